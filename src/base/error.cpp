@@ -1,0 +1,142 @@
+#include "base/error.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace zarvo {
+namespace {
+
+struct KindRow {
+  std::string_view code;
+  std::string_view message;  // "{}" takes the kind's data in order
+  std::string_view hint;     // empty: no hint
+  bool recoverable;
+};
+
+// clang-format off
+constexpr std::array<KindRow, kErrorKindCount> kRows{{
+  {"no_input_device", "Es wurde kein Aufnahmegerät gefunden.", "Schliesse ein Mikrofon an und prüfe die Windows-Soundeinstellungen.", false},
+  {"input_device_unavailable", "Das Mikrofon „{}“ ist nicht verfügbar.", "", false},
+  {"microphone_access_denied", "Der Zugriff auf das Mikrofon wurde verweigert.", "Erlaube den Mikrofonzugriff unter Einstellungen › Datenschutz › Mikrofon.", false},
+  {"audio", "Fehler im Audiosystem: {}", "", false},
+  {"model_missing", "Das Whisper-Modell wurde nicht gefunden.", "Lade das Modell im Model Manager herunter.", false},
+  {"model_corrupt", "Das Whisper-Modell ist beschädigt oder unvollständig.", "Lösche das Modell im Model Manager und lade es erneut herunter.", false},
+  {"backend_unavailable", "Das gewählte Backend „{}“ ist nicht verfügbar.", "Zarvo Dedev weicht automatisch auf die CPU aus. Prüfe deine Grafiktreiber.", true},
+  {"insufficient_vram", "Nicht genügend Grafikspeicher: {} MB benötigt, {} MB verfügbar.", "Wähle ein kleineres Modell oder schliesse andere GPU-Anwendungen.", false},
+  {"transcription", "Die Transkription ist fehlgeschlagen: {}", "", false},
+  {"gemini_unreachable", "Der Dienst für die Nachbearbeitung ist nicht erreichbar.", "Prüfe deine Internetverbindung. Der Rohtext wird unverändert eingefügt.", true},
+  {"gemini_auth", "Der API-Schlüssel für die Nachbearbeitung wurde nicht akzeptiert.", "Prüfe den API-Schlüssel in den Einstellungen unter KI.", true},
+  {"gemini", "Die Nachbearbeitung meldete einen Fehler: {}", "", true},
+  {"gemini_key_missing", "Es ist kein API-Schlüssel für die Nachbearbeitung hinterlegt.", "Hinterlege einen API-Schlüssel in den Einstellungen unter KI.", true},
+  {"clipboard", "Die Zwischenablage konnte nicht gelesen oder beschrieben werden.", "", false},
+  {"clipboard_content_lost", "Die Zwischenablage enthielt ein Bild oder eine Datei. Das liess sich nicht sichern und ist nun verloren.", "", true},
+  {"text_injection_failed", "Der Text konnte nicht in das aktive Fenster eingefügt werden.", "", false},
+  {"target_changed", "Beim Einfügen war {} vorn statt {}. Der Text wurde deshalb nicht eingefügt.", "", true},
+  {"target_elevated", "Das Zielfenster läuft mit höheren Rechten. Zarvo Dedev kann dorthin keine Eingaben senden.", "Starte Zarvo Dedev als Administrator, um in Anwendungen mit erhöhten Rechten zu diktieren.", false},
+  {"bearbeiten_ohne_nachbearbeitung", "Bearbeiten braucht die Nachbearbeitung. Sie ist ausgeschaltet.", "Schalte die Nachbearbeitung in den Einstellungen unter KI ein.", true},
+  {"bearbeiten_im_terminal", "Im Terminal ist Bearbeiten aus: Strg+C würde dort das laufende Programm abbrechen.", "", true},
+  {"keine_auswahl", "Nichts markiert. Markiere den Text, der bearbeitet werden soll, und drücke die Taste erneut.", "", true},
+  {"auswahl_zu_lang", "Die Markierung ist zu lang: {} Zeichen, erlaubt sind {}.", "Markiere einen kürzeren Abschnitt.", true},
+  {"bearbeiten_nicht_uebernommen", "Nicht übernommen: {}. Der markierte Text bleibt unverändert.", "", true},
+  {"hotkey_hook_failed", "Der Tastatur-Hook konnte nicht registriert werden.", "Starte Zarvo Dedev neu. Bleibt der Fehler, prüfe konkurrierende Tastatur-Werkzeuge.", false},
+  {"hotkey_invalid", "Die Tastenkombination „{}“ ist ungültig.", "", false},
+  {"discord_not_found", "Discord wurde nicht gefunden.", "Starte Discord, oder deaktiviere die Discord-Anbindung in den Einstellungen.", true},
+  {"discord", "Die Verbindung zu Discord ist fehlgeschlagen: {}", "", true},
+  {"addon", "{}", "", true},
+  {"update_unreachable", "Der Aktualisierungsdienst ist nicht erreichbar.", "Prüfe deine Internetverbindung. Zarvo Dedev läuft unverändert weiter.", true},
+  {"update", "Die Aktualisierung ist fehlgeschlagen: {}", "", true},
+  {"update_busy", "Während eines Diktats kann nicht aktualisiert werden.", "Beende das Diktat und versuche es dann noch einmal.", true},
+  {"config_write", "Die Einstellungen konnten nicht gespeichert werden: {}", "Die Einstellung gilt für diese Sitzung, überlebt aber keinen Neustart. Häufigste Ursachen: ein Virenscanner, der die Datei festhält, oder fehlende Schreibrechte im Anwendungsdatenverzeichnis.", true},
+  {"config_invalid", "Die Einstellungen sind ungültig: {}", "", false},
+  {"protokoll_zu_gross", "Das Protokoll ist zu gross zum Senden.", "Ein erneuter Versuch hilft nicht. Schalte die ausführliche Aufzeichnung ab, damit das Protokoll beim nächsten Mal kleiner ausfällt.", true},
+  {"protokoll_ueberlastet", "Heute nimmt der Dienst nichts mehr an.", "Bitte später erneut versuchen.", true},
+  {"protokoll_abgewiesen", "Das Protokoll liess sich nicht senden.", "Das ist ein Fehler in Zarvo Dedev, nicht bei dir. Die Einzelheiten stehen in der Protokolldatei.", true},
+  {"protokoll_unerreichbar", "Keine Verbindung zu {}.", "Prüfe deine Internetverbindung und versuche es erneut.", true},
+  {"secure_storage", "Der sichere Speicher ist nicht verfügbar: {}", "", false},
+  {"invalid_transition", "Der Vorgang ist im Zustand „{}“ nicht möglich.", "", false},
+  {"cancelled", "Der Vorgang wurde abgebrochen.", "", false},
+  {"internal", "Interner Fehler: {}", "", false},
+}};
+// clang-format on
+
+constexpr std::string_view kHintTextInClipboard =
+    "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.";
+constexpr std::string_view kHintContentKept =
+    "In der Zwischenablage lag ein Bild oder eine Datei; die bleibt. Der Text steht im Dashboard unter „Nicht eingefügt“.";
+
+const KindRow& row(ErrorKind kind) { return kRows[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
+
+std::string_view error_code(ErrorKind kind) { return row(kind).code; }
+
+AppError::AppError(ErrorKind kind) : kind_(kind) {}
+
+AppError::AppError(ErrorKind kind, std::string detail) : kind_(kind), text_(std::move(detail)) {}
+
+AppError AppError::insufficient_vram(std::uint64_t needed_mb, std::uint64_t available_mb) {
+  AppError e(ErrorKind::insufficient_vram);
+  e.first_ = needed_mb;
+  e.second_ = available_mb;
+  return e;
+}
+
+AppError AppError::auswahl_zu_lang(std::uint64_t chars, std::uint64_t allowed) {
+  AppError e(ErrorKind::auswahl_zu_lang);
+  e.first_ = chars;
+  e.second_ = allowed;
+  return e;
+}
+
+AppError AppError::target_changed(std::string foreground, std::string target, bool text_in_clipboard) {
+  AppError e(ErrorKind::target_changed, std::move(foreground));
+  e.second_text_ = std::move(target);
+  e.flag_ = text_in_clipboard;
+  return e;
+}
+
+std::string AppError::message() const {
+  const auto format = row(kind_).message;
+  switch (kind_) {
+    case ErrorKind::insufficient_vram:
+    case ErrorKind::auswahl_zu_lang:
+      return fmt::format(fmt::runtime(format), first_, second_);
+    case ErrorKind::target_changed:
+      return fmt::format(fmt::runtime(format), text_, second_text_);
+    case ErrorKind::protokoll_unerreichbar:
+      return fmt::format(fmt::runtime(format), kLogUploadHost);
+    default:
+      if (format.find("{}") != std::string_view::npos) return fmt::format(fmt::runtime(format), text_);
+      return std::string(format);
+  }
+}
+
+std::optional<std::string> AppError::hint() const {
+  if (kind_ == ErrorKind::target_changed) {
+    return std::string(flag_ ? kHintTextInClipboard : kHintContentKept);
+  }
+  const auto hint = row(kind_).hint;
+  if (hint.empty()) return std::nullopt;
+  return std::string(hint);
+}
+
+bool AppError::recoverable() const { return row(kind_).recoverable; }
+
+std::string app_error_message(const AppError& error) { return error.message(); }
+
+IpcError to_ipc_error(const AppError& error) {
+  return IpcError{std::string(error.code()), error.message(), error.hint(), error.recoverable()};
+}
+
+std::string ipc_error_json(const IpcError& error) {
+  nlohmann::ordered_json json;
+  json["kind"] = error.kind;
+  json["message"] = error.message;
+  json["hint"] = error.hint ? nlohmann::ordered_json(*error.hint) : nlohmann::ordered_json(nullptr);
+  json["recoverable"] = error.recoverable;
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,126 @@
+#pragma once
+// The one error type of every fallible operation, and its front-end form.
+// It sits in base because every layer, the platform layer included, reports
+// through it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+// Fixed order: the index is stable and the code is the external identifier.
+enum class ErrorKind : std::uint8_t {
+  no_input_device,
+  input_device_unavailable,
+  microphone_access_denied,
+  audio,
+  model_missing,
+  model_corrupt,
+  backend_unavailable,
+  insufficient_vram,
+  transcription,
+  gemini_unreachable,
+  gemini_auth,
+  gemini,
+  gemini_key_missing,
+  clipboard,
+  clipboard_content_lost,
+  text_injection_failed,
+  target_changed,
+  target_elevated,
+  bearbeiten_ohne_nachbearbeitung,
+  bearbeiten_im_terminal,
+  keine_auswahl,
+  auswahl_zu_lang,
+  bearbeiten_nicht_uebernommen,
+  hotkey_hook_failed,
+  hotkey_invalid,
+  discord_not_found,
+  discord,
+  addon,
+  update_unreachable,
+  update,
+  update_busy,
+  config_write,
+  config_invalid,
+  protokoll_zu_gross,
+  protokoll_ueberlastet,
+  protokoll_abgewiesen,
+  protokoll_unerreichbar,
+  secure_storage,
+  invalid_transition,
+  cancelled,
+  internal,
+};
+
+inline constexpr std::size_t kErrorKindCount = 41;
+
+std::string_view error_code(ErrorKind kind);
+
+// Front-end form of an error: the reply of a failed command and the payload
+// of the "error" event.
+struct IpcError {
+  std::string kind;
+  std::string message;
+  std::optional<std::string> hint;
+  bool recoverable = false;
+
+  bool operator==(const IpcError&) const = default;
+};
+
+// Compact JSON object with the keys in the order kind, message, hint,
+// recoverable; hint is null when absent.
+std::string ipc_error_json(const IpcError& error);
+
+class AppError {
+ public:
+  // A kind without data.
+  explicit AppError(ErrorKind kind);
+  // A kind carrying one text (input_device_unavailable, audio, ...,
+  // invalid_transition).
+  AppError(ErrorKind kind, std::string detail);
+
+  static AppError insufficient_vram(std::uint64_t needed_mb, std::uint64_t available_mb);
+  static AppError auswahl_zu_lang(std::uint64_t chars, std::uint64_t allowed);
+  static AppError target_changed(std::string foreground, std::string target, bool text_in_clipboard);
+
+  static AppError internal(std::string detail) { return {ErrorKind::internal, std::move(detail)}; }
+  static AppError config_invalid(std::string detail) { return {ErrorKind::config_invalid, std::move(detail)}; }
+  static AppError config_write(std::string detail) { return {ErrorKind::config_write, std::move(detail)}; }
+  static AppError cancelled() { return AppError(ErrorKind::cancelled); }
+
+  ErrorKind kind() const { return kind_; }
+  std::string_view code() const { return error_code(kind_); }
+  const std::string& detail() const { return text_; }
+  std::uint64_t first_number() const { return first_; }
+  std::uint64_t second_number() const { return second_; }
+  const std::string& foreground() const { return text_; }
+  const std::string& target() const { return second_text_; }
+  bool text_in_clipboard() const { return flag_; }
+
+  // The error's text form: the message with its data filled in.
+  std::string message() const;
+  std::optional<std::string> hint() const;
+  bool recoverable() const;
+
+  bool operator==(const AppError&) const = default;
+
+ private:
+  ErrorKind kind_;
+  std::string text_;
+  std::string second_text_;
+  std::uint64_t first_ = 0;
+  std::uint64_t second_ = 0;
+  bool flag_ = false;
+};
+
+std::string app_error_message(const AppError& error);
+IpcError to_ipc_error(const AppError& error);
+
+// Host name of the log-upload endpoint, named in the message of
+// protokoll_unerreichbar.
+inline constexpr std::string_view kLogUploadHost = "daten.zarvo-voice.de";
+
+}  // namespace zarvo

@@ -1,0 +1,172 @@
+#include "base/log.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <shared_mutex>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+namespace zarvo::log {
+namespace {
+
+struct Registry {
+  std::shared_mutex mutex;
+  std::vector<std::shared_ptr<Layer>> layers;
+  bool installed = false;
+  std::vector<LogCapture*> captures;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+// Cheap early-out so a disabled event costs one atomic load.
+std::atomic<int> g_active{0};
+
+std::string float_text(double value) {
+  std::array<char, 64> buffer{};
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return ec == std::errc{} ? std::string(buffer.data(), end) : std::string("NaN");
+}
+
+std::string float_text(float value) {
+  std::array<char, 64> buffer{};
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return ec == std::errc{} ? std::string(buffer.data(), end) : std::string("NaN");
+}
+
+}  // namespace
+
+Field::Field(std::string_view field_name, double number)
+    : name(field_name), value(float_text(number)), quoted(false) {}
+Field::Field(std::string_view field_name, float number)
+    : name(field_name), value(float_text(number)), quoted(false) {}
+
+std::string_view level_name(Level level) {
+  static constexpr std::array<std::string_view, 5> kNames{"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
+  return kNames[static_cast<std::size_t>(level)];
+}
+
+const Field* Record::field(std::string_view name) const {
+  auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
+  return it == fields.end() ? nullptr : &*it;
+}
+
+std::string quote_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out.push_back('"');
+  for (char c : value) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string format_line(const Record& record) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(record.time);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(record.time - seconds).count();
+  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}", seconds, micros,
+                                 level_name(record.level), record.target, record.message);
+  for (const auto& field : record.fields) {
+    line += ' ';
+    line += field.name;
+    line += '=';
+    line += field.quoted ? quote_value(field.value) : field.value;
+  }
+  return line;
+}
+
+bool install_layers(std::vector<std::shared_ptr<Layer>> layers) {
+  auto& reg = registry();
+  std::unique_lock lock(reg.mutex);
+  if (reg.installed) return false;
+  reg.layers = std::move(layers);
+  reg.installed = true;
+  g_active.fetch_add(1);
+  return true;
+}
+
+bool enabled(Level level, std::string_view target) {
+  if (g_active.load(std::memory_order_relaxed) == 0) return false;
+  auto& reg = registry();
+  std::shared_lock lock(reg.mutex);
+  if (!reg.captures.empty()) return true;
+  return std::any_of(reg.layers.begin(), reg.layers.end(),
+                     [&](const auto& layer) { return layer->enabled(level, target); });
+}
+
+void write(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields) {
+  if (g_active.load(std::memory_order_relaxed) == 0) return;
+  auto& reg = registry();
+  std::shared_lock lock(reg.mutex);
+  Record record{std::chrono::system_clock::now(), level, std::string(target), std::string(message),
+                std::vector<Field>(fields)};
+  for (auto* capture : reg.captures) capture->add(record);
+  std::string line;
+  for (const auto& layer : reg.layers) {
+    if (!layer->enabled(level, target)) continue;
+    if (line.empty()) line = format_line(record);
+    layer->write(record, line);
+  }
+}
+
+LogCapture::LogCapture() {
+  auto& reg = registry();
+  std::unique_lock lock(reg.mutex);
+  reg.captures.push_back(this);
+  g_active.fetch_add(1);
+}
+
+LogCapture::~LogCapture() {
+  auto& reg = registry();
+  std::unique_lock lock(reg.mutex);
+  std::erase(reg.captures, this);
+  g_active.fetch_sub(1);
+}
+
+void LogCapture::add(const Record& record) {
+  std::lock_guard lock(mutex_);
+  records_.push_back(record);
+}
+
+std::vector<Record> LogCapture::records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+std::vector<Record> LogCapture::with_message(std::string_view message, std::string_view target) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Record> out;
+  for (const auto& r : records_)
+    if (r.message == message && (target.empty() || r.target == target)) out.push_back(r);
+  return out;
+}
+
+std::string LogCapture::text() const {
+  std::lock_guard lock(mutex_);
+  std::string out;
+  for (const auto& r : records_) {
+    out += format_line(r);
+    out += '\n';
+  }
+  return out;
+}
+
+void LogCapture::clear() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
+}
+
+}  // namespace zarvo::log
