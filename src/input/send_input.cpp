@@ -34,8 +34,7 @@ Result<void> send_inputs(platform::KeyInputSender& sender, std::span<const platf
   if (inputs.empty()) return {};
   const auto accepted = sender.send(inputs);
   if (accepted != inputs.size()) {
-    log::error(kSendInputLogTarget, "Eingaben nicht angenommen",
-               {{"gesendet", accepted}, {"erwartet", inputs.size()}});
+    log::error(kSendInputLogTarget, "Eingaben nicht angenommen", {{"gesendet", accepted}, {"erwartet", inputs.size()}});
     return fail(AppError(ErrorKind::text_injection_failed));
   }
   return {};

@@ -15,8 +15,12 @@ class MigrateSecretsTest : public ::testing::Test {
  protected:
   std::optional<std::string> current(std::string_view entry) const { return store_.secret("Zarvo Dedev", entry); }
   std::optional<std::string> old(std::string_view entry) const { return store_.secret("Tavrix", entry); }
-  std::vector<log::Record> moves() const { return capture_.with_message("Geheimnis umgezogen", "zarvo_voice_lib::secrets"); }
-  std::vector<log::Record> summaries() const { return capture_.with_message("Geheimnisse umgezogen", "zarvo_voice_lib"); }
+  std::vector<log::Record> moves() const {
+    return capture_.with_message("Geheimnis umgezogen", "zarvo_voice_lib::secrets");
+  }
+  std::vector<log::Record> summaries() const {
+    return capture_.with_message("Geheimnisse umgezogen", "zarvo_voice_lib");
+  }
 
   platform::MemoryCredentialStore store_;
   log::LogCapture capture_;
@@ -50,22 +54,17 @@ TEST_F(MigrateSecretsTest, EveryMissingKindMovesAndTheSummaryCountsThem) {
   EXPECT_EQ(summaries()[0].field("anzahl")->value, "4");
 }
 
+// An empty current value counts as present too.
 TEST_F(MigrateSecretsTest, AnEntryUnderBothServicesIsLeftAloneUnderBoth) {
-  store_.put("Zarvo Dedev", "openrouter-api-key", "neu");
-  store_.put("Tavrix", "openrouter-api-key", "alt");
-  migrate_secrets(store_);
+  for (const std::string current_value : {"neu", ""}) {
+    store_.put("Zarvo Dedev", "openrouter-api-key", current_value);
+    store_.put("Tavrix", "openrouter-api-key", "alt");
+    migrate_secrets(store_);
 
-  EXPECT_EQ(current("openrouter-api-key"), "neu");
-  EXPECT_EQ(old("openrouter-api-key"), "alt");
-  EXPECT_TRUE(capture_.records().empty());
-}
-
-TEST_F(MigrateSecretsTest, AnEmptyCurrentValueCountsAsPresent) {
-  store_.put("Zarvo Dedev", "openrouter-api-key", "");
-  store_.put("Tavrix", "openrouter-api-key", "alt");
-  migrate_secrets(store_);
-  EXPECT_EQ(current("openrouter-api-key"), "");
-  EXPECT_EQ(old("openrouter-api-key"), "alt");
+    EXPECT_EQ(current("openrouter-api-key"), current_value);
+    EXPECT_EQ(old("openrouter-api-key"), "alt");
+    EXPECT_TRUE(capture_.records().empty());
+  }
 }
 
 TEST_F(MigrateSecretsTest, NothingToMoveWritesNoLine) {

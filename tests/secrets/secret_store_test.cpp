@@ -22,19 +22,32 @@ class SecretStoreTest : public ::testing::Test {
   log::LogCapture capture_;
 };
 
-TEST_F(SecretStoreTest, EveryKindLivesUnderItsEntryName) {
-  const std::pair<SecretKind, std::string_view> names[] = {
-      {SecretKind::discord_client_secret, "discord-client-secret"},
-      {SecretKind::discord_tokens, "discord-tokens"},
-      {SecretKind::gemini_api_key, "gemini-api-key"},
-      {SecretKind::openrouter_api_key, "openrouter-api-key"},
-      {SecretKind::openai_api_key, "openai-api-key"},
-  };
-  ASSERT_EQ(std::size(names), kAllSecretKinds.size());
-  for (const auto& [kind, name] : names) {
-    ASSERT_TRUE(store_secret(store_, kind, std::string(name) + "-wert"));
-    EXPECT_EQ(store_.secret("Zarvo Dedev", name), std::string(name) + "-wert");
-    EXPECT_EQ(read_secret(store_, kind).value(), std::optional<std::string>(std::string(name) + "-wert"));
+struct KindNames {
+  SecretKind kind;
+  std::string_view entry;
+  std::string_view label;
+};
+
+const KindNames kKinds[] = {
+    {SecretKind::discord_client_secret, "discord-client-secret", "Der Discord-Client-Schlüssel"},
+    {SecretKind::discord_tokens, "discord-tokens", "Die Discord-Anmeldung"},
+    {SecretKind::gemini_api_key, "gemini-api-key", "Der Gemini-API-Schlüssel"},
+    {SecretKind::openrouter_api_key, "openrouter-api-key", "Der OpenRouter-API-Schlüssel"},
+    {SecretKind::openai_api_key, "openai-api-key", "Der Schlüssel des eigenen Dienstes"},
+};
+
+TEST_F(SecretStoreTest, EveryKindLivesUnderItsEntryNameAndNamesItsLabelInErrors) {
+  ASSERT_EQ(std::size(kKinds), kAllSecretKinds.size());
+  for (const auto& [kind, entry, kind_label] : kKinds) {
+    const auto value = std::string(entry) + "-wert";
+    ASSERT_TRUE(store_secret(store_, kind, value));
+    EXPECT_EQ(store_.secret("Zarvo Dedev", entry), value);
+    EXPECT_EQ(read_secret(store_, kind).value(), std::optional<std::string>(value));
+
+    store_.fail(Operation::read, "Zarvo Dedev", entry, "x");
+    const auto failed = read_secret(store_, kind);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().detail(), std::string(kind_label) + " liess sich nicht lesen: x");
   }
 }
 
@@ -99,9 +112,7 @@ Result<void> reading(platform::CredentialStore& store, SecretKind kind) {
   if (!value) return fail(value.error());
   return {};
 }
-Result<void> storing(platform::CredentialStore& store, SecretKind kind) {
-  return store_secret(store, kind, kSecret);
-}
+Result<void> storing(platform::CredentialStore& store, SecretKind kind) { return store_secret(store, kind, kSecret); }
 Result<void> storing_empty(platform::CredentialStore& store, SecretKind kind) { return store_secret(store, kind, ""); }
 Result<void> deleting(platform::CredentialStore& store, SecretKind kind) { return delete_secret(store, kind); }
 
@@ -135,23 +146,6 @@ TEST_P(SecretStoreFailure, IsInternalWithLabelAndStoreTextAndNoLogLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecretStoreFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SecretLabels, BeginTheErrorTexts) {
-  const std::pair<SecretKind, std::string_view> labels[] = {
-      {SecretKind::discord_client_secret, "Der Discord-Client-Schlüssel"},
-      {SecretKind::discord_tokens, "Die Discord-Anmeldung"},
-      {SecretKind::gemini_api_key, "Der Gemini-API-Schlüssel"},
-      {SecretKind::openrouter_api_key, "Der OpenRouter-API-Schlüssel"},
-      {SecretKind::openai_api_key, "Der Schlüssel des eigenen Dienstes"},
-  };
-  platform::MemoryCredentialStore store;
-  for (const auto& [kind, text] : labels) {
-    store.fail(Operation::read, "Zarvo Dedev", entry_name(kind), "x");
-    const auto result = read_secret(store, kind);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().detail(), std::string(text) + " liess sich nicht lesen: x");
-  }
-}
 
 }  // namespace
 }  // namespace zarvo::secrets

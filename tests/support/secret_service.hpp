@@ -24,8 +24,8 @@ inline ::testing::AssertionResult secret_service_usable(platform::CredentialStor
                                          << kHint;
   }
   if (auto error = entry->write("probe")) {
-    return ::testing::AssertionFailure() << "the secret service cannot store a secret (" << error->description
-                                         << ")" << kHint;
+    return ::testing::AssertionFailure() << "the secret service cannot store a secret (" << error->description << ")"
+                                         << kHint;
   }
   (void)entry->remove();
   return ::testing::AssertionSuccess();

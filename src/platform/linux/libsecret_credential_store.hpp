@@ -12,8 +12,7 @@ class LibsecretCredentialStore final : public CredentialStore {
  public:
   std::expected<CredentialEntry, StoreError> open(std::string_view service, std::string_view entry) override;
   StoreResult<std::string> read(std::string_view service, std::string_view entry) override;
-  std::optional<StoreError> write(std::string_view service, std::string_view entry,
-                                  std::string_view secret) override;
+  std::optional<StoreError> write(std::string_view service, std::string_view entry, std::string_view secret) override;
   StoreResult<std::monostate> remove(std::string_view service, std::string_view entry) override;
 };
 
