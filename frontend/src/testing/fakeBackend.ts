@@ -227,5 +227,9 @@ export function installInPage(backend: FakeBackend, target: Window = window) {
       },
     },
   };
-  return backend.onEvent((name, payload) => page.__zarvo?.event(name, payload));
+  const stopEvents = backend.onEvent((name, payload) => page.__zarvo?.event(name, payload));
+  return () => {
+    stopEvents();
+    delete page.webkit;
+  };
 }

@@ -49,9 +49,13 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
   const takeRef = useRef(take);
   takeRef.current = take;
 
-  // Out of the listening state every bar rests and the halo goes back to its start.
+  // Listening bars follow the history (also right after a render that created them);
+  // out of the listening state every bar rests and the halo goes back to its start.
   useLayoutEffect(() => {
-    if (active) return;
+    if (active) {
+      wave.current.lengths(waveHeight).forEach((length, i) => setLength(bars.current[i], length));
+      return;
+    }
     wave.current.clear();
     bars.current.forEach((bar) => setLength(bar, restLength));
     if (halo.current) {

@@ -73,7 +73,7 @@ function NachbessernEntry() {
         type="button"
         aria-expanded={open}
         onClick={() => setOpen(!open)}
-        className="flex items-center gap-1 px-2.5 text-[11.5px] font-medium text-zinc-400 hover:text-zinc-200"
+        className="flex items-center gap-1 whitespace-nowrap px-2.5 text-left text-[11.5px] font-medium text-zinc-400 hover:text-zinc-200"
       >
         <ChevronRight size={13} aria-hidden className={cn('transition-transform', open && 'rotate-90')} />
         Letztes Diktat nachbessern

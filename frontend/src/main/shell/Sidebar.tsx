@@ -87,7 +87,7 @@ export function Sidebar() {
   }, [page, listed.length]);
 
   return (
-    <nav aria-label="Bereiche" className="flex min-h-0 flex-col border-r border-white/8 px-3 pb-3 pt-4">
+    <nav aria-label="Bereiche" className="flex min-h-0 flex-col border-r border-white/8 px-2.5 pb-3 pt-4">
       <div className="relative min-h-0 flex-1 overflow-y-auto">
         {PAGE_GROUPS.map((group, index) => (
           <div key={group.titel} className="flex flex-col gap-0.5">
