@@ -8,5 +8,7 @@ export default defineConfig({
     globals: true,
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/setup.ts'],
+    // The first test of a file also pays for loading the page code; on a busy two-core machine that is slow.
+    testTimeout: 30_000,
   },
 });

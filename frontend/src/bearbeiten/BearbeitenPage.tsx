@@ -1,5 +1,5 @@
 import { ChevronLeft, LoaderCircle, X } from 'lucide-react';
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { bearbeitenAbbrechen, bearbeitenAusfuehren } from '../lib/bridge/commands';
 import { onBearbeitenGeoeffnet } from '../lib/bridge/events';
 import { messageOf } from '../lib/bridge/ipc';
@@ -66,12 +66,21 @@ export function BearbeitenPage() {
     }
   };
 
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape') return;
+  // The dialog fills the window; listening on the window also catches Escape after the
+  // focused tile went away (a group view replaced it).
+  const onEscape = (event: globalThis.KeyboardEvent) => {
+    if (event.key !== 'Escape' || !current.current.geoeffnet) return;
     event.preventDefault();
     if (group) setGroup(null);
     else cancel();
   };
+  const onEscapeRef = useRef(onEscape);
+  onEscapeRef.current = onEscape;
+  useEffect(() => {
+    const onKeyDown = (event: globalThis.KeyboardEvent) => onEscapeRef.current(event);
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
 
   if (!geoeffnet) return null;
   const busy = laeuft !== null;
@@ -80,7 +89,6 @@ export function BearbeitenPage() {
     <div
       role="dialog"
       aria-label="Bearbeiten"
-      onKeyDown={onKeyDown}
       className="karte karte-deckend flex h-full flex-col gap-2 p-2.5"
     >
       <div className="flex items-center gap-2">
