@@ -1,4 +1,5 @@
 // Sample records shaped as the back end writes them.
+import { DEFAULT_APPEARANCE } from '../lib/appearance';
 import type {
   AddonInfo,
   AddonViewData,
@@ -24,15 +25,7 @@ export function defaultSettings(): Settings {
       autoUpdateCheck: true,
       dismissedUpdate: null,
     },
-    appearance: {
-      barStyle: 'glass',
-      barPosition: 'bottom_center',
-      barScale: 100,
-      barOpacity: 100,
-      animations: true,
-      cardGlass: true,
-      barCompact: false,
-    },
+    appearance: { ...DEFAULT_APPEARANCE },
     hotkey: {
       dictation: 'Ctrl+Win',
       mode: 'push_to_talk',

@@ -2,18 +2,9 @@ import { useEffect, useState } from 'react';
 import { useSubscription } from '../lib/useSubscription';
 import { cancelSession, getSessionState, getSettings, setVoicebarKlickzone, stopSession } from '../lib/bridge/commands';
 import { onAuftragChanged, onStateChanged } from '../lib/bridge/events';
-import type { AppearanceSettings, Auftrag, SessionState } from '../lib/types';
+import { DEFAULT_APPEARANCE } from '../lib/appearance';
+import type { Auftrag, SessionState } from '../lib/types';
 import { VoiceBar } from './VoiceBar';
-
-const DEFAULT_APPEARANCE: AppearanceSettings = {
-  barStyle: 'glass',
-  barPosition: 'bottom_center',
-  barScale: 100,
-  barOpacity: 100,
-  animations: true,
-  cardGlass: true,
-  barCompact: false,
-};
 
 // The bar has nowhere to show a failure; it keeps its last known state instead.
 const ignore = () => {};

@@ -3,7 +3,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createFakeBackend } from '../../src/testing/fakeBackend';
 import { createPreviewBackend } from '../../src/testing/preview';
 import type { Rechteck } from '../../src/lib/types';
-import { artifactPath, launchChromium, openWithBackend, serveDist } from './harness';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { artifactPath, DIST, launchChromium, openWithBackend, serveDist } from './harness';
 
 let server: Awaited<ReturnType<typeof serveDist>>;
 let browser: Browser;
@@ -35,7 +37,30 @@ describe('built pages in Chromium', () => {
     await page.getByText('Beispieltext aus dem Add-on.').waitFor();
 
     await page.screenshot({ path: artifactPath('main-window.png') });
+
+    // The glass switch flattens plain cards; an error card keeps its own tint.
+    backend.emit('error', { kind: 'config_write', message: 'Nicht gespeichert', hint: null, recoverable: false });
+    await page.getByRole('alert').waitFor();
+    const surfaces = () =>
+      page.evaluate(() =>
+        ['[role=status].karte', '[role=alert]'].map((selector) => {
+          const style = getComputedStyle(document.querySelector(selector)!);
+          return { image: style.backgroundImage, color: style.backgroundColor, shadow: style.boxShadow };
+        }),
+      );
+    const [glassCard, glassAlert] = await surfaces();
+    expect(glassCard.image).toContain('linear-gradient');
+    await page.evaluate(() => document.documentElement.setAttribute('data-glas', 'aus'));
+    const [flatCard, flatAlert] = await surfaces();
+    expect(flatCard).toEqual({ image: 'none', color: 'rgba(255, 255, 255, 0.035)', shadow: 'none' });
+    expect(flatAlert).toEqual(glassAlert);
+
     expect(problems).toEqual([]);
+  });
+
+  it('ships no part of the fake back end', () => {
+    const built = readdirSync(join(DIST, 'assets')).map((name) => readFileSync(join(DIST, 'assets', name), 'latin1'));
+    expect(built.filter((text) => text.includes('Testprozessor') || text.includes('installInPage'))).toEqual([]);
   });
 
   it('shrinks the voice bar and its reported click zone with the scale', async () => {

@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { emit, fakeBackend, settle } from '../../../tests/fake';
@@ -234,5 +234,25 @@ describe('events reach the shell', () => {
     await emit(backend, 'state_changed', 'post_processing');
     expect(screen.getAllByRole('status')[0]).toHaveTextContent('Verfeinere');
     end();
+  });
+});
+
+describe('title bar', () => {
+  it('sends the window operations of the main window and drags from its empty parts', async () => {
+    const backend = fakeBackend();
+    showShell();
+    await userEvent.click(screen.getByRole('button', { name: 'Minimieren' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Maximieren' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Schliessen' }));
+    const bar = screen.getByRole('button', { name: 'Minimieren' }).closest('[data-drag-region]')!;
+    fireEvent.mouseDown(bar, { button: 0, detail: 1 });
+    fireEvent.mouseDown(bar, { button: 0, detail: 2 });
+    fireEvent.mouseDown(bar, { button: 2, detail: 1 });
+    expect(backend.calls.filter((c) => c.cmd.startsWith('plugin:'))).toEqual(
+      ['minimize', 'toggle_maximize', 'close', 'start_dragging', 'internal_toggle_maximize'].map((name) => ({
+        cmd: `plugin:window|${name}`,
+        args: { label: 'main' },
+      })),
+    );
   });
 });

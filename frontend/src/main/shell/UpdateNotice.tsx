@@ -43,7 +43,7 @@ export function UpdateNotice() {
         type="button"
         onClick={load}
         disabled={busy}
-        className="ml-auto shrink-0 rounded-md bg-white/10 px-1.5 py-0.5 text-[11px] font-medium text-zinc-100 hover:bg-white/15 disabled:opacity-60"
+        className="ml-auto shrink-0 rounded px-1 font-medium text-zinc-100 underline-offset-2 hover:underline disabled:opacity-60"
       >
         {busy ? 'Lädt …' : 'Laden'}
       </button>
@@ -51,7 +51,7 @@ export function UpdateNotice() {
         type="button"
         aria-label="Hinweis auf diese Fassung ausblenden"
         onClick={dismiss}
-        className="grid h-5 w-5 shrink-0 place-items-center rounded text-zinc-500 hover:bg-white/8 hover:text-zinc-200"
+        className="grid h-4 w-4 shrink-0 place-items-center rounded text-zinc-500 hover:bg-white/8 hover:text-zinc-200"
       >
         <X size={12} aria-hidden />
       </button>
