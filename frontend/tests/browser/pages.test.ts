@@ -58,6 +58,27 @@ describe('built pages in Chromium', () => {
     expect(problems).toEqual([]);
   });
 
+  it('opens the edit card for a request and drops it on Escape', async () => {
+    const backend = createFakeBackend();
+    const { page, problems } = await openWithBackend(browser, backend, { width: 300, height: 196 });
+    await page.goto(`${server.origin}/bearbeiten.html`);
+    // The page shows nothing before its first request; send it until the page has subscribed.
+    const dialog = page.getByRole('dialog', { name: 'Bearbeiten' });
+    await expect
+      .poll(async () => {
+        backend.emit('bearbeiten_geoeffnet', { zeichen: 1234, ziel: 'WINWORD.EXE' });
+        return dialog.count();
+      })
+      .toBe(1);
+    await page.screenshot({ path: artifactPath('bearbeiten.png') });
+    await page.getByRole('button', { name: 'Übersetzen' }).click();
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Kürzen' }).waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => backend.callsOf('bearbeiten_abbrechen').length).toBe(1);
+    expect(problems).toEqual([]);
+  });
+
   it('ships no part of the fake back end', () => {
     const built = readdirSync(join(DIST, 'assets')).map((name) => readFileSync(join(DIST, 'assets', name), 'latin1'));
     expect(built.filter((text) => text.includes('Testprozessor') || text.includes('installInPage'))).toEqual([]);
