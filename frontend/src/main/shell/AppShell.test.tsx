@@ -159,6 +159,38 @@ describe('rework entry', () => {
     expect(dialog).toHaveTextContent('In der Zwischenablage — Strg+V in notepad.exe');
   });
 
+  it.each([
+    ['an accepted result it could copy', 'übernommen', true, 'In der Zwischenablage — Strg+V in notepad.exe'],
+    ['an accepted result it could not copy', 'übernommen', false, 'Fertig — von hier kopieren'],
+    ['a rejected result', 'verworfen', true, 'Nicht übernommen: zu lang — unten steht der Rohtext.'],
+  ])('reports %s', async (_, ergebnis, copies, line) => {
+    const backend = fakeBackend();
+    backend.keepLastDictation(true);
+    backend.respond('nachbessern', () => ({ text: 'Roh', ergebnis, grund: 'zu lang', ziel: 'notepad.exe' }));
+    const writeText = copies ? vi.fn().mockResolvedValue(undefined) : vi.fn().mockRejectedValue(new Error('verweigert'));
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    showShell({ settings: withPostProcessing(defaultSettings()) });
+    await settle();
+    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Als Text' }));
+    await settle();
+    expect(backend.callsOf('nachbessern')[0].args).toEqual({ auftrag: 'Korrektur', anweisung: null });
+    expect(screen.getByRole('dialog')).toHaveTextContent(line);
+    expect(writeText).toHaveBeenCalledTimes(ergebnis === 'übernommen' ? 1 : 0);
+  });
+
+  it('shows a failed rework in the panel', async () => {
+    const backend = fakeBackend();
+    backend.keepLastDictation(true);
+    showShell({ settings: withPostProcessing(defaultSettings()) });
+    await settle();
+    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    backend.keepLastDictation(false);
+    await userEvent.click(screen.getByRole('button', { name: 'Als Auftrag' }));
+    await settle();
+    expect(screen.getByRole('dialog')).toHaveTextContent('Es liegt kein Diktat zum Nachbessern vor');
+  });
+
   it('stays away after "Rohtext vergessen" until the next transcript', async () => {
     const backend = fakeBackend();
     backend.keepLastDictation(true);

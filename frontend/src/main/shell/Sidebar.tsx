@@ -14,7 +14,7 @@ import { VersionLink } from './VersionLink';
 const MARKER_HEIGHT = 16;
 
 /** Add-ons that bring a page and are switched on get an entry. */
-export function addonsWithPage(addons: AddonInfo[]) {
+function addonsWithPage(addons: AddonInfo[]) {
   return addons.filter((a) => a.enabled && a.view);
 }
 
