@@ -29,6 +29,16 @@ const withPostProcessing = (s: Settings): Settings => ({
   gemini: { ...s.gemini, enabled: true },
 });
 
+/** Post-processing on, a kept dictation, and the rework panel opened. */
+async function openRework() {
+  const backend = fakeBackend();
+  backend.keepLastDictation(true);
+  showShell({ settings: withPostProcessing(defaultSettings()) });
+  await settle();
+  await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+  return backend;
+}
+
 describe('sidebar', () => {
   it('lists the groups without the diagnostics page, which the version link opens', async () => {
     fakeBackend();
@@ -140,14 +150,9 @@ describe('rework entry', () => {
   });
 
   it('reworks the kept dictation and copies an accepted result', async () => {
-    const backend = fakeBackend();
-    backend.keepLastDictation(true);
     const writeText = vi.fn().mockResolvedValue(undefined);
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
-    showShell({ settings: withPostProcessing(defaultSettings()) });
-    await settle();
-
-    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    const backend = await openRework();
     const dialog = screen.getByRole('dialog', { name: 'Letztes Diktat nachbessern' });
     expect(dialog).toHaveTextContent('Vom Rohtext aus, nicht vom Ergebnis — es ging an notepad.exe.');
     expect(within(dialog).getByRole('button', { name: 'Ausführen' })).toBeDisabled();
@@ -164,14 +169,10 @@ describe('rework entry', () => {
     ['an accepted result it could not copy', 'übernommen', false, 'Fertig — von hier kopieren'],
     ['a rejected result', 'verworfen', true, 'Nicht übernommen: zu lang — unten steht der Rohtext.'],
   ])('reports %s', async (_, ergebnis, copies, line) => {
-    const backend = fakeBackend();
-    backend.keepLastDictation(true);
-    backend.respond('nachbessern', () => ({ text: 'Roh', ergebnis, grund: 'zu lang', ziel: 'notepad.exe' }));
     const writeText = copies ? vi.fn().mockResolvedValue(undefined) : vi.fn().mockRejectedValue(new Error('verweigert'));
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
-    showShell({ settings: withPostProcessing(defaultSettings()) });
-    await settle();
-    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    const backend = await openRework();
+    backend.respond('nachbessern', () => ({ text: 'Roh', ergebnis, grund: 'zu lang', ziel: 'notepad.exe' }));
     await userEvent.click(screen.getByRole('button', { name: 'Als Text' }));
     await settle();
     expect(backend.callsOf('nachbessern')[0].args).toEqual({ auftrag: 'Korrektur', anweisung: null });
@@ -180,11 +181,7 @@ describe('rework entry', () => {
   });
 
   it('shows a failed rework in the panel', async () => {
-    const backend = fakeBackend();
-    backend.keepLastDictation(true);
-    showShell({ settings: withPostProcessing(defaultSettings()) });
-    await settle();
-    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    const backend = await openRework();
     backend.keepLastDictation(false);
     await userEvent.click(screen.getByRole('button', { name: 'Als Auftrag' }));
     await settle();
@@ -192,11 +189,7 @@ describe('rework entry', () => {
   });
 
   it('stays away after "Rohtext vergessen" until the next transcript', async () => {
-    const backend = fakeBackend();
-    backend.keepLastDictation(true);
-    showShell({ settings: withPostProcessing(defaultSettings()) });
-    await settle();
-    await userEvent.click(screen.getByRole('button', { name: 'Letztes Diktat nachbessern' }));
+    const backend = await openRework();
     await userEvent.click(screen.getByRole('button', { name: 'Rohtext vergessen' }));
     expect(screen.queryByText('Letztes Diktat nachbessern')).not.toBeInTheDocument();
     expect(backend.callsOf('letztes_diktat_vergessen')).toHaveLength(1);
