@@ -90,6 +90,7 @@ SyntaxError string_fault(std::string_view text, std::size_t quote) {
     i += 4;
     if (second < 0xDC00 || second > 0xDFFF) return {"lone leading surrogate in hex escape", i};
   }
+  if (i >= n) return eof;
   return {"expected value", quote + 1};
 }
 
@@ -207,6 +208,7 @@ class TextCollector {
   }
   bool number_integer(json::number_integer_t value) {
     Token& t = push_number();
+    if (leading_zero_before_digit(t)) return false;
     // "-0" is a float for the original reader; keep its sign.
     if (value == 0 && text_[t.begin] == '-') {
       t.kind = TokenKind::float_number;
@@ -220,6 +222,7 @@ class TextCollector {
   }
   bool number_unsigned(json::number_unsigned_t value) {
     Token& t = push_number();
+    if (leading_zero_before_digit(t)) return false;
     t.kind = TokenKind::unsigned_number;
     t.unsigned_value = value;
     return settled();
@@ -256,7 +259,11 @@ class TextCollector {
     return true;
   }
   bool end_array() { return close(TokenKind::array_end); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return syntax_error(); }
+
+  // Names the fault the way the original reader did, from what was expected
+  // at the end of the last good token.
+  bool syntax_error() {
     SyntaxError fault = classify(text_, cursor_, expect_);
     Token t;
     t.kind = TokenKind::syntax_error;
@@ -308,6 +315,20 @@ class TextCollector {
     while (i < text_.size() && text_[i] != '"') i += text_[i] == '\\' ? 2 : 1;
     t.end = cursor_ = i + 1;
     return t;
+  }
+  // nlohmann reads "01" as 0 followed by a stray 1; it is one bad number.
+  bool leading_zero_before_digit(const Token& number) {
+    const std::size_t zero = number.begin + (text_[number.begin] == '-' ? 1 : 0);
+    if (text_[zero] != '0' || zero + 1 >= text_.size() || !is_digit(text_[zero + 1])) return false;
+    tokens_.pop_back();
+    Token t;
+    t.kind = TokenKind::syntax_error;
+    t.begin = t.end = cursor_ = number.begin;
+    t.text = "invalid number";
+    t.error_index = zero + 2;
+    tokens_.push_back(std::move(t));
+    failed_ = true;
+    return true;
   }
   bool scalar(TokenKind kind, std::size_t length) {
     push(kind, length);
@@ -367,6 +388,12 @@ void push_scalar(std::vector<Token>& out, const nlohmann::json& value) {
 
 std::vector<Token> tokenize_text(std::string_view text) {
   TextCollector collector(text);
+  // nlohmann skips a byte-order mark; for us it is no white space, so a
+  // text that starts with one holds no value.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    collector.syntax_error();
+    return collector.finish();
+  }
   nlohmann::json::sax_parse(text.begin(), text.end(), &collector, nlohmann::json::input_format_t::json, true);
   return collector.finish();
 }
