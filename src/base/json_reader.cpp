@@ -273,34 +273,28 @@ bool Reader::read_value(nlohmann::json& out) {
   return true;
 }
 
-bool Reader::read_sequence(const std::function<bool()>& read_element) {
+// A sequence or a map: its members up to the closing token.
+bool Reader::read_container(TokenKind open_kind, std::string_view expected, const std::function<bool()>& read_member) {
   const Token& open = peek();
-  if (open.kind != TokenKind::array_begin) return invalid_type("a sequence");
+  if (open.kind != open_kind) return invalid_type(expected);
   if (!enter(open)) return false;
   for (;;) {
     const Token& t = peek();
     if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
-    if (t.kind == TokenKind::array_end) break;
-    if (!read_element()) return false;
+    if (is_container_end(t.kind)) break;
+    if (!read_member()) return false;
   }
   take();
   leave();
   return true;
 }
 
+bool Reader::read_sequence(const std::function<bool()>& read_element) {
+  return read_container(TokenKind::array_begin, "a sequence", read_element);
+}
+
 bool Reader::read_map(const std::function<bool(std::string key)>& read_entry) {
-  const Token& open = peek();
-  if (open.kind != TokenKind::object_begin) return invalid_type("a map");
-  if (!enter(open)) return false;
-  for (;;) {
-    const Token& t = peek();
-    if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
-    if (t.kind == TokenKind::object_end) break;
-    if (!read_entry(take().text)) return false;
-  }
-  take();
-  leave();
-  return true;
+  return read_container(TokenKind::object_begin, "a map", [&] { return read_entry(take().text); });
 }
 
 bool Reader::read_string_list(std::vector<std::string>& out) {

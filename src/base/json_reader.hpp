@@ -116,6 +116,7 @@ class Reader {
   bool enter(const Token& container);
   void leave();
   bool read_unsigned(std::uint64_t max, std::string_view type, std::uint64_t& out);
+  bool read_container(TokenKind open_kind, std::string_view expected, const std::function<bool()>& read_member);
   bool read_enum_object(std::span<const std::string_view> words, std::uint8_t& out);
 
   std::vector<Token> tokens_;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_walk.hpp"
+
 namespace zarvo::json {
 
 std::size_t skip_whitespace(std::string_view text, std::size_t index) {
@@ -399,44 +401,29 @@ std::vector<Token> tokenize_text(std::string_view text) {
 }
 
 std::vector<Token> tokenize_value(const nlohmann::json& value) {
-  std::vector<Token> out;
-  struct Frame {
-    const nlohmann::json* container;
-    nlohmann::json::const_iterator next;
-  };
-  std::vector<Frame> stack;
-  const nlohmann::json* current = &value;
-  for (;;) {
-    if (current != nullptr) {
-      if (current->is_object() || current->is_array()) {
-        Token t;
-        t.kind = current->is_object() ? TokenKind::object_begin : TokenKind::array_begin;
-        t.count = current->size();
-        out.push_back(std::move(t));
-        stack.push_back({current, current->cbegin()});
-      } else {
-        push_scalar(out, *current);
-      }
-      current = nullptr;
-    }
-    if (stack.empty()) break;
-    Frame& top = stack.back();
-    if (top.next == top.container->cend()) {
+  struct Visitor {
+    std::vector<Token>& out;
+    void begin(const nlohmann::json& container) {
       Token t;
-      t.kind = top.container->is_object() ? TokenKind::object_end : TokenKind::array_end;
+      t.kind = container.is_object() ? TokenKind::object_begin : TokenKind::array_begin;
+      t.count = container.size();
       out.push_back(std::move(t));
-      stack.pop_back();
-      continue;
     }
-    if (top.container->is_object()) {
+    void end(const nlohmann::json& container) {
+      Token t;
+      t.kind = container.is_object() ? TokenKind::object_end : TokenKind::array_end;
+      out.push_back(std::move(t));
+    }
+    void key(const std::string& name) {
       Token t;
       t.kind = TokenKind::key;
-      t.text = top.next.key();
+      t.text = name;
       out.push_back(std::move(t));
     }
-    current = &*top.next;
-    ++top.next;
-  }
+    void scalar(const nlohmann::json& v) { push_scalar(out, v); }
+  };
+  std::vector<Token> out;
+  walk_json(value, Visitor{out});
   out.push_back(Token{});
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/float_text.hpp"
+#include "base/json_walk.hpp"
 
 namespace zarvo::json {
 
@@ -109,47 +110,24 @@ void Writer::number(double value) {
 }
 
 void Writer::value(const nlohmann::json& value) {
-  // Iterative, so a deeply nested value cannot exhaust the stack.
-  struct Frame {
-    const nlohmann::json* container;
-    nlohmann::json::const_iterator next;
-  };
-  std::vector<Frame> stack;
-  const nlohmann::json* current = &value;
-  for (;;) {
-    if (current != nullptr) {
-      switch (current->type()) {
-        case nlohmann::json::value_t::object:
-          begin_object();
-          stack.push_back({current, current->cbegin()});
-          break;
-        case nlohmann::json::value_t::array:
-          begin_array();
-          stack.push_back({current, current->cbegin()});
-          break;
-        case nlohmann::json::value_t::string: string(current->get_ref<const std::string&>()); break;
-        case nlohmann::json::value_t::boolean: boolean(current->get<bool>()); break;
-        case nlohmann::json::value_t::number_unsigned: number(current->get<std::uint64_t>()); break;
-        case nlohmann::json::value_t::number_integer: number(current->get<std::int64_t>()); break;
-        case nlohmann::json::value_t::number_float: number(current->get<double>()); break;
-        default: null(); break;
+  struct Visitor {
+    Writer& w;
+    void begin(const nlohmann::json& container) { container.is_object() ? w.begin_object() : w.begin_array(); }
+    void end(const nlohmann::json& container) { container.is_object() ? w.end_object() : w.end_array(); }
+    void key(const std::string& name) { w.key(name); }
+    void scalar(const nlohmann::json& v) {
+      using V = nlohmann::json::value_t;
+      switch (v.type()) {
+        case V::string: w.string(v.get_ref<const std::string&>()); break;
+        case V::boolean: w.boolean(v.get<bool>()); break;
+        case V::number_unsigned: w.number(v.get<std::uint64_t>()); break;
+        case V::number_integer: w.number(v.get<std::int64_t>()); break;
+        case V::number_float: w.number(v.get<double>()); break;
+        default: w.null(); break;
       }
-      current = nullptr;
     }
-    if (stack.empty()) return;
-    Frame& top = stack.back();
-    if (top.next == top.container->cend()) {
-      if (top.container->is_object())
-        end_object();
-      else
-        end_array();
-      stack.pop_back();
-      continue;
-    }
-    if (top.container->is_object()) key(top.next.key());
-    current = &*top.next;
-    ++top.next;
-  }
+  };
+  walk_json(value, Visitor{*this});
 }
 
 std::string compact_text(const nlohmann::json& value) {
