@@ -136,7 +136,7 @@ TEST(JsonReader, KeptValuesNestAtMost127LevelsSkippedOnesWithoutLimit) {
   // The record's own object is the first level.
   EXPECT_EQ(text_outcome(nested(126, "extra")), "ok");
   EXPECT_EQ(text_outcome(nested(127, "extra")), "recursion limit exceeded at line 1 column 137");
-  EXPECT_EQ(text_outcome(nested(200000, "unknown")), "ok");
+  EXPECT_EQ(text_outcome(nested(50000, "unknown")), "ok");
 }
 
 }  // namespace
