@@ -348,6 +348,8 @@ bool Reader::read_record(const RecordShape& shape, const std::function<bool(std:
     std::size_t index = 0;
     for (;; ++index) {
       const Token& t = peek();
+      if (index == shape.fields.size() && t.kind == TokenKind::syntax_error && t.element_start)
+        return fail("trailing characters", *t.element_start + 1);
       if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
       if (t.kind == TokenKind::array_end) break;
       if (index == shape.fields.size()) {

@@ -29,6 +29,7 @@ struct SyntaxError {
   std::string message;
   std::size_t index = 0;
   char trailing_comma_in = 0;
+  std::optional<std::size_t> element_start{};
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -157,10 +158,12 @@ SyntaxError classify(std::string_view text, std::size_t i, Expect expect) {
       case Expect::value:
         if (eof) return {"EOF while parsing a value", n};
         return value_fault(text, i);
-      case Expect::value_after_comma:
-        if (eof) return {"EOF while parsing a value", n};
+      case Expect::value_after_comma: {
         if (c == ']') return {"trailing comma", peek, '['};
-        return value_fault(text, i);
+        SyntaxError fault = eof ? SyntaxError{"EOF while parsing a value", n} : value_fault(text, i);
+        fault.element_start = i;
+        return fault;
+      }
       case Expect::value_or_array_end:
         if (eof) return {"EOF while parsing a list", n};
         return value_fault(text, i);
@@ -273,6 +276,7 @@ class TextCollector {
     t.text = std::move(fault.message);
     t.error_index = fault.index;
     t.trailing_comma_in = fault.trailing_comma_in;
+    t.element_start = fault.element_start;
     tokens_.push_back(std::move(t));
     failed_ = true;
     return false;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ struct Token {
   // differently.
   std::size_t error_index = 0;
   char trailing_comma_in = 0;
+  // A fault in an array element after a comma: where that element begins
+  // (a record read from an array reports surplus elements before their
+  // faults).
+  std::optional<std::size_t> element_start{};
 };
 
 // `text` must be well-formed UTF-8.
