@@ -63,7 +63,8 @@ bool send_bytes(const DownloadContent& content, std::uint64_t from, std::uint64_
 
 // The N of "bytes=N-", the only form of Range that downloads send.
 std::optional<std::uint64_t> requested_start(const httplib::Request& request) {
-  std::string_view range = request.get_header_value("Range");
+  const std::string header = request.get_header_value("Range");
+  std::string_view range = header;
   constexpr std::string_view prefix = "bytes=";
   if (!range.starts_with(prefix) || !range.ends_with('-')) return std::nullopt;
   range = range.substr(prefix.size(), range.size() - prefix.size() - 1);
@@ -191,6 +192,9 @@ struct FakeHttpServer::State {
       const_cast<httplib::Request&>(request).ranges.clear();
       return httplib::Server::HandlerResponse::Unhandled;
     });
+    // Heads and bodies go out in separate writes; without this the second
+    // would wait for the client's delayed acknowledgement.
+    server->set_tcp_nodelay(true);
     // Idle keep-alive connections hold up the shutdown for this long.
     server->set_keep_alive_timeout(1);
     const httplib::Server::Handler handler = [this](const httplib::Request& request, httplib::Response& response) {

@@ -69,11 +69,17 @@ class Transfer {
     if (sink_error_) return std::unexpected(HttpError{ErrorClass::sink, *sink_error_});
     if (code == CURLE_OK || (declined_ && code == CURLE_WRITE_ERROR)) return std::move(head_);
     if (cancel_.is_cancelled()) return std::unexpected(HttpError{ErrorClass::cancelled, "the request was cancelled"});
-    const std::string text = *error_text != '\0' ? error_text : curl_easy_strerror(code);
-    return std::unexpected(HttpError{classify(code), text});
+    return std::unexpected(HttpError{classify(code), failure_text(code, error_text)});
   }
 
  private:
+  std::string failure_text(CURLcode code, const char* error_text) const {
+    // After a redirect libcurl would only say that the protocol is not supported.
+    const bool redirected = head_.status >= 300 && head_.status <= 399;
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && redirected) return "refused a redirect to an address that is not https";
+    return *error_text != '\0' ? error_text : curl_easy_strerror(code);
+  }
+
   // Every response of the exchange (redirects, 100 Continue) brings its own
   // status line; the head that counts is the last one.
   void header_line(std::string_view line) {
