@@ -230,11 +230,19 @@ DownloadContent DownloadContent::of(std::string bytes) {
 }
 
 DownloadContent DownloadContent::pattern(std::uint64_t size) {
+  constexpr std::size_t period = 251;
+  // One period more than a piece, so any piece is a single copy from it.
+  static const std::string cycle = [] {
+    std::string bytes(kPieceSize + period, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % period);
+    return bytes;
+  }();
   return DownloadContent(size, [](std::uint64_t offset, std::span<char> out) {
-    auto value = static_cast<unsigned>(offset % 251);
-    for (char& byte : out) {
-      byte = static_cast<char>(value);
-      value = value == 250 ? 0 : value + 1;
+    for (std::size_t done = 0; done < out.size();) {
+      const auto start = static_cast<std::size_t>((offset + done) % period);
+      const auto count = std::min<std::size_t>(out.size() - done, cycle.size() - start);
+      std::copy_n(cycle.data() + start, count, out.data() + done);
+      done += count;
     }
   });
 }

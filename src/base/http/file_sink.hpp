@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "base/http/body_sink.hpp"
 
@@ -29,15 +30,20 @@ class FileSink final : public BodySink {
   std::expected<BodyWanted, std::string> begin(const ResponseHead& head) override;
   std::expected<void, std::string> write(std::string_view piece) override;
 
-  // Closes the file; reports what the system says about the bytes written.
+  // Writes what is still buffered and closes the file; reports what the
+  // system says about it. Destroying an unfinished sink still writes the
+  // buffer out, ignoring failures.
   std::expected<void, std::string> finish();
 
   bool opened() const { return fd_ >= 0 || finished_; }
   bool resumed() const { return resumed_; }
+  // Counts the bytes accepted, buffered ones included.
   std::uint64_t bytes_in_file() const { return bytes_in_file_; }
 
  private:
   std::expected<void, std::string> open(bool append);
+  std::expected<void, std::string> write_out(std::string_view bytes);
+  std::expected<void, std::string> flush();
 
   std::filesystem::path path_;
   std::uint64_t resume_from_;
@@ -46,6 +52,9 @@ class FileSink final : public BodySink {
   bool finished_ = false;
   bool resumed_ = false;
   std::uint64_t bytes_in_file_ = 0;
+  // libcurl hands over pieces of 16 KiB; writing them one by one would cost
+  // a system call each.
+  std::string buffer_;
 };
 
 }  // namespace zarvo::http

@@ -203,6 +203,8 @@ std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOp
   char error_text[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // Larger reads than libcurl's 16 KiB let a download keep pace with the disk.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);

@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"clean_close_mid_body_ends_early", DownloadMode::close_mid_body, {}, 0, 200, {}, false, kSize / 2}),
     [](const auto& info) { return info.param.name; });
 
+TEST(FileSink, ADownloadLargerThanItsBufferArrivesWhole) {
+  FakeHttpServer server;
+  const auto content = DownloadContent::pattern(3 * 1024 * 1024 + 7);
+  server.serve_download("/model.bin", content, DownloadMode::full);
+  testing::TempFolder folder;
+  std::uint64_t reported = 0;
+  FileSink sink(folder / "model.bin.part", 0, [&](std::uint64_t bytes) { reported = bytes; });
+  ASSERT_TRUE(Client().stream({Method::get, server.url("/model.bin")}, sink));
+  ASSERT_TRUE(sink.finish());
+  EXPECT_EQ(reported, content.size());
+  EXPECT_EQ(testing::read_file(folder / "model.bin.part"), content.bytes(0, content.size()));
+}
+
 TEST(FileSink, AFileThatCannotBeOpenedFailsAsTheSinks) {
   FakeHttpServer server;
   server.serve_download("/model.bin", DownloadContent::pattern(kSize), DownloadMode::full);
