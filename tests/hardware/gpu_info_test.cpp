@@ -49,67 +49,57 @@ constexpr unsigned long long kGiB = 1ull << 30;
 
 struct GpuCase {
   std::string name;
-  FakeNvmlScript script;
-  std::optional<GpuInfo> expected;
+  void (*script)(FakeNvmlScript&);
+  void (*expected)(GpuInfo&);  // null: no card is reported
   int shutdowns;
 };
+
+void unchanged(FakeNvmlScript&) {}
+void as_read(GpuInfo&) {}
 
 TEST(DetectGpu, ReportsTheFirstCardWithFallbacksForUnreadableFields) {
   const FakeNvml nvml(ZARVO_FAKE_NVML);
   ASSERT_TRUE(nvml.loaded()) << dlerror();
-  const auto base = card("NVIDIA GeForce RTX 3060", "550.54.14", 12 * kGiB, 6442450943ull);
-  auto no_init = base;
-  no_init.init_result = 9;
-  auto no_card = base;
-  no_card.handle_result = 6;
-  auto no_memory = base;
-  no_memory.memory_result = 3;
-  auto no_name = base;
-  no_name.name_result = 3;
-  auto bad_name = base;
-  std::strcpy(bad_name.name, "RTX \xff");
-  auto no_driver = base;
-  no_driver.driver_result = 3;
-  auto no_compute = base;
-  no_compute.compute_result = 3;
-  auto twelve = base;
-  twelve.major = 12;
-  twelve.minor = 0;
-
   // 6,442,450,943 free bytes are 6143 MiB: the fraction is dropped.
+  const auto base = card("NVIDIA GeForce RTX 3060", "550.54.14", 12 * kGiB, 6442450943ull);
   const GpuInfo full{"NVIDIA GeForce RTX 3060", "550.54.14", 12288, 6143, "8.6"};
-  const auto with = [&](auto change) {
-    GpuInfo info = full;
-    change(info);
-    return std::optional(info);
-  };
   const GpuCase cases[] = {
-      {"card", base, full, 1},
-      {"init refused", no_init, std::nullopt, 0},
-      {"no card", no_card, std::nullopt, 1},
-      {"memory refused", no_memory, std::nullopt, 1},
-      {"name refused", no_name, with([](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }), 1},
-      {"name not UTF-8", bad_name, with([](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }), 1},
-      {"driver refused", no_driver, with([](GpuInfo& g) { g.driver = ""; }), 1},
-      {"compute refused", no_compute, with([](GpuInfo& g) { g.compute_capability = std::nullopt; }), 1},
-      {"compute 12.0", twelve, with([](GpuInfo& g) { g.compute_capability = "12.0"; }), 1},
+      {"card", unchanged, as_read, 1},
+      {"init refused", [](FakeNvmlScript& s) { s.init_result = 9; }, nullptr, 0},
+      {"no card", [](FakeNvmlScript& s) { s.handle_result = 6; }, nullptr, 1},
+      {"memory refused", [](FakeNvmlScript& s) { s.memory_result = 3; }, nullptr, 1},
+      {"name refused", [](FakeNvmlScript& s) { s.name_result = 3; }, [](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }, 1},
+      {"name not UTF-8", [](FakeNvmlScript& s) { std::strcpy(s.name, "RTX \xff"); },
+       [](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }, 1},
+      {"driver refused", [](FakeNvmlScript& s) { s.driver_result = 3; }, [](GpuInfo& g) { g.driver = ""; }, 1},
+      {"compute refused", [](FakeNvmlScript& s) { s.compute_result = 3; },
+       [](GpuInfo& g) { g.compute_capability = std::nullopt; }, 1},
+      {"compute 12.0", [](FakeNvmlScript& s) {
+         s.major = 12;
+         s.minor = 0;
+       },
+       [](GpuInfo& g) { g.compute_capability = "12.0"; }, 1},
   };
   for (const auto& c : cases) {
-    nvml.script(c.script);
+    auto script = base;
+    c.script(script);
+    nvml.script(script);
+    std::optional<GpuInfo> expected;
+    if (c.expected != nullptr) c.expected(expected.emplace(full));
     log::LogCapture capture;
-    EXPECT_EQ(detect_gpu(nvml.path()), c.expected) << c.name;
+    EXPECT_EQ(detect_gpu(nvml.path()), expected) << c.name;
     EXPECT_EQ(nvml.calls().inits, 1) << c.name;
     EXPECT_EQ(nvml.calls().shutdowns, c.shutdowns) << c.name;
     const auto found = capture.with_message("Grafikkarte erkannt", kGpuLogTarget);
     const auto unavailable = capture.with_message("NVML nicht verfügbar", kGpuLogTarget);
-    EXPECT_EQ(found.size(), c.expected ? 1u : 0u) << c.name;
-    EXPECT_EQ(unavailable.size(), c.script.init_result != 0 ? 1u : 0u) << c.name;
-    if (c.expected && !found.empty()) {
-      EXPECT_EQ(found[0].field("name")->value, c.expected->name);
-      EXPECT_EQ(found[0].field("treiber")->value, c.expected->driver);
+    EXPECT_EQ(found.size(), expected ? 1u : 0u) << c.name;
+    EXPECT_EQ(unavailable.size(), script.init_result != 0 ? 1u : 0u) << c.name;
+    if (expected && !found.empty()) {
+      EXPECT_EQ(found[0].field("name")->value, expected->name);
+      EXPECT_EQ(found[0].field("treiber")->value, expected->driver);
       EXPECT_EQ(found[0].field("vram_mb")->value, "12288");
       EXPECT_EQ(found[0].field("frei_mb")->value, "6143");
-      EXPECT_EQ(found[0].field("compute")->value, c.expected->compute_capability.value_or("?"));
+      EXPECT_EQ(found[0].field("compute")->value, expected->compute_capability.value_or("?"));
     }
   }
 }

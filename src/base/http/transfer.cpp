@@ -11,6 +11,8 @@
 namespace zarvo::http {
 namespace {
 
+HttpError cancelled() { return {ErrorClass::cancelled, "the request was cancelled"}; }
+
 struct SlistCleanup {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -68,7 +70,7 @@ class Transfer {
     if (code == CURLE_OK && !began_) start_body();
     if (sink_error_) return std::unexpected(HttpError{ErrorClass::sink, *sink_error_});
     if (code == CURLE_OK || (declined_ && code == CURLE_WRITE_ERROR)) return std::move(head_);
-    if (cancel_.is_cancelled()) return std::unexpected(HttpError{ErrorClass::cancelled, "the request was cancelled"});
+    if (cancel_.is_cancelled()) return std::unexpected(cancelled());
     return std::unexpected(HttpError{classify(code), failure_text(code, error_text)});
   }
 
@@ -195,7 +197,7 @@ void set_request_limits(CURL* handle, const Request& request) {
 std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOptions& options,
                                                     const Request& request, BodySink& sink,
                                                     const CancelToken& cancel) {
-  if (cancel.is_cancelled()) return std::unexpected(HttpError{ErrorClass::cancelled, "the request was cancelled"});
+  if (cancel.is_cancelled()) return std::unexpected(cancelled());
   auto headers = header_list(request);
   if (!headers) return std::unexpected(headers.error());
 
