@@ -8,7 +8,7 @@
 #include "base/http/client.hpp"
 #include "base/http/file_sink.hpp"
 #include "support/fake_http_server.hpp"
-#include "support/temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::http {
 namespace {
@@ -41,8 +41,8 @@ void download(benchmark::State& state, MakeSink make_sink) {
 }
 
 void BM_DownloadToFile(benchmark::State& state) {
-  const testing::TempFolder folder;
-  download(state, [&] { return std::make_unique<FileSink>(folder / "model.bin.part", 0); });
+  const testing::TempDir folder;
+  download(state, [&] { return std::make_unique<FileSink>(folder.path() / "model.bin.part", 0); });
 }
 
 void BM_DownloadToNothing(benchmark::State& state) {

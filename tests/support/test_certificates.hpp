@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "support/temp_folder.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::testing {
 
@@ -21,7 +21,7 @@ class TestCertificates {
   const std::filesystem::path& server_key() const { return server_key_; }
 
  private:
-  TempFolder folder_;
+  TempDir folder_;
   std::filesystem::path ca_file_;
   std::filesystem::path server_certificate_;
   std::filesystem::path server_key_;

@@ -10,7 +10,8 @@
 
 #include "base/http/file_sink.hpp"
 #include "support/fake_http_server.hpp"
-#include "support/temp_folder.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_certificates.hpp"
 #include "support/unreachable_ports.hpp"
 
@@ -167,9 +168,9 @@ TEST(ClientCancel, EndsAStalledDownloadAndKeepsTheBytesWritten) {
   server.set_hold_limit(30s);
   const auto content = DownloadContent::pattern(1000);
   server.serve_download("/model.bin", content, DownloadMode::stall, 300);
-  testing::TempFolder folder;
+  testing::TempDir folder;
   std::promise<void> first_bytes;
-  FileSink sink(folder / "model.bin.part", 0, [&](std::uint64_t bytes) {
+  FileSink sink(folder.path() / "model.bin.part", 0, [&](std::uint64_t bytes) {
     if (bytes == 300) first_bytes.set_value();
   });
   CancelToken token;
@@ -178,7 +179,7 @@ TEST(ClientCancel, EndsAStalledDownloadAndKeepsTheBytesWritten) {
   ASSERT_FALSE(head);
   EXPECT_EQ(head.error().error_class, ErrorClass::cancelled);
   ASSERT_TRUE(sink.finish());
-  EXPECT_EQ(testing::read_file(folder / "model.bin.part"), content.bytes(0, 300));
+  EXPECT_EQ(testing::read_file(folder.path() / "model.bin.part"), content.bytes(0, 300));
 }
 
 TEST(ClientLimits, EachTimeOutAndAFailedConnectionHaveTheirClass) {

@@ -6,7 +6,8 @@
 #include "base/http/client.hpp"
 #include "base/http/file_sink.hpp"
 #include "support/fake_http_server.hpp"
-#include "support/temp_folder.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::http {
 namespace {
@@ -35,7 +36,7 @@ void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 class FileDownload : public ::testing::TestWithParam<DownloadCase> {
  protected:
   FakeHttpServer server;
-  testing::TempFolder folder;
+  testing::TempDir folder;
   DownloadContent content = DownloadContent::pattern(kSize);
 };
 
@@ -46,7 +47,7 @@ TEST_P(FileDownload, EndsAsTheServerAnswersAndTheFileHoldsWhatArrived) {
   } else {
     server.on("GET", "/model.bin", c.scripted);
   }
-  const auto path = folder / "model.bin.part";
+  const auto path = folder.path() / "model.bin.part";
   testing::write_file(path, content.bytes(0, c.partial));
 
   std::vector<std::uint64_t> progress;
@@ -98,20 +99,20 @@ TEST(FileSink, ADownloadLargerThanItsBufferArrivesWhole) {
   FakeHttpServer server;
   const auto content = DownloadContent::pattern(3 * 1024 * 1024 + 7);
   server.serve_download("/model.bin", content, DownloadMode::full);
-  testing::TempFolder folder;
+  testing::TempDir folder;
   std::uint64_t reported = 0;
-  FileSink sink(folder / "model.bin.part", 0, [&](std::uint64_t bytes) { reported = bytes; });
+  FileSink sink(folder.path() / "model.bin.part", 0, [&](std::uint64_t bytes) { reported = bytes; });
   ASSERT_TRUE(Client().stream({Method::get, server.url("/model.bin")}, sink));
   ASSERT_TRUE(sink.finish());
   EXPECT_EQ(reported, content.size());
-  EXPECT_EQ(testing::read_file(folder / "model.bin.part"), content.bytes(0, content.size()));
+  EXPECT_EQ(testing::read_file(folder.path() / "model.bin.part"), content.bytes(0, content.size()));
 }
 
 TEST(FileSink, AFileThatCannotBeOpenedFailsAsTheSinks) {
   FakeHttpServer server;
   server.serve_download("/model.bin", DownloadContent::pattern(kSize), DownloadMode::full);
-  testing::TempFolder folder;
-  FileSink sink(folder / "missing-folder" / "model.bin.part", 0);
+  testing::TempDir folder;
+  FileSink sink(folder.path() / "missing-folder" / "model.bin.part", 0);
   const auto head = Client().stream({Method::get, server.url("/model.bin")}, sink);
   ASSERT_FALSE(head);
   EXPECT_EQ(head.error().error_class, ErrorClass::sink);
