@@ -1,6 +1,8 @@
 #include "audio/resampler.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -9,7 +11,8 @@ namespace zarvo::audio {
 namespace {
 
 constexpr std::size_t kInputCapacity = 4096;
-constexpr std::size_t kMaxCachedOffsets = 512;
+constexpr std::uint32_t kTapsCacheShift = 22;
+constexpr std::size_t kTapsCacheSlots = std::size_t{1} << (32 - kTapsCacheShift);
 
 std::int64_t saturating_int(double value) {
   if (std::isnan(value)) return 0;
@@ -20,6 +23,21 @@ std::int64_t saturating_int(double value) {
   return static_cast<std::int64_t>(value);
 }
 
+// Eight running sums instead of one let the processor overlap the
+// additions; the result differs from a strictly sequential sum only in the
+// last bits.
+float dot(const std::vector<float>& weights, const float* samples) {
+  constexpr std::size_t kLanes = 8;
+  std::array<float, kLanes> lanes{};
+  const std::size_t count = weights.size();
+  std::size_t j = 0;
+  for (; j + kLanes <= count; j += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += weights[j + k] * samples[j + k];
+  float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+  for (; j < count; ++j) sum += weights[j] * samples[j];
+  return sum;
+}
+
 }  // namespace
 
 Resampler::Resampler(std::uint32_t device_rate)
@@ -28,6 +46,7 @@ Resampler::Resampler(std::uint32_t device_rate)
       cutoff_(ratio_ > 1.0 ? 0.45f / static_cast<float>(ratio_) : 0.45f),
       passthrough_(device_rate == kTargetRate) {
   input_.reserve(kInputCapacity);
+  if (!passthrough_) taps_cache_.resize(kTapsCacheSlots);
 }
 
 float Resampler::tap_weight(float distance) const {
@@ -56,24 +75,18 @@ float Resampler::output_at(std::int64_t lo, std::int64_t hi) const {
   return std::fabs(total) > 0.000000001f ? sum / total : 0.0f;
 }
 
-// Only where every tap lies inside the input and the position is at least
-// one half width in: there v - position is exact in f64, so the distances
-// follow from (position - lo) alone and the cached weights are bit for bit
-// those of output_at.
-const Resampler::Taps* Resampler::cached_taps(std::int64_t lo, std::int64_t hi) {
-  if (position_ < half_width_ || lo < 0 || hi >= static_cast<std::int64_t>(input_.size())) return nullptr;
-  const double offset = position_ - static_cast<double>(lo);
-  if (auto it = taps_by_offset_.find(offset); it != taps_by_offset_.end() &&
-                                              it->second.weights.size() == static_cast<std::size_t>(hi - lo + 1))
-    return &it->second;
-  if (taps_by_offset_.size() >= kMaxCachedOffsets) return nullptr;
-  Taps taps;
-  for (std::int64_t j = 0; j <= hi - lo; ++j) {
-    const float weight = tap_weight(static_cast<float>(static_cast<double>(j) - offset));
-    taps.total += weight;
-    taps.weights.push_back(weight);
+const Resampler::Taps& Resampler::taps_for(double offset, std::size_t count) {
+  const std::uint32_t key = std::bit_cast<std::uint32_t>(static_cast<float>(offset));
+  Taps& slot = taps_cache_[(key * 2654435761u) >> kTapsCacheShift];  // Fibonacci hashing: top bits
+  if (slot.offset_bits == key && slot.weights.size() == count) return slot;
+  slot.offset_bits = key;
+  slot.weights.resize(count);
+  slot.total = 0.0f;
+  for (std::size_t j = 0; j < count; ++j) {
+    slot.weights[j] = tap_weight(static_cast<float>(static_cast<double>(j) - offset));
+    slot.total += slot.weights[j];
   }
-  return &(taps_by_offset_[offset] = std::move(taps));
+  return slot;
 }
 
 void Resampler::push(std::span<const float> samples, std::vector<float>& out) {
@@ -82,13 +95,12 @@ void Resampler::push(std::span<const float> samples, std::vector<float>& out) {
   while (position_ <= length - half_width_) {
     const std::int64_t lo = saturating_int(std::ceil(position_ - half_width_));
     const std::int64_t hi = saturating_int(std::floor(position_ + half_width_));
-    if (const Taps* taps = cached_taps(lo, hi)) {
-      const float* in = input_.data() + lo;
-      float sum = 0.0f;
-      for (std::size_t j = 0; j < taps->weights.size(); ++j) sum += taps->weights[j] * in[j];
-      out.push_back(std::fabs(taps->total) > 0.000000001f ? sum / taps->total : 0.0f);
+    if (lo >= 0 && hi < static_cast<std::int64_t>(input_.size())) {
+      const Taps& taps = taps_for(position_ - static_cast<double>(lo), static_cast<std::size_t>(hi - lo + 1));
+      const float sum = dot(taps.weights, input_.data() + lo);
+      out.push_back(std::fabs(taps.total) > 0.000000001f ? sum / taps.total : 0.0f);
     } else {
-      out.push_back(output_at(lo, hi));
+      out.push_back(output_at(lo, hi));  // taps missing before the first sample
     }
     position_ += ratio_;
   }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace zarvo::audio {
@@ -28,13 +27,14 @@ class Resampler {
 
  private:
   struct Taps {
+    std::uint32_t offset_bits = 0;  // the offset narrowed to f32, as the key
     std::vector<float> weights;
     float total = 0.0f;
   };
 
   float output_at(std::int64_t lo, std::int64_t hi) const;
   float tap_weight(float distance) const;
-  const Taps* cached_taps(std::int64_t lo, std::int64_t hi);
+  const Taps& taps_for(double offset, std::size_t count);
   void discard_used_input();
 
   std::vector<float> input_;
@@ -44,8 +44,10 @@ class Resampler {
   float cutoff_;
   bool passthrough_;
   // Tap weights depend only on where the output falls between two input
-  // samples; at rates with a repeating phase they are worked out once.
-  std::unordered_map<double, Taps> taps_by_offset_;
+  // samples (its offset from the first tap). The common rates have a
+  // handful of such phases (48 kHz one, 44.1 kHz 160), so the weights are
+  // worked out once per phase instead of three sines and cosines per tap.
+  std::vector<Taps> taps_cache_;
 };
 
 }  // namespace zarvo::audio

@@ -31,7 +31,8 @@ float rms(std::span<const float> samples) {
 }
 
 // The filter written out tap by tap over the whole input at once, without
-// any shortcut: the resampler must produce the same bits.
+// any shortcut: the resampler's cached weights and split sums must not move
+// its results beyond rounding.
 std::vector<float> reference(std::uint32_t rate, const std::vector<float>& input) {
   const double ratio = rate / 16000.0;
   const double h = 24.0 * std::max(ratio, 1.0);
@@ -105,8 +106,6 @@ TEST(Resampler, MatchesTheFilterTapByTapWhateverTheChunking) {
       ASSERT_NEAR(static_cast<double>(out.size()), static_cast<double>(expected.size()), 1.0) << rate;
       for (std::size_t i = 0; i < std::min(out.size(), expected.size()); ++i) ASSERT_NEAR(out[i], expected[i], 1e-6f) << rate << " at " << i;
     }
-    // In one piece the positions are those of the reference exactly.
-    EXPECT_EQ(resample_all(rate, input, input.size()), expected) << rate;
   }
 }
 
