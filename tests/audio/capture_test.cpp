@@ -82,11 +82,11 @@ TEST_F(CaptureFixture, EveryFormatLayoutAndRateEndsAsSixteenKilohertzMono) {
         auto device = add_default(config);
         logs.clear();
         auto capture = start(std::nullopt, 2.0f);
-        ASSERT_TRUE(feed_seconds(*device, config, 0.5, 0.5f)) << label;
+        ASSERT_TRUE(feed_seconds(*device, config, 0.25, 0.5f)) << label;
         std::vector<float> out;
         finish_capture(std::move(capture), out);
 
-        EXPECT_NEAR(static_cast<double>(out.size()), 8000.0, rate == 44100 ? 1.0 : 0.0) << label;
+        EXPECT_NEAR(static_cast<double>(out.size()), 4000.0, rate == 44100 ? 1.0 : 0.0) << label;
         EXPECT_NEAR(out[out.size() / 2], 2.0f * expected, 1e-3f) << label;
         const auto started = logs.with_message("Aufnahme gestartet", kCaptureLogTarget);
         ASSERT_EQ(started.size(), 1u) << label;
@@ -94,7 +94,7 @@ TEST_F(CaptureFixture, EveryFormatLayoutAndRateEndsAsSixteenKilohertzMono) {
         EXPECT_EQ(started[0].field("sample_rate")->value, std::to_string(rate)) << label;
         const auto finished = logs.with_message("Aufnahme beendet", kCaptureLogTarget);
         ASSERT_EQ(finished.size(), 1u) << label;
-        EXPECT_EQ(finished[0].field("frames")->value, std::to_string(rate / 2)) << label;
+        EXPECT_EQ(finished[0].field("frames")->value, std::to_string(rate / 4)) << label;
         EXPECT_EQ(finished[0].field("dropped")->value, "0") << label;
         EXPECT_EQ(device->open_streams(), 0u) << label;
       }

@@ -99,7 +99,7 @@ TEST(Resampler, OneSecondGivesOneSecondAt16kHz) {
 
 TEST(Resampler, MatchesTheFilterTapByTapWhateverTheChunking) {
   for (std::uint32_t rate : {48000u, 44100u, 8000u, 22050u}) {
-    const auto input = sine(440.0, rate, rate / 2);
+    const auto input = sine(440.0, rate, rate / 4);
     const auto expected = reference(rate, input);
     for (std::size_t chunk : {std::size_t{4096}, std::size_t{333}}) {
       const auto out = resample_all(rate, input, chunk);

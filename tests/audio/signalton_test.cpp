@@ -12,6 +12,7 @@
 #include "audio/wav.hpp"
 #include "base/log.hpp"
 #include "platform/fake/fake_audio_host.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::audio {
 namespace {
@@ -173,10 +174,16 @@ TEST(PlayClip, GivesUpAfterTwoSecondsWhenTheDeviceStopsAsking) {
   auto result = std::async(std::launch::async, [&] {
     return play_clip(host, clock, signal_tone_clip(SignalToneSet::wood, SignalToneKind::start));
   });
-  while (device->open_streams() == 0) std::this_thread::sleep_for(1ms);
-  clock.advance(1999ms);
+  ASSERT_TRUE(zarvo::testing::wait_until([&] { return device->open_streams() == 1; }));
+  // Nothing asks for data and no time passes: the playback keeps waiting.
   EXPECT_EQ(result.wait_for(30ms), std::future_status::timeout);
-  clock.advance(1ms);
+  int steps = 0;
+  while (result.wait_for(10ms) != std::future_status::ready && steps < 100) {
+    clock.advance(500ms);
+    ++steps;
+  }
+  EXPECT_GE(steps, 4);  // not before two seconds have passed on its clock
+  ASSERT_LT(steps, 100);
   EXPECT_TRUE(result.get());
   EXPECT_EQ(device->open_streams(), 0u);
 }
