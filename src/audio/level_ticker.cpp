@@ -1,11 +1,9 @@
 #include "audio/level_ticker.hpp"
 
-#include <array>
-#include <charconv>
-
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "audio/level_meter.hpp"
+#include "base/float_text.hpp"
 #include "base/runtime/cancel_wait.hpp"
 
 namespace zarvo::audio {
@@ -32,10 +30,7 @@ asio::awaitable<void> run_level_ticks(LevelTiming timing, CancelToken token, std
 }
 
 std::string level_payload(std::uint32_t level) {
-  const float fraction = static_cast<float>(level) / static_cast<float>(kFullScaleLevel);
-  std::array<char, 32> text{};
-  const auto written = std::to_chars(text.data(), text.data() + text.size(), fraction, std::chars_format::fixed);
-  return std::string(text.data(), written.ptr);
+  return float_json_text(static_cast<float>(level) / static_cast<float>(kFullScaleLevel));
 }
 
 }  // namespace zarvo::audio

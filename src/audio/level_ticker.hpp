@@ -30,7 +30,7 @@ LevelTiming real_level_timing();
 asio::awaitable<void> run_level_ticks(LevelTiming timing, CancelToken token, std::function<void()> on_tick);
 
 // The event payload for a meter level: the level as a fraction of full
-// scale, a 32-bit float in its shortest plain decimal form ("0.6666").
+// scale, a 32-bit float in its shortest JSON form ("0.6666", "1.0").
 std::string level_payload(std::uint32_t level);
 
 }  // namespace zarvo::audio

@@ -1,19 +1,19 @@
 #include "audio/signal_tone_set.hpp"
 
-#include <array>
+#include "core/config/settings_fields.hpp"
 
 namespace zarvo::audio {
 namespace {
 
-constexpr std::array<std::string_view, kSignalToneSetCount> kSetNames{"plain", "bell", "wood", "glide", "chord"};
+constexpr auto& kSetWords = core::EnumWords<SignalToneSet>::words;
 
 }  // namespace
 
-std::string_view signal_tone_set_name(SignalToneSet set) { return kSetNames[static_cast<std::size_t>(set)]; }
+std::string_view signal_tone_set_name(SignalToneSet set) { return kSetWords[static_cast<std::size_t>(set)]; }
 
 std::optional<SignalToneSet> parse_signal_tone_set(std::string_view word) {
-  for (std::size_t i = 0; i < kSetNames.size(); ++i)
-    if (kSetNames[i] == word) return static_cast<SignalToneSet>(i);
+  for (std::size_t i = 0; i < kSetWords.size(); ++i)
+    if (kSetWords[i] == word) return static_cast<SignalToneSet>(i);
   return std::nullopt;
 }
 

@@ -65,14 +65,14 @@ TEST_F(LevelTaskTest, SendsTheMeterEveryTickAndOneZeroAtTheEnd) {
   // The fired token and the next tick may be ready together; either wins.
   ASSERT_GE(payloads.size(), 3u);
   EXPECT_EQ(payloads[0], "0.5");
-  EXPECT_EQ(payloads[1], "1");
-  EXPECT_EQ(payloads.back(), "0");
-  EXPECT_EQ(std::count(payloads.begin(), payloads.end(), "0"), 1);
+  EXPECT_EQ(payloads[1], "1.0");
+  EXPECT_EQ(payloads.back(), "0.0");
+  EXPECT_EQ(std::count(payloads.begin(), payloads.end(), "0.0"), 1);
 }
 
 TEST(LevelPayload, IsTheShortestFloatOfTheFraction) {
   const std::vector<std::pair<std::uint32_t, std::string>> cases = {
-      {0, "0"}, {10000, "1"}, {6666, "0.6666"}, {1, "0.0001"}, {3333, "0.3333"}};
+      {0, "0.0"}, {10000, "1.0"}, {6666, "0.6666"}, {1, "0.0001"}, {3333, "0.3333"}};
   for (const auto& [level, text] : cases) EXPECT_EQ(level_payload(level), text) << level;
 }
 

@@ -54,15 +54,15 @@ TEST_F(MonitorTest, SendsTheLevelUntilStoppedThenOneZeroAndClosesTheCapture) {
   EXPECT_EQ(begun[0].field("device")->value, "Mikrofon");
   EXPECT_TRUE(slot.running());
 
-  ASSERT_TRUE(wait_until([&] { return device->feed(std::vector<float>(160, 1.0f)) && heard("1"); }));
+  ASSERT_TRUE(wait_until([&] { return device->feed(std::vector<float>(160, 1.0f)) && heard("1.0"); }));
   stop_input_monitor(slot);
   EXPECT_FALSE(slot.running());
   ASSERT_TRUE(wait_until([&] { return logged("Mithören beendet") == 1 && device->open_streams() == 0; }));
   // The meter holds the fed level to the end; then comes exactly one 0.
   const auto all = levels();
-  const auto last_fed = std::find(all.rbegin(), all.rend(), "1");
+  const auto last_fed = std::find(all.rbegin(), all.rend(), "1.0");
   EXPECT_EQ(std::distance(all.rbegin(), last_fed), 1);
-  EXPECT_EQ(all.back(), "0");
+  EXPECT_EQ(all.back(), "0.0");
 }
 
 TEST_F(MonitorTest, StoppingWithNothingRunningDoesNothing) {
@@ -101,6 +101,63 @@ TEST_F(MonitorTest, OverlappingStartsLeaveOnlyTheNewestMonitorRunning) {
 
   stop_input_monitor(slot);
   ASSERT_TRUE(wait_until([&] { return device->open_streams() == 0 && logged("Mithören beendet") == 8; }));
+}
+
+struct InputMonitorCommandTest : MonitorTest {
+  void SetUp() override {
+    MonitorTest::SetUp();
+    host.add_input({"Zweitmikrofon", StreamConfig{48000, 2, SampleFormat::i16}, {}, {}, {}});
+  }
+  void set_state(core::SessionState session) {
+    state.session_status.write([&](core::SessionStatus& status) { status.state = session; });
+  }
+  std::string opened_device() const {
+    const auto begun = logs.with_message("Mithören begonnen", kMonitorLogTarget);
+    return begun.empty() ? std::string() : begun.back().field("device")->value;
+  }
+
+  core::AppState state{core::Settings{}};
+};
+
+TEST_F(InputMonitorCommandTest, IsRefusedWhileADictationIsBusyAndLeavesTheRunningMonitorAlone) {
+  ASSERT_TRUE(start_input_monitor(slot, services, state, std::nullopt));
+  using core::SessionState;
+  for (auto busy : {SessionState::recording, SessionState::processing, SessionState::post_processing,
+                    SessionState::inserting}) {
+    set_state(busy);
+    auto refused = start_input_monitor(slot, services, state, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::invalid_transition);
+    EXPECT_EQ(refused.error().message(),
+              "Der Vorgang ist im Zustand „" + std::string(core::session_state_name(busy)) + "“ nicht möglich.");
+  }
+  EXPECT_TRUE(slot.running());
+  EXPECT_EQ(logged("Mithören begonnen"), 1u);
+  for (auto free : {SessionState::cancelling, SessionState::error, SessionState::idle}) {
+    set_state(free);
+    EXPECT_TRUE(start_input_monitor(slot, services, state, std::nullopt)) << core::session_state_name(free);
+  }
+}
+
+TEST_F(InputMonitorCommandTest, TakesTheArgumentsDeviceElseTheConfiguredOneElseTheDefault) {
+  ASSERT_TRUE(start_input_monitor(slot, services, state, std::nullopt));
+  EXPECT_EQ(opened_device(), "Mikrofon");
+  auto settings = state.settings.copy();
+  settings.audio.input_device = "Zweitmikrofon";
+  state.settings.replace(settings);
+  ASSERT_TRUE(start_input_monitor(slot, services, state, std::nullopt));
+  EXPECT_EQ(opened_device(), "Zweitmikrofon");
+  ASSERT_TRUE(start_input_monitor(slot, services, state, std::string("Mikrofon")));
+  EXPECT_EQ(opened_device(), "Mikrofon");
+}
+
+TEST_F(InputMonitorCommandTest, MetersWithTheConfiguredGain) {
+  auto settings = state.settings.copy();
+  settings.audio.input_gain = 0.5f;
+  state.settings.replace(settings);
+  ASSERT_TRUE(start_input_monitor(slot, services, state, std::nullopt));
+  const std::string half_scale = level_payload(block_level(std::vector<float>(160, 0.5f)));
+  EXPECT_TRUE(wait_until([&] { return device->feed(std::vector<float>(160, 1.0f)) && heard(half_scale); }));
 }
 
 }  // namespace
