@@ -55,7 +55,11 @@ bool FakeClipboard::empty() {
 
 bool FakeClipboard::put_text(const std::string& text) {
   std::lock_guard lock(mutex_);
-  if (fail_put_text_ || !staged_) return false;
+  if (!staged_) return false;
+  if (failing_text_puts_ > 0) {
+    --failing_text_puts_;
+    return false;
+  }
   staged_->text = text;
   return true;
 }

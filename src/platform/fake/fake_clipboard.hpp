@@ -37,7 +37,8 @@ class FakeClipboard final : public Clipboard {
   // A format that claims this size without storing it.
   void claim_size(const std::string& format, std::size_t bytes) { claimed_sizes_[format] = bytes; }
   void make_unreadable(const std::string& format) { unreadable_.insert(format); }
-  void fail_put_text(bool fail) { fail_put_text_ = fail; }
+  // The next `times` texts put are refused.
+  void fail_put_text(int times) { failing_text_puts_ = times; }
   void fail_put(const std::string& format) { failing_puts_.insert(format); }
 
   int opens() const { return opens_; }
@@ -50,7 +51,7 @@ class FakeClipboard final : public Clipboard {
   std::map<std::string, std::size_t> claimed_sizes_;
   std::set<std::string> unreadable_;
   std::set<std::string> failing_puts_;
-  bool fail_put_text_ = false;
+  int failing_text_puts_ = 0;
   bool open_ = false;
   int busy_opens_ = 0;
   int opens_ = 0;
