@@ -91,6 +91,16 @@ inline std::optional<input::TargetWindow> wait_for_active(const std::string& tit
   return std::nullopt;
 }
 
+// Polls until `done` holds or 5 s passed; for waiting on other programs.
+template <class Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
 inline std::string gtk_entry_program() { return std::string(ZARVO_BUILD_DIR) + "/zarvo_gtk_entry"; }
 
 // Key events from the Xvfb keyboard device itself: to the program they are

@@ -47,12 +47,15 @@ unsigned int modifier_mask_of(Display* display, KeySym keysym) {
 }
 
 // A grab matches exact modifier states, so every Caps Lock and Num Lock
-// variant is grabbed as well.
+// variant is grabbed as well. The grab lives on a connection of its own: the
+// server sends no raw events to the client that holds the active grab.
 class ComboGrab {
  public:
-  explicit ComboGrab(X11Display& display) : display_(display) {}
+  explicit ComboGrab(X11Display display) : display_(std::move(display)) {}
 
   void want(const std::optional<SwallowedCombo>& combo) {
+    XEvent grabbed_key;
+    while (XPending(display_.get()) > 0) XNextEvent(display_.get(), &grabbed_key);
     if (combo == grabbed_) return;
     for_each_variant(grabbed_, [&](KeyCode code, unsigned int mods) {
       XUngrabKey(display_.get(), code, mods, display_.root());
@@ -88,7 +91,7 @@ class ComboGrab {
       apply(code, mods | extra);
   }
 
-  X11Display& display_;
+  X11Display display_;
   std::optional<SwallowedCombo> grabbed_;
 };
 
@@ -128,7 +131,9 @@ Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swa
   if (display.refused([&] { XISelectEvents(dpy, display.root(), &mask, 1); }))
     return fail(AppError::internal("Rohe Tastenereignisse nicht abonnierbar"));
 
-  ComboGrab grab(display);
+  auto grab_display = X11Display::open();
+  if (!grab_display) return fail(grab_display.error());
+  ComboGrab grab(std::move(*grab_display));
   grab.want(swallow());
   on_installed();
   std::bitset<256> down;
