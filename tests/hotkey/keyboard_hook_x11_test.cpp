@@ -90,7 +90,7 @@ TEST(KeyboardHookThread, SwallowsTheDictationKeyAndIgnoresOwnTyping) {
   }));
   auto round_trip = platform::X11WindowRoundTrip::open();
   ASSERT_TRUE(round_trip);
-  EXPECT_TRUE(round_trip->answers(target->hwnd, std::chrono::seconds(2)));
+  EXPECT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
   hook->stop();
   thread.join();
   EXPECT_EQ(events, (std::vector<HotkeyEvent>{HotkeyEvent::Pressed, HotkeyEvent::Released}));

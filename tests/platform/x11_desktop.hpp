@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "input/target.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
 
 extern char** environ;
@@ -85,7 +86,7 @@ inline std::optional<input::TargetWindow> wait_for_active(const std::string& tit
   auto windows = platform::X11ForegroundWindow::open();
   if (!windows) return std::nullopt;
   for (int i = 0; i < 200; ++i) {
-    if (auto target = input::capture_target(*windows); target && target->title == title) return target;
+    if (auto target = input::capture_target(**windows); target && target->title == title) return target;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return std::nullopt;
@@ -99,6 +100,53 @@ bool eventually(Done done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
+}
+
+// Large enough to travel in increments both ways.
+inline platform::Bytes fake_png(std::size_t size) {
+  platform::Bytes data{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::uint32_t state = 12345;
+  while (data.size() < size) {
+    state = state * 1103515245u + 12345u;
+    data.push_back(static_cast<std::uint8_t>(state >> 16));
+  }
+  return data;
+}
+
+inline platform::Bytes file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return platform::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string run_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// Another program (xclip, in the background) owns the clipboard with this
+// content as image/png until someone else takes over.
+inline bool copy_with_xclip(const platform::Bytes& png, const std::string& path) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  if (std::system(("xclip -selection clipboard -t image/png -i " + path + " >/dev/null 2>&1").c_str()) != 0)
+    return false;
+  // xclip takes the clipboard from its background process, a little later.
+  return eventually([] {
+    return run_output("xclip -selection clipboard -o -t TARGETS 2>/dev/null").find("image/png") != std::string::npos;
+  });
+}
+
+inline platform::Bytes clipboard_png_from_xclip(const std::string& path) {
+  if (std::system(("xclip -selection clipboard -o -t image/png > " + path).c_str()) != 0) return {};
+  return file_bytes(path);
 }
 
 inline std::string gtk_entry_program() { return std::string(ZARVO_BUILD_DIR) + "/zarvo_gtk_entry"; }

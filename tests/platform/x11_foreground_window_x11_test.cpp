@@ -30,7 +30,7 @@ TEST(X11ForegroundWindow, ActivationBringsAnotherWindowToTheFront) {
   ASSERT_TRUE(testing::wait_for_active("Zweites"));
   auto windows = X11ForegroundWindow::open();
   ASSERT_TRUE(windows);
-  ASSERT_TRUE(windows->activate(first_target->hwnd));
+  ASSERT_TRUE((*windows)->activate(first_target->hwnd));
   EXPECT_TRUE(testing::wait_for_active("Erstes"));
 }
 

@@ -104,7 +104,9 @@ void X11Clipboard::close() {
   }
   staged_.reset();
   XSetSelectionOwner(owner_.get(), clipboard_, owner_window_, CurrentTime);
-  XFlush(owner_.get());
+  // Keys sent next travel on another connection; the server must have made
+  // us the owner before it sees a Ctrl+V.
+  XSync(owner_.get(), False);
 }
 
 bool X11Clipboard::empty() {

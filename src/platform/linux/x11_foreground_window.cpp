@@ -35,10 +35,10 @@ std::string class_name(Display* display, Window window) {
 
 }  // namespace
 
-Result<X11ForegroundWindow> X11ForegroundWindow::open() {
+Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
   auto display = X11Display::open();
   if (!display) return fail(display.error());
-  return Result<X11ForegroundWindow>(std::in_place, std::move(*display));
+  return std::make_unique<X11ForegroundWindow>(std::move(*display));
 }
 
 std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {

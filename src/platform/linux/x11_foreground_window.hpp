@@ -2,6 +2,7 @@
 // The active window as the window manager announces it (_NET_ACTIVE_WINDOW),
 // with its owner from _NET_WM_PID and /proc.
 
+#include <memory>
 #include <mutex>
 
 #include "platform/foreground_window.hpp"
@@ -13,7 +14,7 @@ namespace zarvo::platform {
 class X11ForegroundWindow final : public ForegroundWindow, public WindowActivation {
  public:
   explicit X11ForegroundWindow(X11Display display) : display_(std::move(display)) {}
-  static Result<X11ForegroundWindow> open();
+  static Result<std::unique_ptr<X11ForegroundWindow>> open();
 
   std::optional<ForegroundFacts> foreground() override;
   // Root may inject into every user's windows.

@@ -4,10 +4,10 @@
 
 namespace zarvo::platform {
 
-Result<X11ModifierState> X11ModifierState::open() {
+Result<std::unique_ptr<X11ModifierState>> X11ModifierState::open() {
   auto display = X11Display::open();
   if (!display) return fail(display.error());
-  return Result<X11ModifierState>(std::in_place, std::move(*display));
+  return std::make_unique<X11ModifierState>(std::move(*display));
 }
 
 bool X11ModifierState::is_down(std::uint16_t vk) {

@@ -1,6 +1,7 @@
 #pragma once
 // Held keys from the server's key map.
 
+#include <memory>
 #include <mutex>
 
 #include "platform/linux/x11_display.hpp"
@@ -11,7 +12,7 @@ namespace zarvo::platform {
 class X11ModifierState final : public ModifierState {
  public:
   explicit X11ModifierState(X11Display display) : display_(std::move(display)) {}
-  static Result<X11ModifierState> open();
+  static Result<std::unique_ptr<X11ModifierState>> open();
   bool is_down(std::uint16_t vk) override;
 
  private:

@@ -7,10 +7,10 @@
 
 namespace zarvo::platform {
 
-Result<X11PointerMonitors> X11PointerMonitors::open() {
+Result<std::unique_ptr<X11PointerMonitors>> X11PointerMonitors::open() {
   auto display = X11Display::open();
   if (!display) return fail(display.error());
-  return Result<X11PointerMonitors>(std::in_place, std::move(*display));
+  return std::make_unique<X11PointerMonitors>(std::move(*display));
 }
 
 std::optional<PointerPosition> X11PointerMonitors::pointer() {

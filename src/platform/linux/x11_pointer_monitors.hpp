@@ -3,6 +3,7 @@
 // area the window manager announces (_NET_WORKAREA) and whose scale comes
 // from the Xft.dpi resource.
 
+#include <memory>
 #include <mutex>
 
 #include "platform/linux/x11_display.hpp"
@@ -13,7 +14,7 @@ namespace zarvo::platform {
 class X11PointerMonitors final : public PointerMonitors {
  public:
   explicit X11PointerMonitors(X11Display display) : display_(std::move(display)) {}
-  static Result<X11PointerMonitors> open();
+  static Result<std::unique_ptr<X11PointerMonitors>> open();
   std::optional<PointerPosition> pointer() override;
   std::optional<MonitorArea> monitor_at(std::int32_t x, std::int32_t y) override;
 

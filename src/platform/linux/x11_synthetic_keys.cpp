@@ -38,9 +38,20 @@ X11SyntheticKeys::X11SyntheticKeys(X11Display display) : display_(std::move(disp
   for (int code = min_code; code <= max_code; ++code) {
     const KeySym* syms = map + (code - min_code) * per_code;
     if (std::all_of(syms, syms + per_code, [](KeySym s) { return s == NoSymbol; }))
-      spare_codes_.push_back(static_cast<KeyCode>(code));
+      spares_.push_back({static_cast<KeyCode>(code)});
   }
   XFree(map);
+}
+
+X11SyntheticKeys::~X11SyntheticKeys() {
+  if (display_.get() == nullptr) return;
+  std::vector<Spare*> bound;
+  for (auto& spare : spares_) {
+    if (spare.bound == NoSymbol) continue;
+    spare.bound = NoSymbol;
+    bound.push_back(&spare);
+  }
+  if (!bound.empty()) bind(bound);
 }
 
 Result<X11SyntheticKeys> X11SyntheticKeys::open() {
@@ -69,13 +80,26 @@ KeyCode X11SyntheticKeys::direct_code(KeySym keysym) const {
   return XkbKeycodeToKeysym(display_.get(), code, 0, 0) == keysym ? code : 0;
 }
 
-void X11SyntheticKeys::bind(const std::vector<std::pair<KeyCode, KeySym>>& bindings) {
-  for (const auto& [code, keysym] : bindings) {
-    KeySym both[2] = {keysym, keysym};  // the same symbol with and without Shift
-    XChangeKeyboardMapping(display_.get(), code, 2, both, 1);
+void X11SyntheticKeys::bind(const std::vector<Spare*>& spares) {
+  for (const Spare* spare : spares) {
+    KeySym both[2] = {spare->bound, spare->bound};  // the same symbol with and without Shift
+    XChangeKeyboardMapping(display_.get(), spare->code, 2, both, 1);
   }
   XSync(display_.get(), False);
   std::this_thread::sleep_for(kRemapPause);
+}
+
+KeyCode X11SyntheticKeys::spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind) {
+  if (spares_.empty()) return 0;
+  auto found = std::ranges::find(spares_, keysym, &Spare::bound);
+  if (found == spares_.end()) {
+    found = std::ranges::min_element(spares_, {}, &Spare::last_use);
+    if (found->last_use > round_start) return 0;
+    found->bound = keysym;
+    to_bind.push_back(&*found);
+  }
+  found->last_use = ++uses_;
+  return found->code;
 }
 
 bool X11SyntheticKeys::tap(KeyCode code) {
@@ -87,38 +111,22 @@ bool X11SyntheticKeys::type(std::u32string_view text) {
   std::lock_guard lock(mutex_);
   std::size_t next = 0;
   while (next < text.size()) {
-    // As many characters as the spare key codes can carry in one mapping.
-    std::vector<std::pair<KeyCode, KeySym>> bound;
+    // As many characters as one change of the key map can carry.
+    const std::uint64_t round_start = uses_;
+    std::vector<Spare*> to_bind;
     std::vector<KeyCode> codes;
-    std::size_t end = next;
-    for (; end < text.size(); ++end) {
-      const KeySym keysym = keysym_for_char(text[end]);
+    for (; next < text.size(); ++next) {
+      const KeySym keysym = keysym_for_char(text[next]);
       KeyCode code = direct_code(keysym);
-      if (code == 0) {
-        const auto found = std::ranges::find(bound, keysym, &std::pair<KeyCode, KeySym>::second);
-        if (found != bound.end()) {
-          code = found->first;
-        } else if (bound.size() < spare_codes_.size()) {
-          code = spare_codes_[bound.size()];
-          bound.emplace_back(code, keysym);
-        } else {
-          break;
-        }
-      }
+      if (code == 0) code = spare_for(keysym, round_start, to_bind);
+      if (code == 0) break;
       codes.push_back(code);
     }
     if (codes.empty()) return false;
-    if (!bound.empty()) bind(bound);
+    if (!to_bind.empty()) bind(to_bind);
     const bool sent = std::ranges::all_of(codes, [&](KeyCode code) { return tap(code); });
-    if (!bound.empty()) {
-      XSync(display_.get(), False);
-      std::this_thread::sleep_for(kRemapPause);
-      for (auto& binding : bound) binding.second = NoSymbol;
-      bind(bound);
-    }
     XSync(display_.get(), False);
     if (!sent) return false;
-    next = end;
   }
   return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Synthetic keys through XTest. A character that no key produces without
-// modifiers is typed by binding its keysym to a spare key code for the
-// moment; the mapping is put back once the keys are out.
+// modifiers is typed by binding its keysym to a spare key code. Programs read
+// the changed key map when they get round to it, which may be after more
+// keys went out; so a binding stays until the code is needed for another
+// character (the one unused longest goes first) or the sender ends.
 
 #include <cstdint>
 #include <mutex>
@@ -17,7 +19,9 @@ class X11SyntheticKeys {
   explicit X11SyntheticKeys(X11Display display);
   static Result<X11SyntheticKeys> open();
   X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
-      : display_(std::move(other.display_)), spare_codes_(std::move(other.spare_codes_)) {}
+      : display_(std::move(other.display_)), spares_(std::move(other.spares_)), uses_(other.uses_) {}
+  X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
+  ~X11SyntheticKeys();
 
   // A Windows virtual key; false when the keyboard has no such key.
   bool key(std::uint16_t vk, bool down);
@@ -25,13 +29,22 @@ class X11SyntheticKeys {
   bool type(std::u32string_view text);
 
  private:
+  struct Spare {
+    KeyCode code;
+    KeySym bound = NoSymbol;
+    std::uint64_t last_use = 0;
+  };
   KeyCode direct_code(KeySym keysym) const;
-  void bind(const std::vector<std::pair<KeyCode, KeySym>>& bindings);
+  // The spare code carrying `keysym`, binding the longest unused one when no
+  // code carries it yet; 0 when that one was already taken in this round.
+  KeyCode spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind);
+  void bind(const std::vector<Spare*>& spares);
   bool tap(KeyCode code);
 
   std::mutex mutex_;
   X11Display display_;
-  std::vector<KeyCode> spare_codes_;
+  std::vector<Spare> spares_;
+  std::uint64_t uses_ = 0;
 };
 
 }  // namespace zarvo::platform

@@ -9,10 +9,10 @@ X11WindowRoundTrip::X11WindowRoundTrip(X11Display display) : display_(std::move(
   XSelectInput(display_.get(), display_.root(), SubstructureNotifyMask);
 }
 
-Result<X11WindowRoundTrip> X11WindowRoundTrip::open() {
+Result<std::unique_ptr<X11WindowRoundTrip>> X11WindowRoundTrip::open() {
   auto display = X11Display::open();
   if (!display) return fail(display.error());
-  return Result<X11WindowRoundTrip>(std::in_place, std::move(*display));
+  return std::make_unique<X11WindowRoundTrip>(std::move(*display));
 }
 
 bool X11WindowRoundTrip::answers(WindowId window, std::chrono::milliseconds limit) {

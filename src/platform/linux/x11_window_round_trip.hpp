@@ -3,6 +3,7 @@
 // events before it; a window without ping support is asked through the
 // server only.
 
+#include <memory>
 #include <mutex>
 
 #include "platform/linux/x11_display.hpp"
@@ -13,7 +14,7 @@ namespace zarvo::platform {
 class X11WindowRoundTrip final : public WindowRoundTrip {
  public:
   explicit X11WindowRoundTrip(X11Display display);
-  static Result<X11WindowRoundTrip> open();
+  static Result<std::unique_ptr<X11WindowRoundTrip>> open();
   bool answers(WindowId window, std::chrono::milliseconds limit) override;
 
  private:
