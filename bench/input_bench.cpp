@@ -46,18 +46,26 @@ struct BenchDesktop {
   input::InsertionDesktop view() { return {*windows, *round_trip, *clipboard, *keys, *held, input::real_waits()}; }
 };
 
-void BM_TypingIntoGtkEntry(benchmark::State& state) {
-  BenchDesktop desktop;
+// A real GTK text field in front, on a desktop with all parts open; absent
+// (and the benchmark skipped) without an X server.
+std::optional<input::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
+                                               std::unique_ptr<zarvo::testing::Child>& entry,
+                                               const std::string& title) {
   if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
     state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
-    return;
+    return std::nullopt;
   }
-  zarvo::testing::Child entry({zarvo::testing::gtk_entry_program(), "Messziel"});
-  const auto target = zarvo::testing::wait_for_active("Messziel");
-  if (!target) {
-    state.SkipWithError("Das Messfenster kam nicht nach vorn");
-    return;
-  }
+  entry = std::make_unique<zarvo::testing::Child>(std::vector<std::string>{zarvo::testing::gtk_entry_program(), title});
+  auto target = zarvo::testing::wait_for_active(title);
+  if (!target) state.SkipWithError("Das Messfenster kam nicht nach vorn");
+  return target;
+}
+
+void BM_TypingIntoGtkEntry(benchmark::State& state) {
+  BenchDesktop desktop;
+  std::unique_ptr<zarvo::testing::Child> entry;
+  const auto target = open_target(state, desktop, entry, "Messziel");
+  if (!target) return;
   std::string text;
   for (int i = 0; i < 4; ++i) text += kSample;
   const auto chars = static_cast<double>(input::count_chars(text));
@@ -75,16 +83,9 @@ BENCHMARK(BM_TypingIntoGtkEntry)->Iterations(5)->Unit(benchmark::kMillisecond)->
 
 void BM_PasteUntilClipboardRestored(benchmark::State& state) {
   BenchDesktop desktop;
-  if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
-    state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
-    return;
-  }
-  zarvo::testing::Child entry({zarvo::testing::gtk_entry_program(), "Einfügemessung"});
-  const auto target = zarvo::testing::wait_for_active("Einfügemessung");
-  if (!target) {
-    state.SkipWithError("Das Messfenster kam nicht nach vorn");
-    return;
-  }
+  std::unique_ptr<zarvo::testing::Child> entry;
+  const auto target = open_target(state, desktop, entry, "Einfügemessung");
+  if (!target) return;
   auto view = desktop.view();
   (void)input::put_clipboard_text(*desktop.clipboard, view.waits, "vorher");
   const input::InsertionOptions options;

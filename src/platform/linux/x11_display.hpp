@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,5 +61,13 @@ class X11Display {
   static int last_error();
   Display* display_;
 };
+
+// An X11 part that works on one connection of its own.
+template <class Part>
+Result<std::unique_ptr<Part>> open_on_own_connection() {
+  auto display = X11Display::open();
+  if (!display) return fail(display.error());
+  return std::make_unique<Part>(std::move(*display));
+}
 
 }  // namespace zarvo::platform

@@ -36,9 +36,7 @@ std::string class_name(Display* display, Window window) {
 }  // namespace
 
 Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
-  auto display = X11Display::open();
-  if (!display) return fail(display.error());
-  return std::make_unique<X11ForegroundWindow>(std::move(*display));
+  return open_on_own_connection<X11ForegroundWindow>();
 }
 
 std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {

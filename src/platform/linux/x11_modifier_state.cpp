@@ -5,9 +5,7 @@
 namespace zarvo::platform {
 
 Result<std::unique_ptr<X11ModifierState>> X11ModifierState::open() {
-  auto display = X11Display::open();
-  if (!display) return fail(display.error());
-  return std::make_unique<X11ModifierState>(std::move(*display));
+  return open_on_own_connection<X11ModifierState>();
 }
 
 bool X11ModifierState::is_down(std::uint16_t vk) {

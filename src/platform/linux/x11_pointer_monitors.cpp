@@ -8,9 +8,7 @@
 namespace zarvo::platform {
 
 Result<std::unique_ptr<X11PointerMonitors>> X11PointerMonitors::open() {
-  auto display = X11Display::open();
-  if (!display) return fail(display.error());
-  return std::make_unique<X11PointerMonitors>(std::move(*display));
+  return open_on_own_connection<X11PointerMonitors>();
 }
 
 std::optional<PointerPosition> X11PointerMonitors::pointer() {

@@ -10,9 +10,7 @@ X11WindowRoundTrip::X11WindowRoundTrip(X11Display display) : display_(std::move(
 }
 
 Result<std::unique_ptr<X11WindowRoundTrip>> X11WindowRoundTrip::open() {
-  auto display = X11Display::open();
-  if (!display) return fail(display.error());
-  return std::make_unique<X11WindowRoundTrip>(std::move(*display));
+  return open_on_own_connection<X11WindowRoundTrip>();
 }
 
 bool X11WindowRoundTrip::answers(WindowId window, std::chrono::milliseconds limit) {
