@@ -37,7 +37,7 @@ constexpr std::array<ModifierKey, 11> kModifierKeys{{{0x10, kShift},
 
 // One side combination (extra modifiers allowed): the toggle or the edit key.
 enum class SideStep { go_on, stop };
-SideStep side_combination(std::uint8_t held, std::uint8_t wanted, std::atomic<bool>& latch, HookConfig& config,
+SideStep side_combination(std::uint8_t held, std::uint8_t wanted, std::atomic<bool>& latch, HookShared& config,
                           HotkeyEvent pressed, const HotkeyEvent* released, HookOutcome& out) {
   if (all_set(held, wanted)) {
     if (swap(latch, true)) return SideStep::stop;
@@ -72,7 +72,7 @@ std::uint8_t current_modifiers(platform::ModifierState& keys, std::uint16_t vk, 
   return mask;
 }
 
-HookOutcome HookLogic::on_key(const platform::KeyEvent& event, HookConfig* config) {
+HookOutcome HookLogic::on_key(const platform::KeyEvent& event, HookShared* config) {
   status_.events_seen.fetch_add(1, kRelaxed);
   if (status_.capture_active.load(kRelaxed) || config == nullptr) return {};
   const std::uint64_t combo = config->combo.load(kRelaxed);
@@ -81,7 +81,7 @@ HookOutcome HookLogic::on_key(const platform::KeyEvent& event, HookConfig* confi
   return modifiers_only(event, *config, modifiers_of(combo));
 }
 
-HookOutcome HookLogic::with_main_key(const platform::KeyEvent& event, HookConfig& config, std::uint64_t combo) {
+HookOutcome HookLogic::with_main_key(const platform::KeyEvent& event, HookShared& config, std::uint64_t combo) {
   HookOutcome out;
   const std::uint32_t key = key_of(combo);
   const std::uint8_t mask = modifiers_of(combo);
@@ -105,7 +105,7 @@ HookOutcome HookLogic::with_main_key(const platform::KeyEvent& event, HookConfig
   return out;
 }
 
-HookOutcome HookLogic::modifiers_only(const platform::KeyEvent& event, HookConfig& config, std::uint8_t mask) {
+HookOutcome HookLogic::modifiers_only(const platform::KeyEvent& event, HookShared& config, std::uint8_t mask) {
   HookOutcome out;
   const std::uint8_t held = current_modifiers(keys_, event.vk, event.down);
   if (const std::uint64_t toggle = config.toggle.load(kRelaxed); toggle != 0) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "hotkey/hook_config.hpp"
+#include "hotkey/hook_shared.hpp"
 #include "hotkey/hook_status.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "platform/keyboard_hook.hpp"
@@ -35,11 +35,11 @@ class HookLogic {
  public:
   HookLogic(HookStatus& status, platform::ModifierState& keys) : status_(status), keys_(keys) {}
   // `config` is null until the hook configuration is set.
-  HookOutcome on_key(const platform::KeyEvent& event, HookConfig* config);
+  HookOutcome on_key(const platform::KeyEvent& event, HookShared* config);
 
  private:
-  HookOutcome with_main_key(const platform::KeyEvent& event, HookConfig& config, std::uint64_t combo);
-  HookOutcome modifiers_only(const platform::KeyEvent& event, HookConfig& config, std::uint8_t mask);
+  HookOutcome with_main_key(const platform::KeyEvent& event, HookShared& config, std::uint64_t combo);
+  HookOutcome modifiers_only(const platform::KeyEvent& event, HookShared& config, std::uint8_t mask);
 
   HookStatus& status_;
   platform::ModifierState& keys_;

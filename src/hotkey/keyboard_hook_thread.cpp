@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kLog = "zarvo_voice_lib::hotkey::hook";
 
-std::optional<platform::SwallowedCombo> combo_to_swallow(const HookConfig& config) {
+std::optional<platform::SwallowedCombo> combo_to_swallow(const HookShared& config) {
   const std::uint64_t combo = config.combo.load(std::memory_order_relaxed);
   const auto key = static_cast<std::uint16_t>(combo & 0xFFFF);
   if (!config.suppress.load(std::memory_order_relaxed) || key == 0) return std::nullopt;
@@ -38,7 +38,7 @@ Result<void> run_keyboard_hook(const HookWiring& wiring) {
   KeyStateTracker keys;
   HookLogic logic(*wiring.status, keys);
   const auto on_key = [&](const platform::KeyEvent& event) {
-    const HookOutcome outcome = logic.on_key(event, wiring.config.get());
+    const HookOutcome outcome = logic.on_key(event, wiring.config);
     keys.apply(event);
     for (std::uint8_t i = 0; i < outcome.event_count; ++i) wiring.events.send(outcome.events[i]);
     if (outcome.tap != 0) {
@@ -67,8 +67,9 @@ void hook_thread_main(const HookWiring& wiring) {
   if (auto ran = run_keyboard_hook(wiring); !ran) log::error(kLog, "Hook-Schleife beendet", {{"error", ran.error()}});
 }
 
-Result<void> install_hook(HookWiring wiring) {
+Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations) {
   if (g_installed.exchange(true)) return fail(AppError::internal("Der Tastaturhook läuft bereits."));
+  store_combinations(*wiring.config, combinations);
   try {
     std::thread([wiring = std::move(wiring)] { hook_thread_main(wiring); }).detach();
   } catch (const std::system_error& error) {

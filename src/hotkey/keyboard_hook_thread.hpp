@@ -7,7 +7,7 @@
 
 #include "base/result.hpp"
 #include "base/runtime/unbounded_channel.hpp"
-#include "hotkey/hook_config.hpp"
+#include "hotkey/hook_shared.hpp"
 #include "hotkey/hook_status.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "platform/key_input.hpp"
@@ -21,7 +21,8 @@ struct HookWiring {
   std::shared_ptr<platform::KeyboardHook> hook;
   std::shared_ptr<platform::KeyInputSender> taps;
   runtime::UnboundedChannel<HotkeyEvent> events;
-  std::shared_ptr<HookConfig> config;
+  // The process-wide configuration once it is set up (tests bring their own).
+  HookShared* config = nullptr;
   HookStatus* status = nullptr;
 };
 
@@ -29,7 +30,8 @@ struct HookWiring {
 Result<void> run_keyboard_hook(const HookWiring& wiring);
 // run_keyboard_hook, with its failure logged.
 void hook_thread_main(const HookWiring& wiring);
-// Starts the detached hook thread once per process; a second call fails.
-Result<void> install_hook(HookWiring wiring);
+// Stores the combinations and starts the detached hook thread, once per
+// process; a second call changes nothing and fails.
+Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations);
 
 }  // namespace zarvo::hotkey

@@ -66,7 +66,7 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
 }
 
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const TargetWindow& current,
-                   const InsertionOptions& options) {
+                   const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   if (snapshot.content_lost) log::warn(kLog, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
   if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text); !put) {
@@ -89,20 +89,20 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const Tar
   return snapshot.content_lost;
 }
 
-InputMethod method_for(const TargetWindow& current, const InsertionOptions& options) {
+InputMethod method_for(const TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return equals_ascii_nocase(app, current.exe); });
-  return typing_app ? InputMethod::Typing : options.method;
+  return typing_app ? InputMethod::typing : options.method;
 }
 
 }  // namespace
 
 std::string_view input_method_name(InputMethod method) {
-  return method == InputMethod::Typing ? "Typing" : "Clipboard";
+  return method == InputMethod::typing ? "Typing" : "Clipboard";
 }
 
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const InsertionOptions& options, const std::optional<TargetWindow>& start) {
+                                        const core::InputSettings& options, const std::optional<TargetWindow>& start) {
   if (is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_target(desktop.windows);
   if (!captured) {
@@ -131,7 +131,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
     return fail(released.error());
   InsertionOutcome outcome{current.exe, chars, method, false};
-  if (method == InputMethod::Typing) {
+  if (method == InputMethod::typing) {
     if (auto typed = type_text(desktop.keys, text); !typed) return fail(typed.error());
     return outcome;
   }

@@ -10,36 +10,31 @@
 
 #include "base/event_sink.hpp"
 #include "base/result.hpp"
+#include "core/config/settings.hpp"
 #include "input/insertion_desktop.hpp"
 #include "input/target.hpp"
 
 namespace zarvo::input {
 
-enum class InputMethod : std::uint8_t { Clipboard, Typing };
-enum class OnTargetChanged : std::uint8_t { keep, insert };
+using core::InputMethod;
+using core::OnTargetChanged;
 
-std::string_view input_method_name(InputMethod method);  // "Clipboard", "Typing"
-
-// The settings' section `input`, as far as the insertion reads it.
-struct InsertionOptions {
-  InputMethod method = InputMethod::Clipboard;
-  OnTargetChanged on_target_changed = OnTargetChanged::keep;
-  bool restore_clipboard = true;
-  std::vector<std::string> typing_apps;
-};
+// The names the log gives the methods: "Clipboard", "Typing".
+std::string_view input_method_name(InputMethod method);
 
 struct InsertionOutcome {
   std::string ziel;  // exe of the window the text went to
   std::uint64_t zeichen = 0;
-  InputMethod verfahren = InputMethod::Clipboard;
+  InputMethod verfahren = InputMethod::clipboard;
   // The paste overwrote clipboard content that could not be saved.
   bool content_lost = false;
 };
 
 // Blocking: waits for a closing flyout and for the target after a paste.
-// `start` is the window captured when the dictation started.
+// Reads the settings' section `input`; `start` is the window captured when
+// the dictation started.
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const InsertionOptions& options, const std::optional<TargetWindow>& start);
+                                        const core::InputSettings& options, const std::optional<TargetWindow>& start);
 
 // Logs the insertion's outcome and tells the pages about failures and lost
 // clipboard content; gives where the text went, absent on failure.

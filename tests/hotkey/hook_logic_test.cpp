@@ -56,7 +56,7 @@ class HookSequences : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(HookSequences, DecideEachEventAsTheRulesSay) {
   const auto& sequence = GetParam();
-  HookConfig config;
+  HookShared config;
   config.combo = pack_hotkey(sequence.combos.dictation);
   config.toggle = sequence.combos.toggle.modifiers != 0 ? pack_hotkey(sequence.combos.toggle) : 0;
   config.prompt = sequence.combos.prompt.modifiers != 0 ? pack_hotkey(sequence.combos.prompt) : 0;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HookGate, CaptureAndMissingConfigPassEverythingButCount) {
-  HookConfig config;
+  HookShared config;
   config.combo = pack_hotkey(kCtrlAltD);
   config.suppress = true;
   HookStatus status;

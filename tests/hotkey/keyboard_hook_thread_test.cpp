@@ -16,7 +16,8 @@ struct Wired {
   std::shared_ptr<platform::fake::FakeKeyboardHook> hook = std::make_shared<platform::fake::FakeKeyboardHook>();
   std::shared_ptr<platform::FakeKeyInputSender> taps = std::make_shared<platform::FakeKeyInputSender>();
   HookStatus status;
-  HookWiring wiring{hook, taps, {}, std::make_shared<HookConfig>(), &status};
+  HookShared shared;
+  HookWiring wiring{hook, taps, {}, &shared, &status};
 };
 
 TEST(KeyboardHookThread, EventsGoOutTheMaskKeyIsTappedAndTheGrabFollowsTheSettings) {

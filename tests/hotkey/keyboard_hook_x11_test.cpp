@@ -68,8 +68,8 @@ TEST(KeyboardHookThread, SwallowsTheDictationKeyAndIgnoresOwnTyping) {
   ASSERT_TRUE(sender);
   auto hook = std::make_shared<platform::X11KeyboardHook>();
   HookStatus status;
-  HookWiring wiring{hook, std::shared_ptr<platform::KeyInputSender>(std::move(*sender)), {},
-                    std::make_shared<HookConfig>(), &status};
+  HookShared shared;
+  HookWiring wiring{hook, std::shared_ptr<platform::KeyInputSender>(std::move(*sender)), {}, &shared, &status};
   wiring.config->combo = pack_hotkey({kVkD, kShift});
   wiring.config->suppress = true;
   std::thread thread([&] { (void)run_keyboard_hook(wiring); });

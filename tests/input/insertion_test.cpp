@@ -27,7 +27,7 @@ class InsertionTest : public ::testing::Test {
   Result<InsertionOutcome> insert(const std::string& text) { return insertion_task(fake.desktop, text, options, start); }
 
   testing::FakeDesktop fake;
-  InsertionOptions options;
+  core::InputSettings options;
   std::optional<TargetWindow> start;
   log::LogCapture logs;
 };
@@ -54,7 +54,7 @@ TEST_F(InsertionTest, PasteSavesPastesWaitsAndRestores) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->ziel, "gedit");
   EXPECT_EQ(result->zeichen, 10u);
-  EXPECT_EQ(result->verfahren, InputMethod::Clipboard);
+  EXPECT_EQ(result->verfahren, InputMethod::clipboard);
   EXPECT_FALSE(result->content_lost);
   EXPECT_EQ(fake.batches(), std::vector<std::vector<KeyInput>>{kCtrlV});
   EXPECT_EQ(fake.windows.round_trips(), (std::vector<std::pair<platform::WindowId, std::chrono::milliseconds>>{{1, 2000ms}}));
@@ -118,7 +118,7 @@ TEST_F(InsertionTest, HeldModifiersAreReleasedFirst) {
 }
 
 TEST_F(InsertionTest, TypingGoesOutInBatchesOf64UnitsEvenThroughASurrogatePair) {
-  options.method = InputMethod::Typing;
+  options.method = InputMethod::typing;
   const std::string text = std::string(63, 'a') + "😀" + std::string(65, 'b');  // 130 units
   ASSERT_TRUE(insert(text));
   const auto batches = fake.batches();
@@ -135,9 +135,9 @@ TEST_F(InsertionTest, TypingGoesOutInBatchesOf64UnitsEvenThroughASurrogatePair) 
 
 TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {
   options.typing_apps = {"GEDIT"};
-  EXPECT_EQ(insert("x")->verfahren, InputMethod::Typing);
+  EXPECT_EQ(insert("x")->verfahren, InputMethod::typing);
   options.typing_apps = {"gedit "};
-  EXPECT_EQ(insert("x")->verfahren, InputMethod::Clipboard);
+  EXPECT_EQ(insert("x")->verfahren, InputMethod::clipboard);
 }
 
 TEST_F(InsertionTest, ElevatedTargetIsRefused) {
@@ -234,7 +234,7 @@ TEST_F(InsertionTest, UnknownProgramsAreNamedAsSuch) {
 TEST(ReportInsertion, LogsAndSendsWhatThePagesMustKnow) {
   log::LogCapture logs;
   testing::RecordingEventSink events;
-  EXPECT_EQ(report_insertion(events, InsertionOutcome{"gedit", 5, InputMethod::Typing, true}), "gedit");
+  EXPECT_EQ(report_insertion(events, InsertionOutcome{"gedit", 5, InputMethod::typing, true}), "gedit");
   const auto inserted = logs.with_message("Text eingefügt", "zarvo_voice_lib::core::session");
   ASSERT_EQ(inserted.size(), 1u);
   EXPECT_EQ(inserted[0].field("verfahren")->value, "Typing");

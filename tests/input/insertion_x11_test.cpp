@@ -53,11 +53,11 @@ class RealInsertion : public ::testing::Test {
     return insertion_task(real.desktop(), text, options, target);
   }
   RealDesktop real;
-  InsertionOptions options;
+  core::InputSettings options;
 };
 
 TEST_F(RealInsertion, TypedUmlautsSymbolsEmojiAndNewlineArriveExactlyInAGtkTextField) {
-  options.method = InputMethod::Typing;
+  options.method = InputMethod::typing;
   testing::Child view({testing::gtk_entry_program(), "Tippziel", "multiline"});
   const auto target = testing::wait_for_active("Tippziel");
   ASSERT_TRUE(target);
@@ -69,7 +69,7 @@ TEST_F(RealInsertion, TypedUmlautsSymbolsEmojiAndNewlineArriveExactlyInAGtkTextF
 }
 
 TEST_F(RealInsertion, TypedTextAndNewlineArriveExactlyInXterm) {
-  options.method = InputMethod::Typing;
+  options.method = InputMethod::typing;
   const std::string out = ::testing::TempDir() + "/xterm-eingabe.txt";
   std::filesystem::remove(out);
   testing::Child xterm({"xterm", "-u8", "-T", "Terminalziel", "-e", "sh", "-c", "head -n 1 > " + out});
@@ -91,7 +91,7 @@ TEST_F(RealInsertion, PasteArrivesAndAPngOnTheClipboardComesBackByteForByte) {
   ASSERT_TRUE(testing::copy_with_xclip(png, dir + "/vorher.png"));
   const auto pasted = insert_into(*target, kText);
   ASSERT_TRUE(pasted) << pasted.error().message();
-  EXPECT_EQ(pasted->verfahren, InputMethod::Clipboard);
+  EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
   EXPECT_FALSE(pasted->content_lost);
   EXPECT_EQ(entry.finish(), kText);
   EXPECT_EQ(testing::clipboard_png_from_xclip(dir + "/nachher.png"), png);
