@@ -46,7 +46,11 @@ Result<void> run_keyboard_hook(const HookWiring& wiring) {
       (void)wiring.taps->send(tap);
     }
   };
-  const auto swallow = [&] { return combo_to_swallow(*wiring.config); };
+  // While a new combination is recorded, the page must see every key.
+  const auto swallow = [&]() -> std::optional<platform::SwallowedCombo> {
+    if (wiring.status->capture_active.load()) return std::nullopt;
+    return combo_to_swallow(*wiring.config);
+  };
   const auto installed = [&] {
     const auto thread_id = static_cast<std::uint32_t>(gettid());
     wiring.status->thread_id.store(thread_id);

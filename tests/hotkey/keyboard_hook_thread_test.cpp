@@ -31,10 +31,15 @@ TEST(KeyboardHookThread, EventsGoOutTheMaskKeyIsTappedAndTheGrabFollowsTheSettin
   wired.hook->drain();
   EXPECT_EQ(wired.hook->last_swallowed(), (platform::SwallowedCombo{0x78, kWin}));
   EXPECT_NE(wired.status.thread_id.load(), 0u);
+  wired.status.capture_active = true;
+  wired.hook->feed({0x41, true});
+  wired.hook->drain();
+  EXPECT_EQ(wired.hook->last_swallowed(), std::nullopt);
+  wired.status.capture_active = false;
   wired.wiring.config->suppress = false;
   wired.hook->feed({0x78, false});
   wired.hook->drain();
-  EXPECT_EQ(wired.hook->last_swallowed(), std::nullopt);
+  EXPECT_EQ(wired.hook->last_swallowed(), std::nullopt);  // suppression switched off
   wired.hook->stop();
   thread.join();
   EXPECT_EQ(wired.status.thread_id.load(), 0u);
