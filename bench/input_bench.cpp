@@ -88,7 +88,7 @@ void BM_PasteUntilClipboardRestored(benchmark::State& state) {
   if (!target) return;
   auto view = desktop.view();
   (void)input::put_clipboard_text(*desktop.clipboard, view.waits, "vorher");
-  const input::InsertionOptions options;
+  const core::InputSettings options;
   for (auto _ : state) {
     if (!input::insertion_task(view, kSample, options, target)) {
       state.SkipWithError("Einfügen fehlgeschlagen");
