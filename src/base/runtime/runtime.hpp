@@ -36,6 +36,8 @@ class Runtime {
   void stop();
 
   asio::io_context& context() { return io_; }
+  // For timers and posting. A coroutine that races (||) or awaits channels
+  // belongs on a strand, as spawn() places it, not on this executor itself.
   asio::any_io_executor executor() { return io_.get_executor(); }
 
   // Runs a task detached: `task` is an awaitable<void> or a callable that
