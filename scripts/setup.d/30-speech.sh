@@ -52,3 +52,9 @@ for size in minimal tiny; do
     mv "$model.tmp" "$model"
   fi
 done
+
+speech="$deps/models/speech-de.f32"
+if [[ ! -f "$speech" ]]; then
+  python3 "$root/tools/make_speech_sample.py" "$speech.tmp"
+  mv "$speech.tmp" "$speech"
+fi

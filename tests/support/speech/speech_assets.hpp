@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ inline std::filesystem::path asset(const std::string& name) {
 inline std::filesystem::path minimal_whisper_model() { return asset("test-whisper-minimal.bin"); }
 inline std::filesystem::path tiny_whisper_model() { return asset("test-whisper-tiny.bin"); }
 inline std::filesystem::path silero_model() { return asset("ggml-silero-v6.2.0.bin"); }
+
+// espeak-ng speech padded with silence, 16 kHz mono float.
+inline std::vector<float> german_speech_sample() {
+  const auto path = asset("speech-de.f32");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> samples(std::filesystem::exists(path) ? std::filesystem::file_size(path) / sizeof(float) : 0);
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+  return samples;
+}
 
 inline constexpr const char* kKnownSentence = "Hallo Welt, das ist ein Test.";
 
