@@ -1,28 +1,11 @@
 #include "speech/model_progress.hpp"
 
-#include <cstdio>
+#include "speech/json_text.hpp"
 
 namespace zarvo::speech {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(200);
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 }  // namespace
 

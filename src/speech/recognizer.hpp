@@ -1,12 +1,16 @@
 #pragma once
 // What the rest of the program sees of a loaded speech recogniser.
 
+#include <asio.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/cancel_token.hpp"
+#include "base/result.hpp"
 #include "speech/compute_backend.hpp"
 
 namespace zarvo::speech {
@@ -38,5 +42,17 @@ struct Transcription {
 
 // 16 kHz mono samples, shared read-only with a running recognition.
 using Samples = std::shared_ptr<const std::vector<float>>;
+
+// A loaded recogniser, shared by whoever uses it and freed with the last
+// holder; usable from several tasks at once. The awaitables never block the
+// runtime: the work runs on the blocking pool.
+class Recognizer {
+ public:
+  virtual ~Recognizer() = default;
+  virtual EngineDescriptor descriptor() const = 0;
+  virtual asio::awaitable<Result<void>> warm_up() = 0;
+  virtual asio::awaitable<Result<Transcription>> transcribe(Samples samples, RecognitionOptions options,
+                                                            CancelToken cancel) = 0;
+};
 
 }  // namespace zarvo::speech
