@@ -22,8 +22,11 @@ MAGIC = 0x67676D6C
 F32, F16 = 0, 1
 N_VOCAB = 51865  # multilingual
 N_TEXT_VOCAB = 50257
-N_AUDIO_CTX, N_TEXT_CTX, N_MELS = 1500, 448, 80
-SIZES = {"minimal": dict(state=64, heads=1, layers=1), "tiny": dict(state=384, heads=6, layers=4)}
+N_AUDIO_CTX, N_MELS = 1500, 80
+# The minimal model's short text context keeps the decoder's logits buffer
+# (vocabulary x context) small; the sentence and a prompt fit easily.
+SIZES = {"minimal": dict(state=64, heads=1, layers=1, text_ctx=64),
+         "tiny": dict(state=384, heads=6, layers=4, text_ctx=448)}
 
 # Special tokens of a multilingual vocabulary (the loader synthesises them).
 EOT, SOT, LANG_DE = 50257, 50258, 50259 + 2
@@ -157,12 +160,12 @@ def encoder(w, d, layers):
 EMBEDDING_SCALE, DETECT_GAIN, THRESHOLD, MAP_GAIN = 5.0, 2.0, 3.0, 10.0
 
 
-def decoder(w, d, layers, steps):
+def decoder(w, d, layers, text_ctx, steps):
     scripted = sorted(set(steps) | {t for nexts in steps.values() for t, _ in nexts})
     assert len(scripted) <= d, "model too narrow for the scripted chain"
     direction = {token: i for i, token in enumerate(scripted)}
 
-    w.vector("decoder.positional_embedding", [d, N_TEXT_CTX])
+    w.vector("decoder.positional_embedding", [d, text_ctx])
     embedding = [0.0] * (d * N_VOCAB)
     for token, i in direction.items():
         embedding[token * d + i] = EMBEDDING_SCALE
@@ -200,11 +203,11 @@ def decoder(w, d, layers, steps):
 def main():
     size, path = sys.argv[1], sys.argv[2]
     dims = SIZES[size]
-    d, heads, layers = dims["state"], dims["heads"], dims["layers"]
+    d, heads, layers, text_ctx = dims["state"], dims["heads"], dims["layers"], dims["text_ctx"]
     vocab = vocabulary()
     w = Writer(path, seed=1234)
     w.raw(struct.pack("<I", MAGIC))
-    w.ints(N_VOCAB, N_AUDIO_CTX, d, heads, layers, N_TEXT_CTX, d, heads, layers, N_MELS, F16)
+    w.ints(N_VOCAB, N_AUDIO_CTX, d, heads, layers, text_ctx, d, heads, layers, N_MELS, F16)
     n_fft, bank = slaney_mel_filters()
     w.ints(N_MELS, n_fft)
     w.raw(struct.pack(f"<{len(bank)}f", *bank))
@@ -212,7 +215,7 @@ def main():
     for token in vocab:
         w.raw(struct.pack("<I", len(token)) + token)
     encoder(w, d, layers)
-    decoder(w, d, layers, chain(vocab))
+    decoder(w, d, layers, text_ctx, chain(vocab))
     w.file.close()
 
 

@@ -42,28 +42,6 @@ Result<void> require_no_nul(const std::optional<std::string>& text) {
   return {};
 }
 
-whisper_full_params library_parameters(const WhisperHandle& handle, std::size_t samples,
-                                       const RecognitionOptions& options, const CancelToken& cancel) {
-  whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-  params.n_threads = library_threads(options.threads);
-  params.translate = options.translate;
-  params.no_context = true;
-  params.no_timestamps = options.no_timestamps;
-  params.print_special = false;
-  params.print_progress = false;
-  params.print_realtime = false;
-  params.print_timestamps = false;
-  params.audio_ctx = audio_context(samples, handle.gpu());
-  params.initial_prompt = has_visible_text(options.initial_prompt) ? options.initial_prompt->c_str() : nullptr;
-  params.language = options.language ? options.language->c_str() : "auto";
-  params.suppress_nst = true;
-  params.abort_callback = abort_when_cancelled;
-  params.abort_callback_user_data = const_cast<CancelToken*>(&cancel);
-  params.logits_filter_callback = count_decoder_step;
-  params.logits_filter_callback_user_data = nullptr;
-  return params;
-}
-
 std::optional<std::string> detected_language(whisper_state* state, const RecognitionOptions& options) {
   if (const char* word = whisper_lang_str(whisper_full_lang_id_from_state(state))) return std::string(word);
   return options.language;
@@ -129,6 +107,28 @@ KeptSegments drop_no_speech(std::vector<TranscriptSegment> segments) {
   return result;
 }
 
+whisper_full_params recognition_parameters(const WhisperHandle& handle, std::size_t samples,
+                                       const RecognitionOptions& options, const CancelToken& cancel) {
+  whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+  params.n_threads = library_threads(options.threads);
+  params.translate = options.translate;
+  params.no_context = true;
+  params.no_timestamps = options.no_timestamps;
+  params.print_special = false;
+  params.print_progress = false;
+  params.print_realtime = false;
+  params.print_timestamps = false;
+  params.audio_ctx = audio_context(samples, handle.gpu());
+  params.initial_prompt = has_visible_text(options.initial_prompt) ? options.initial_prompt->c_str() : nullptr;
+  params.language = options.language ? options.language->c_str() : "auto";
+  params.suppress_nst = true;
+  params.abort_callback = abort_when_cancelled;
+  params.abort_callback_user_data = const_cast<CancelToken*>(&cancel);
+  params.logits_filter_callback = count_decoder_step;
+  params.logits_filter_callback_user_data = nullptr;
+  return params;
+}
+
 Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<const float> samples,
                                          const RecognitionOptions& options, const CancelToken& cancel,
                                          bool quiet_skip) {
@@ -139,7 +139,7 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
   }
   if (auto ok = require_no_nul(options.language); !ok) return fail(ok.error());
   if (auto ok = require_no_nul(options.initial_prompt); !ok) return fail(ok.error());
-  const whisper_full_params params = library_parameters(handle, samples.size(), options, cancel);
+  const whisper_full_params params = recognition_parameters(handle, samples.size(), options, cancel);
 
   const std::lock_guard lock(handle.state_mutex());
   const Stopwatch stopwatch;

@@ -11,6 +11,7 @@
 #include "base/result.hpp"
 #include "speech/recognizer.hpp"
 #include "speech/transcript_cleanup.hpp"
+#include "speech/whisper_api.hpp"
 #include "speech/whisper_model.hpp"
 
 namespace zarvo::speech {
@@ -30,6 +31,10 @@ struct KeptSegments {
   float highest_no_speech = 0.0F;  // over all segments, NaN ignored
 };
 KeptSegments drop_no_speech(std::vector<TranscriptSegment> segments);
+
+// The library parameters of a run; `cancel` must outlive the run.
+whisper_full_params recognition_parameters(const WhisperHandle& handle, std::size_t samples,
+                                           const RecognitionOptions& options, const CancelToken& cancel);
 
 // Blocking. `quiet_skip` skips recordings below the quiet level without
 // calling the library.

@@ -99,7 +99,9 @@ TEST(RecognitionOptions, PromptLanguageAndThreads) {
 }
 
 TEST_F(Engine, StatusJson) {
-  auto speech = make_state({.compiled_backend = ComputeBackend::cuda});
+  SpeechEnvironment gpu_build;
+  gpu_build.compiled_backend = ComputeBackend::cuda;
+  auto speech = make_state(std::move(gpu_build));
   EXPECT_EQ(engine_status_json(build_engine_status(*speech)),
             R"({"loaded":false,"loading":false,"descriptor":null,"compiledBackend":"cuda","note":null})");
 
