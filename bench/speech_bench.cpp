@@ -16,15 +16,19 @@
 #include "speech/vad.hpp"
 #include "speech/whisper_api.hpp"
 #include "speech/whisper_recognizer.hpp"
-#include "support/speech/speech_fixture.hpp"
+#include "support/speech/run_task.hpp"
+#include "support/speech/speech_assets.hpp"
 
 namespace {
 
-using namespace zarvo;
+namespace speech = zarvo::speech;
+namespace runtime = zarvo::runtime;
+namespace assets = zarvo::testing;
+using zarvo::CancelToken;
 using Clock = std::chrono::steady_clock;
 
 speech::LoadedWhisper load_tiny() {
-  auto loaded = speech::load_whisper_blocking({testing::tiny_whisper_model(), "tiny", 4, false, false});
+  auto loaded = speech::load_whisper_blocking({assets::tiny_whisper_model(), "tiny", 4, false, false});
   if (!loaded) throw std::runtime_error(loaded.error().message());
   return std::move(*loaded);
 }
@@ -39,24 +43,37 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
   runtime.start();
   const auto seconds = static_cast<std::size_t>(state.range(0));
   const auto threads = static_cast<std::uint32_t>(state.range(1));
-  auto samples = std::make_shared<const std::vector<float>>(testing::tone(seconds * 16000));
+  auto samples = std::make_shared<const std::vector<float>>(assets::tone(seconds * 16000));
   const speech::RecognitionOptions options{std::string("de"), std::nullopt, threads, false, false};
   speech::WhisperRecognizer recognizer(loaded);
   const CancelToken cancel;
   const auto bare = speech::recognition_parameters(*loaded.handle, samples->size(), options, cancel);
 
-  double ours_ms = 0, bare_ms = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    auto result = testing::run_task(runtime, recognizer.transcribe(samples, options, cancel));
-    ours_ms += ms_since(start);
+  const auto ours = [&] {
+    const auto start = Clock::now();
+    auto result = assets::run_task(runtime, recognizer.transcribe(samples, options, cancel));
     benchmark::DoNotOptimize(result);
-
-    start = Clock::now();
+    return ms_since(start);
+  };
+  const auto bare_call = [&] {
+    const auto start = Clock::now();
     const int rc = whisper_full_with_state(loaded.handle->context(), loaded.handle->state(), bare, samples->data(),
                                            static_cast<int>(samples->size()));
-    bare_ms += ms_since(start);
     benchmark::DoNotOptimize(rc);
+    return ms_since(start);
+  };
+  double ours_ms = 0, bare_ms = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    // Alternating the order keeps warm caches from favouring either side.
+    if (ours_first) {
+      ours_ms += ours();
+      bare_ms += bare_call();
+    } else {
+      bare_ms += bare_call();
+      ours_ms += ours();
+    }
+    ours_first = !ours_first;
   }
   runtime.stop();
   const auto n = static_cast<double>(state.iterations());
@@ -67,7 +84,7 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
 BENCHMARK(BM_TranscribeVersusBareCall)
     ->ArgsProduct({{5, 30}, {1, 2, 4}})
     ->ArgNames({"audio_s", "threads"})
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -77,8 +94,8 @@ void BM_LoadTinyModel(benchmark::State& state) {
 BENCHMARK(BM_LoadTinyModel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_VadDetect(benchmark::State& state) {
-  static const auto model = speech::vad_load(testing::silero_model(), 1);
-  const auto sample = testing::german_speech_sample();
+  static const auto model = speech::vad_load(assets::silero_model(), 1);
+  const auto sample = assets::german_speech_sample();
   std::vector<float> samples;
   while (samples.size() < static_cast<std::size_t>(state.range(0)) * 16000) {
     samples.insert(samples.end(), sample.begin(), sample.end());

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "speech/file_hash.hpp"
 #include "speech/speech_state.hpp"
 #include "support/recording_event_sink.hpp"
+#include "support/speech/run_task.hpp"
 #include "support/speech/speech_assets.hpp"
 
 namespace zarvo::testing {
@@ -27,34 +27,6 @@ inline speech::ModelEntry fixture_entry(const std::string& id, const std::filesy
   EXPECT_TRUE(digest.has_value());
   return {id,  id, file.filename().string(), digest.value_or(""), "f16", "", "test", "0", std::filesystem::file_size(file),
           100};
-}
-
-// Runs `task` on the runtime and waits for its result.
-template <class T>
-T run_task(runtime::Runtime& runtime, asio::awaitable<T> task) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  asio::co_spawn(runtime.executor(), std::move(task), [&promise](std::exception_ptr failure, T value) {
-    if (failure) {
-      promise.set_exception(failure);
-    } else {
-      promise.set_value(std::move(value));
-    }
-  });
-  return future.get();
-}
-
-inline void run_task(runtime::Runtime& runtime, asio::awaitable<void> task) {
-  std::promise<void> promise;
-  auto future = promise.get_future();
-  asio::co_spawn(runtime.executor(), std::move(task), [&promise](std::exception_ptr failure) {
-    if (failure) {
-      promise.set_exception(failure);
-    } else {
-      promise.set_value();
-    }
-  });
-  future.get();
 }
 
 class SpeechFixture : public ::testing::Test {
