@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "speech/blocking_job.hpp"
 #include "speech/model_progress.hpp"
 
 namespace zarvo::speech {
@@ -76,6 +77,18 @@ Result<std::string> hash_file_blocking(const std::filesystem::path& path, const 
   unsigned length = 0;
   EVP_DigestFinal_ex(sha.get(), digest, &length);
   return hex(digest, length);
+}
+
+}  // namespace zarvo::speech
+
+namespace zarvo::speech {
+
+asio::awaitable<Result<std::string>> hash_file_with_progress(std::filesystem::path path,
+                                                             std::optional<ProgressTarget> progress) {
+  auto job = [path = std::move(path), progress = std::move(progress)] { return hash_file_blocking(path, progress); };
+  auto outcome = co_await run_blocking_job(std::move(job));
+  if (!outcome) co_return fail(AppError::internal("Lesen fehlgeschlagen: " + outcome.error()));
+  co_return std::move(*outcome);
 }
 
 }  // namespace zarvo::speech

@@ -1,7 +1,7 @@
 #include "speech/model_files.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "speech/unicode_text.hpp"
 
@@ -17,12 +17,30 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
   return size;
 }
 
+// A check mark is a digest with perhaps a line end; anything longer than
+// this cannot hold one.
+constexpr std::size_t kMaxCheckMark = 4096;
+
+// The whole file, without throwing on any error (a folder, no access).
+std::optional<std::string> read_check_mark(const std::filesystem::path& mark) {
+  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content(kMaxCheckMark + 1, '\0');
+  std::size_t length = 0;
+  ssize_t n = 0;
+  while (length < content.size() && (n = ::read(fd, content.data() + length, content.size() - length)) > 0) {
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (n < 0 || length > kMaxCheckMark) return std::nullopt;
+  content.resize(length);
+  return content;
+}
+
 bool check_mark_holds(const std::filesystem::path& mark, const ModelEntry& entry) {
-  std::ifstream in(mark, std::ios::binary);
-  if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !text::is_valid_utf8(content)) return false;
-  return digest_matches(text::trim_white_space(content), entry.sha256);
+  const auto content = read_check_mark(mark);
+  if (!content || !text::is_valid_utf8(*content)) return false;
+  return digest_matches(text::trim_white_space(*content), entry.sha256);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "speech/model_loader.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
@@ -40,10 +43,11 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
 }
 
 Result<void> write_check_mark(const std::filesystem::path& path, const std::string& digest) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << digest;
-  out.close();
-  if (!out) return fail(AppError::internal("Prüfmarke nicht schreibbar: " + os_error_text(errno)));
+  const auto failed = [] { return fail(AppError::internal("Prüfmarke nicht schreibbar: " + os_error_text(errno))); };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed();
+  const bool written = ::write(fd, digest.data(), digest.size()) == static_cast<ssize_t>(digest.size());
+  if (::close(fd) != 0 || !written) return failed();
   return {};
 }
 
@@ -95,6 +99,10 @@ LoadKey load_key(const Settings& settings) {
           settings.whisper.backend};
 }
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator here (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared_ptr<SpeechState> speech,
                                                                      Settings settings) {
   speech->last_used.set(speech->env.clock->now());
@@ -142,5 +150,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
   co_return std::move(*outcome);
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace zarvo::speech

@@ -9,6 +9,7 @@
 #include "speech/model_files.hpp"
 #include "speech/model_progress.hpp"
 #include "support/recording_event_sink.hpp"
+#include "support/speech/run_task.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -134,6 +135,39 @@ TEST_F(ModelFiles, HashFailures) {
   CancelToken cancel;
   cancel.cancel();
   EXPECT_EQ(hash_file_blocking(models() / "hello.bin", std::nullopt, &cancel).error().kind(), ErrorKind::cancelled);
+}
+
+// Moves 100 ms every time it is read.
+class TickingClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point now() const override { return start_ + std::chrono::milliseconds(100 * ticks_++); }
+  std::chrono::system_clock::time_point wall_now() const override { return {}; }
+
+ private:
+  std::chrono::steady_clock::time_point start_{};
+  mutable int ticks_ = 0;
+};
+
+TEST_F(ModelFiles, HashOnTheBlockingPoolReportsEvery200Milliseconds) {
+  const std::string data(5 * 1024 * 1024, 'y');
+  write(models() / "five.bin", data);
+  TickingClock clock;
+  testing::RecordingEventSink sink;
+  runtime::Runtime runtime(1, 1);
+  runtime.start();
+  const auto digest = testing::run_task(
+      runtime, hash_file_with_progress(models() / "five.bin", ProgressTarget{sink, "m", data.size(), clock}));
+  runtime.stop();
+  ASSERT_TRUE(digest.has_value());
+  EXPECT_EQ(digest->size(), 64U);
+  // Reads at 100, 200, ... ms after the start: reports after the 2nd and 4th
+  // block, then the final one.
+  std::vector<std::string> done;
+  for (const auto& event : sink.events()) {
+    const auto at = event.payload_json.find("doneBytes\":") + 11;
+    done.push_back(event.payload_json.substr(at, event.payload_json.find(',', at) - at));
+  }
+  EXPECT_EQ(done, (std::vector<std::string>{"2097152", "4194304", "5242880"}));
 }
 
 TEST(ProgressPacer, ReportsEvery200Milliseconds) {

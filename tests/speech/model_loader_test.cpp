@@ -127,6 +127,20 @@ TEST_F(Loader, ChecksumOfUnverifiedFileMarkedOnce) {
   EXPECT_EQ(capture.with_message("Prüfsumme bestätigt").size(), 1U);
 }
 
+TEST_F(Loader, UnwritableCheckMarkFailsAndTheNextRequestChecksAgain) {
+  std::filesystem::create_directory(dir_ / (whisper_entry().file_name + ".sha256"));  // blocks the write, even for root
+  auto speech = make_state();
+  log::LogCapture capture;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto result = testing::run_task(runtime_, load_recognizer(speech, settings_for()));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), ErrorKind::internal);
+    EXPECT_EQ(result.error().detail(), "Prüfmarke nicht schreibbar: Is a directory (os error 21)");
+  }
+  EXPECT_EQ(capture.with_message("Prüfsumme noch nicht bestätigt, wird jetzt geprüft").size(), 2U);
+  EXPECT_FALSE(speech->recognizer.get());
+}
+
 TEST_F(Loader, UpperCaseCatalogueDigestIsAcceptedAndKeptInTheMark) {
   auto entry = whisper_entry();
   std::ranges::transform(entry.sha256, entry.sha256.begin(), [](unsigned char c) { return std::toupper(c); });
