@@ -25,7 +25,7 @@ std::string unload_engine(speech::SpeechState& speech, EventSink& events) {
 }
 
 asio::awaitable<Result<std::string>> load_engine(std::shared_ptr<speech::SpeechState> speech,
-                                                 std::shared_ptr<EventSink> events, speech::Settings settings) {
+                                                 std::shared_ptr<EventSink> events, core::Settings settings) {
   send_status(*speech, *events);
   auto loaded = co_await speech::load_recognizer(speech, settings);
   auto reply = send_status(*speech, *events);

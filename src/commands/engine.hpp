@@ -10,7 +10,7 @@
 
 #include "base/event_sink.hpp"
 #include "base/result.hpp"
-#include "speech/speech_settings.hpp"
+#include "core/config/settings.hpp"
 #include "speech/speech_state.hpp"
 
 namespace zarvo::commands {
@@ -19,6 +19,6 @@ std::string get_engine_status(const speech::SpeechState& speech);
 std::string unload_engine(speech::SpeechState& speech, EventSink& events);
 // `settings` is the copy taken under the settings' read lock.
 asio::awaitable<Result<std::string>> load_engine(std::shared_ptr<speech::SpeechState> speech,
-                                                 std::shared_ptr<EventSink> events, speech::Settings settings);
+                                                 std::shared_ptr<EventSink> events, core::Settings settings);
 
 }  // namespace zarvo::commands

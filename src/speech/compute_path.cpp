@@ -12,18 +12,18 @@ std::string wish_note(const char* own, const char* wished) {
          "“ liesse sich nur mit einer anderen Fassung nutzen.";
 }
 
-std::optional<std::string> wish_note_for(ComputeBackend compiled, WhisperBackend wish) {
+std::optional<std::string> wish_note_for(ComputeBackend compiled, core::WhisperBackend wish) {
   const bool gpu_build = compiled == ComputeBackend::cuda;
   switch (wish) {
-    case WhisperBackend::tensor_rt:
+    case core::WhisperBackend::tensor_rt:
       return "TensorRT ist in Zarvo Dedev nicht umgesetzt. Es wird der eingebaute Rechenpfad verwendet.";
-    case WhisperBackend::vulkan:
+    case core::WhisperBackend::vulkan:
       return wish_note(gpu_build ? kCudaLabel : kCpuLabel, kVulkanLabel);
-    case WhisperBackend::cuda:
+    case core::WhisperBackend::cuda:
       if (!gpu_build) return wish_note(kCpuLabel, kCudaLabel);
       return std::nullopt;
-    case WhisperBackend::auto_:
-    case WhisperBackend::cpu:
+    case core::WhisperBackend::auto_:
+    case core::WhisperBackend::cpu:
       break;
   }
   return std::nullopt;
@@ -31,9 +31,9 @@ std::optional<std::string> wish_note_for(ComputeBackend compiled, WhisperBackend
 
 }  // namespace
 
-ComputePath choose_compute_path(ComputeBackend compiled, WhisperBackend wish, const std::optional<GpuInfo>& gpu,
+ComputePath choose_compute_path(ComputeBackend compiled, core::WhisperBackend wish, const std::optional<GpuInfo>& gpu,
                                 std::uint32_t approx_memory_mb) {
-  const bool requested = compiled == ComputeBackend::cuda && wish != WhisperBackend::cpu;
+  const bool requested = compiled == ComputeBackend::cuda && wish != core::WhisperBackend::cpu;
   ComputePath path{requested, wish_note_for(compiled, wish)};
   if (!requested) return path;
   if (!gpu) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "speech/compute_backend.hpp"
-#include "speech/speech_settings.hpp"
+#include "core/config/settings.hpp"
 #include "speech/speech_state.hpp"
 
 namespace zarvo::speech {
@@ -20,7 +20,7 @@ struct ComputePath {
 
 // `gpu` is the probe's answer (absent: no NVIDIA card); the CPU build never
 // requests the card.
-ComputePath choose_compute_path(ComputeBackend compiled, WhisperBackend wish, const std::optional<GpuInfo>& gpu,
+ComputePath choose_compute_path(ComputeBackend compiled, core::WhisperBackend wish, const std::optional<GpuInfo>& gpu,
                                 std::uint32_t approx_memory_mb);
 
 }  // namespace zarvo::speech

@@ -15,12 +15,12 @@ std::string descriptor_json(const EngineDescriptor& d) {
 
 EngineStatus build_engine_status(const SpeechState& speech) {
   EngineStatus status;
-  const auto recognizer = speech.recognizer.get();
+  const auto recognizer = speech.recognizer.copy();
   status.loading = speech.loading.load();
   if (recognizer) status.descriptor = recognizer->descriptor();
   status.loaded = recognizer != nullptr;
   status.compiled_backend = speech.env.compiled_backend;
-  status.note = speech.note.get();
+  status.note = speech.note.copy();
   return status;
 }
 

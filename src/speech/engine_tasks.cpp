@@ -19,10 +19,10 @@ void send_status(EventSink& sink, const SpeechState& speech) {
 
 }  // namespace
 
-bool unload_if_idle(SpeechState& speech, const Settings& settings) {
-  if (!speech.recognizer.get()) return false;
+bool unload_if_idle(SpeechState& speech, const core::Settings& settings) {
+  if (!speech.recognizer.copy()) return false;
   if (speech.loading.load()) return false;
-  const auto last_used = speech.last_used.get();
+  const auto last_used = speech.last_used.copy();
   const auto& whisper = settings.whisper;
   if (whisper.keep_model_loaded) {
     if (!last_used || !whisper.unload_after_idle_mins) return false;
@@ -43,7 +43,7 @@ bool unload_if_idle(SpeechState& speech, const Settings& settings) {
 
 asio::awaitable<void> warm_up_task(std::shared_ptr<EventSink> sink, SettingsSnapshot settings,
                                    std::shared_ptr<SpeechState> speech) {
-  const Settings copy = settings();
+  const core::Settings copy = settings();
   send_status(*sink, *speech);
   if (!copy.whisper.keep_model_loaded) {
     log::info(kStartTarget, "Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus");
@@ -69,7 +69,7 @@ asio::awaitable<void> idle_unload_task(std::shared_ptr<EventSink> sink, Settings
 }
 
 asio::awaitable<void> preload_task(std::shared_ptr<EventSink> sink, std::shared_ptr<SpeechState> speech,
-                                   Settings settings) {
+                                   core::Settings settings) {
   {
     const auto recognizer = co_await load_recognizer(speech, settings);
     if (!recognizer) log::debug(kLogTarget, "Vorladen des Modells nicht möglich", {{"error", recognizer.error()}});

@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "speech/model_files.hpp"
 
 #include <fcntl.h>
@@ -39,8 +40,8 @@ std::optional<std::string> read_check_mark(const std::filesystem::path& mark) {
 
 bool check_mark_holds(const std::filesystem::path& mark, const ModelEntry& entry) {
   const auto content = read_check_mark(mark);
-  if (!content || !text::is_valid_utf8(*content)) return false;
-  return digest_matches(text::trim_white_space(*content), entry.sha256);
+  if (!content || !zarvo::text::is_valid_utf8(*content)) return false;
+  return digest_matches(zarvo::text::trim(*content), entry.sha256);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders&
 ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry) {
   ModelInfo info{entry, ModelState::missing, 0, {}, false};
   const auto model_path = folders.models_dir / entry.file_name;
-  info.path = text::valid_utf8(model_path.native());
+  info.path = unicode::valid_utf8(model_path.native());
 
   if (const auto length = file_length(model_path)) {
     info.bytes_on_disk = *length;

@@ -94,7 +94,7 @@ struct LoadingFlag {
 
 }  // namespace
 
-LoadKey load_key(const Settings& settings) {
+LoadKey load_key(const core::Settings& settings) {
   return {settings.whisper.model, thread_count(settings.whisper.threads), settings.whisper.flash_attn,
           settings.whisper.backend};
 }
@@ -104,8 +104,8 @@ LoadKey load_key(const Settings& settings) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared_ptr<SpeechState> speech,
-                                                                     Settings settings) {
-  speech->last_used.set(speech->env.clock->now());
+                                                                     core::Settings settings) {
+  speech->last_used.replace(speech->env.clock->now());
   const LoadKey key = load_key(settings);
   if (auto found = matching_recognizer(*speech, key)) co_return found;
 
@@ -131,7 +131,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   }
 
   unload_model(*speech);
-  speech->note.set(path.note);
+  speech->note.replace(path.note);
   if (path.note) log::warn(kLogTarget, "Rechenpfad weicht vom Wunsch ab", {{"note", *path.note}});
   speech->loading.store(true);
 
@@ -142,8 +142,8 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
     auto loaded = speech->env.load_whisper(request);
     if (!loaded) return fail(loaded.error());
     std::shared_ptr<Recognizer> recognizer = std::make_shared<WhisperRecognizer>(std::move(*loaded));
-    speech->recognizer.set(recognizer);
-    speech->loaded_key.set(key);
+    speech->recognizer.replace(recognizer);
+    speech->loaded_key.replace(key);
     return recognizer;
   };
   auto outcome = co_await run_holding_lock(guard, std::move(load));

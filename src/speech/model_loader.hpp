@@ -7,14 +7,14 @@
 
 #include <memory>
 
-#include "speech/speech_settings.hpp"
+#include "core/config/settings.hpp"
 #include "speech/speech_state.hpp"
 
 namespace zarvo::speech {
 
-LoadKey load_key(const Settings& settings);
+LoadKey load_key(const core::Settings& settings);
 
 asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared_ptr<SpeechState> speech,
-                                                                     Settings settings);
+                                                                     core::Settings settings);
 
 }  // namespace zarvo::speech

@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "speech/recognition.hpp"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void count_decoder_step(whisper_context*, whisper_state*, const whisper_token_da
 }
 
 bool has_visible_text(const std::optional<std::string>& text) {
-  return text && !text::trim_white_space(*text).empty();
+  return text && !zarvo::text::trim(*text).empty();
 }
 
 Result<void> require_no_nul(const std::optional<std::string>& text) {
@@ -59,7 +60,7 @@ Result<RunTotals> read_segments(whisper_state* state) {
     totals.tokens += static_cast<std::uint64_t>(std::max(0, whisper_full_n_tokens_from_state(state, i)));
     const char* segment_text = whisper_full_get_segment_text_from_state(state, i);
     if (segment_text == nullptr) return fail(AppError(ErrorKind::transcription, "Whisper returned a null pointer."));
-    totals.segments.push_back({text::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
+    totals.segments.push_back({unicode::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
   }
   return totals;
 }
@@ -175,7 +176,7 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
              {"tokens", totals->tokens},
              {"decoder_schritte", steps},
              {"erneut_dekodiert", steps >= 2 * totals->tokens + 2},
-             {"chars", text::scalar_count(text)},
+             {"chars", zarvo::text::char_count(text)},
              {"language", language.value_or("?")}});
   return Transcription{std::move(text), std::move(language)};
 }

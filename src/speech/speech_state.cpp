@@ -10,15 +10,15 @@ constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
 }  // namespace
 
 void unload_model(SpeechState& speech) {
-  speech.loaded_key.set(std::nullopt);
-  speech.last_used.set(std::nullopt);
+  speech.loaded_key.replace(std::nullopt);
+  speech.last_used.replace(std::nullopt);
   if (auto recognizer = speech.recognizer.take()) log::info(kLogTarget, "Modell entladen");
 }
 
 std::shared_ptr<Recognizer> matching_recognizer(const SpeechState& speech, const LoadKey& key) {
-  auto recognizer = speech.recognizer.get();
+  auto recognizer = speech.recognizer.copy();
   if (!recognizer) return nullptr;
-  const auto loaded = speech.loaded_key.get();
+  const auto loaded = speech.loaded_key.copy();
   if (!loaded || *loaded != key) return nullptr;
   return recognizer;
 }

@@ -15,11 +15,11 @@
 #include "base/cancel_token.hpp"
 #include "base/clock.hpp"
 #include "speech/async_mutex.hpp"
-#include "speech/locked_value.hpp"
+#include "base/rw_locked.hpp"
 #include "speech/model_catalogue.hpp"
 #include "speech/model_files.hpp"
 #include "speech/recognizer.hpp"
-#include "speech/speech_settings.hpp"
+#include "core/config/settings.hpp"
 #include "speech/vad.hpp"
 #include "speech/whisper_model.hpp"
 
@@ -30,7 +30,7 @@ struct LoadKey {
   std::string model_id;
   std::uint32_t threads = 0;
   bool flash_attn = false;
-  WhisperBackend backend = WhisperBackend::auto_;
+  core::WhisperBackend backend = core::WhisperBackend::auto_;
   bool operator==(const LoadKey&) const = default;
 };
 
@@ -59,13 +59,13 @@ struct SpeechState {
   explicit SpeechState(SpeechEnvironment environment) : env(std::move(environment)) {}
 
   const SpeechEnvironment env;
-  Locked<std::shared_ptr<Recognizer>> recognizer;
+  RwLocked<std::shared_ptr<Recognizer>> recognizer;
   AsyncMutex load_lock;
-  Locked<std::optional<CancelToken>> download_cancel;
-  Locked<std::optional<std::string>> note;
-  Locked<std::optional<LoadKey>> loaded_key;
-  Locked<std::optional<std::chrono::steady_clock::time_point>> last_used;
-  Locked<std::shared_ptr<VadModel>> vad;
+  RwLocked<std::optional<CancelToken>> download_cancel;
+  RwLocked<std::optional<std::string>> note;
+  RwLocked<std::optional<LoadKey>> loaded_key;
+  RwLocked<std::optional<std::chrono::steady_clock::time_point>> last_used;
+  RwLocked<std::shared_ptr<VadModel>> vad;
   AsyncMutex vad_load_lock;
   std::atomic<bool> loading{false};
 };

@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "speech/transcript_cleanup.hpp"
 
 #include <array>
@@ -52,7 +53,7 @@ std::string collapse_repetitions(const std::vector<std::string_view>& units, std
   keys.reserve(units.size());
   std::size_t total = 0;
   for (auto unit : units) {
-    keys.push_back(text::alphanumeric_key(unit));
+    keys.push_back(unicode::alphanumeric_key(unit));
     total += unit.size();
   }
   std::string out;
@@ -74,21 +75,21 @@ std::string collapse_repetitions(const std::vector<std::string_view>& units, std
 std::string clean_transcript(const std::vector<TranscriptSegment>& segments) {
   std::string joined;
   for (const auto& segment : segments) {
-    const auto trimmed = text::trim_white_space(segment.text);
+    const auto trimmed = zarvo::text::trim(segment.text);
     if (trimmed.empty() || is_bracketed_note(trimmed)) continue;
     if (!joined.empty()) joined += ' ';
     joined += trimmed;
   }
-  const std::string squeezed = text::squeeze_white_space(joined);
+  const std::string squeezed = unicode::squeeze_white_space(joined);
 
   const auto sentences = split_after_blanks(squeezed, ends_sentence);
   const std::string without_loops = collapse_repetitions(sentences, kSentenceRun);
   const auto words = split_after_blanks(without_loops, [](std::string_view) { return true; });
-  std::string result(text::trim_end_white_space(collapse_repetitions(words, kWordRun)));
+  std::string result(unicode::trim_end_white_space(collapse_repetitions(words, kWordRun)));
 
   if (result.size() != squeezed.size()) {
     log::info(kLogTarget, "Wiederholungsschleife zusammengefasst",
-              {{"vorher", text::scalar_count(squeezed)}, {"nachher", text::scalar_count(result)}});
+              {{"vorher", zarvo::text::char_count(squeezed)}, {"nachher", zarvo::text::char_count(result)}});
   }
   return result;
 }

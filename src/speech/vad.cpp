@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "speech/vad.hpp"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "speech/library_log.hpp"
 #include "speech/model_file_check.hpp"
 #include "speech/stopwatch.hpp"
-#include "speech/unicode_text.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -70,7 +70,7 @@ std::optional<SpeechRange> speech_range_of(std::span<const std::pair<float, floa
 Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, std::uint32_t threads) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return fail(AppError(ErrorKind::model_missing));
-  if (!text::is_valid_utf8(path.native())) {
+  if (!zarvo::text::is_valid_utf8(path.native())) {
     return fail(AppError::config_invalid("Der Pfad zum VAD-Modell enthält Zeichen, die sich nicht darstellen lassen."));
   }
   if (auto ok = require_backend(); !ok) return fail(ok.error());

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "speech/speech_settings.hpp"
+#include "core/config/settings.hpp"
 #include "speech/speech_state.hpp"
 
 namespace zarvo::speech {
 
 // Never fails: every failure is logged and gives no model.
-asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech, Settings settings);
+asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech, core::Settings settings);
 
 void unload_vad_model(SpeechState& speech);
 

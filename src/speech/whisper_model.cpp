@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "speech/whisper_model.hpp"
 
 #include <string_view>
@@ -7,7 +8,6 @@
 #include "speech/library_log.hpp"
 #include "speech/model_file_check.hpp"
 #include "speech/stopwatch.hpp"
-#include "speech/unicode_text.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {
@@ -23,7 +23,7 @@ Result<void> require_model_file(const std::filesystem::path& path) {
 }
 
 Result<void> require_library_text(const std::string& path) {
-  if (!text::is_valid_utf8(path)) {
+  if (!zarvo::text::is_valid_utf8(path)) {
     return fail(AppError(ErrorKind::transcription, "Invalid UTF-8 detected in a string from Whisper. Index: 0."));
   }
   if (const auto nul = path.find('\0'); nul != std::string::npos) {

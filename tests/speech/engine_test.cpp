@@ -41,23 +41,23 @@ TEST(ComputePath, DecisionAndNotes) {
   const auto cpu = ComputeBackend::cpu;
   struct Case {
     ComputeBackend build;
-    WhisperBackend wish;
+    core::WhisperBackend wish;
     std::optional<GpuInfo> card;
     std::uint32_t need_mb;
     ComputePath expected;
   };
   const std::vector<Case> cases{
-      {cuda, WhisperBackend::auto_, gpu(875), 700, {true, std::nullopt}},
-      {cuda, WhisperBackend::auto_, gpu(874), 700, {false, low_memory(874, 875)}},
-      {cuda, WhisperBackend::cuda, gpu(1250), 1000, {true, std::nullopt}},
-      {cuda, WhisperBackend::cuda, gpu(2124), 1700, {false, low_memory(2124, 2125)}},
-      {cuda, WhisperBackend::cpu, gpu(9000), 700, {false, std::nullopt}},
-      {cuda, WhisperBackend::vulkan, gpu(9000), 700, {true, cuda_vulkan}},
-      {cuda, WhisperBackend::vulkan, std::nullopt, 700, {false, no_card}},
-      {cuda, WhisperBackend::tensor_rt, gpu(9000), 700, {true, tensor_rt}},
-      {cpu, WhisperBackend::auto_, gpu(9000), 700, {false, std::nullopt}},
-      {cpu, WhisperBackend::vulkan, std::nullopt, 700, {false, cpu_vulkan}},
-      {cpu, WhisperBackend::tensor_rt, std::nullopt, 700, {false, tensor_rt}},
+      {cuda, core::WhisperBackend::auto_, gpu(875), 700, {true, std::nullopt}},
+      {cuda, core::WhisperBackend::auto_, gpu(874), 700, {false, low_memory(874, 875)}},
+      {cuda, core::WhisperBackend::cuda, gpu(1250), 1000, {true, std::nullopt}},
+      {cuda, core::WhisperBackend::cuda, gpu(2124), 1700, {false, low_memory(2124, 2125)}},
+      {cuda, core::WhisperBackend::cpu, gpu(9000), 700, {false, std::nullopt}},
+      {cuda, core::WhisperBackend::vulkan, gpu(9000), 700, {true, cuda_vulkan}},
+      {cuda, core::WhisperBackend::vulkan, std::nullopt, 700, {false, no_card}},
+      {cuda, core::WhisperBackend::tensor_rt, gpu(9000), 700, {true, tensor_rt}},
+      {cpu, core::WhisperBackend::auto_, gpu(9000), 700, {false, std::nullopt}},
+      {cpu, core::WhisperBackend::vulkan, std::nullopt, 700, {false, cpu_vulkan}},
+      {cpu, core::WhisperBackend::tensor_rt, std::nullopt, 700, {false, tensor_rt}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
@@ -72,7 +72,7 @@ TEST(ThreadCount, HalfTheProcessorsWithinLimits) {
 }
 
 TEST(RecognitionOptions, PromptLanguageAndThreads) {
-  Settings settings;
+  core::Settings settings;
   settings.whisper.vocabulary = {" Müller ", "müller", "", "zarvo", "Berlin"};
   settings.whisper.language = "auto";
   settings.whisper.threads = 3;
@@ -80,7 +80,7 @@ TEST(RecognitionOptions, PromptLanguageAndThreads) {
   EXPECT_FALSE(recognition_options(settings).language.has_value());
   EXPECT_EQ(recognition_options(settings).threads, 3U);
 
-  settings.mode = ProcessingMode::ai_enhanced;
+  settings.mode = core::ProcessingMode::ai_enhanced;
   settings.gemini.enabled = true;
   EXPECT_EQ(recognition_options(settings).initial_prompt, "Zarvo, Müller, Berlin.");
   settings.gemini.command_word = "  ";
@@ -108,7 +108,7 @@ TEST_F(Engine, StatusJson) {
   mark_ready(whisper_entry());
   auto cpu = make_state();
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(cpu, settings_for())).has_value());
-  cpu->note.set("Hinweis \"x\"");
+  cpu->note.replace("Hinweis \"x\"");
   EXPECT_EQ(engine_status_json(build_engine_status(*cpu)),
             R"({"loaded":true,"loading":false,"descriptor":{"backend":"cpu","modelId":"minimal","multilingual":true,)"
             R"("whisperCpp":"1.8.3","threads":2},"compiledBackend":"cpu","note":"Hinweis \"x\""})");
@@ -141,11 +141,11 @@ TEST_F(Engine, IdleUnloadRule) {
   ASSERT_TRUE(recognizer.has_value());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
-    speech->recognizer.set(*recognizer);
-    speech->last_used.set(c.idle ? std::optional(clock_.now()) : std::nullopt);
+    speech->recognizer.replace(*recognizer);
+    speech->last_used.replace(c.idle ? std::optional(clock_.now()) : std::nullopt);
     if (c.idle) clock_.advance(*c.idle);
     speech->loading.store(c.loading);
-    Settings settings;
+    core::Settings settings;
     settings.whisper.keep_model_loaded = c.keep_loaded;
     settings.whisper.unload_after_idle_mins = c.idle_mins;
     log::LogCapture capture;
@@ -158,8 +158,8 @@ TEST_F(Engine, IdleUnloadRule) {
     }
   }
   speech->loading.store(false);
-  speech->recognizer.set(nullptr);
-  EXPECT_FALSE(unload_if_idle(*speech, Settings{}));
+  speech->recognizer.replace(nullptr);
+  EXPECT_FALSE(unload_if_idle(*speech, core::Settings{}));
 }
 
 TEST_F(Engine, TranscribeThroughTheRuntime) {
@@ -203,7 +203,7 @@ TEST_F(Engine, TranscribeThroughTheRuntime) {
 }
 
 TEST_F(Engine, WarmUpTaskAtStart) {
-  const auto snapshot = [](Settings settings) { return [settings] { return settings; }; };
+  const auto snapshot = [](core::Settings settings) { return [settings] { return settings; }; };
   {
     auto speech = make_state();
     auto settings = settings_for();
@@ -212,7 +212,7 @@ TEST_F(Engine, WarmUpTaskAtStart) {
     testing::run_task(runtime_, warm_up_task(sink_, snapshot(settings), speech));
     EXPECT_EQ(capture.with_message("Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus").size(), 1U);
     EXPECT_EQ(sink_->named("engine_status").size(), 1U);
-    EXPECT_FALSE(speech->recognizer.get());
+    EXPECT_FALSE(speech->recognizer.copy());
   }
   {
     auto speech = make_state();
@@ -245,7 +245,7 @@ TEST_F(Engine, PreloadsLoadOnceAndTheVadModelWhenReady) {
   second.get();
   EXPECT_EQ(capture.with_message("Modell geladen").size(), 1U);
   EXPECT_EQ(capture.with_message("Silero-VAD geladen", "zarvo_voice_lib::speech::vad").size(), 1U);
-  EXPECT_TRUE(speech->vad.get());
+  EXPECT_TRUE(speech->vad.copy());
   EXPECT_EQ(sink_->named("engine_status").size(), 2U);
 
   capture.clear();
@@ -266,12 +266,12 @@ TEST_F(Engine, VadSlot) {
   ASSERT_TRUE(model);
   settings.audio.vad_enabled = false;
   EXPECT_FALSE(testing::run_task(runtime_, load_vad_model(speech, settings)));
-  EXPECT_EQ(speech->vad.get(), model);
+  EXPECT_EQ(speech->vad.copy(), model);
 
   unload_vad_model(*speech);
   unload_vad_model(*speech);
   EXPECT_EQ(capture.with_message("Silero-VAD entladen", "zarvo_voice_lib::speech").size(), 1U);
-  EXPECT_FALSE(speech->vad.get());
+  EXPECT_FALSE(speech->vad.copy());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(Loader, ConcurrentRequestsLoadOnce) {
   EXPECT_EQ(count_lines(capture, "Modell geladen"), 1U);
   EXPECT_EQ(count_lines(capture, "Modell entladen"), 0U);
   EXPECT_FALSE(speech->loading.load());
-  EXPECT_EQ(speech->loaded_key.get(), (LoadKey{"minimal", 2, false, WhisperBackend::auto_}));
+  EXPECT_EQ(speech->loaded_key.copy(), (LoadKey{"minimal", 2, false, core::WhisperBackend::auto_}));
 
   // Another thread count is another key: loaded again, the old one unloaded.
   const auto third = testing::run_task(runtime_, load_recognizer(speech, settings_for("minimal", 3)));
@@ -43,7 +43,7 @@ TEST_F(Loader, ConcurrentRequestsLoadOnce) {
   EXPECT_NE(third->get(), ra->get());
   EXPECT_EQ(count_lines(capture, "Modell geladen"), 2U);
   EXPECT_EQ(count_lines(capture, "Modell entladen"), 1U);
-  EXPECT_FALSE(speech->last_used.get().has_value());  // the unload of this load cleared it
+  EXPECT_FALSE(speech->last_used.copy().has_value());  // the unload of this load cleared it
 }
 
 // A blocking load that waits for the test's word, counting loads in flight.
@@ -109,7 +109,7 @@ TEST_F(Loader, AbandonedLoadLeavesNoParallelLoadAndLoadingClear) {
   EXPECT_EQ(gate.most_in_flight, 1);
   EXPECT_EQ(gate.entered, 2);
   EXPECT_FALSE(speech->loading.load());
-  EXPECT_EQ(speech->loaded_key.get()->threads, 3U);
+  EXPECT_EQ(speech->loaded_key.copy()->threads, 3U);
 }
 
 TEST_F(Loader, ChecksumOfUnverifiedFileMarkedOnce) {
@@ -138,7 +138,7 @@ TEST_F(Loader, UnwritableCheckMarkFailsAndTheNextRequestChecksAgain) {
     EXPECT_EQ(result.error().detail(), "Prüfmarke nicht schreibbar: Is a directory (os error 21)");
   }
   EXPECT_EQ(capture.with_message("Prüfsumme noch nicht bestätigt, wird jetzt geprüft").size(), 2U);
-  EXPECT_FALSE(speech->recognizer.get());
+  EXPECT_FALSE(speech->recognizer.copy());
 }
 
 TEST_F(Loader, UpperCaseCatalogueDigestIsAcceptedAndKeptInTheMark) {
@@ -178,7 +178,7 @@ TEST_F(Loader, UnreadyFilesAndBadIdsLeaveTheEngineAsItWas) {
                                                 vad_entry());
   auto speech = make_state();
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, settings_for())).has_value());
-  const auto before = speech->recognizer.get();
+  const auto before = speech->recognizer.copy();
 
   struct Case {
     std::string model;
@@ -198,7 +198,7 @@ TEST_F(Loader, UnreadyFilesAndBadIdsLeaveTheEngineAsItWas) {
     ASSERT_FALSE(result.has_value()) << c.model;
     EXPECT_EQ(result.error().kind(), c.kind) << c.model;
     EXPECT_EQ(result.error().detail(), c.detail) << c.model;
-    EXPECT_EQ(speech->recognizer.get(), before) << c.model;
+    EXPECT_EQ(speech->recognizer.copy(), before) << c.model;
     EXPECT_FALSE(speech->loading.load());
   }
 }
@@ -208,18 +208,18 @@ TEST_F(Loader, NoteOfTheComputePathIsSetAndCleared) {
   auto speech = make_state();
   log::LogCapture capture;
   auto cuda_wish = settings_for();
-  cuda_wish.whisper.backend = WhisperBackend::cuda;
+  cuda_wish.whisper.backend = core::WhisperBackend::cuda;
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, cuda_wish)).has_value());
-  const auto note = speech->note.get();
+  const auto note = speech->note.copy();
   ASSERT_TRUE(note.has_value());
   EXPECT_EQ(*note, "Diese Programmfassung ist für „Prozessor“ übersetzt. „NVIDIA (CUDA)“ liesse sich nur mit einer "
                    "anderen Fassung nutzen.");
   EXPECT_EQ(capture.with_message("Rechenpfad weicht vom Wunsch ab", "zarvo_voice_lib::speech").size(), 1U);
 
   auto cpu = settings_for();
-  cpu.whisper.backend = WhisperBackend::cpu;
+  cpu.whisper.backend = core::WhisperBackend::cpu;
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, cpu)).has_value());
-  EXPECT_FALSE(speech->note.get().has_value());
+  EXPECT_FALSE(speech->note.copy().has_value());
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ class SpeechFixture : public ::testing::Test {
     return std::make_shared<speech::SpeechState>(std::move(env));
   }
 
-  speech::Settings settings_for(const std::string& model = "minimal", std::uint32_t threads = 2) const {
-    speech::Settings settings;
+  core::Settings settings_for(const std::string& model = "minimal", std::uint32_t threads = 2) const {
+    core::Settings settings;
     settings.whisper.model = model;
     settings.whisper.threads = threads;
     return settings;
