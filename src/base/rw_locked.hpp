@@ -26,6 +26,12 @@ class RwLocked {
     return std::forward<F>(read)(static_cast<const T&>(value_));
   }
 
+  // Moves the value out and leaves a default one behind, in one step.
+  T take() {
+    std::unique_lock lock(mutex_);
+    return std::exchange(value_, T{});
+  }
+
   void replace(T value) {
     {
       std::unique_lock lock(mutex_);

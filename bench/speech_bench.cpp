@@ -1,0 +1,119 @@
+// Speech figures on the real library with the generated model of Whisper
+// tiny's dimensions: transcribe against a bare whisper_full_with_state on the
+// same samples and parameters (counter "ratio", goal <= 1.03), model load,
+// voice-activity detection and SHA-256 throughput.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "base/log.hpp"
+#include "base/runtime/runtime.hpp"
+#include "speech/file_hash.hpp"
+#include "speech/recognition.hpp"
+#include "speech/vad.hpp"
+#include "speech/whisper_api.hpp"
+#include "speech/whisper_recognizer.hpp"
+#include "support/speech/run_task.hpp"
+#include "support/speech/speech_assets.hpp"
+
+namespace {
+
+namespace speech = zarvo::speech;
+namespace runtime = zarvo::runtime;
+namespace assets = zarvo::testing;
+using zarvo::CancelToken;
+using Clock = std::chrono::steady_clock;
+
+speech::LoadedWhisper load_tiny() {
+  auto loaded = speech::load_whisper_blocking({assets::tiny_whisper_model(), "tiny", 4, false, false});
+  if (!loaded) throw std::runtime_error(loaded.error().message());
+  return std::move(*loaded);
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_TranscribeVersusBareCall(benchmark::State& state) {
+  static const auto loaded = load_tiny();
+  runtime::Runtime runtime(2, 4);
+  runtime.start();
+  const auto seconds = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<std::uint32_t>(state.range(1));
+  auto samples = std::make_shared<const std::vector<float>>(assets::tone(seconds * 16000));
+  const speech::RecognitionOptions options{std::string("de"), std::nullopt, threads, false, false};
+  speech::WhisperRecognizer recognizer(loaded);
+  const CancelToken cancel;
+  const auto bare = speech::recognition_parameters(*loaded.handle, samples->size(), options, cancel);
+
+  const auto ours = [&] {
+    const auto start = Clock::now();
+    auto result = assets::run_task(runtime, recognizer.transcribe(samples, options, cancel));
+    benchmark::DoNotOptimize(result);
+    return ms_since(start);
+  };
+  const auto bare_call = [&] {
+    const auto start = Clock::now();
+    const int rc = whisper_full_with_state(loaded.handle->context(), loaded.handle->state(), bare, samples->data(),
+                                           static_cast<int>(samples->size()));
+    benchmark::DoNotOptimize(rc);
+    return ms_since(start);
+  };
+  double ours_ms = 0, bare_ms = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    // Alternating the order keeps warm caches from favouring either side.
+    if (ours_first) {
+      ours_ms += ours();
+      bare_ms += bare_call();
+    } else {
+      bare_ms += bare_call();
+      ours_ms += ours();
+    }
+    ours_first = !ours_first;
+  }
+  runtime.stop();
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours_ms / n;
+  state.counters["bare_ms"] = bare_ms / n;
+  state.counters["ratio"] = ours_ms / bare_ms;
+}
+BENCHMARK(BM_TranscribeVersusBareCall)
+    ->ArgsProduct({{5, 30}, {1, 2, 4}})
+    ->ArgNames({"audio_s", "threads"})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LoadTinyModel(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(load_tiny());
+}
+BENCHMARK(BM_LoadTinyModel)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_VadDetect(benchmark::State& state) {
+  static const auto model = speech::vad_load(assets::silero_model(), 1);
+  const auto sample = assets::german_speech_sample();
+  std::vector<float> samples;
+  while (samples.size() < static_cast<std::size_t>(state.range(0)) * 16000) {
+    samples.insert(samples.end(), sample.begin(), sample.end());
+  }
+  samples.resize(static_cast<std::size_t>(state.range(0)) * 16000);
+  for (auto _ : state) benchmark::DoNotOptimize(speech::vad_detect(**model, samples, 0.5F));
+}
+BENCHMARK(BM_VadDetect)->Arg(10)->Arg(60)->ArgName("audio_s")->Unit(benchmark::kMillisecond);
+
+void BM_Sha256SparseFile(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "zarvo-bench-sparse.bin";
+  constexpr std::uint64_t kSize = 1ULL << 30;
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, kSize);
+  for (auto _ : state) benchmark::DoNotOptimize(speech::hash_file_blocking(path, std::nullopt));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_Sha256SparseFile)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

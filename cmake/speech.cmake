@@ -1,0 +1,29 @@
+# The speech library: prebuilt whisper.cpp 1.8.3 and ggml, staged by
+# scripts/setup.d/30-speech.sh into .deps/speech/lib together with the
+# generated test models. Configuring runs the hook when the folder is empty,
+# so a plain cmake configure works on a fresh checkout too.
+set(ZARVO_SPEECH_DIR ${PROJECT_SOURCE_DIR}/.deps/speech)
+set(ZARVO_SPEECH_LIB_DIR ${ZARVO_SPEECH_DIR}/lib)
+if(NOT EXISTS ${ZARVO_SPEECH_LIB_DIR}/libwhisper.so)
+  execute_process(
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/setup.d/30-speech.sh ${PROJECT_SOURCE_DIR}
+    RESULT_VARIABLE speech_setup_result)
+  if(NOT speech_setup_result EQUAL 0)
+    message(FATAL_ERROR "speech: staging the whisper.cpp libraries failed")
+  endif()
+endif()
+
+foreach(name whisper ggml ggml-base)
+  add_library(zarvo_speech_${name} SHARED IMPORTED)
+  set_target_properties(zarvo_speech_${name} PROPERTIES
+    IMPORTED_LOCATION ${ZARVO_SPEECH_LIB_DIR}/lib${name}.so
+    IMPORTED_NO_SONAME TRUE)
+  target_link_libraries(zarvo_voice_lib PUBLIC zarvo_speech_${name})
+endforeach()
+target_link_libraries(zarvo_voice_lib PUBLIC ${CMAKE_DL_LIBS})
+
+# Every executable finds the libraries (and, through them, the CPU back ends)
+# in the staged folder.
+set(CMAKE_BUILD_RPATH ${ZARVO_SPEECH_LIB_DIR})
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+

@@ -1,0 +1,97 @@
+#include "base/text.hpp"
+#include "speech/model_files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "speech/unicode_text.hpp"
+
+namespace zarvo::speech {
+namespace {
+
+std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+// A check mark is a digest with perhaps a line end; anything longer than
+// this cannot hold one.
+constexpr std::size_t kMaxCheckMark = 4096;
+
+// The whole file, without throwing on any error (a folder, no access).
+std::optional<std::string> read_check_mark(const std::filesystem::path& mark) {
+  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content(kMaxCheckMark + 1, '\0');
+  std::size_t length = 0;
+  ssize_t n = 0;
+  while (length < content.size() && (n = ::read(fd, content.data() + length, content.size() - length)) > 0) {
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (n < 0 || length > kMaxCheckMark) return std::nullopt;
+  content.resize(length);
+  return content;
+}
+
+bool check_mark_holds(const std::filesystem::path& mark, const ModelEntry& entry) {
+  const auto content = read_check_mark(mark);
+  if (!content || !zarvo::text::is_valid_utf8(*content)) return false;
+  return digest_matches(zarvo::text::trim(*content), entry.sha256);
+}
+
+}  // namespace
+
+std::string_view model_state_word(ModelState state) {
+  switch (state) {
+    case ModelState::partial:
+      return "partial";
+    case ModelState::unverified:
+      return "unverified";
+    case ModelState::ready:
+      return "ready";
+    case ModelState::damaged:
+      return "damaged";
+    case ModelState::missing:
+      break;
+  }
+  return "missing";
+}
+
+std::filesystem::path check_mark_path(const std::filesystem::path& models_dir, const ModelEntry& entry) {
+  return models_dir / (entry.file_name + ".sha256");
+}
+
+std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders& folders, const ModelEntry& entry) {
+  if (!folders.preinstalled_dir) return std::nullopt;
+  auto path = *folders.preinstalled_dir / entry.file_name;
+  if (file_length(path) != entry.size_bytes) return std::nullopt;
+  return path;
+}
+
+ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry) {
+  ModelInfo info{entry, ModelState::missing, 0, {}, false};
+  const auto model_path = folders.models_dir / entry.file_name;
+  info.path = unicode::valid_utf8(model_path.native());
+
+  if (const auto length = file_length(model_path)) {
+    info.bytes_on_disk = *length;
+    if (*length != entry.size_bytes) {
+      info.state = ModelState::damaged;
+    } else {
+      info.state = check_mark_holds(check_mark_path(folders.models_dir, entry), entry) ? ModelState::ready
+                                                                                        : ModelState::unverified;
+    }
+  } else if (const auto partial = file_length(folders.models_dir / (entry.file_name + ".part"))) {
+    info.bytes_on_disk = *partial;
+    info.state = *partial > 0 ? ModelState::partial : ModelState::missing;
+  }
+  info.bundled = info.state != ModelState::ready && preinstalled_model_path(folders, entry).has_value();
+  return info;
+}
+
+}  // namespace zarvo::speech

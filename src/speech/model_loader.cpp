@@ -1,0 +1,156 @@
+#include "speech/model_loader.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/log.hpp"
+#include "speech/blocking_job.hpp"
+#include "speech/compute_path.hpp"
+#include "speech/file_hash.hpp"
+#include "speech/thread_count.hpp"
+#include "speech/whisper_recognizer.hpp"
+
+namespace zarvo::speech {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
+constexpr std::string_view kModelsLogTarget = "zarvo_voice_lib::speech::models";
+
+// Runs `job` on the blocking pool with the load lock travelling along: when
+// the waiter gives up, the job keeps the lock until it has ended, so no
+// second load starts beside it. On success the lock comes back to `guard`.
+// A waiter that gives up fires `stop` for jobs that can end early.
+template <class Job>
+asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_holding_lock(AsyncMutex::Guard& guard,
+                                                                                          Job job,
+                                                                                          CancelToken stop = {}) {
+  auto carried = [held = std::move(guard), job = std::move(job)]() mutable {
+    auto value = job();
+    return std::pair{std::move(held), std::move(value)};
+  };
+  std::expected<std::invoke_result_t<decltype(carried)&>, std::string> outcome;
+  try {
+    outcome = co_await run_blocking_job(std::move(carried));
+  } catch (const std::system_error&) {
+    stop.cancel();
+    throw;
+  }
+  if (!outcome) co_return std::unexpected(std::move(outcome.error()));
+  guard = std::move(outcome->first);
+  co_return std::move(outcome->second);
+}
+
+Result<void> write_check_mark(const std::filesystem::path& path, const std::string& digest) {
+  const auto failed = [] { return fail(AppError::internal("Prüfmarke nicht schreibbar: " + os_error_text(errno))); };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed();
+  const bool written = ::write(fd, digest.data(), digest.size()) == static_cast<ssize_t>(digest.size());
+  if (::close(fd) != 0 || !written) return failed();
+  return {};
+}
+
+asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEntry& entry, AsyncMutex::Guard& guard) {
+  log::info(kLogTarget, "Prüfsumme noch nicht bestätigt, wird jetzt geprüft", {{"model", entry.id}});
+  const auto models_dir = speech.env.folders.models_dir;
+  const CancelToken stop;
+  auto hash = [path = models_dir / entry.file_name, stop] { return hash_file_blocking(path, std::nullopt, &stop); };
+  auto digest = co_await run_holding_lock(guard, std::move(hash), stop);
+  if (!digest) co_return fail(AppError::internal("Lesen fehlgeschlagen: " + digest.error()));
+  if (!*digest) co_return fail(digest->error());
+  if (!digest_matches(**digest, entry.sha256)) {
+    log::error(kModelsLogTarget, "Prüfsumme stimmt nicht",
+               {{"model", entry.id}, {"erwartet", entry.sha256}, {"erhalten", **digest}});
+    co_return fail(AppError(ErrorKind::model_corrupt));
+  }
+  auto write = [path = check_mark_path(models_dir, entry), text = entry.sha256] { return write_check_mark(path, text); };
+  auto written = co_await run_holding_lock(guard, std::move(write));
+  if (!written) co_return fail(AppError::internal("Prüfmarke nicht schreibbar: background task failed"));
+  if (!*written) co_return fail(written->error());
+  log::info(kModelsLogTarget, "Prüfsumme bestätigt", {{"model", entry.id}});
+  co_return Result<void>{};
+}
+
+Result<void> usable_file_state(ModelState state) {
+  switch (state) {
+    case ModelState::missing:
+    case ModelState::partial:
+      return fail(AppError(ErrorKind::model_missing));
+    case ModelState::damaged:
+      return fail(AppError(ErrorKind::model_corrupt));
+    case ModelState::unverified:
+    case ModelState::ready:
+      break;
+  }
+  return {};
+}
+
+// Clears `loading` when the blocking load ends, however it ends.
+struct LoadingFlag {
+  std::atomic<bool>& flag;
+  ~LoadingFlag() { flag.store(false); }
+};
+
+}  // namespace
+
+LoadKey load_key(const core::Settings& settings) {
+  return {settings.whisper.model, thread_count(settings.whisper.threads), settings.whisper.flash_attn,
+          settings.whisper.backend};
+}
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator here (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared_ptr<SpeechState> speech,
+                                                                     core::Settings settings) {
+  speech->last_used.replace(speech->env.clock->now());
+  const LoadKey key = load_key(settings);
+  if (auto found = matching_recognizer(*speech, key)) co_return found;
+
+  AsyncMutex::Guard guard = co_await speech->load_lock.lock();
+  if (auto found = matching_recognizer(*speech, key)) co_return found;
+
+  const auto entry = speech->env.catalogue->find_model(key.model_id);
+  if (!entry) co_return fail(entry.error());
+  // whisper.cpp aborts the whole process on the Silero file.
+  if (entry->id == speech->env.catalogue->vad_model().id) {
+    co_return fail(AppError::config_invalid("„" + entry->id + "“ ist kein Whisper-Modell."));
+  }
+  speech->env.probes.detect_system();
+  const auto gpu = speech->env.probes.detect_gpu();
+  const ComputePath path =
+      choose_compute_path(speech->env.compiled_backend, settings.whisper.backend, gpu, entry->approx_memory_mb);
+
+  const auto info = model_info(speech->env.folders, *entry);
+  if (auto usable = usable_file_state(info.state); !usable) co_return fail(usable.error());
+  if (info.state == ModelState::unverified) {
+    auto verified = co_await verify_checksum(*speech, *entry, guard);
+    if (!verified) co_return fail(verified.error());
+  }
+
+  unload_model(*speech);
+  speech->note.replace(path.note);
+  if (path.note) log::warn(kLogTarget, "Rechenpfad weicht vom Wunsch ab", {{"note", *path.note}});
+  speech->loading.store(true);
+
+  WhisperLoadRequest request{speech->env.folders.models_dir / entry->file_name, entry->id, key.threads,
+                             settings.whisper.flash_attn, path.use_gpu};
+  auto load = [speech, request = std::move(request), key]() -> Result<std::shared_ptr<Recognizer>> {
+    const LoadingFlag loading{speech->loading};
+    auto loaded = speech->env.load_whisper(request);
+    if (!loaded) return fail(loaded.error());
+    std::shared_ptr<Recognizer> recognizer = std::make_shared<WhisperRecognizer>(std::move(*loaded));
+    speech->recognizer.replace(recognizer);
+    speech->loaded_key.replace(key);
+    return recognizer;
+  };
+  auto outcome = co_await run_holding_lock(guard, std::move(load));
+  if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
+  co_return std::move(*outcome);
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace zarvo::speech

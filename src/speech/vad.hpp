@@ -1,0 +1,53 @@
+#pragma once
+// Voice-activity detection with the Silero model through whisper.cpp, on the
+// processor only: finds the stretch of a recording that holds speech.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "base/result.hpp"
+#include "speech/whisper_api.hpp"
+
+namespace zarvo::speech {
+
+// One loaded context; detections on it run one at a time.
+class VadModel {
+ public:
+  explicit VadModel(whisper_vad_context* context) : context_(context) {}
+  ~VadModel() { whisper_vad_free(context_); }
+  VadModel(const VadModel&) = delete;
+  VadModel& operator=(const VadModel&) = delete;
+
+  whisper_vad_context* context() const { return context_; }
+  std::mutex& mutex() const { return mutex_; }
+
+ private:
+  whisper_vad_context* context_;
+  mutable std::mutex mutex_;
+};
+
+// Sample positions at 16 kHz; start <= end <= number of samples.
+struct SpeechRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const SpeechRange&) const = default;
+};
+
+whisper_vad_context_params vad_context_params(std::uint32_t threads);
+whisper_vad_params vad_detection_params(float sensitivity);
+// A segment time in centiseconds as a sample position within the recording.
+std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples);
+// All segments (start and end in centiseconds) folded into one range from the
+// earliest speech to the latest.
+std::optional<SpeechRange> speech_range_of(std::span<const std::pair<float, float>> segments, std::size_t samples);
+
+// Blocking; for the blocking pool.
+Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, std::uint32_t threads);
+Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<const float> samples, float sensitivity);
+
+}  // namespace zarvo::speech

@@ -1,0 +1,48 @@
+#include "speech/vad_slot.hpp"
+
+#include "base/log.hpp"
+#include "speech/blocking_job.hpp"
+#include "speech/thread_count.hpp"
+
+namespace zarvo::speech {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
+
+}  // namespace
+
+// The same g++ 12 false positive on Asio's coroutine frame as in the model
+// loader.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech, core::Settings settings) {
+  if (!settings.audio.vad_enabled) co_return nullptr;
+  if (auto loaded = speech->vad.copy()) co_return loaded;
+
+  const AsyncMutex::Guard guard = co_await speech->vad_load_lock.lock();
+  if (auto loaded = speech->vad.copy()) co_return loaded;
+  const ModelEntry& entry = speech->env.catalogue->vad_model();
+  if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;
+
+  auto load = [path = speech->env.folders.models_dir / entry.file_name,
+               threads = thread_count(settings.whisper.threads)] { return vad_load(path, threads); };
+  auto outcome = co_await run_blocking_job(std::move(load));
+  if (!outcome) {
+    log::warn(kLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});
+    co_return nullptr;
+  }
+  if (!*outcome) {
+    log::warn(kLogTarget, "VAD-Modell nicht ladbar, es wird ohne gearbeitet", {{"error", outcome->error()}});
+    co_return nullptr;
+  }
+  speech->vad.replace(**outcome);
+  co_return std::move(**outcome);
+}
+
+#pragma GCC diagnostic pop
+
+void unload_vad_model(SpeechState& speech) {
+  if (auto model = speech.vad.take()) log::info(kLogTarget, "Silero-VAD entladen");
+}
+
+}  // namespace zarvo::speech

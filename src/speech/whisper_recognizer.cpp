@@ -1,0 +1,44 @@
+#include "speech/whisper_recognizer.hpp"
+
+#include "base/log.hpp"
+#include "speech/blocking_job.hpp"
+#include "speech/recognition.hpp"
+#include "speech/stopwatch.hpp"
+
+namespace zarvo::speech {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::whisper";
+
+}  // namespace
+
+asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples samples, RecognitionOptions options,
+                                                                     CancelToken cancel) {
+  if (cancel.is_cancelled()) co_return fail(AppError::cancelled());
+  if (samples->size() < kMinimumSamples) {
+    log::debug(kLogTarget, "Aufnahme zu kurz, keine Erkennung", {{"samples", samples->size()}});
+    co_return Transcription{};
+  }
+  auto job = [handle = handle_, samples, options = std::move(options), cancel] {
+    return recognize_blocking(*handle, *samples, options, cancel, true);
+  };
+  auto outcome = co_await run_blocking_job(std::move(job));
+  if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Der Erkennungs-Thread brach ab: " + outcome.error()));
+  co_return std::move(*outcome);
+}
+
+asio::awaitable<Result<void>> WhisperRecognizer::warm_up() {
+  const Stopwatch stopwatch;
+  auto job = [handle = handle_, threads = descriptor_.threads] {
+    const std::vector<float> silence(16000, 0.0F);
+    const RecognitionOptions options{std::string("en"), std::nullopt, threads, false, false};
+    return recognize_blocking(*handle, silence, options, CancelToken{}, false);
+  };
+  auto outcome = co_await run_blocking_job(std::move(job));
+  if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Aufwärmen brach ab: " + outcome.error()));
+  if (!*outcome) co_return fail(outcome->error());
+  log::info(kLogTarget, "Erkennung aufgewärmt", {{"ms", stopwatch.elapsed_ms()}});
+  co_return Result<void>{};
+}
+
+}  // namespace zarvo::speech

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Writes a small Whisper model in whisper.cpp's legacy ggml format.
+
+Weights are random except for the decoder, which is scripted: its attention
+and feed-forward outputs are zero apart from block 0's feed-forward, which maps
+the current token's one-hot embedding to the next token of a fixed chain. Every
+audio window therefore "transcribes" to " Hallo Welt, das ist ein Test." and the
+language detection answers "de". Random weights elsewhere make every matrix
+product cost what it costs in a real model of the same dimensions.
+
+Usage: make_test_whisper_model.py minimal|tiny out.bin
+  minimal: 64 wide, one layer each (unit tests)
+  tiny:    the dimensions of Whisper tiny (benchmarks)
+Standard library only.
+"""
+import math
+import random
+import struct
+import sys
+
+MAGIC = 0x67676D6C
+F32, F16 = 0, 1
+N_VOCAB = 51865  # multilingual
+N_TEXT_VOCAB = 50257
+N_AUDIO_CTX, N_MELS = 1500, 80
+# The minimal model's short text context keeps the decoder's logits buffer
+# (vocabulary x context) small; the sentence and a prompt fit easily.
+SIZES = {"minimal": dict(state=64, heads=1, layers=1, text_ctx=64),
+         "tiny": dict(state=384, heads=6, layers=4, text_ctx=448)}
+
+# Special tokens of a multilingual vocabulary (the loader synthesises them).
+EOT, SOT, LANG_DE = 50257, 50258, 50259 + 2
+TRANSCRIBE, NO_TIMESTAMPS, TIMESTAMP_BEGIN = 50359, 50363, 50364
+TIMESTAMP_END = N_VOCAB - 1  # <|30.00|>: the whole window is used up
+
+WORDS = [" Hallo", " Welt", " das", " ist", " ein", " Test"]
+
+
+def byte_tokens():
+    """GPT-2's order of the 256 byte tokens: printable bytes first."""
+    printable = list(range(33, 127)) + list(range(161, 173)) + list(range(174, 256))
+    rest = [b for b in range(256) if b not in printable]
+    return [bytes([b]) for b in printable + rest]
+
+
+def vocabulary():
+    tokens = byte_tokens() + [w.encode() for w in WORDS]
+    tokens += [f"[_filler_{i}]".encode() for i in range(len(tokens), N_TEXT_VOCAB)]
+    assert tokens[220] == b" "
+    return tokens
+
+
+def chain(vocab):
+    """Token -> next token of the scripted decoder (plus a weaker second choice)."""
+    ids = {t: i for i, t in enumerate(vocab)}
+    sentence = [ids[t] for t in [b" Hallo", b" Welt", b",", b" das", b" ist", b" ein", b" Test", b"."]]
+    steps = {SOT: [(LANG_DE, 1.0)], TRANSCRIBE: [(TIMESTAMP_BEGIN, 1.0)], NO_TIMESTAMPS: [(sentence[0], 1.0)],
+             TIMESTAMP_BEGIN: [(sentence[0], 1.0)], TIMESTAMP_END: [(EOT, 1.0)]}
+    for current, following in zip(sentence, sentence[1:]):
+        steps[current] = [(following, 1.0)]
+    # After the full stop: the closing timestamp, or end of text when timestamps are off.
+    steps[sentence[-1]] = [(TIMESTAMP_END, 1.0), (EOT, 0.5)]
+    return steps
+
+
+def slaney_mel_filters(n_mels=N_MELS, n_fft=400, rate=16000):
+    def hz_to_mel(f):
+        return f / (200.0 / 3) if f < 1000 else 15.0 + math.log(f / 1000.0) / (math.log(6.4) / 27.0)
+
+    def mel_to_hz(m):
+        return m * (200.0 / 3) if m < 15.0 else 1000.0 * math.exp((math.log(6.4) / 27.0) * (m - 15.0))
+
+    n_bins = n_fft // 2 + 1
+    bin_hz = [i * rate / n_fft for i in range(n_bins)]
+    lo, hi = hz_to_mel(0.0), hz_to_mel(rate / 2)
+    points = [mel_to_hz(lo + (hi - lo) * i / (n_mels + 1)) for i in range(n_mels + 2)]
+    bank = []
+    for m in range(n_mels):
+        left, centre, right = points[m], points[m + 1], points[m + 2]
+        norm = 2.0 / (right - left)
+        for f in bin_hz:
+            weight = max(0.0, min((f - left) / (centre - left), (right - f) / (right - centre)))
+            bank.append(weight * norm)
+    return n_bins, bank
+
+
+class Writer:
+    def __init__(self, path, seed):
+        self.file = open(path, "wb")
+        self.random = random.Random(seed)
+
+    def raw(self, data):
+        self.file.write(data)
+
+    def ints(self, *values):
+        self.raw(struct.pack(f"<{len(values)}i", *values))
+
+    def tensor(self, name, ne, kind, data):
+        encoded = name.encode()
+        self.ints(len(ne), len(encoded), kind)
+        self.ints(*ne)
+        self.raw(encoded)
+        self.raw(data)
+
+    def random_f16(self, count):
+        """Random half floats of magnitude 1/32 to 1/8, made at C speed."""
+        data = bytearray(self.random.randbytes(2 * count))
+        high = bytes(((b & 0x83) | ((0x0A + (b >> 6 & 1)) << 2)) & 0xFF for b in range(256))
+        data[1::2] = data[1::2].translate(high)
+        return bytes(data)
+
+    def weight(self, name, ne, values=None):
+        """A matrix in half precision: random, or given as a list of floats."""
+        count = math.prod(ne)
+        data = self.random_f16(count) if values is None else struct.pack(f"<{count}e", *values)
+        self.tensor(name, ne, F16, data)
+
+    def vector(self, name, ne, fill=0.0, values=None):
+        count = math.prod(ne)
+        data = struct.pack(f"<{count}f", *(values if values is not None else [fill] * count))
+        self.tensor(name, ne, F32, data)
+
+    def random_vector(self, name, ne, scale):
+        count = math.prod(ne)
+        self.vector(name, ne, values=[self.random.uniform(-scale, scale) for _ in range(count)])
+
+
+def attention(w, prefix, d, zero_out):
+    for part in ("query", "key", "value"):
+        w.weight(f"{prefix}.{part}.weight", [d, d])
+        if part != "key":
+            w.vector(f"{prefix}.{part}.bias", [d])
+    w.weight(f"{prefix}.out.weight", [d, d], [0.0] * (d * d) if zero_out else None)
+    w.vector(f"{prefix}.out.bias", [d])
+
+
+def layer_norm(w, prefix, d):
+    w.vector(f"{prefix}.weight", [d], 1.0)
+    w.vector(f"{prefix}.bias", [d], 0.0)
+
+
+def encoder(w, d, layers):
+    w.random_vector("encoder.positional_embedding", [d, N_AUDIO_CTX], 0.1)
+    w.weight("encoder.conv1.weight", [3, N_MELS, d])
+    w.vector("encoder.conv1.bias", [1, d])
+    w.weight("encoder.conv2.weight", [3, d, d])
+    w.vector("encoder.conv2.bias", [1, d])
+    for i in range(layers):
+        p = f"encoder.blocks.{i}"
+        layer_norm(w, f"{p}.attn_ln", d)
+        attention(w, f"{p}.attn", d, zero_out=False)
+        layer_norm(w, f"{p}.mlp_ln", d)
+        w.weight(f"{p}.mlp.0.weight", [d, 4 * d])
+        w.vector(f"{p}.mlp.0.bias", [4 * d])
+        w.weight(f"{p}.mlp.2.weight", [4 * d, d])
+        w.vector(f"{p}.mlp.2.bias", [d])
+    layer_norm(w, "encoder.ln_post", d)
+
+
+EMBEDDING_SCALE, DETECT_GAIN, THRESHOLD, MAP_GAIN = 5.0, 2.0, 3.0, 10.0
+
+
+def decoder(w, d, layers, text_ctx, steps):
+    scripted = sorted(set(steps) | {t for nexts in steps.values() for t, _ in nexts})
+    assert len(scripted) <= d, "model too narrow for the scripted chain"
+    direction = {token: i for i, token in enumerate(scripted)}
+
+    w.vector("decoder.positional_embedding", [d, text_ctx])
+    embedding = [0.0] * (d * N_VOCAB)
+    for token, i in direction.items():
+        embedding[token * d + i] = EMBEDDING_SCALE
+    w.weight("decoder.token_embedding.weight", [d, N_VOCAB], embedding)
+
+    hidden = 4 * d
+    for layer in range(layers):
+        p = f"decoder.blocks.{layer}"
+        layer_norm(w, f"{p}.attn_ln", d)
+        attention(w, f"{p}.attn", d, zero_out=True)
+        layer_norm(w, f"{p}.cross_attn_ln", d)
+        attention(w, f"{p}.cross_attn", d, zero_out=True)
+        layer_norm(w, f"{p}.mlp_ln", d)
+        if layer == 0:
+            # Hidden unit k fires for the token whose direction is k and writes
+            # the direction of the token that follows it.
+            up, up_bias, down = [0.0] * (hidden * d), [0.0] * hidden, [0.0] * (d * hidden)
+            for token, nexts in steps.items():
+                k = direction[token]
+                up[k * d + k] = DETECT_GAIN
+                up_bias[k] = -DETECT_GAIN * THRESHOLD
+                for following, strength in nexts:
+                    down[direction[following] * hidden + k] = MAP_GAIN * strength
+            w.weight(f"{p}.mlp.0.weight", [d, hidden], up)
+            w.vector(f"{p}.mlp.0.bias", [hidden], values=up_bias)
+            w.weight(f"{p}.mlp.2.weight", [hidden, d], down)
+        else:
+            w.weight(f"{p}.mlp.0.weight", [d, hidden])
+            w.vector(f"{p}.mlp.0.bias", [hidden])
+            w.weight(f"{p}.mlp.2.weight", [hidden, d], [0.0] * (d * hidden))
+        w.vector(f"{p}.mlp.2.bias", [d])
+    layer_norm(w, "decoder.ln", d)
+
+
+def main():
+    size, path = sys.argv[1], sys.argv[2]
+    dims = SIZES[size]
+    d, heads, layers, text_ctx = dims["state"], dims["heads"], dims["layers"], dims["text_ctx"]
+    vocab = vocabulary()
+    w = Writer(path, seed=1234)
+    w.raw(struct.pack("<I", MAGIC))
+    w.ints(N_VOCAB, N_AUDIO_CTX, d, heads, layers, text_ctx, d, heads, layers, N_MELS, F16)
+    n_fft, bank = slaney_mel_filters()
+    w.ints(N_MELS, n_fft)
+    w.raw(struct.pack(f"<{len(bank)}f", *bank))
+    w.ints(len(vocab))
+    for token in vocab:
+        w.raw(struct.pack("<I", len(token)) + token)
+    encoder(w, d, layers)
+    decoder(w, d, layers, text_ctx, chain(vocab))
+    w.file.close()
+
+
+if __name__ == "__main__":
+    main()
