@@ -1,0 +1,39 @@
+#include "speech/cuda/remove_runtime.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "base/log.hpp"
+#include "base/os_error.hpp"
+#include "speech/cuda/cuda_log_target.hpp"
+
+namespace zarvo::speech::cuda {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> runtime_files(const CudaConfig& config) {
+  const auto names = runtime_file_names(config.release);
+  std::vector<fs::path> files;
+  for (const auto& name : names) files.push_back(config.shared_dir / name);
+  if (!same_folder(config.program_dir, config.shared_dir)) {
+    for (const auto& name : names) files.push_back(config.program_dir / name);
+  }
+  return files;
+}
+
+}  // namespace
+
+Result<void> remove_cuda_runtime(const CudaConfig& config) {
+  for (const auto& file : runtime_files(config)) {
+    if (::unlink(file.c_str()) != 0) {
+      if (errno == ENOENT) continue;
+      return fail(AppError::internal("Löschen fehlgeschlagen: " + os_error_text(errno)));
+    }
+    log::info(kCudaLogTarget, "CUDA-Bibliothek entfernt", {{"datei", file}});
+  }
+  (void)::unlink((config.shared_dir / kPartialArchiveName).c_str());
+  return {};
+}
+
+}  // namespace zarvo::speech::cuda
