@@ -7,6 +7,7 @@
 // out on its main thread and waits for the outcome. An operation on a label
 // that has no window fails.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,9 @@ class Desktop : public EventSink {
   // and pass through elsewhere; none takes clicks everywhere again.
   virtual Result<void> set_click_region(std::string_view label, std::optional<LogicalRect> region) = 0;
   virtual Result<void> set_focusable(std::string_view label, bool focusable) = 0;
+
+  // The folder the program's own files lie in (next to the executable).
+  virtual Result<std::filesystem::path> resource_dir() = 0;
 
   // Handlers are set once, before the main loop runs.
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;

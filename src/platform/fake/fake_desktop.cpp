@@ -125,6 +125,12 @@ Result<void> FakeDesktop::set_focusable(std::string_view label, bool focusable) 
   });
 }
 
+Result<std::filesystem::path> FakeDesktop::resource_dir() {
+  std::lock_guard lock(mutex_);
+  if (!resource_dir_) return fail(AppError::internal("Programmordner unbekannt"));
+  return *resource_dir_;
+}
+
 void FakeDesktop::set_window_event_handler(WindowEventHandler handler) {
   std::lock_guard lock(mutex_);
   window_events_ = std::move(handler);
@@ -244,6 +250,11 @@ void FakeDesktop::set_monitor(std::optional<MonitorInfo> monitor) {
 void FakeDesktop::set_pointer(PointerPosition pointer) {
   std::lock_guard lock(mutex_);
   pointer_ = pointer;
+}
+
+void FakeDesktop::set_resource_dir(std::optional<std::filesystem::path> folder) {
+  std::lock_guard lock(mutex_);
+  resource_dir_ = std::move(folder);
 }
 
 void FakeDesktop::set_outer_position(std::string_view label, PhysicalPosition position) {

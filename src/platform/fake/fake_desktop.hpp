@@ -60,6 +60,7 @@ class FakeDesktop final : public Desktop {
   Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
   Result<void> set_click_region(std::string_view label, std::optional<LogicalRect> region) override;
   Result<void> set_focusable(std::string_view label, bool focusable) override;
+  Result<std::filesystem::path> resource_dir() override;
   void set_window_event_handler(WindowEventHandler handler) override;
   void set_command_handler(CommandHandler handler) override;
   void post(std::function<void()> work) override;
@@ -85,6 +86,7 @@ class FakeDesktop final : public Desktop {
 
   void set_monitor(std::optional<MonitorInfo> monitor);
   void set_pointer(PointerPosition pointer);
+  void set_resource_dir(std::optional<std::filesystem::path> folder);
   void set_outer_position(std::string_view label, PhysicalPosition position);
   // Every later call of `operation` ("show", "set_size", "emit", ...) fails
   // with `text` until `clear_failures`.
@@ -103,6 +105,7 @@ class FakeDesktop final : public Desktop {
   std::map<std::string, PhysicalPosition, std::less<>> outer_positions_;
   std::optional<MonitorInfo> monitor_ = MonitorInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0};
   PointerPosition pointer_;
+  std::optional<std::filesystem::path> resource_dir_;
   std::map<std::string, std::string, std::less<>> failures_;
   std::vector<FakeReply> replies_;
   std::vector<EmittedEvent> events_;

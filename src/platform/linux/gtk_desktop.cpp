@@ -399,6 +399,13 @@ Result<void> GtkDesktop::set_focusable(std::string_view label, bool focusable) {
   });
 }
 
+Result<std::filesystem::path> GtkDesktop::resource_dir() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail(framework_error("Programmordner nicht ermittelbar: " + error.message()));
+  return executable.parent_path();
+}
+
 void GtkDesktop::set_window_event_handler(WindowEventHandler handler) { window_events_ = std::move(handler); }
 
 void GtkDesktop::set_command_handler(CommandHandler handler) { channel_.set_handler(std::move(handler)); }

@@ -62,6 +62,7 @@ class GtkDesktop final : public Desktop {
   Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
   Result<void> set_click_region(std::string_view label, std::optional<LogicalRect> region) override;
   Result<void> set_focusable(std::string_view label, bool focusable) override;
+  Result<std::filesystem::path> resource_dir() override;
   void set_window_event_handler(WindowEventHandler handler) override;
   void set_command_handler(CommandHandler handler) override;
   void post(std::function<void()> work) override;
