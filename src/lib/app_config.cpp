@@ -1,0 +1,83 @@
+#include "lib/app_config.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarvo::lib {
+namespace {
+
+platform::WindowConfig main_window() {
+  platform::WindowConfig w;
+  w.label = "main";
+  w.entry_page = "index.html";
+  w.title = "Zarvo Dedev";
+  w.size = {1180, 760};
+  w.min_size = platform::LogicalSize{940, 700};
+  w.centered = true;
+  w.decorations = false;
+  w.background_colour = "#141416";
+  return w;
+}
+
+// The voice bar and the edit window float above everything, outside the
+// taskbar, and start hidden; only the edit window may take the focus.
+platform::WindowConfig overlay_window(std::string label, std::string page, std::string title,
+                                      platform::LogicalSize size, bool focusable) {
+  platform::WindowConfig w;
+  w.label = std::move(label);
+  w.entry_page = std::move(page);
+  w.title = std::move(title);
+  w.size = size;
+  w.resizable = false;
+  w.decorations = false;
+  w.transparent = true;
+  w.always_on_top = true;
+  w.skip_taskbar = true;
+  w.visible = false;
+  w.focus_on_create = false;
+  w.focusable = focusable;
+  w.accept_first_click = focusable;
+  w.shadow = false;
+  return w;
+}
+
+// A light-grey disc on transparent ground: the program's mark at 32 x 32.
+platform::RgbaImage default_icon() {
+  constexpr int kSide = 32;
+  platform::RgbaImage icon{kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0)};
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const double distance = std::hypot(x + 0.5 - kSide / 2.0, y + 0.5 - kSide / 2.0);
+      const double coverage = std::clamp(kSide / 2.0 - 1.0 - distance + 0.5, 0.0, 1.0);
+      auto* pixel = &icon.rgba[static_cast<std::size_t>((y * kSide + x) * 4)];
+      pixel[0] = pixel[1] = pixel[2] = 0xd8;
+      pixel[3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+AppConfig app_config() {
+  AppConfig config;
+  config.identity = {"Zarvo Dedev", "zarvo-voice", "0.1.6", "de.zarvo.voice"};
+  config.windows.push_back(main_window());
+  config.windows.push_back(overlay_window("voicebar", "voicebar.html", "Zarvo Dedev Diktatleiste", {520, 110}, false));
+  config.windows.push_back(overlay_window("bearbeiten", "bearbeiten.html", "Zarvo Dedev Bearbeiten", {300, 196}, true));
+  config.content_security_policy =
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+      "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost; object-src 'none'; "
+      "base-uri 'self'; frame-ancestors 'none'";
+  config.updater = {{kDefaultUpdateEndpoint}, kDefaultUpdatePubkey, "passive"};
+  config.default_window_icon = default_icon();
+  config.package = {"Zarvo Dedev", {0, 1, 6}, "Zarvo", "Native AI Dedev-to-Text für Windows", "zarvo-voice"};
+  return config;
+}
+
+const platform::WindowConfig* find_window(const AppConfig& config, std::string_view label) {
+  const auto found = std::ranges::find(config.windows, label, &platform::WindowConfig::label);
+  return found == config.windows.end() ? nullptr : &*found;
+}
+
+}  // namespace zarvo::lib

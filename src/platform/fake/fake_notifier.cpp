@@ -1,0 +1,33 @@
+#include "platform/fake/fake_notifier.hpp"
+
+namespace zarvo::platform {
+
+Result<void> FakeNotifier::notify(std::string_view title, std::string_view body) {
+  std::lock_guard lock(mutex_);
+  if (failure_) return fail(AppError::internal(*failure_));
+  shown_.push_back({std::string(title), std::string(body)});
+  return {};
+}
+
+std::vector<Notification> FakeNotifier::shown() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+void FakeNotifier::fail_with(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(text);
+}
+
+Result<void> FakeOpener::open_url(std::string_view url) {
+  std::lock_guard lock(mutex_);
+  opened_.emplace_back(url);
+  return {};
+}
+
+std::vector<std::string> FakeOpener::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+}  // namespace zarvo::platform

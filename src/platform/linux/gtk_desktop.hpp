@@ -1,0 +1,110 @@
+#pragma once
+// The desktop framework on GTK 3 and WebKitGTK 4.1. The GTK main loop runs on
+// the thread that calls `run`; every other thread reaches the windows by
+// posting to it.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/asset_server.hpp"
+#include "platform/command_channel.hpp"
+#include "platform/desktop.hpp"
+#include "platform/linux/webkit_bridge.hpp"
+#include "platform/rgba_image.hpp"
+#include "platform/window_config.hpp"
+
+namespace zarvo::platform {
+
+struct DesktopSetup {
+  std::vector<WindowConfig> windows;
+  std::span<const EmbeddedAsset> assets;
+  std::string content_security_policy;
+  AllowedCommandTable permissions;
+  RgbaImage window_icon;
+  Opener* opener = nullptr;  // addresses the user follows out of a page
+};
+
+class GtkDesktop final : public Desktop {
+ public:
+  // Opens the display; fails when there is no graphical session.
+  static Result<std::unique_ptr<GtkDesktop>> open(DesktopSetup setup);
+  ~GtkDesktop() override;
+
+  // Creates the windows (loading their pages), calls `setup` and runs the
+  // main loop until `quit` or until the last window is gone. On the thread
+  // that called `open`.
+  int run(const std::function<void()>& setup);
+
+  // The web view of a window, for test tools; main thread only.
+  WebKitWebView* web_view(std::string_view label);
+  GtkWindow* gtk_window(std::string_view label);
+
+  bool has_window(std::string_view label) override;
+  Result<void> show(std::string_view label) override;
+  Result<void> hide(std::string_view label) override;
+  Result<void> unminimize(std::string_view label) override;
+  Result<void> focus(std::string_view label) override;
+  Result<void> raise(std::string_view label) override;
+  Result<void> set_size(std::string_view label, LogicalSize size) override;
+  Result<void> set_position(std::string_view label, LogicalPosition position) override;
+  Result<PhysicalPosition> outer_position(std::string_view label) override;
+  Result<double> scale_factor(std::string_view label) override;
+  Result<std::optional<MonitorInfo>> current_monitor(std::string_view label) override;
+  Result<PointerPosition> pointer_position() override;
+  Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) override;
+  Result<void> set_click_region(std::string_view label, std::optional<LogicalRect> region) override;
+  Result<void> set_focusable(std::string_view label, bool focusable) override;
+  Result<std::filesystem::path> resource_dir() override;
+  void set_window_event_handler(WindowEventHandler handler) override;
+  void set_command_handler(CommandHandler handler) override;
+  void post(std::function<void()> work) override;
+  void quit(int exit_code) override;
+  Result<void> emit(std::string_view event, std::string payload_json) override;
+
+ struct WindowSignal;
+  // For the window signals; main thread only.
+  void deliver(WindowEvent& event);
+  void forget(const std::string& label);
+  bool note_position(const std::string& label, PhysicalPosition position);
+
+ private:
+  struct Window {
+    WindowConfig config;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    PhysicalPosition last_position;
+  };
+
+  explicit GtkDesktop(DesktopSetup setup);
+  void create_window(const WindowConfig& config);
+  void connect_window_events(Window& window);
+  bool framework_command(CommandCall& call);
+
+  // Runs `work` on the main thread and waits for it; inline when already
+  // there. Fails when the main loop has ended.
+  Result<void> on_main(const std::function<Result<void>()>& work);
+  template <class T>
+  Result<T> query(std::string_view label, std::function<Result<T>(Window&)> read);
+  Result<void> with_window(std::string_view label, const std::function<void(Window&)>& change);
+
+  DesktopSetup setup_;
+  AssetServer assets_;
+  WebKitWebContext* context_ = nullptr;
+  BridgeHandlers bridge_;
+  CommandChannel channel_;
+  WindowEventHandler window_events_;
+  std::map<std::string, Window, std::less<>> windows_;  // main thread only
+  std::thread::id main_thread_;
+  std::atomic<bool> running_ = true;
+  int exit_code_ = 0;
+};
+
+}  // namespace zarvo::platform

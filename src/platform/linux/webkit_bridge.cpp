@@ -1,0 +1,296 @@
+#include "platform/linux/webkit_bridge.hpp"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <optional>
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "platform/linux/main_loop.hpp"
+#include "platform/log_target.hpp"
+
+namespace zarvo::platform {
+namespace {
+
+constexpr const char* kCommandHandler = "zarvo";
+constexpr const char* kPageLogHandler = "zarvo_log";
+
+template <class T>
+struct GFree {
+  void operator()(T* p) const { g_free(p); }
+};
+using GString = std::unique_ptr<char, GFree<char>>;
+
+struct ObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+
+// The command channel lives in a script world of its own, in the top frame
+// of our pages only: WebKit does not say which frame a message came from, so
+// no other frame may hold a handler at all. The page's side is a small
+// object in its own world that hands the text over as a DOM event.
+constexpr const char* kBridgeWorld = "zarvo-bridge";
+
+std::string page_start_script(const std::string& label) {
+  return "if (location.protocol === 'zarvo:') {\n"
+         "  window.__zarvo_window = " + nlohmann::json(label).dump() + ";\n"
+         R"((() => {
+    const send = (type, text) => document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
+    const zarvo = Object.freeze({ postMessage: (text) => send('zarvo-bridge-call', text) });
+    Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: Object.freeze({ zarvo }) }) });
+    const post = (text) => send('zarvo-bridge-log', text);
+    const original = console.error.bind(console);
+    console.error = (...parts) => { post(parts.map(String).join(' ')); original(...parts); };
+    window.addEventListener('error', (e) => {
+      if (e.target && e.target !== window) {
+        post('Laden fehlgeschlagen: ' + (e.target.src || e.target.href || e.target.tagName));
+      } else {
+        post(e.message + ' (' + e.filename + ':' + e.lineno + ')');
+      }
+    }, true);
+    window.addEventListener('unhandledrejection', (e) => post('Unbehandelte Ablehnung: ' + String(e.reason)));
+    document.addEventListener('securitypolicyviolation',
+      (e) => post('Sicherheitsrichtlinie verletzt: ' + e.violatedDirective + ' ' + e.blockedURI));
+  })();
+}
+)";
+}
+
+constexpr const char* kBridgeWorldScript = R"(if (location.protocol === 'zarvo:') {
+  const handlers = window.webkit.messageHandlers;
+  document.addEventListener('zarvo-bridge-call', (e) => handlers.zarvo.postMessage(String(e.detail)));
+  document.addEventListener('zarvo-bridge-log', (e) => handlers.zarvo_log.postMessage(String(e.detail)));
+}
+)";
+
+void add_top_frame_script(WebKitUserContentManager* content, const char* source, const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+struct SchemeData {
+  const AssetServer* server;
+  std::string csp;
+};
+
+void serve_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* data = static_cast<const SchemeData*>(user_data);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_app_url(uri)) {
+    finish_with_error(request, "Unbekannte Adresse " + uri);
+    return;
+  }
+  auto asset = data->server->serve(webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    log::error(kDesktopLogTarget, "Seite konnte nicht geliefert werden", {{"adresse", uri}, {"error", asset.error()}});
+    finish_with_error(request, asset.error().message());
+    return;
+  }
+  auto* body = new std::string(std::move(asset->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  std::unique_ptr<GInputStream, ObjectUnref> stream(g_memory_input_stream_new_from_bytes(bytes));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  std::unique_ptr<WebKitURISchemeResponse, ObjectUnref> response(webkit_uri_scheme_response_new(stream.get(), length));
+  const std::string content_type(asset->content_type);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (asset->is_html()) soup_message_headers_append(headers, "Content-Security-Policy", data->csp.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+struct ViewData {
+  std::string label;
+  const BridgeHandlers* handlers;
+  WebKitWebView* view;
+};
+
+std::string message_text(WebKitJavascriptResult* result) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return {};
+  GString text(jsc_value_to_string(value));
+  return text ? std::string(text.get()) : std::string();
+}
+
+// The view's own address decides: WebKit does not name the sending frame, and
+// no frame can hold foreign content because navigation is refused for every
+// frame and the policy allows no foreign frames.
+bool from_our_page(WebKitWebView* view, const std::string& label) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri != nullptr && is_app_url(uri)) return true;
+  log::warn(kDesktopLogTarget, "Nachricht einer fremden Seite verworfen",
+            {{"fenster", label}, {"adresse", uri == nullptr ? "" : uri}});
+  return false;
+}
+
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// Answers may come from any thread; scripts run on the main thread only.
+void evaluate_on_main(std::shared_ptr<GWeakRef> view, std::string script) {
+  queue_on_main(
+      [view = std::move(view), script = std::move(script)] {
+        if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
+          evaluate(held, script);
+          g_object_unref(held);
+        }
+      },
+      G_PRIORITY_DEFAULT);
+}
+
+Reply reply_into(WebKitWebView* view, std::string id_json) {
+  // The view may be gone by the time a late answer arrives.
+  GWeakRef* weak = g_new0(GWeakRef, 1);
+  g_weak_ref_init(weak, view);
+  auto target = std::shared_ptr<GWeakRef>(weak, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    g_free(ref);
+  });
+  return Reply([target, id = std::move(id_json)](ReplyKind kind, std::string json) {
+    // The answer becomes part of a script: anything but JSON stays out.
+    if (!nlohmann::json::accept(json)) {
+      kind = ReplyKind::err;
+      json = ipc_error_json(to_ipc_error(AppError::internal("Antwort ist kein JSON")));
+    }
+    const char* key = kind == ReplyKind::ok ? "ok" : "err";
+    evaluate_on_main(target, "window.__zarvo && window.__zarvo.reply(" + id + ", {" + key + ": " + json + "});");
+  });
+}
+
+struct ParsedCall {
+  std::string id_json;
+  std::string command;
+  std::string args_json;
+};
+
+std::optional<ParsedCall> parse_call(const std::string& text) {
+  const auto message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object()) return std::nullopt;
+  const auto id = message.find("id");
+  const auto command = message.find("cmd");
+  if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;
+  if (command == message.end() || !command->is_string()) return std::nullopt;
+  const auto args = message.find("args");
+  return ParsedCall{id->dump(), command->get<std::string>(), args == message.end() ? "null" : args->dump()};
+}
+
+void on_command_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  auto* data = static_cast<ViewData*>(user_data);
+  if (!from_our_page(data->view, data->label)) return;
+  auto call = parse_call(message_text(result));
+  if (!call) {
+    log::warn(kDesktopLogTarget, "Unlesbare Nachricht der Seite verworfen", {{"fenster", data->label}});
+    return;
+  }
+  data->handlers->on_call(
+      {data->label, std::move(call->command), std::move(call->args_json), reply_into(data->view, call->id_json)});
+}
+
+void on_page_log(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  auto* data = static_cast<ViewData*>(user_data);
+  if (!from_our_page(data->view, data->label)) return;
+  log::warn(kDesktopLogTarget, "Fehler in der Seite", {{"fenster", data->label}, {"text", message_text(result)}});
+}
+
+// Empty frames carry nothing but what our page puts into them.
+bool stays_ours(std::string_view url) { return is_app_url(url) || url == "about:blank" || url == "about:srcdoc"; }
+
+bool opens_outside(std::string_view url) {
+  return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer user_data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* data = static_cast<ViewData*>(user_data);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_ours(target)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  const bool followed = webkit_navigation_action_is_user_gesture(action) ||
+                        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  if (followed && opens_outside(target) && data->handlers->opener != nullptr) {
+    log::info(kDesktopLogTarget, "Adresse im Standardprogramm geöffnet", {{"fenster", data->label}, {"ziel", target}});
+    if (auto opened = data->handlers->opener->open_url(target); !opened) {
+      log::warn(kDesktopLogTarget, "Adresse konnte nicht geöffnet werden", {{"ziel", target}, {"error", opened.error()}});
+    }
+    return TRUE;
+  }
+  log::warn(kDesktopLogTarget, "Seitenwechsel verhindert", {{"fenster", data->label}, {"ziel", target}});
+  return TRUE;
+}
+
+}  // namespace
+
+std::string app_url(std::string_view page) {
+  std::string url(kAppOrigin);
+  if (!page.starts_with('/')) url += '/';
+  return url + std::string(page);
+}
+
+bool is_app_url(std::string_view url) { return url.starts_with(std::string(kAppOrigin) + "/"); }
+
+void register_app_scheme(WebKitWebContext* context, const AssetServer& server, std::string csp) {
+  auto* data = new SchemeData{&server, std::move(csp)};
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_request, data,
+                                         [](gpointer p) { delete static_cast<SchemeData*>(p); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+}
+
+WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label,
+                                   const BridgeHandlers& handlers) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
+  add_top_frame_script(content, kBridgeWorldScript, kBridgeWorld);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, nullptr));
+  g_object_unref(content);  // the view holds it
+  auto* data = new ViewData{label, &handlers, view};
+  g_object_set_data_full(G_OBJECT(view), "zarvo-bridge", data, [](gpointer p) { delete static_cast<ViewData*>(p); });
+
+  g_signal_connect(content, (std::string("script-message-received::") + kCommandHandler).c_str(),
+                   G_CALLBACK(on_command_message), data);
+  g_signal_connect(content, (std::string("script-message-received::") + kPageLogHandler).c_str(),
+                   G_CALLBACK(on_page_log), data);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kCommandHandler, kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kPageLogHandler, kBridgeWorld);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  return view;
+}
+
+void send_event(WebKitWebView* view, std::string_view name, std::string_view payload_json) {
+  evaluate(view, "window.__zarvo && window.__zarvo.event(" + nlohmann::json(name).dump() + ", " +
+                     std::string(payload_json) + ");");
+}
+
+}  // namespace zarvo::platform

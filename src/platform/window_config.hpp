@@ -1,0 +1,32 @@
+#pragma once
+// One window of the built-in configuration, as the framework creates it at
+// start. Sizes are logical pixels.
+
+#include <optional>
+#include <string>
+
+#include "platform/geometry.hpp"
+
+namespace zarvo::platform {
+
+struct WindowConfig {
+  std::string label;
+  std::string entry_page;  // path in the embedded files, e.g. "index.html"
+  std::string title;
+  LogicalSize size;
+  std::optional<LogicalSize> min_size;
+  bool centered = false;
+  bool resizable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool visible = true;
+  bool focus_on_create = true;  // takes the focus when it is first shown
+  bool focusable = true;        // can take the keyboard focus at all
+  bool accept_first_click = false;
+  bool shadow = true;
+  std::optional<std::string> background_colour;  // "#rrggbb", opaque
+};
+
+}  // namespace zarvo::platform

@@ -1,0 +1,200 @@
+// The real framework on WebKitGTK under Xvfb: each test starts one probe
+// process with the three configured windows and the test pages and runs its
+// whole group of checks against it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/webview_probe.hpp"
+
+namespace zarvo::testing {
+namespace {
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+class DesktopWebview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+    probe_ = std::make_unique<WebviewProbe>();
+    for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
+      ASSERT_TRUE(probe_->wait_for_line("- ready " + label)) << "page of " << label << " did not load";
+    }
+  }
+  void TearDown() override {
+    if (probe_) {
+      EXPECT_EQ(probe_->finish(), 0);
+    }
+  }
+  std::string js(const std::string& label, const std::string& body) { return probe_->ask("js " + label + " " + body); }
+
+  std::unique_ptr<WebviewProbe> probe_;
+};
+
+TEST_F(DesktopWebview, PagesLoadFromTheEmbeddedFilesWithoutErrors) {
+  EXPECT_TRUE(probe_->saw("- tray ok"));
+  EXPECT_FALSE(probe_->saw("Fehler in der Seite")) << "page errors before any test touched the pages";
+  EXPECT_EQ(js("main", "return [location.href, document.querySelector('img').naturalWidth, "
+                       "getComputedStyle(document.body).backgroundColor]"),
+            R"j(result ["zarvo://app/index.html",8,"rgb(20, 20, 22)"])j");
+  EXPECT_EQ(js("voicebar", "return [location.href, window.__zarvo_window]"),
+            R"(result ["zarvo://app/voicebar.html","voicebar"])");
+  EXPECT_EQ(js("bearbeiten", "return window.__zarvo_window"), R"(result "bearbeiten")");
+  // A page route that is no file still loads the main page.
+  EXPECT_EQ(js("main", "const r = await fetch('/einstellungen/audio'); return [r.status, r.headers.get('content-type'), "
+                       "(await r.text()).includes('data-page=\"index\"')]"),
+            R"(result [200,"text/html; charset=utf-8",true])");
+  EXPECT_EQ(js("main", "const r = await fetch('/assets/logo.png'); return [r.headers.get('content-type'), "
+                       "(await r.arrayBuffer()).byteLength]"),
+            R"(result ["image/png",76])");
+
+  // Page errors reach the log; the policy refuses inline scripts.
+  js("main", "console.error('Probefehler'); return 0");
+  EXPECT_TRUE(probe_->wait_for([](const std::string& l) {
+    return l.find("Fehler in der Seite") != std::string::npos && l.find("Probefehler") != std::string::npos;
+  }));
+  js("main", "const s = document.createElement('script'); s.textContent = 'window.inlineRan = true'; "
+             "document.body.append(s); return 0");
+  EXPECT_TRUE(probe_->wait_for([](const std::string& l) { return l.find("Sicherheitsrichtlinie verletzt") != std::string::npos; }));
+  EXPECT_EQ(js("main", "return window.inlineRan === undefined"), "result true");
+}
+
+TEST_F(DesktopWebview, CommandsGoThroughTheChannelAndEventsComeBack) {
+  struct Case {
+    const char* call;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"probe.call('ping', {})", R"(result "pong")"},
+      {"probe.call('echo', {a: [1, 'ü']})", R"(result {"a":[1,"ü"]})"},
+      {"probe.call('ping_later')", R"(result "later")"},
+      {"probe.call('fail', {}).catch(e => e)",
+       "result {\"message\":\"Nichts markiert. Markiere den Text, der bearbeitet werden soll, und drücke die Taste "
+       "erneut.\",\"hint\":null,\"kind\":\"keine_auswahl\",\"recoverable\":true}"},
+      {"probe.call('Ping', {}).catch(e => e)", R"(result "Command Ping not found")"},
+      {"probe.call('drop', {}).catch(e => e.kind)", R"(result "internal")"},
+      {"probe.call('plugin:window|set_size', {}).catch(e => e)",
+       R"(result "Command plugin:window|set_size not allowed by ACL")"},
+      {"probe.call('plugin:opener|open_url', {url: 'https://example.org'}).catch(e => e)",
+       R"(result "Command plugin:opener|open_url not allowed by ACL")"},
+      {"probe.call('plugin:event|listen', {event: 'state_changed'})", "result null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(js("voicebar", std::string("return await ") + c.call), c.answer) << c.call;
+
+  // The ping emitted an event to every window.
+  const std::string wait_for_event =
+      "while (!probe.events().some(e => e.name === 'probe_event')) await new Promise(r => setTimeout(r, 20)); "
+      "return probe.events().find(e => e.name === 'probe_event')";
+  for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
+    EXPECT_EQ(js(label, wait_for_event), R"(result {"name":"probe_event","payload":{"n":1}})") << label;
+  }
+  EXPECT_EQ(probe_->ask("emit state_changed \"recording\""), "done ok");
+  EXPECT_EQ(probe_->ask("emit state_changed {kaputt"), "done Interner Fehler: Ereignisdaten sind kein JSON");
+  EXPECT_EQ(js("main",
+               "while (!probe.events().some(e => e.name === 'state_changed')) await new Promise(r => setTimeout(r, 20)); "
+               "return probe.events().filter(e => e.name === 'state_changed').map(e => e.payload)"),
+            R"(result ["recording"])");
+}
+
+TEST_F(DesktopWebview, ForeignContentGetsNoChannel) {
+  // Navigation away from our pages is refused; a web address the user
+  // followed (the probe's scripts count as the user's) opens outside.
+  js("main", "location.href = 'zarvo://fremd/index.html'; return 0");
+  EXPECT_TRUE(probe_->wait_for_line("- log WARN Seitenwechsel verhindert fenster=\"main\" ziel=\"zarvo://fremd/index.html\""));
+  js("main", "const a = document.createElement('a'); a.href = 'https://example.org/hilfe'; document.body.append(a); "
+             "a.click(); return 0");
+  EXPECT_TRUE(probe_->wait_for_line("- opened https://example.org/hilfe"));
+  js("main", "location.href = 'https://example.org/'; return 0");
+  EXPECT_TRUE(probe_->wait_for_line("- opened https://example.org/"));
+  EXPECT_EQ(probe_->ask("uri main"), "uri zarvo://app/index.html");
+
+  // A page loaded from elsewhere is not shown at all.
+  EXPECT_EQ(probe_->ask("foreign bearbeiten http://fremd.example/"), "done ok");
+  EXPECT_TRUE(probe_->wait_for_line("- log WARN Seitenwechsel verhindert fenster=\"bearbeiten\" ziel=\"http://fremd.example/\""));
+
+  // Frames, even our own, have neither the channel nor the window label.
+  EXPECT_EQ(js("main", "const f = document.createElement('iframe'); f.srcdoc = '<p>Rahmen</p>'; "
+                       "const loaded = new Promise(r => f.onload = r); document.body.append(f); await loaded; "
+                       "return [typeof f.contentWindow.webkit, typeof f.contentWindow.__zarvo_window]"),
+            R"(result ["undefined","undefined"])");
+  EXPECT_FALSE(probe_->saw("Command ping"));
+}
+
+TEST_F(DesktopWebview, WindowsFloatAsConfiguredAndStayWhenCloseIsPrevented) {
+  ASSERT_EQ(probe_->ask("op show voicebar"), "done ok");
+  ASSERT_EQ(probe_->ask("op show bearbeiten"), "done ok");
+  const auto voicebar = probe_->ask("xid voicebar").substr(4);
+  const auto bearbeiten = probe_->ask("xid bearbeiten").substr(4);
+  const auto main = probe_->ask("xid main").substr(4);
+  ASSERT_NE(voicebar, "none");
+
+  // The window manager sets the state once it has mapped the window.
+  std::string state;
+  for (int attempt = 0; attempt < 100 && state.find("_NET_WM_STATE_ABOVE") == std::string::npos; ++attempt) {
+    state = run("xprop -id " + voicebar + " _NET_WM_STATE WM_HINTS");
+    if (state.find("_NET_WM_STATE_ABOVE") == std::string::npos) usleep(50'000);
+  }
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  EXPECT_NE(state.find("Client accepts input or input focus: False"), std::string::npos) << state;
+  EXPECT_EQ(run("xprop -id " + bearbeiten + " WM_HINTS").find("input focus: False"), std::string::npos);
+  EXPECT_EQ(run("xprop -id " + main + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+
+  const auto active = run("xprop -root _NET_ACTIVE_WINDOW");
+  EXPECT_EQ(active.find(std::to_string(std::stoul(voicebar))), std::string::npos) << active;
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(voicebar));
+  EXPECT_EQ(active.find(hex), std::string::npos) << active;
+
+  EXPECT_EQ(probe_->ask("op click_through_on voicebar"), "done ok");
+  EXPECT_EQ(probe_->ask("op click_through_off voicebar"), "done ok");
+  EXPECT_EQ(probe_->ask("op hide voicebar"), "done ok");
+  EXPECT_EQ(probe_->ask("op hide bearbeiten"), "done ok");
+
+  // The screenshot of the main window is kept for people to look at.
+  const auto folder = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts";
+  std::filesystem::create_directories(folder);
+  const auto shot = folder / "main-window.png";
+  // Not blank: once painted, the page's dark background fills most of the
+  // screen (the first paint may follow the page's start a little later).
+  std::string mean = "1";
+  for (int attempt = 0; attempt < 100 && std::stod(mean) >= 0.5; ++attempt) {
+    std::filesystem::remove(shot);
+    run("import -window root " + shot.string() + " 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    mean = run("convert " + shot.string() + " -format '%[fx:mean]' info:");
+  }
+  EXPECT_LT(std::stod(mean), 0.5) << mean;
+
+  // The handler keeps the window on a close request.
+  EXPECT_EQ(probe_->ask("op close main"), "done ok");
+  EXPECT_TRUE(probe_->wait_for_line("- window close_requested main"));
+  EXPECT_EQ(probe_->ask("uri main"), "uri zarvo://app/index.html");
+  EXPECT_EQ(probe_->ask("op show main"), "done ok");
+}
+
+TEST(NotificationWebview, ShownWithADaemonAndRefusedCleanlyWithoutOne) {
+  WebviewProbe shown({"--notify", "Zarvo Dedev", "Diktat eingefügt"});
+  EXPECT_EQ(shown.finish(), 0);
+  EXPECT_TRUE(shown.saw("- notify ok"));
+
+  WebviewProbe refused({"--notify", "Zarvo Dedev", "Diktat eingefügt"},
+                       {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zarvo-bus"});
+  EXPECT_EQ(refused.finish(), 1);
+  EXPECT_TRUE(refused.saw("- notify failed Interner Fehler: Benachrichtigung nicht zugestellt"));
+}
+
+}  // namespace
+}  // namespace zarvo::testing
