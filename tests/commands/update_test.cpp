@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "core/config/settings.hpp"
@@ -9,8 +11,6 @@
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
 #include "support/waiting.hpp"
-
-#include <fstream>
 
 namespace zarvo::commands {
 namespace {
@@ -103,7 +103,9 @@ TEST_F(UpdateCommandsTest, InstallIsRefusedDuringADictationWithoutNetwork) {
     const auto installed = install_update(install_context(), state_);
     const bool may_update = state == core::SessionState::idle || state == core::SessionState::error;
     EXPECT_EQ(installed.has_value(), may_update) << core::session_state_name(state);
-    if (!may_update) EXPECT_EQ(installed.error().kind(), ErrorKind::update_busy);
+    if (!may_update) {
+      EXPECT_EQ(installed.error().kind(), ErrorKind::update_busy);
+    }
   }
   EXPECT_EQ(transport_.fetches, 2);
 }
@@ -124,10 +126,10 @@ TEST_F(UpdateCommandsTest, VerifiedPackageIsStartedFromAPrivateFolderWithProgres
   EXPECT_EQ(launcher_.launched[0].parent_path().parent_path(), temp_.path());
   EXPECT_EQ(launcher_.started_bytes, kPackage);
   const auto events = events_.events();
-  ASSERT_EQ(events.size(), 3u);  // 20 bytes in chunks of 8
+  ASSERT_EQ(events.size(), 3u);  // 19 bytes in chunks of 8
   EXPECT_EQ(events[0].name, "update_progress");
-  EXPECT_EQ(events[0].payload_json, R"({"doneBytes":8,"totalBytes":20})");
-  EXPECT_EQ(events[2].payload_json, R"({"doneBytes":20,"totalBytes":20})");
+  EXPECT_EQ(events[0].payload_json, R"({"doneBytes":8,"totalBytes":19})");
+  EXPECT_EQ(events[2].payload_json, R"({"doneBytes":19,"totalBytes":19})");
 }
 
 TEST_F(UpdateCommandsTest, ProgressWithoutAnnouncedLengthHasNullTotal) {

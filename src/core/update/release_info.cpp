@@ -148,8 +148,10 @@ std::optional<std::uint64_t> package_size(const nlohmann::json& manifest) {
   const auto* entry = platforms ? object_member(*platforms, kUpdateTarget) : nullptr;
   if (!entry) return std::nullopt;
   const auto size = entry->find("size");
-  if (size == entry->end() || !size->is_number_unsigned()) return std::nullopt;
-  return size->get<std::uint64_t>();
+  if (size == entry->end() || !size->is_number_integer()) return std::nullopt;
+  if (size->is_number_unsigned()) return size->get<std::uint64_t>();
+  const auto value = size->get<std::int64_t>();
+  return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
 }
 
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record) {

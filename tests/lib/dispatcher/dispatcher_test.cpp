@@ -257,19 +257,30 @@ TEST_F(DispatcherTest, OptionalArgumentsAbsentOrNullAreNotGiven) {
 
 TEST_F(DispatcherTest, TheFirstFailingParameterInDeclaredOrderIsReported) {
   bool ran = false;
-  ASSERT_TRUE(dispatcher_.register_sync("addon_view_action", [&ran](const CommandArgs&) -> Result<CommandReply> {
+  ASSERT_TRUE(dispatcher_.register_sync("bearbeiten_ausfuehren", [&ran](const CommandArgs&) -> Result<CommandReply> {
     ran = true;
     return CommandReply();
   }));
-  EXPECT_EQ(call("addon_view_action", R"({"id":1})").json,
-            R"("state not managed for field `state` on command `addon_view_action`")");
+  EXPECT_EQ(call("bearbeiten_ausfuehren", R"({"anweisung":1})").json,
+            R"("state not managed for field `state` on command `bearbeiten_ausfuehren`")");
   states_.manage("state", std::make_shared<Counter>());
-  states_.manage("addons", std::make_shared<Counter>());
-  EXPECT_EQ(call("addon_view_action", R"({"action":2})").json,
-            R"("command addon_view_action missing required key id")");
+  EXPECT_EQ(call("bearbeiten_ausfuehren", R"({"anweisung":1})").json,
+            R"("state not managed for field `session` on command `bearbeiten_ausfuehren`")");
+  states_.manage("session", std::make_shared<Counter>());
+  EXPECT_EQ(call("bearbeiten_ausfuehren", "{}").json,
+            R"("command bearbeiten_ausfuehren missing required key anweisung")");
   EXPECT_FALSE(ran);
-  EXPECT_TRUE(call("addon_view_action", R"({"id":"a","action":"b"})").ok);
+  EXPECT_TRUE(call("bearbeiten_ausfuehren", R"({"anweisung":"kürzer"})").ok);
   EXPECT_TRUE(ran);
+}
+
+TEST_F(DispatcherTest, AsynchronousArgumentsMayComeBeforeStates) {
+  ASSERT_TRUE(dispatcher_.register_async("install_addon", [](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
+    co_return CommandReply();
+  }));
+  EXPECT_EQ(call("install_addon", "{}").json, R"("command install_addon missing required key source")");
+  EXPECT_EQ(call("install_addon", R"({"source":"x"})").json,
+            R"("state not managed for field `state` on command `install_addon`")");
 }
 
 TEST_F(DispatcherTest, HandlersShareTheManagedStateByReference) {
