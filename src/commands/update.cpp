@@ -1,0 +1,93 @@
+#include "commands/update.hpp"
+
+#include <spawn.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "base/os_error.hpp"
+#include "core/update/package_staging.hpp"
+#include "core/update/release_info.hpp"
+#include "core/update/update_log_target.hpp"
+
+extern char** environ;
+
+namespace zarvo::commands {
+namespace {
+
+using core::update::kUpdateCommandLogTarget;
+
+AppError manifest_failure(const core::update::ManifestError& error) {
+  if (error.failure == core::update::ManifestFailure::unusable) return AppError(ErrorKind::update_unreachable);
+  return AppError(ErrorKind::update, "Für „" + error.text + "“ wird keine Fassung angeboten.");
+}
+
+Result<std::optional<core::update::UpdateRecord>> run_check(const UpdateContext& context) {
+  auto manifest = context.transport.fetch_manifest();
+  if (!manifest) return fail(manifest.error());
+  auto record = core::update::read_manifest(*manifest, context.current_version);
+  if (!record) return fail(manifest_failure(record.error()));
+  return std::move(*record);
+}
+
+std::string progress_json(std::uint64_t done, std::optional<std::uint64_t> total) {
+  nlohmann::ordered_json payload;
+  payload["doneBytes"] = done;
+  payload["totalBytes"] = total ? nlohmann::ordered_json(*total) : nullptr;
+  return payload.dump();
+}
+
+}  // namespace
+
+Result<std::string> check_update(const UpdateContext& context) {
+  auto record = run_check(context);
+  if (!record) return fail(record.error());
+  if (!*record) {
+    log::debug(kUpdateCommandLogTarget, "Keine neuere Fassung", {{"version", context.current_version}});
+  } else {
+    log::info(kUpdateCommandLogTarget, "Aktualisierung gefunden",
+              {{"von", (*record)->current_version}, {"auf", (*record)->version}});
+  }
+  return core::update::update_check_json(context.current_version, *record);
+}
+
+Result<void> install_update(const InstallContext& context, const core::AppState& state) {
+  const auto session = state.session_status.read().state;
+  if (session != core::SessionState::idle && session != core::SessionState::error) {
+    return fail(AppError(ErrorKind::update_busy));
+  }
+  auto record = run_check(context.update);
+  if (!record) return fail(record.error());
+  if (!*record) return fail(AppError(ErrorKind::update, "Es liegt keine neuere Fassung vor."));
+  log::info(kUpdateCommandLogTarget, "Aktualisierung wird geladen", {{"version", (*record)->version}});
+
+  std::uint64_t done = 0;
+  auto package = context.update.transport.download((*record)->url, [&](std::size_t chunk, auto total) {
+    done += chunk;
+    (void)context.events.emit("update_progress", progress_json(done, total));
+  });
+  if (!package) return fail(package.error());
+  log::info(kUpdateCommandLogTarget, "Aktualisierung geladen, der Installer wird gestartet");
+
+  if (auto verified = core::update::verify_package(*package, (*record)->signature, context.public_key); !verified) {
+    return verified;
+  }
+  if (!context.private_root) {
+    return fail(AppError(ErrorKind::update, "Es gibt keinen privaten Ordner für das Paket."));
+  }
+  auto installer = core::update::write_private_package(*context.private_root, *package);
+  if (!installer) return fail(installer.error());
+  return context.launcher.launch(*installer);
+}
+
+Result<void> SpawningLauncher::launch(const std::filesystem::path& installer) {
+  std::string program = installer.string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  if (const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); failed != 0) {
+    return fail(AppError(ErrorKind::update, "Der Installer liess sich nicht starten: " + os_error_text(failed)));
+  }
+  return {};
+}
+
+}  // namespace zarvo::commands

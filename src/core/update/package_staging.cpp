@@ -1,0 +1,84 @@
+#include "core/update/package_staging.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/log.hpp"
+#include "base/os_error.hpp"
+#include "core/update/minisign.hpp"
+#include "core/update/update_log_target.hpp"
+
+namespace zarvo::core::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return fs::path(value);
+}
+
+AppError signature_failure(const std::string& reason) {
+  log::warn(kUpdateCommandLogTarget, "Signatur des Aktualisierungspakets nicht gültig", {{"fehler", reason}});
+  return AppError(ErrorKind::update, std::string(kSignatureInvalidText));
+}
+
+AppError os_failure(std::string_view what, int code) {
+  return AppError(ErrorKind::update, std::string(what) + ": " + os_error_text(code));
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail(os_failure("Das Paket liess sich nicht schreiben", errno));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> private_update_root() {
+  if (auto runtime_dir = env_path("XDG_RUNTIME_DIR")) return runtime_dir;
+  if (auto cache = env_path("XDG_CACHE_HOME")) return cache;
+  if (auto home = env_path("HOME")) return *home / ".cache";
+  return std::nullopt;
+}
+
+Result<void> verify_package(std::string_view package, std::string_view signature, std::string_view public_key) {
+  const auto key_text = base64_decode(public_key);
+  if (!key_text) return fail(signature_failure("Der öffentliche Schlüssel ist kein base64-Text."));
+  const auto key = parse_public_key(*key_text);
+  if (!key) return fail(signature_failure(key.error()));
+  const auto signature_text = base64_decode(signature);
+  if (!signature_text) return fail(signature_failure("Die Signatur ist kein base64-Text."));
+  if (auto verified = verify_minisign(package, *signature_text, *key); !verified) {
+    return fail(signature_failure(verified.error()));
+  }
+  return {};
+}
+
+Result<fs::path> write_private_package(const fs::path& root, std::string_view package) {
+  std::error_code ignored;
+  fs::create_directories(root, ignored);
+  std::string pattern = (root / "zarvo-voice-update-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(os_failure("Kein privater Ordner für das Paket", errno));
+  const fs::path file = fs::path(pattern) / "zarvo-voice-installer";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
+  if (fd < 0) return fail(os_failure("Das Paket liess sich nicht anlegen", errno));
+  auto written = write_all(fd, package);
+  if (::close(fd) != 0 && written) written = fail(os_failure("Das Paket liess sich nicht schreiben", errno));
+  if (!written) {
+    fs::remove_all(pattern, ignored);
+    return fail(written.error());
+  }
+  return file;
+}
+
+}  // namespace zarvo::core::update

@@ -1,0 +1,23 @@
+#pragma once
+// Registers the handlers of the settings and session-state commands.
+// Their managed states: "state" is the AppState; until the statistics
+// store and the post-processing clients exist, "stats" and "llm" are
+// registered as the two services the settings save asks of them.
+
+#include "base/event_sink.hpp"
+#include "hotkey/hook_shared.hpp"
+#include "lib/dispatcher/dispatcher.hpp"
+#include "platform/autostart.hpp"
+
+namespace zarvo::lib {
+
+struct SettingsServices {
+  EventSink& events;
+  platform::Autostart& autostart;
+  // Unset until the keyboard hook was set up.
+  hotkey::HookShared* hook = nullptr;
+};
+
+Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices services);
+
+}  // namespace zarvo::lib

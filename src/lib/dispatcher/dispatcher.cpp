@@ -1,0 +1,131 @@
+#include "lib/dispatcher/dispatcher.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <mutex>
+
+namespace zarvo::lib {
+namespace {
+
+// Keys ordered alphabetically, as the pages have always received them.
+nlohmann::json ipc_error_object(const IpcError& error) {
+  nlohmann::json object = nlohmann::json::object();
+  object["hint"] = error.hint ? nlohmann::json(*error.hint) : nlohmann::json(nullptr);
+  object["kind"] = error.kind;
+  object["message"] = error.message;
+  object["recoverable"] = error.recoverable;
+  return object;
+}
+
+void answer(const ReplyFunction& reply, Result<CommandReply> result) {
+  if (!result) {
+    reply(false, handler_failure_json(result.error()));
+    return;
+  }
+  reply(true, result->value_or("null"));
+}
+
+// A handler that throws is a bug; the page still gets an answer and the
+// exception stays inside the dispatcher.
+AppError thrown_error() {
+  try {
+    throw;
+  } catch (const std::exception& thrown) {
+    return AppError::internal(thrown.what());
+  } catch (...) {
+    return AppError::internal("unbekannte Ausnahme");
+  }
+}
+
+}  // namespace
+
+std::string failure_json(std::string_view text) { return nlohmann::json(text).dump(); }
+
+std::string handler_failure_json(const AppError& error) { return ipc_error_object(to_ipc_error(error)).dump(); }
+
+Result<void> Dispatcher::check_mode(std::string_view command, CommandMode wanted) const {
+  const CommandSpec* spec = find_command(command);
+  if (spec == nullptr) return fail(AppError::internal("kein Befehl: " + std::string(command)));
+  if (spec->mode != wanted) return fail(AppError::internal("anderer Ablauf: " + std::string(command)));
+  return {};
+}
+
+Result<void> Dispatcher::register_sync(std::string_view command, SyncHandler handler) {
+  if (auto checked = check_mode(command, CommandMode::sync); !checked) return checked;
+  std::unique_lock lock(handlers_mutex_);
+  sync_handlers_[find_command(command)->name] = std::move(handler);
+  return {};
+}
+
+Result<void> Dispatcher::register_async(std::string_view command, AsyncHandler handler) {
+  if (auto checked = check_mode(command, CommandMode::async); !checked) return checked;
+  std::unique_lock lock(handlers_mutex_);
+  async_handlers_[find_command(command)->name] = std::move(handler);
+  return {};
+}
+
+std::optional<SyncHandler> Dispatcher::sync_handler(std::string_view command) const {
+  std::shared_lock lock(handlers_mutex_);
+  const auto found = sync_handlers_.find(command);
+  if (found == sync_handlers_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<AsyncHandler> Dispatcher::async_handler(std::string_view command) const {
+  std::shared_lock lock(handlers_mutex_);
+  const auto found = async_handlers_.find(command);
+  if (found == async_handlers_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool Dispatcher::invoke(DispatchCall call) {
+  const CommandSpec* spec = find_command(call.command);
+  if (spec == nullptr) return false;
+  if (spec->mode == CommandMode::sync) {
+    if (auto handler = sync_handler(spec->name)) {
+      run_sync(*spec, *handler, std::move(call));
+      return true;
+    }
+  } else if (auto handler = async_handler(spec->name)) {
+    spawn_async(*spec, std::move(*handler), std::move(call));
+    return true;
+  }
+  call.reply(false, failure_json(not_found_text(call.command)));
+  return true;
+}
+
+void Dispatcher::run_sync(const CommandSpec& spec, const SyncHandler& handler, DispatchCall call) const {
+  auto args = take_params(spec, call.args_json, states_);
+  if (!args) {
+    call.reply(false, failure_json(args.error()));
+    return;
+  }
+  Result<CommandReply> result;
+  try {
+    result = handler(*args);
+  } catch (...) {
+    result = fail(thrown_error());
+  }
+  answer(call.reply, std::move(result));
+}
+
+void Dispatcher::spawn_async(const CommandSpec& spec, AsyncHandler handler, DispatchCall call) {
+  runtime_.spawn([&spec, &states = states_, handler = std::move(handler),
+                  call = std::move(call)]() -> asio::awaitable<void> {
+    auto args = take_params(spec, call.args_json, states);
+    if (!args) {
+      call.reply(false, failure_json(args.error()));
+      co_return;
+    }
+    Result<CommandReply> result;
+    try {
+      result = co_await handler(std::move(*args));
+    } catch (...) {
+      result = fail(thrown_error());
+    }
+    answer(call.reply, std::move(result));
+  });
+}
+
+}  // namespace zarvo::lib

@@ -1,0 +1,97 @@
+#include "core/update/release_info.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zarvo::core::update {
+namespace {
+
+using nlohmann::json;
+
+TEST(ReleaseInfo, VersionOrder) {
+  const std::vector<std::tuple<std::string, std::string, bool>> cases{
+      {"0.1.7", "0.1.6", true},        {"0.1.6", "0.1.6", false},        {"0.1.5", "0.1.6", false},
+      {"0.10.0", "0.9.9", true},       {"1.0.0", "1.0.0-beta.2", true},  {"1.0.0-beta.2", "1.0.0", false},
+      {"1.0.0-beta.11", "1.0.0-beta.2", true}, {"1.0.0-rc.1", "1.0.0-beta", true}, {"1.0.0-beta", "1.0.0-1", true},
+      {"0.1.6+build.5", "0.1.6", false}, {"0.1", "0.0.1", false},        {"v0.2.0", "0.1.6", false},
+      {"01.2.3", "0.1.6", false},
+  };
+  for (const auto& [offered, current, newer] : cases) {
+    EXPECT_EQ(is_newer_version(offered, current), newer) << offered << " vs " << current;
+  }
+}
+
+TEST(ReleaseInfo, NotesRules) {
+  const std::string thousand(1000, 'a');
+  const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases{
+      {std::nullopt, std::nullopt},
+      {"  \n \n  ", std::nullopt},
+      {"Zeile 1\r\nZeile 2\r\n", "Zeile 1\nZeile 2"},
+      {"\tFehler\x01 behoben\x7f", "Fehler behoben"},
+      {"Fehler\xc2\x85 behoben", "Fehler behoben"},  // U+0085 is a control character
+      {"\xe2\x80\x83Neu\xe2\x80\x83", "Neu"},         // em spaces trimmed
+      {thousand, thousand},
+      {thousand + "b", thousand + "…"},
+      {std::string(999, 'a') + " b", std::string(999, 'a') + "…"},
+      {std::string(998, 'a') + "äö", std::string(998, 'a') + "äö"},
+  };
+  for (const auto& [notes, expected] : cases) {
+    EXPECT_EQ(clean_release_notes(notes), expected) << notes.value_or("<none>").substr(0, 40);
+  }
+}
+
+TEST(ReleaseInfo, DateInTheTimestampsOwnOffset) {
+  const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases{
+      {"2025-03-01T23:30:00-02:00", "2025-03-01"},
+      {"2025-03-01T23:30:00.123Z", "2025-03-01"},
+      {"2025-03-01", std::nullopt},
+      {"gestern", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& [pub_date, expected] : cases) EXPECT_EQ(release_date(pub_date), expected);
+}
+
+TEST(ReleaseInfo, SizeRules) {
+  const auto with_size = [](json size) {
+    return json{{"platforms", {{std::string(kUpdateTarget), {{"size", size}}}}}};
+  };
+  const std::vector<std::pair<json, std::optional<std::uint64_t>>> cases{
+      {with_size(0), 0},
+      {with_size(123456), 123456},
+      {with_size(12.5), std::nullopt},
+      {with_size(-1), std::nullopt},
+      {with_size("12"), std::nullopt},
+      {json{{"platforms", {{"windows-x86_64", {{"size", 5}}}}}}, std::nullopt},
+      {json{{"platforms", json::array()}}, std::nullopt},
+      {json::object(), std::nullopt},
+  };
+  for (const auto& [manifest, expected] : cases) EXPECT_EQ(package_size(manifest), expected) << manifest.dump();
+}
+
+TEST(ReleaseInfo, ManifestReading) {
+  const std::string newer = R"({"version":"0.2.0","notes":"Neu\r\n","pub_date":"2025-03-01T23:30:00-02:00",
+      "platforms":{"linux-x86_64":{"url":"https://example.invalid/p","signature":"c2ln","size":42}}})";
+  const auto record = read_manifest(newer, "0.1.6");
+  ASSERT_TRUE(record && *record);
+  EXPECT_EQ((*record)->url, "https://example.invalid/p");
+  EXPECT_EQ((*record)->signature, "c2ln");
+  EXPECT_EQ(update_check_json("0.1.6", *record),
+            R"({"available":true,"currentVersion":"0.1.6","version":"0.2.0","notes":"Neu","date":"2025-03-01","sizeBytes":42})");
+
+  const auto same = read_manifest(R"({"version":"0.1.6"})", "0.1.6");
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(*same);
+  EXPECT_EQ(update_check_json("0.1.6", *same),
+            R"({"available":false,"currentVersion":"0.1.6","version":null,"notes":null,"date":null,"sizeBytes":null})");
+
+  const auto no_target = read_manifest(R"({"version":"0.2.0","platforms":{"windows-x86_64":{}}})", "0.1.6");
+  ASSERT_FALSE(no_target);
+  EXPECT_EQ(no_target.error().failure, ManifestFailure::no_target);
+  for (const std::string text : {"", "[]", R"({"version":5})", R"({"version":"neu"})"}) {
+    const auto unusable = read_manifest(text, "0.1.6");
+    ASSERT_FALSE(unusable) << text;
+    EXPECT_EQ(unusable.error().failure, ManifestFailure::unusable) << text;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::core::update

@@ -1,0 +1,72 @@
+#include "lib/dispatcher/core_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.hpp"
+#include "core/config/settings_write.hpp"
+#include "platform/fake/fake_autostart.hpp"
+#include "stats/count_deletion.hpp"
+#include "llm/settings_warm_up.hpp"
+#include "support/recording_event_sink.hpp"
+
+namespace zarvo::lib {
+namespace {
+
+class NoCounts final : public stats::CountDeletion {
+ public:
+  void delete_word_counts() override {}
+  void delete_target_counts() override {}
+};
+
+class NoWarmUp final : public llm::SettingsWarmUp {
+ public:
+  void spawn(core::Settings) override {}
+};
+
+class CoreCommandsTest : public ::testing::Test {
+ protected:
+  CoreCommandsTest() {
+    states_.manage("state", state_);
+    EXPECT_TRUE(register_core_commands(dispatcher_, {events_, autostart_}));
+  }
+
+  std::pair<bool, std::string> call(std::string command, std::string args = "{}") {
+    std::pair<bool, std::string> answer;
+    EXPECT_TRUE(dispatcher_.invoke({std::move(command), std::move(args), [&](bool ok, std::string json) {
+                                      answer = {ok, std::move(json)};
+                                    }}));
+    return answer;
+  }
+
+  runtime::Runtime runtime_{1, 1};
+  ManagedStates states_;
+  Dispatcher dispatcher_{runtime_, states_};
+  std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(core::default_settings());
+  zarvo::testing::RecordingEventSink events_;
+  platform::FakeAutostart autostart_;
+};
+
+TEST_F(CoreCommandsTest, SessionStateCommands) {
+  EXPECT_EQ(call("get_session_state"), std::make_pair(true, std::string(R"("idle")")));
+  state_->session_status.write([](core::SessionStatus& s) { s.state = core::SessionState::error; });
+  EXPECT_EQ(call("reset_session"), std::make_pair(true, std::string(R"("idle")")));
+  const auto refused = call("debug_set_state", R"({"next":"recording"})");
+  EXPECT_FALSE(refused.first);
+  EXPECT_TRUE(refused.second.starts_with(R"({"hint":null,"kind":"internal",)"));
+  EXPECT_TRUE(call("debug_set_state", R"({"next":"Recording"})").second.starts_with(R"("invalid args `next`)"));
+}
+
+TEST_F(CoreCommandsTest, SettingsCommands) {
+  const std::string defaults = core::serialize_settings_value(core::default_settings());
+  EXPECT_EQ(call("get_settings"), std::make_pair(true, defaults));
+  EXPECT_EQ(call("reset_settings"), std::make_pair(true, defaults));
+  EXPECT_EQ(call("save_settings", R"({"settings":{}})").second,
+            R"("state not managed for field `stats` on command `save_settings`")");
+  states_.manage<stats::CountDeletion>("stats", std::make_shared<NoCounts>());
+  states_.manage<llm::SettingsWarmUp>("llm", std::make_shared<NoWarmUp>());
+  EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
+  EXPECT_TRUE(call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
+}
+
+}  // namespace
+}  // namespace zarvo::lib
