@@ -16,7 +16,7 @@ TEST(SpeechTrim, MarginsAndTheMinimumCut) {
       {48000, 16000, 46000, true, 12800, 48000},  // ends near the end: kept to the end
       {8000, 3200 + 1600, 8000, true, 1600, 8000},  // removes exactly 1600
       {8000, 3200 + 1599, 8000, false, 0, 8000},    // 1599 would go: unchanged
-      {8000, 9000, 9500, false, 0, 8000},           // range past the end: start >= stop
+      {8000, 12000, 12500, false, 0, 8000},         // range past the end: start >= stop
   };
   for (const auto& c : cases) {
     const auto d = decide_trim(c.count, {c.first, c.end});
@@ -24,7 +24,9 @@ TEST(SpeechTrim, MarginsAndTheMinimumCut) {
     EXPECT_EQ(d.trimmed, c.trimmed);
     EXPECT_EQ(d.start, c.start);
     EXPECT_EQ(d.stop, c.stop);
-    if (d.trimmed) EXPECT_EQ(d.removed, c.count - (c.stop - c.start));
+    if (d.trimmed) {
+      EXPECT_EQ(d.removed, c.count - (c.stop - c.start));
+    }
   }
 }
 
