@@ -1,0 +1,29 @@
+import { useNavStore } from '../../lib/navStore';
+import { AddonPage } from './AddonPage';
+import { addonIdOf, pageEntry } from './pages';
+import { PlaceholderPage } from './PlaceholderPage';
+import { Sidebar } from './Sidebar';
+import { TitleBar } from './TitleBar';
+
+function PageArea({ page }: { page: string }) {
+  const addonId = addonIdOf(page);
+  // Keyed by id: a second add-on page starts afresh instead of inheriting the first one's content.
+  if (addonId !== null) return <AddonPage key={addonId} id={addonId} />;
+  const entry = pageEntry(page);
+  return entry ? <PlaceholderPage label={entry.label} /> : null;
+}
+
+export function AppShell() {
+  const page = useNavStore((s) => s.page);
+  return (
+    <div className="grid h-full grid-rows-[44px_1fr] bg-[linear-gradient(160deg,#1e1e21_0%,#141416_100%)]">
+      <TitleBar />
+      <div className="grid min-h-0 grid-cols-[216px_1fr]">
+        <Sidebar />
+        <main className="min-h-0 overflow-y-auto px-8 pb-8 pt-7">
+          <PageArea page={page} />
+        </main>
+      </div>
+    </div>
+  );
+}

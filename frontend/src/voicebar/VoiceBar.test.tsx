@@ -1,0 +1,163 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { emit, fakeBackend, settle } from '../../tests/fake';
+import type { Auftrag, BarStyle, SessionState } from '../lib/types';
+import { klickzoneOf } from './useKlickzone';
+import { statusWord, VoiceBar, type VoiceBarProps } from './VoiceBar';
+
+const GROUP_BOX = { left: 300.3, top: 10.6, right: 380.2, bottom: 40.1 };
+const GROUP_ZONE = { x: 296, y: 6, w: 89, h: 39 };
+
+// jsdom has no layout: the button group gets a fixed on-screen box, everything else none.
+beforeEach(() => {
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+    const box = this.dataset.testid === 'bar-buttons' ? GROUP_BOX : { left: 0, top: 0, right: 0, bottom: 0 };
+    return { ...box, x: box.left, y: box.top, width: box.right - box.left, height: box.bottom - box.top } as DOMRect;
+  });
+});
+afterEach(() => vi.restoreAllMocks());
+
+function renderBar(props: Partial<VoiceBarProps> & { state: SessionState }) {
+  const handlers = { onStop: vi.fn(), onCancel: vi.fn(), onKlickzone: vi.fn() };
+  const view = render(<VoiceBar {...handlers} {...props} />);
+  const bar = () => screen.getByRole('status');
+  const bars = () => [...screen.queryByTestId('wave')?.children ?? []] as HTMLElement[];
+  return { ...view, ...handlers, bar, bars };
+}
+
+describe('status word', () => {
+  it.each<[SessionState, Auftrag, string | null]>([
+    ['recording', 'Prompt', 'Auftrag …'],
+    ['recording', 'Korrektur', 'Höre zu'],
+    ['recording', 'Bearbeiten', 'Höre zu'],
+    ['processing', 'Prompt', 'Transkribiere …'],
+    ['post_processing', 'Bearbeiten', 'Bearbeite …'],
+    ['post_processing', 'Prompt', 'Formuliere …'],
+    ['post_processing', 'Korrektur', 'Verfeinere …'],
+    ['cancelling', 'Prompt', 'Verworfen'],
+    ['inserting', 'Korrektur', 'Füge ein …'],
+    ['idle', 'Korrektur', null],
+    ['error', 'Prompt', null],
+  ])('%s with %s → %s', (state, auftrag, word) => {
+    expect(statusWord(state, auftrag)).toBe(word);
+    const { bar } = renderBar({ state, auftrag });
+    expect(bar()).toHaveAccessibleName(word ?? 'Bereit');
+    if (word) expect(bar()).toHaveTextContent(word);
+  });
+});
+
+describe('buttons and click zone', () => {
+  it.each<[BarStyle, number, number, boolean, number]>([
+    ['glass', 100, 26, true, 22],
+    ['glass', 70, 26, true, 22],
+    ['static', 130, 26, true, 22],
+    ['minimal', 100, 20, false, 18],
+    ['minimal', 70, 20, false, 18],
+  ])('style %s at %i %% while recording', (style, scale, fertig, withWord, verwerfen) => {
+    const { bar, onKlickzone, onStop, onCancel } = renderBar({ state: 'recording', style, scale });
+    expect(bar().style.transform).toBe(scale === 100 ? '' : `scale(${scale / 100})`);
+    const finish = screen.getByRole('button', { name: 'Fertig' });
+    expect(finish.style.height).toBe(`${fertig}px`);
+    expect(finish.textContent).toBe(withWord ? 'Fertig' : '');
+    const discard = screen.getByRole('button', { name: 'Aufnahme verwerfen' });
+    expect(discard.style.width).toBe(`${verwerfen}px`);
+    expect(onKlickzone).toHaveBeenCalledTimes(1);
+    expect(onKlickzone).toHaveBeenCalledWith(GROUP_ZONE);
+    finish.click();
+    discard.click();
+    expect(onStop).toHaveBeenCalledOnce();
+    expect(onCancel).toHaveBeenCalledOnce();
+  });
+
+  it('widens the box by 4 px and rounds outwards to whole pixels', () => {
+    expect(klickzoneOf({ left: 10, top: 20, right: 50, bottom: 46 } as DOMRect)).toEqual({ x: 6, y: 16, w: 48, h: 34 });
+    expect(klickzoneOf(GROUP_BOX as DOMRect)).toEqual(GROUP_ZONE);
+  });
+
+  it.each<[string, Partial<VoiceBarProps> & { state: SessionState }, string[]]>([
+    ['kompakt while recording', { state: 'recording', kompakt: true }, ['Aufnahme verwerfen']],
+    ['upright while recording', { state: 'recording', vertical: true }, ['Aufnahme verwerfen']],
+    ['processing', { state: 'processing' }, ['Abbrechen']],
+    ['post-processing', { state: 'post_processing' }, ['Abbrechen']],
+    ['inserting', { state: 'inserting' }, []],
+    ['cancelling', { state: 'cancelling' }, []],
+    ['idle', { state: 'idle' }, []],
+    ['a sample', { state: 'recording', probenlaenge: 120 }, []],
+  ])('%s shows the buttons %j', (_, props, buttons) => {
+    const { onKlickzone, bar } = renderBar(props);
+    expect(screen.queryAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(buttons);
+    expect(onKlickzone).toHaveBeenLastCalledWith(buttons.length ? GROUP_ZONE : null);
+    if (props.kompakt) expect(bar()).not.toHaveTextContent('Höre zu');
+  });
+
+  it('reports null once the buttons go away and again when the bar is removed', () => {
+    const { onKlickzone, rerender, unmount } = renderBar({ state: 'recording' });
+    rerender(<VoiceBar state="recording" onStop={() => {}} onCancel={() => {}} onKlickzone={onKlickzone} />);
+    expect(onKlickzone).toHaveBeenCalledTimes(1);
+    rerender(<VoiceBar state="inserting" onStop={() => {}} onCancel={() => {}} onKlickzone={onKlickzone} />);
+    expect(onKlickzone).toHaveBeenLastCalledWith(null);
+    rerender(<VoiceBar state="recording" onStop={() => {}} onCancel={() => {}} onKlickzone={onKlickzone} />);
+    unmount();
+    expect(onKlickzone.mock.calls.map(([zone]) => zone)).toEqual([GROUP_ZONE, null, GROUP_ZONE, null]);
+  });
+});
+
+describe('shape and waveform', () => {
+  it.each<[string, Partial<VoiceBarProps> & { state: SessionState }, Record<string, string>, number]>([
+    ['resting glass', { state: 'idle' }, { width: '42px', height: '52px' }, 0],
+    ['listening glass', { state: 'recording' }, { minWidth: '384px', height: '52px' }, 18],
+    ['working minimal', { state: 'processing', style: 'minimal' }, { minWidth: '268px', height: '40px' }, 14],
+    ['upright glass', { state: 'recording', vertical: true }, { width: '52px' }, 18],
+    ['upright minimal at rest', { state: 'idle', vertical: true, style: 'minimal' }, { width: '40px', height: '34px' }, 0],
+    ['a sample', { state: 'recording', probenlaenge: 120 }, { width: '120px' }, 9],
+    ['a minimal sample', { state: 'processing', probenlaenge: 90, style: 'minimal' }, { width: '90px' }, 7],
+  ])('%s', (_, props, size, barCount) => {
+    const { bar, bars } = renderBar(props);
+    expect(bar()).toHaveStyle(size);
+    expect(bars()).toHaveLength(barCount);
+  });
+
+  it('lets working bars run, or stand still at a fifth of the wave height without animations', () => {
+    const { bars, rerender } = renderBar({ state: 'processing' });
+    expect(bars()[3].style.animation).toBe('vn-ablauf 2.6s ease-in-out 135ms infinite');
+    expect(bars()[3].style.getPropertyValue('--welle')).toBe('15px');
+    rerender(<VoiceBar state="processing" animations={false} />);
+    expect(bars()[3].style.animation).toBe('');
+    expect(bars()[3]).toHaveStyle({ height: '7px', opacity: '0.6' });
+    rerender(<VoiceBar state="cancelling" />);
+    expect(bars()[0]).toHaveStyle({ height: '4px', opacity: '0.3' });
+  });
+
+  it('draws the bar lengths from the audio_level events', async () => {
+    const backend = fakeBackend();
+    const { bars } = renderBar({ state: 'recording' });
+    await settle();
+    for (const level of [1, 1, 0.5, 0.5]) await emit(backend, 'audio_level', level);
+    const heights = bars().map((b) => parseFloat(b.style.height));
+    expect(heights.slice(0, 16)).toEqual(new Array(16).fill(3));
+    expect(heights[16]).toBeCloseTo(3 + 0.75 * (0.55 + 0.45 * Math.sin((16 * Math.PI) / 17)) * 25, 3);
+    expect(heights[17]).toBeCloseTo(3 + 0.66 * 0.55 * 25, 3);
+    expect(screen.getByTestId('halo')).toHaveStyle({ transform: 'scale(1.231)', opacity: '0.9' });
+  });
+
+  it('grows the upright bars sideways and keeps the halo still without animations', async () => {
+    const backend = fakeBackend();
+    const { bars } = renderBar({ state: 'recording', vertical: true, animations: false });
+    await settle();
+    for (const level of [1, 1]) await emit(backend, 'audio_level', level);
+    expect(parseFloat(bars()[17].style.width)).toBeCloseTo(3 + 0.75 * 0.55 * 25, 3);
+    expect(bars()[17].style.height).toBe('5px');
+    expect(screen.getByTestId('halo').style.transform).toBe('scale(1.15)');
+  });
+
+  it('drives the preview from the generated level', () => {
+    vi.useFakeTimers();
+    try {
+      const { bars } = renderBar({ state: 'recording', simulate: true });
+      act(() => vi.advanceTimersByTime(33 * 10));
+      expect(bars().some((b) => parseFloat(b.style.height) > 3)).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

@@ -1,0 +1,87 @@
+#pragma once
+// The blocking pool of an io_context and `run_blocking`, which hands one job
+// to it and resumes the awaiting task with the job's result.
+//
+// A cancelled waiter stops waiting at once (so it can lose a race), but the
+// job itself always runs to its end: blocking work cannot be interrupted
+// half-way, and it owns whatever it must release. Its result is then dropped.
+
+#include <asio.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "base/runtime/pending_handler.hpp"
+
+namespace zarvo::runtime {
+
+// Lives in the io_context it serves; the Runtime creates it with its thread
+// count, any other io_context gets a small default pool on first use.
+class BlockingPool final : public asio::execution_context::service {
+ public:
+  using key_type = BlockingPool;
+  inline static asio::execution_context::id id;
+
+  explicit BlockingPool(asio::execution_context& context, std::size_t threads = 2);
+
+  asio::thread_pool& pool() { return pool_; }
+  // Waits until every submitted job has finished.
+  void join() { pool_.join(); }
+
+ private:
+  void shutdown() override { pool_.join(); }
+
+  asio::thread_pool pool_;
+};
+
+namespace detail {
+
+BlockingPool& blocking_pool_of(const asio::any_io_executor& executor);
+
+template <class Job>
+auto submit_blocking(asio::thread_pool& pool, Job job) {
+  using Value = std::invoke_result_t<Job&>;
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, std::optional<Value>)>(
+      [&pool](auto handler, Job job) {
+        auto op = make_pending<std::exception_ptr, std::optional<Value>>(std::move(handler));
+        op->on_cancel([op] { op->complete(aborted_exception(), std::nullopt); });
+        asio::post(pool, [op, job = std::move(job)]() mutable {
+          try {
+            op->complete(nullptr, job());
+          } catch (...) {
+            op->complete(std::current_exception(), std::nullopt);
+          }
+        });
+      },
+      asio::use_awaitable, std::move(job));
+}
+
+}  // namespace detail
+
+// g++ 12.2 destroys a temporary twice when it is created inside an
+// expression that holds co_await (`co_await f(Thing{})`, also a lambda with
+// captures written in place). Build such arguments as named values first:
+//   auto job = [model] { return model->load(); };
+//   auto loaded = co_await run_blocking(std::move(job));
+template <class Job>
+asio::awaitable<std::invoke_result_t<Job&>> run_blocking(Job job) {
+  auto& pool = detail::blocking_pool_of(co_await asio::this_coro::executor).pool();
+  if constexpr (std::is_void_v<std::invoke_result_t<Job&>>) {
+    auto as_value = [job = std::move(job)]() mutable {
+      job();
+      return std::monostate{};
+    };
+    auto submitted = detail::submit_blocking(pool, std::move(as_value));
+    co_await std::move(submitted);
+  } else {
+    auto submitted = detail::submit_blocking(pool, std::move(job));
+    auto result = co_await std::move(submitted);
+    co_return std::move(*result);
+  }
+}
+
+}  // namespace zarvo::runtime

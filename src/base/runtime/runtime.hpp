@@ -1,0 +1,66 @@
+#pragma once
+// The asynchronous runtime: an io_context run by a few runtime threads for
+// the program's tasks (coroutines), and a blocking pool for work that must
+// not hold a runtime thread (model load, recognition, file writes).
+//
+// Every spawned task runs on its own strand, so the parts of one task (and
+// of a race inside it) never run at the same time, while different tasks
+// spread over the runtime threads.
+//
+// Channels and watches that hold a suspended task must be destroyed before
+// the runtime that ran it.
+
+#include <asio.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace zarvo::runtime {
+
+class Runtime {
+ public:
+  explicit Runtime(std::size_t runtime_threads = 2, std::size_t blocking_threads = 4);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Starts the runtime threads; a second call does nothing.
+  void start();
+  // Stops the runtime threads, then waits for running blocking jobs. Tasks
+  // that are still suspended are not resumed again. A second call does
+  // nothing.
+  void stop();
+
+  asio::io_context& context() { return io_; }
+  asio::any_io_executor executor() { return io_.get_executor(); }
+
+  // Runs a task detached: `task` is an awaitable<void> or a callable that
+  // returns one (its captures live as long as the task). A task that ends
+  // with an exception is logged.
+  template <class Task>
+  void spawn(Task&& task) {
+    asio::co_spawn(asio::make_strand(io_), std::forward<Task>(task), &Runtime::report_task_end);
+  }
+
+  // Runs `work` on a runtime thread; callable from any thread.
+  template <class Work>
+  void post(Work&& work) {
+    asio::post(io_, std::forward<Work>(work));
+  }
+
+ private:
+  static void report_task_end(std::exception_ptr failure);
+
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
+  std::size_t thread_count_;
+  std::vector<std::thread> threads_;
+  bool started_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace zarvo::runtime

@@ -1,0 +1,31 @@
+#pragma once
+// Synthetic keyboard input. Everything sent here reaches the system marked
+// as the program's own input (on Windows the tag "ZVIN", 0x5A56494E, in the
+// extra information; on X11 the XTEST device), so the program's keyboard
+// hook lets it pass instead of reacting to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zarvo::platform {
+
+struct KeyInput {
+  std::uint16_t virtual_key = 0;  // Windows virtual-key code
+  bool key_up = false;
+
+  bool operator==(const KeyInput&) const = default;
+};
+
+inline KeyInput key_down(std::uint16_t virtual_key) { return {virtual_key, false}; }
+inline KeyInput key_up(std::uint16_t virtual_key) { return {virtual_key, true}; }
+
+class KeyInputSender {
+ public:
+  virtual ~KeyInputSender() = default;
+  // Sends the whole batch in one go, in order; returns how many inputs the
+  // system accepted (fewer than given when it blocked the rest).
+  virtual std::size_t send(std::span<const KeyInput> inputs) = 0;
+};
+
+}  // namespace zarvo::platform

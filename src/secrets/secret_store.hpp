@@ -1,0 +1,27 @@
+#pragma once
+// Reading, storing and deleting the program's secrets in the credential
+// store. Secret values never reach a log line or an error text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "platform/credential_store.hpp"
+#include "secrets/secret_kind.hpp"
+
+namespace zarvo::secrets {
+
+inline constexpr std::string_view kLogTarget = "zarvo_voice_lib::secrets";
+
+// Every failure below is `internal`, its text the kind's label and the
+// store's own description.
+Result<platform::CredentialEntry> open_secret_entry(platform::CredentialStore& store, SecretKind kind);
+// None when the store has no such entry.
+Result<std::optional<std::string>> read_secret(platform::CredentialStore& store, SecretKind kind);
+// An empty text deletes the entry: an empty secret is never stored.
+Result<void> store_secret(platform::CredentialStore& store, SecretKind kind, std::string_view secret);
+// A missing entry counts as deleted.
+Result<void> delete_secret(platform::CredentialStore& store, SecretKind kind);
+
+}  // namespace zarvo::secrets
