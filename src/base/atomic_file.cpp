@@ -1,0 +1,61 @@
+#include "base/atomic_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/os_error.hpp"
+
+namespace zarvo {
+namespace {
+
+std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error_text(code)); }
+
+FileResult write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_failure(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+FileResult write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return os_failure(errno);
+  FileResult result = write_all(fd, bytes);
+  if (result && ::fsync(fd) != 0) result = os_failure(errno);
+  if (::close(fd) != 0 && result) result = os_failure(errno);
+  return result;
+}
+
+}  // namespace
+
+FileResult create_parent_folders(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  if (folder.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return os_failure(ec.value());
+  return {};
+}
+
+std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
+  auto tmp = path;
+  tmp += ".tmp";
+  return tmp;
+}
+
+FileResult save_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  const auto tmp = temporary_path_for(path);
+  if (auto written = write_and_flush(tmp, bytes); !written) return written;
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return os_failure(errno);
+  return {};
+}
+
+}  // namespace zarvo

@@ -1,0 +1,41 @@
+#include "base/read_file.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+
+namespace zarvo {
+
+std::expected<std::string, FileReadError> read_file_bytes(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    return std::unexpected(FileReadError{code == ENOENT, os_error_text(code)});
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(FileReadError{false, os_error_text(code)});
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (bytes && !text::is_valid_utf8(*bytes)) return std::unexpected(FileReadError{false, kInvalidUtf8Text});
+  return bytes;
+}
+
+}  // namespace zarvo

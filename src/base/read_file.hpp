@@ -1,0 +1,24 @@
+#pragma once
+// Reading a whole file, telling "not there" apart from other failures.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace zarvo {
+
+struct FileReadError {
+  // The file or a folder on its path does not exist.
+  bool not_found = false;
+  // The system's text with " (os error N)", or the UTF-8 complaint.
+  std::string text;
+};
+
+std::expected<std::string, FileReadError> read_file_bytes(const std::filesystem::path& path);
+
+// Like read_file_bytes, and the bytes must be well-formed UTF-8.
+std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
+
+inline constexpr const char* kInvalidUtf8Text = "stream did not contain valid UTF-8";
+
+}  // namespace zarvo

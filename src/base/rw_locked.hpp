@@ -1,0 +1,42 @@
+#pragma once
+// A value behind a reader-writer lock, copied out under the read lock and
+// replaced whole under the write lock; the lock is never held longer.
+
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+namespace zarvo {
+
+template <class T>
+class RwLocked {
+ public:
+  RwLocked() = default;
+  explicit RwLocked(T value) : value_(std::move(value)) {}
+
+  T copy() const {
+    std::shared_lock lock(mutex_);
+    return value_;
+  }
+
+  // Runs `read` on the value under the read lock and returns its result.
+  template <class F>
+  auto read(F&& read) const {
+    std::shared_lock lock(mutex_);
+    return std::forward<F>(read)(static_cast<const T&>(value_));
+  }
+
+  void replace(T value) {
+    {
+      std::unique_lock lock(mutex_);
+      std::swap(value_, value);
+    }
+    // The old value is released here, outside the lock.
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  T value_{};
+};
+
+}  // namespace zarvo

@@ -1,0 +1,86 @@
+#include "commands/settings.hpp"
+
+#include <string_view>
+
+#include "base/log.hpp"
+#include "core/config/settings_file.hpp"
+#include "core/config/settings_write.hpp"
+#include "core/config/validation.hpp"
+#include "hotkey/hook_combinations.hpp"
+
+namespace zarvo::commands {
+namespace {
+
+constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
+constexpr std::string_view kHookLogTarget = "zarvo_voice_lib::hotkey::hook";
+constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
+
+void persist_or_report(const SettingsCommandContext& context) {
+  if (auto saved = core::persist_settings(context.state); !saved) report_settings_save_error(context.events, saved.error());
+}
+
+}  // namespace
+
+Result<std::string> get_settings(core::AppState& state) { return core::serialize_settings_value(state.settings.copy()); }
+
+Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next) {
+  if (auto dictation = hotkey::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());
+  const auto [old_word_counts, old_target_counts] = context.state.settings.read([](const core::Settings& s) {
+    return std::pair{s.privacy.count_word_frequency, s.privacy.count_target_apps};
+  });
+  // Every check that can refuse the save runs before the stored record is
+  // replaced, the hook's own parse included, so a refused save changes
+  // nothing.
+  if (auto valid = core::validate_settings(next); !valid) return fail(valid.error());
+  if (auto combinations = hotkey::hook_combinations(next.hotkey); !combinations) return fail(combinations.error());
+  if (auto applied = core::apply_settings(context.state, std::move(next)); !applied) return fail(applied.error());
+
+  const core::Settings stored = context.state.settings.copy();
+  if (old_word_counts && !stored.privacy.count_word_frequency) context.stats.delete_word_counts();
+  if (old_target_counts && !stored.privacy.count_target_apps) context.stats.delete_target_counts();
+  if (auto hook = apply_hotkey_settings(stored, context.hook); !hook) {
+    log::error(kSettingsLogTarget, "Diktattaste konnte nicht übernommen werden", {{"error", hook.error()}});
+    return fail(hook.error());
+  }
+  persist_or_report(context);
+  apply_autostart(context.autostart, stored.general.start_with_windows);
+  context.warm_up.spawn(stored);
+  return core::serialize_settings_value(stored);
+}
+
+Result<std::string> reset_settings(const SettingsCommandContext& context) {
+  if (auto applied = core::apply_settings(context.state, core::default_settings()); !applied)
+    return fail(applied.error());
+  const core::Settings stored = context.state.settings.copy();
+  (void)apply_hotkey_settings(stored, context.hook);
+  persist_or_report(context);
+  return core::serialize_settings_value(stored);
+}
+
+Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookShared* hook) {
+  auto combinations = hotkey::hook_combinations(settings.hotkey);
+  if (!combinations) return fail(combinations.error());
+  if (hook == nullptr) return {};
+  const bool suppress = hotkey::store_combinations(*hook, *combinations);
+  log::info(kHookLogTarget, "Diktattaste geändert",
+            {{"combo", hotkey::format_hotkey(combinations->dictation)}, {"suppress", suppress}});
+  return {};
+}
+
+void report_settings_save_error(EventSink& events, const AppError& error) {
+  log::error(kSettingsLogTarget, "Einstellungen konnten nicht gespeichert werden", {{"error", error}});
+  (void)emit_error_event(events, to_ipc_error(error));
+}
+
+void apply_autostart(platform::Autostart& autostart, bool wanted) {
+  const auto registered = autostart.is_enabled();
+  const bool enabled = registered.has_value() && *registered;
+  if (wanted == enabled) return;
+  const auto changed = wanted ? autostart.enable() : autostart.disable();
+  if (changed)
+    log::info(kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
+  else
+    log::error(kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
+}
+
+}  // namespace zarvo::commands

@@ -1,0 +1,40 @@
+#pragma once
+// The settings commands of the pages: read, save and reset the
+// configuration. Each returns the reply as JSON text or the error to reply
+// with.
+
+#include <string>
+
+#include "base/event_sink.hpp"
+#include "base/result.hpp"
+#include "core/app_state.hpp"
+#include "hotkey/hook_shared.hpp"
+#include "llm/settings_warm_up.hpp"
+#include "platform/autostart.hpp"
+#include "stats/count_deletion.hpp"
+
+namespace zarvo::commands {
+
+// What the framework hands the settings commands.
+struct SettingsCommandContext {
+  core::AppState& state;
+  EventSink& events;
+  platform::Autostart& autostart;
+  stats::CountDeletion& stats;
+  llm::SettingsWarmUp& warm_up;
+  // The keyboard hook's configuration; nullptr until the hook was set up.
+  hotkey::HookShared* hook = nullptr;
+};
+
+Result<std::string> get_settings(core::AppState& state);
+// `next` is the record read from the argument `settings`.
+Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next);
+Result<std::string> reset_settings(const SettingsCommandContext& context);
+
+// Hands the record's combinations to the hook; writes nothing when any of
+// them does not parse or when the hook was never set up.
+Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookShared* hook);
+void report_settings_save_error(EventSink& events, const AppError& error);
+void apply_autostart(platform::Autostart& autostart, bool wanted);
+
+}  // namespace zarvo::commands

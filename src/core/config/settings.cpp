@@ -1,0 +1,37 @@
+#include "core/config/settings.hpp"
+
+#include "core/config/settings_fields.hpp"
+
+namespace zarvo::core {
+
+HotkeySettings default_hotkey_settings() {
+  HotkeySettings s;
+  s.dictation = "Ctrl+Win";
+  s.mode = HotkeyMode::push_to_talk;
+  s.toggle = "Ctrl+Shift+Win";
+  s.prompt = "Ctrl+Alt+Win";
+  s.suppress_original = true;
+  return s;
+}
+
+GeminiSettings default_gemini_settings() {
+  GeminiSettings s;
+  s.model = "gemini-3.5-flash-lite";
+  s.auftrag_ziele = {"claude.exe", "antigravity.exe"};
+  return s;
+}
+
+Settings default_settings() {
+  Settings s;
+  s.hotkey = default_hotkey_settings();
+  s.gemini = default_gemini_settings();
+  return s;
+}
+
+Settings clone_settings(const Settings& settings) { return settings; }
+
+std::string_view backend_word(WhisperBackend backend) {
+  return EnumWords<WhisperBackend>::words[static_cast<std::size_t>(backend)];
+}
+
+}  // namespace zarvo::core

@@ -1,0 +1,72 @@
+#include "core/config/settings_file.hpp"
+
+#include "base/atomic_file.hpp"
+#include "base/log.hpp"
+#include "base/read_file.hpp"
+#include "core/config/log_target.hpp"
+#include "core/config/settings_read.hpp"
+#include "core/config/settings_write.hpp"
+#include "core/config/validation.hpp"
+#include "platform/data_folders.hpp"
+
+namespace zarvo::core {
+
+std::filesystem::path settings_file_path() {
+  const auto folder = platform::app_data_dir();
+  if (!folder) {
+    // Never a shared temporary folder: other users could plant a file there.
+    log::error("zarvo_voice_lib",
+               "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt — die Einstellungen "
+               "werden nicht gespeichert");
+    return {};
+  }
+  return *folder / "settings.json";
+}
+
+Settings load_settings(const std::filesystem::path& path) {
+  const auto text = read_text_file(path);
+  if (!text) {
+    if (text.error().not_found)
+      log::info(kConfigLogTarget, "Keine Konfiguration vorhanden, Standardwerte", {{"path", path}});
+    else
+      log::warn(kConfigLogTarget, "Konfiguration nicht lesbar", {{"error", text.error().text}, {"path", path}});
+    return default_settings();
+  }
+  auto settings = deserialize_settings(*text);
+  if (!settings) {
+    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", settings.error()}});
+    return default_settings();
+  }
+  if (auto valid = validate_settings(*settings); !valid) {
+    log::warn(kConfigLogTarget, "Gespeicherte Konfiguration ist ungültig, Standardwerte", {{"error", valid.error()}});
+    return default_settings();
+  }
+  log::info(kConfigLogTarget, "Konfiguration geladen",
+            {{"path", path}, {"backend", backend_word(settings->whisper.backend)}, {"model", settings->whisper.model}});
+  return std::move(*settings);
+}
+
+Result<void> apply_settings(AppState& state, Settings settings) {
+  if (auto valid = validate_settings(settings); !valid) return valid;
+  state.settings.replace(std::move(settings));
+  return {};
+}
+
+Result<void> persist_settings(AppState& state) {
+  const std::filesystem::path* path = state.config_path.get();
+  if (path == nullptr) {
+    log::debug(kAppStateLogTarget, "Kein Konfigurationspfad gesetzt, nichts gespeichert");
+    return {};
+  }
+  // The copy is taken under the save lock: a save that copied an older
+  // record can never rename after one that copied a newer record.
+  std::lock_guard save(state.settings_save_lock);
+  const Settings copy = state.settings.copy();
+  if (auto created = create_parent_folders(*path); !created) return fail(AppError::config_write(created.error()));
+  const std::string text = serialize_settings_pretty(copy);
+  if (auto saved = save_file_atomically(*path, text); !saved) return fail(AppError::config_write(saved.error()));
+  log::debug(kConfigLogTarget, "Konfiguration gespeichert", {{"path", *path}});
+  return {};
+}
+
+}  // namespace zarvo::core

@@ -1,0 +1,34 @@
+#include "hotkey/hook_shared.hpp"
+
+namespace zarvo::hotkey {
+namespace {
+
+std::atomic<HookShared*> g_current{nullptr};
+
+std::uint64_t packed_or_none(const std::optional<Hotkey>& hotkey) { return hotkey ? pack_hotkey(*hotkey) : 0; }
+
+}  // namespace
+
+HookShared* HookShared::current() { return g_current.load(std::memory_order_acquire); }
+
+HookShared& HookShared::set_up() {
+  static HookShared instance;
+  g_current.store(&instance, std::memory_order_release);
+  return instance;
+}
+
+bool store_combinations(HookShared& shared, const HookCombinations& combinations) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const bool suppress = combinations.suppress_original && combinations.dictation.key != 0;
+  shared.combo.store(pack_hotkey(combinations.dictation), relaxed);
+  shared.toggle.store(packed_or_none(combinations.toggle), relaxed);
+  shared.prompt.store(packed_or_none(combinations.prompt), relaxed);
+  shared.suppress.store(suppress, relaxed);
+  shared.mask_start_menu.store(combinations.suppress_original, relaxed);
+  shared.combo_down.store(false, relaxed);
+  shared.toggle_down.store(false, relaxed);
+  shared.prompt_down.store(false, relaxed);
+  return suppress;
+}
+
+}  // namespace zarvo::hotkey

@@ -1,0 +1,55 @@
+#include "base/json_writer.hpp"
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace zarvo::json {
+namespace {
+
+void write_sample(Writer& w) {
+  w.begin_object();
+  w.key("a");
+  w.number(std::uint32_t{1});
+  w.key("leer");
+  w.begin_array();
+  w.end_array();
+  w.key("liste");
+  w.begin_array();
+  w.string("x");
+  w.begin_object();
+  w.end_object();
+  w.end_array();
+  w.key("f");
+  w.number(1.0f);
+  w.key("nan");
+  w.number(std::numeric_limits<float>::quiet_NaN());
+  w.end_object();
+}
+
+TEST(JsonWriter, CompactLayout) {
+  Writer w;
+  write_sample(w);
+  EXPECT_EQ(w.text(), R"({"a":1,"leer":[],"liste":["x",{}],"f":1.0,"nan":null})");
+}
+
+TEST(JsonWriter, PrettyLayoutHasTwoSpaceIndentAndNoFinalNewline) {
+  Writer w(Layout::pretty);
+  write_sample(w);
+  EXPECT_EQ(w.text(),
+            "{\n  \"a\": 1,\n  \"leer\": [],\n  \"liste\": [\n    \"x\",\n    {}\n  ],\n  \"f\": 1.0,\n  \"nan\": null\n}");
+}
+
+TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
+  std::string out;
+  append_quoted(out, "q\" b\\ \b\f\n\r\t \x01\x1f \x7f ä€");
+  EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f \x7f ä€\"");
+}
+
+TEST(JsonWriter, GenericValuesWriteObjectKeysInByteOrder) {
+  const auto value = nlohmann::json::parse(R"({"b":[{"z":1,"a":-2}],"a":0.5,"B":true,"é":null})");
+  EXPECT_EQ(compact_text(value), R"({"B":true,"a":0.5,"b":[{"a":-2,"z":1}],"é":null})");
+}
+
+}  // namespace
+}  // namespace zarvo::json
