@@ -26,6 +26,13 @@ class RwLocked {
     return std::forward<F>(read)(static_cast<const T&>(value_));
   }
 
+  // Puts `value` in and gives the value held before, in one step.
+  T exchange(T value) {
+    std::unique_lock lock(mutex_);
+    std::swap(value_, value);
+    return value;
+  }
+
   void replace(T value) {
     {
       std::unique_lock lock(mutex_);

@@ -1,0 +1,35 @@
+#pragma once
+// The window in front of the user and the program behind it: what the text
+// insertion needs to know about where the text will go.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zarvo::platform {
+
+// A top-level window of the desktop; 0 is no window.
+using WindowId = std::uint64_t;
+
+struct ForegroundFacts {
+  WindowId window = 0;
+  // 0: the owning process is unknown.
+  std::uint32_t process_id = 0;
+  // Full path of the owning program's image; absent when it cannot be read.
+  std::optional<std::string> image_path;
+  // The owner runs with rights this process lacks, or cannot be inspected.
+  bool owner_elevated = true;
+  std::string title;
+  std::string class_name;
+};
+
+class ForegroundWindow {
+ public:
+  virtual ~ForegroundWindow() = default;
+  // Absent when no window is in front.
+  virtual std::optional<ForegroundFacts> foreground() = 0;
+  // This process may write into any other user's windows.
+  virtual bool own_process_elevated() = 0;
+};
+
+}  // namespace zarvo::platform
