@@ -24,8 +24,29 @@ Registry& registry() {
   return instance;
 }
 
-// Cheap early-out so a disabled event costs one atomic load.
-std::atomic<int> g_active{0};
+// The least severe level that any layer or capture may take; a less severe
+// event returns after one atomic load. Recomputed under the registry's
+// write lock whenever layers or captures change.
+constexpr int kNothing = static_cast<int>(Level::error) + 1;
+std::atomic<int> g_threshold{kNothing};
+
+void update_threshold(const Registry& reg) {
+  int threshold = kNothing;
+  if (!reg.captures.empty()) threshold = static_cast<int>(Level::trace);
+  for (int level = static_cast<int>(Level::trace); level < threshold; ++level) {
+    const bool wanted = std::any_of(reg.layers.begin(), reg.layers.end(),
+                                    [&](const auto& layer) { return layer->may_enable(static_cast<Level>(level)); });
+    if (wanted) threshold = level;
+  }
+  g_threshold.store(threshold, std::memory_order_relaxed);
+}
+
+bool wanted(const Registry& reg, Level level, std::string_view target) {
+  return !reg.captures.empty() || std::any_of(reg.layers.begin(), reg.layers.end(),
+                                              [&](const auto& layer) { return layer->enabled(level, target); });
+}
+
+bool below_threshold(Level level) { return static_cast<int>(level) < g_threshold.load(std::memory_order_relaxed); }
 
 std::string float_text(double value) {
   std::array<char, 64> buffer{};
@@ -94,23 +115,22 @@ bool install_layers(std::vector<std::shared_ptr<Layer>> layers) {
   if (reg.installed) return false;
   reg.layers = std::move(layers);
   reg.installed = true;
-  g_active.fetch_add(1);
+  update_threshold(reg);
   return true;
 }
 
 bool enabled(Level level, std::string_view target) {
-  if (g_active.load(std::memory_order_relaxed) == 0) return false;
+  if (below_threshold(level)) return false;
   auto& reg = registry();
   std::shared_lock lock(reg.mutex);
-  if (!reg.captures.empty()) return true;
-  return std::any_of(reg.layers.begin(), reg.layers.end(),
-                     [&](const auto& layer) { return layer->enabled(level, target); });
+  return wanted(reg, level, target);
 }
 
 void write(Level level, std::string_view target, std::string_view message, std::initializer_list<Field> fields) {
-  if (g_active.load(std::memory_order_relaxed) == 0) return;
+  if (below_threshold(level)) return;
   auto& reg = registry();
   std::shared_lock lock(reg.mutex);
+  if (!wanted(reg, level, target)) return;
   Record record{std::chrono::system_clock::now(), level, std::string(target), std::string(message),
                 std::vector<Field>(fields)};
   for (auto* capture : reg.captures) capture->add(record);
@@ -126,14 +146,14 @@ LogCapture::LogCapture() {
   auto& reg = registry();
   std::unique_lock lock(reg.mutex);
   reg.captures.push_back(this);
-  g_active.fetch_add(1);
+  update_threshold(reg);
 }
 
 LogCapture::~LogCapture() {
   auto& reg = registry();
   std::unique_lock lock(reg.mutex);
   std::erase(reg.captures, this);
-  g_active.fetch_sub(1);
+  update_threshold(reg);
 }
 
 void LogCapture::add(const Record& record) {

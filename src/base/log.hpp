@@ -65,6 +65,9 @@ class Layer {
   virtual ~Layer() = default;
   virtual bool enabled(Level level, std::string_view target) const = 0;
   virtual void write(const Record& record, const std::string& line) = 0;
+  // False when no target at all gets this level through; lets a disabled
+  // event return before its target is looked at.
+  virtual bool may_enable(Level) const { return true; }
 };
 
 // Installs the process-wide layers once; a second call is ignored and

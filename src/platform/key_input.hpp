@@ -13,12 +13,17 @@ namespace zarvo::platform {
 struct KeyInput {
   std::uint16_t virtual_key = 0;  // Windows virtual-key code
   bool key_up = false;
+  // The input types one UTF-16 code unit, carried in `virtual_key`, instead
+  // of pressing a key (KEYEVENTF_UNICODE).
+  bool unicode = false;
 
   bool operator==(const KeyInput&) const = default;
 };
 
 inline KeyInput key_down(std::uint16_t virtual_key) { return {virtual_key, false}; }
 inline KeyInput key_up(std::uint16_t virtual_key) { return {virtual_key, true}; }
+inline KeyInput unicode_down(char16_t unit) { return {unit, false, true}; }
+inline KeyInput unicode_up(char16_t unit) { return {unit, true, true}; }
 
 class KeyInputSender {
  public:

@@ -58,6 +58,18 @@ class SessionStateTest : public ::testing::Test {
     cell.write([state](SessionStatus& status) { status.state = state; });
   }
 
+  // Exactly one line with this message, at this level, with these states.
+  void expect_one_line(std::string_view message, log::Level level, std::string_view from,
+                       std::optional<std::string_view> to = std::nullopt) {
+    const auto lines = capture.with_message(message, kStateLogTarget);
+    ASSERT_EQ(lines.size(), 1u) << message;
+    EXPECT_EQ(lines[0].level, level);
+    EXPECT_EQ(lines[0].field("from")->value, from);
+    if (to) {
+      EXPECT_EQ(lines[0].field("to")->value, *to);
+    }
+  }
+
   SessionStateCell cell;
   StateWatch state_tx{idle};
   StateWatch::Receiver listener = state_tx.subscribe();
@@ -71,11 +83,7 @@ TEST_F(SessionStateTest, AllowedTransitionStoresLogsAndPublishes) {
   EXPECT_EQ(cell.read(), (SessionStatus{0, recording}));
   EXPECT_TRUE(listener.has_changed());
   EXPECT_EQ(listener.value(), recording);
-  const auto lines = capture.with_message("Zustandswechsel", kStateLogTarget);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::info);
-  EXPECT_EQ(lines[0].field("from")->value, "idle");
-  EXPECT_EQ(lines[0].field("to")->value, "recording");
+  expect_one_line("Zustandswechsel", log::Level::info, "idle", "recording");
 }
 
 TEST_F(SessionStateTest, RefusalCountsLogsAndPublishesNothing) {
@@ -85,11 +93,7 @@ TEST_F(SessionStateTest, RefusalCountsLogsAndPublishesNothing) {
   EXPECT_EQ(refused.error().message(), "Der Vorgang ist im Zustand „idle“ nicht möglich.");
   EXPECT_EQ(cell.read(), (SessionStatus{1, idle}));
   EXPECT_FALSE(listener.has_changed());
-  const auto lines = capture.with_message("Übergang abgelehnt", kStateLogTarget);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::debug);
-  EXPECT_EQ(lines[0].field("from")->value, "idle");
-  EXPECT_EQ(lines[0].field("to")->value, "processing");
+  expect_one_line("Übergang abgelehnt", log::Level::debug, "idle", "processing");
 }
 
 TEST_F(SessionStateTest, RefusalCountSaturates) {
@@ -116,10 +120,7 @@ TEST_F(SessionStateTest, ResetFromErrorWarnsAndKeepsTheRefusalCount) {
   EXPECT_EQ(*reply, "\"idle\"");
   EXPECT_EQ(cell.read(), (SessionStatus{3, idle}));
   EXPECT_EQ(listener.value(), idle);
-  const auto lines = capture.with_message("Zustand wird erzwungen zurückgesetzt", kStateLogTarget);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::warn);
-  EXPECT_EQ(lines[0].field("from")->value, "error");
+  expect_one_line("Zustand wird erzwungen zurückgesetzt", log::Level::warn, "error");
 }
 
 TEST_F(SessionStateTest, GetSessionStateRepliesWithTheName) {

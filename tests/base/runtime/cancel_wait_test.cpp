@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/runtime/runtime.hpp"
+#include "support/runtime_fixture.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::runtime {
@@ -14,10 +15,8 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using zarvo::testing::run_task;
 
-class CancelWaitTest : public ::testing::Test {
+class CancelWaitTest : public zarvo::testing::RuntimeFixture {
  protected:
-  void SetUp() override { runtime.start(); }
-  Runtime runtime{2, 1};
   CancelToken token;
 };
 

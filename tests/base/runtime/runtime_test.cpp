@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/unbounded_channel.hpp"
+#include "support/runtime_fixture.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::runtime {
@@ -21,11 +22,7 @@ using namespace asio::experimental::awaitable_operators;
 using zarvo::testing::run_task;
 using zarvo::testing::wait_until;
 
-class RuntimeTest : public ::testing::Test {
- protected:
-  void SetUp() override { runtime.start(); }
-  Runtime runtime{2, 2};
-};
+using RuntimeTest = zarvo::testing::RuntimeFixture;
 
 TEST_F(RuntimeTest, SpawnedTaskKeepsItsCapturesAlive) {
   std::promise<std::string> seen;

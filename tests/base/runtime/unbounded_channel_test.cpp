@@ -9,6 +9,7 @@
 
 #include "base/runtime/cancel_wait.hpp"
 #include "base/runtime/runtime.hpp"
+#include "support/runtime_fixture.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::runtime {
@@ -17,10 +18,8 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using zarvo::testing::run_task;
 
-class UnboundedChannelTest : public ::testing::Test {
+class UnboundedChannelTest : public zarvo::testing::RuntimeFixture {
  protected:
-  void SetUp() override { runtime.start(); }
-  Runtime runtime{2, 1};
   UnboundedChannel<int> channel;
 };
 

@@ -10,6 +10,7 @@
 
 #include "base/runtime/cancel_wait.hpp"
 #include "base/runtime/runtime.hpp"
+#include "support/runtime_fixture.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::runtime {
@@ -19,10 +20,8 @@ using namespace asio::experimental::awaitable_operators;
 using zarvo::testing::run_task;
 using zarvo::testing::wait_until;
 
-class WatchTest : public ::testing::Test {
+class WatchTest : public zarvo::testing::RuntimeFixture {
  protected:
-  void SetUp() override { runtime.start(); }
-
   // Starts waiting for a change on the runtime; the result is the value
   // read after the wake-up, or none when the sender went away.
   std::future<std::optional<std::string>> await_change(Watch<std::string>::Receiver& receiver) {
@@ -35,7 +34,6 @@ class WatchTest : public ::testing::Test {
         asio::use_future);
   }
 
-  Runtime runtime{2, 1};
   std::optional<Watch<std::string>> watch{std::in_place, "idle"};
 };
 

@@ -1,0 +1,101 @@
+// Text input against a real X server (run under scripts/services/with-x11):
+// how fast typing reaches a GTK text field, and how long a paste takes from
+// the call until the user's clipboard is back.
+
+// The test helpers first: they bring gtest in before Xlib's macros.
+#include "platform/x11_desktop.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include "input/clipboard.hpp"
+#include "input/insertion.hpp"
+#include "input/text_units.hpp"
+#include "input/typing.hpp"
+#include "platform/linux/x11_clipboard.hpp"
+#include "platform/linux/x11_key_input.hpp"
+#include "platform/linux/x11_modifier_state.hpp"
+#include "platform/linux/x11_window_round_trip.hpp"
+
+namespace {
+
+using namespace zarvo;
+
+const std::string kSample = "Grüße aus Köln, die Straße ist nass — 12 € für ÄÖÜ … und 😀. ";
+
+struct BenchDesktop {
+  std::unique_ptr<platform::X11ForegroundWindow> windows;
+  std::unique_ptr<platform::X11WindowRoundTrip> round_trip;
+  std::unique_ptr<platform::X11Clipboard> clipboard;
+  std::unique_ptr<platform::X11KeyInputSender> keys;
+  std::unique_ptr<platform::X11ModifierState> held;
+
+  bool open() {
+    auto w = platform::X11ForegroundWindow::open();
+    auto r = platform::X11WindowRoundTrip::open();
+    auto c = platform::X11Clipboard::open_desktop();
+    auto k = platform::X11KeyInputSender::open();
+    auto h = platform::X11ModifierState::open();
+    if (!w || !r || !c || !k || !h) return false;
+    windows = std::move(*w);
+    round_trip = std::move(*r);
+    clipboard = std::move(*c);
+    keys = std::move(*k);
+    held = std::move(*h);
+    return true;
+  }
+  input::InsertionDesktop view() { return {*windows, *round_trip, *clipboard, *keys, *held, input::real_waits()}; }
+};
+
+// A real GTK text field in front, on a desktop with all parts open; absent
+// (and the benchmark skipped) without an X server.
+std::optional<input::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
+                                               std::unique_ptr<zarvo::testing::Child>& entry,
+                                               const std::string& title) {
+  if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
+    state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
+    return std::nullopt;
+  }
+  entry = std::make_unique<zarvo::testing::Child>(std::vector<std::string>{zarvo::testing::gtk_entry_program(), title});
+  auto target = zarvo::testing::wait_for_active(title);
+  if (!target) state.SkipWithError("Das Messfenster kam nicht nach vorn");
+  return target;
+}
+
+void BM_TypingIntoGtkEntry(benchmark::State& state) {
+  BenchDesktop desktop;
+  std::unique_ptr<zarvo::testing::Child> entry;
+  const auto target = open_target(state, desktop, entry, "Messziel");
+  if (!target) return;
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += kSample;
+  const auto chars = static_cast<double>(input::count_chars(text));
+  double typed = 0;
+  for (auto _ : state) {
+    if (!input::type_text(*desktop.keys, text) || !desktop.round_trip->answers(target->hwnd, std::chrono::seconds(5))) {
+      state.SkipWithError("Tippen fehlgeschlagen");
+      return;
+    }
+    typed += chars;
+  }
+  state.counters["zeichen_pro_s"] = benchmark::Counter(typed, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TypingIntoGtkEntry)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PasteUntilClipboardRestored(benchmark::State& state) {
+  BenchDesktop desktop;
+  std::unique_ptr<zarvo::testing::Child> entry;
+  const auto target = open_target(state, desktop, entry, "Einfügemessung");
+  if (!target) return;
+  auto view = desktop.view();
+  (void)input::put_clipboard_text(*desktop.clipboard, view.waits, "vorher");
+  const core::InputSettings options;
+  for (auto _ : state) {
+    if (!input::insertion_task(view, kSample, options, target)) {
+      state.SkipWithError("Einfügen fehlgeschlagen");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_PasteUntilClipboardRestored)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

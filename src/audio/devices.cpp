@@ -1,0 +1,59 @@
+#include "audio/devices.hpp"
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+
+namespace zarvo::audio {
+namespace {
+
+std::optional<std::string> default_device_name(platform::AudioHost& host) {
+  auto device = host.default_input_device();
+  if (!device) return std::nullopt;
+  auto name = device->name();
+  if (!name) return std::nullopt;
+  return *name;
+}
+
+}  // namespace
+
+Result<std::vector<AudioDevice>> get_audio_devices(platform::AudioHost& host) {
+  const auto default_name = default_device_name(host);
+  auto devices = host.input_devices();
+  if (!devices) return fail(AppError(ErrorKind::audio, "Geräte nicht abfragbar: " + devices.error().text));
+
+  std::vector<AudioDevice> listed;
+  for (const auto& device : *devices) {
+    auto name = device->name();
+    if (!name) {
+      log::debug(kDevicesLogTarget, "Gerät ohne lesbaren Namen übersprungen");
+      continue;
+    }
+    auto config = device->default_input_config();
+    if (!config) {
+      log::debug(kDevicesLogTarget, "Gerät ohne lesbares Format übersprungen", {{"device", *name}});
+      continue;
+    }
+    listed.push_back({*name, default_name == *name, config->sample_rate, config->channels});
+  }
+  if (listed.empty()) return fail(AppError(ErrorKind::no_input_device));
+  log::debug(kDevicesLogTarget, "Aufnahmegeräte gefunden", {{"count", listed.size()}});
+  return listed;
+}
+
+std::string audio_devices_json(const std::vector<AudioDevice>& devices) {
+  auto array = nlohmann::ordered_json::array();
+  for (const auto& device : devices) {
+    nlohmann::ordered_json entry;
+    entry["name"] = device.name;
+    entry["isDefault"] = device.is_default;
+    entry["sampleRate"] = device.sample_rate;
+    entry["channels"] = device.channels;
+    array.push_back(std::move(entry));
+  }
+  return array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace zarvo::audio

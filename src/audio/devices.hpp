@@ -1,0 +1,32 @@
+#pragma once
+// The input devices the user can choose on the settings page, asked afresh on
+// every call. Their names are the ones start_capture compares.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/audio_host.hpp"
+
+namespace zarvo::audio {
+
+inline constexpr std::string_view kDevicesLogTarget = "zarvo_voice_lib::audio::devices";
+
+struct AudioDevice {
+  std::string name;
+  bool is_default = false;
+  std::uint32_t sample_rate = 0;
+  std::uint16_t channels = 0;
+
+  bool operator==(const AudioDevice&) const = default;
+};
+
+// The body of the command get_audio_devices.
+Result<std::vector<AudioDevice>> get_audio_devices(platform::AudioHost& host);
+
+// The command's reply: [{"name","isDefault","sampleRate","channels"}, ...].
+std::string audio_devices_json(const std::vector<AudioDevice>& devices);
+
+}  // namespace zarvo::audio

@@ -1,0 +1,53 @@
+#pragma once
+// Windowed-sinc (Blackman) conversion of mono device-rate samples to 16 kHz.
+// Each output is normalised by the sum of its tap weights, so the gain at
+// zero frequency is exactly 1, also where taps run off the ends.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zarvo::audio {
+
+inline constexpr std::uint32_t kTargetRate = 16000;
+
+class Resampler {
+ public:
+  explicit Resampler(std::uint32_t device_rate);
+
+  bool passthrough() const { return passthrough_; }
+  double ratio() const { return ratio_; }
+  double half_width() const { return half_width_; }
+  float cutoff() const { return cutoff_; }
+
+  // Takes device-rate samples and appends every output whose taps are all in.
+  void push(std::span<const float> samples, std::vector<float>& out);
+  // Converts what push held back for lack of right-hand context.
+  void flush(std::vector<float>& out);
+
+ private:
+  struct Taps {
+    std::uint32_t offset_bits = 0;  // the offset narrowed to f32, as the key
+    std::vector<float> weights;
+    float total = 0.0f;
+  };
+
+  float output_at(std::int64_t lo, std::int64_t hi) const;
+  float tap_weight(float distance) const;
+  const Taps& taps_for(double offset, std::size_t count);
+  void discard_used_input();
+
+  std::vector<float> input_;
+  double ratio_;
+  double half_width_;
+  double position_ = 0.0;
+  float cutoff_;
+  bool passthrough_;
+  // Tap weights depend only on where the output falls between two input
+  // samples (its offset from the first tap). The common rates have a
+  // handful of such phases (48 kHz one, 44.1 kHz 160), so the weights are
+  // worked out once per phase instead of three sines and cosines per tap.
+  std::vector<Taps> taps_cache_;
+};
+
+}  // namespace zarvo::audio

@@ -1,0 +1,38 @@
+#include "base/http/handle_pool.hpp"
+
+namespace zarvo::http {
+namespace {
+
+// More idle handles than requests that run at once would only hold sockets.
+constexpr std::size_t kMaxIdleHandles = 4;
+
+void initialise_curl_once() {
+  static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)initialised;
+}
+
+}  // namespace
+
+HandlePool::HandlePool() { initialise_curl_once(); }
+
+EasyHandle HandlePool::take() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto handle = std::move(idle_.back());
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return EasyHandle(curl_easy_init());
+}
+
+void HandlePool::give_back(EasyHandle handle) {
+  // Resetting drops the options of the last request but keeps its live
+  // connections.
+  curl_easy_reset(handle.get());
+  std::lock_guard lock(mutex_);
+  if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
+}
+
+}  // namespace zarvo::http

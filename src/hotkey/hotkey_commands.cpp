@@ -1,0 +1,57 @@
+#include "hotkey/hotkey_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "hotkey/hotkey.hpp"
+
+namespace zarvo::hotkey {
+namespace {
+
+constexpr std::string_view kHookLog = "zarvo_voice_lib::hotkey::hook";
+constexpr std::uint32_t kVkSpace = 0x20;
+
+std::optional<std::string> warning_for(const Hotkey& hotkey) {
+  if (hotkey.key == kVkSpace && hotkey.modifiers == kWin)
+    return "Win+Leertaste wechselt in Windows normalerweise das Tastaturlayout. Zarvo Dedev fängt die Kombination "
+           "ab, wodurch diese Funktion entfällt.";
+  if (hotkey.key != 0) return std::nullopt;
+  if (hotkey.modifiers == (kCtrl | kWin))
+    return "Strg+Win leitet mehrere Windows-Kürzel ein, etwa Strg+Win+D für einen neuen virtuellen Desktop. Zarvo "
+           "Dedev startet dann kurz eine Aufnahme und verwirft sie wieder, sobald die dritte Taste folgt.";
+  return "Kombinationen ohne Haupttaste lösen aus, sobald alle Umschalttasten gehalten werden. Sie lassen sich nicht "
+         "vor anderen Anwendungen verbergen.";
+}
+
+nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+HotkeyValidation validate_hotkey(std::string_view combo) {
+  const auto parsed = parse_hotkey(combo);
+  if (!parsed) return {false, std::nullopt, parsed.error().message(), std::nullopt};
+  return {true, format_hotkey(*parsed), std::nullopt, warning_for(*parsed)};
+}
+
+std::string hotkey_validation_json(const HotkeyValidation& validation) {
+  nlohmann::ordered_json reply;
+  reply["valid"] = validation.valid;
+  reply["normalized"] = text_or_null(validation.normalized);
+  reply["error"] = text_or_null(validation.error);
+  reply["warning"] = text_or_null(validation.warning);
+  return reply.dump();
+}
+
+void capture_hotkey(bool active, HookStatus& status, HookShared* shared) {
+  status.capture_active.store(active);
+  if (shared != nullptr) {
+    shared->combo_down.store(false, std::memory_order_relaxed);
+    shared->toggle_down.store(false, std::memory_order_relaxed);
+    shared->prompt_down.store(false, std::memory_order_relaxed);
+  }
+  log::debug(kHookLog, "Tastaturhook umgeschaltet", {{"pausiert", active}});
+}
+
+}  // namespace zarvo::hotkey

@@ -1,0 +1,29 @@
+#pragma once
+// The two commands of the hotkey settings page: what a combination text will
+// mean, and the pass-through mode while the user records a new combination.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hotkey/hook_shared.hpp"
+#include "hotkey/hook_status.hpp"
+
+namespace zarvo::hotkey {
+
+struct HotkeyValidation {
+  bool valid = false;
+  std::optional<std::string> normalized;
+  std::optional<std::string> error;
+  std::optional<std::string> warning;
+  bool operator==(const HotkeyValidation&) const = default;
+};
+
+HotkeyValidation validate_hotkey(std::string_view combo);
+// JSON reply with the keys valid, normalized, error, warning in this order.
+std::string hotkey_validation_json(const HotkeyValidation& validation);
+
+// `shared` is null while the hook configuration is not set up.
+void capture_hotkey(bool active, HookStatus& status, HookShared* shared);
+
+}  // namespace zarvo::hotkey

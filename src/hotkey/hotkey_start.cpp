@@ -1,0 +1,37 @@
+#include "hotkey/hotkey_start.hpp"
+
+#include "base/log.hpp"
+#include "hotkey/hook_combinations.hpp"
+#include "hotkey/hotkey_forwarding.hpp"
+#include "hotkey/keyboard_hook_thread.hpp"
+
+namespace zarvo::hotkey {
+namespace {
+
+constexpr std::string_view kLog = "zarvo_voice_lib::hotkey";
+
+std::string text_or_dash(const std::optional<Hotkey>& hotkey) { return hotkey ? format_hotkey(*hotkey) : "-"; }
+
+}  // namespace
+
+Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
+                           SessionEventSender send) {
+  const core::Settings settings = state.settings.copy();
+  const auto combinations = hook_combinations(settings.hotkey);
+  if (!combinations) return fail(combinations.error());
+  runtime::UnboundedChannel<HotkeyEvent> events;
+  HookWiring wiring{desktop.hook, desktop.taps, events, &HookShared::set_up(), &hook_status()};
+  if (auto installed = install_hook(std::move(wiring), *combinations); !installed) {
+    events.close();
+    return fail(installed.error());
+  }
+  spawn_hotkey_forwarding(runtime, events, std::move(send));
+  spawn_hook_watchdog(runtime, hook_status());
+  log::info(kLog, "Diktattasten registriert",
+            {{"combo", format_hotkey(combinations->dictation)},
+             {"toggle", text_or_dash(combinations->toggle)},
+             {"prompt", text_or_dash(combinations->prompt)}});
+  return {};
+}
+
+}  // namespace zarvo::hotkey

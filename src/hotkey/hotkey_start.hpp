@@ -1,0 +1,27 @@
+#pragma once
+// The hotkeys from the settings, once at program start: the keyboard hook
+// thread, the forwarder to the session and the hook watchdog.
+
+#include <memory>
+
+#include "base/result.hpp"
+#include "base/runtime/runtime.hpp"
+#include "core/app_state.hpp"
+#include "hotkey/session_seam.hpp"
+#include "platform/key_input.hpp"
+#include "platform/keyboard_hook.hpp"
+
+namespace zarvo::hotkey {
+
+// The desktop parts the hook thread owns for the whole run.
+struct HotkeyDesktop {
+  std::shared_ptr<platform::KeyboardHook> hook;
+  std::shared_ptr<platform::KeyInputSender> taps;  // the mask key
+};
+
+// Fails with the parse error of a combination, or when the hook thread
+// cannot be started (or runs already); nothing is started then.
+Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
+                           SessionEventSender send);
+
+}  // namespace zarvo::hotkey

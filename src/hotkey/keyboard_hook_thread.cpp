@@ -1,0 +1,85 @@
+#include "hotkey/keyboard_hook_thread.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "base/log.hpp"
+#include "hotkey/hook_logic.hpp"
+#include "hotkey/key_state_tracker.hpp"
+
+namespace zarvo::hotkey {
+namespace {
+
+constexpr std::string_view kLog = "zarvo_voice_lib::hotkey::hook";
+
+std::optional<platform::SwallowedCombo> combo_to_swallow(const HookShared& config) {
+  const std::uint64_t combo = config.combo.load(std::memory_order_relaxed);
+  const auto key = static_cast<std::uint16_t>(combo & 0xFFFF);
+  if (!config.suppress.load(std::memory_order_relaxed) || key == 0) return std::nullopt;
+  return platform::SwallowedCombo{key, static_cast<std::uint8_t>((combo >> 32) & 0xFF)};
+}
+
+void set_thread_name() {
+  // Linux keeps 15 characters of a thread name.
+  const std::string name = std::string(kHookThreadName).substr(0, 15);
+  pthread_setname_np(pthread_self(), name.c_str());
+}
+
+std::atomic<bool> g_installed{false};
+
+}  // namespace
+
+Result<void> run_keyboard_hook(const HookWiring& wiring) {
+  KeyStateTracker keys;
+  HookLogic logic(*wiring.status, keys);
+  const auto on_key = [&](const platform::KeyEvent& event) {
+    const HookOutcome outcome = logic.on_key(event, wiring.config);
+    keys.apply(event);
+    for (std::uint8_t i = 0; i < outcome.event_count; ++i) wiring.events.send(outcome.events[i]);
+    if (outcome.tap != 0) {
+      const platform::KeyInput tap[] = {platform::key_down(outcome.tap), platform::key_up(outcome.tap)};
+      (void)wiring.taps->send(tap);
+    }
+  };
+  // While a new combination is recorded, the page must see every key.
+  const auto swallow = [&]() -> std::optional<platform::SwallowedCombo> {
+    if (wiring.status->capture_active.load()) return std::nullopt;
+    return combo_to_swallow(*wiring.config);
+  };
+  const auto installed = [&] {
+    const auto thread_id = static_cast<std::uint32_t>(gettid());
+    wiring.status->thread_id.store(thread_id);
+    log::info(kLog, "Tastaturhook aktiv", {{"thread_id", thread_id}});
+  };
+  const auto ran = wiring.hook->run(on_key, swallow, installed);
+  if (!ran) {
+    log::error(kLog, "Tastaturhook konnte nicht gesetzt werden", {{"error", ran.error()}});
+    return fail(AppError(ErrorKind::hotkey_hook_failed));
+  }
+  wiring.status->thread_id.store(0);
+  log::info(kLog, "Tastaturhook entfernt");
+  return {};
+}
+
+void hook_thread_main(const HookWiring& wiring) {
+  set_thread_name();
+  if (auto ran = run_keyboard_hook(wiring); !ran) log::error(kLog, "Hook-Schleife beendet", {{"error", ran.error()}});
+}
+
+Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations) {
+  if (g_installed.exchange(true)) return fail(AppError::internal("Der Tastaturhook läuft bereits."));
+  store_combinations(*wiring.config, combinations);
+  try {
+    std::thread([wiring = std::move(wiring)] { hook_thread_main(wiring); }).detach();
+  } catch (const std::system_error& error) {
+    return fail(AppError::internal(std::string("Hook-Thread nicht gestartet: ") + error.what()));
+  }
+  return {};
+}
+
+}  // namespace zarvo::hotkey

@@ -1,0 +1,37 @@
+#pragma once
+// The thread "zarvo-voice-hotkey": it runs the platform's keyboard hook, lets
+// the hook logic decide each event, sends what it recognised on the event
+// channel and taps the mask key. Nothing else happens on it.
+
+#include <memory>
+
+#include "base/result.hpp"
+#include "base/runtime/unbounded_channel.hpp"
+#include "hotkey/hook_shared.hpp"
+#include "hotkey/hook_status.hpp"
+#include "hotkey/hotkey_event.hpp"
+#include "platform/key_input.hpp"
+#include "platform/keyboard_hook.hpp"
+
+namespace zarvo::hotkey {
+
+inline constexpr const char* kHookThreadName = "zarvo-voice-hotkey";
+
+struct HookWiring {
+  std::shared_ptr<platform::KeyboardHook> hook;
+  std::shared_ptr<platform::KeyInputSender> taps;
+  runtime::UnboundedChannel<HotkeyEvent> events;
+  // The process-wide configuration once it is set up (tests bring their own).
+  HookShared* config = nullptr;
+  HookStatus* status = nullptr;
+};
+
+// Installs the hook and runs until the hook stops; the thread's body.
+Result<void> run_keyboard_hook(const HookWiring& wiring);
+// run_keyboard_hook, with its failure logged.
+void hook_thread_main(const HookWiring& wiring);
+// Stores the combinations and starts the detached hook thread, once per
+// process; a second call changes nothing and fails.
+Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations);
+
+}  // namespace zarvo::hotkey

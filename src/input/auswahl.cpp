@@ -1,0 +1,76 @@
+#include "input/auswahl.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/log.hpp"
+#include "input/clipboard.hpp"
+#include "input/held_modifiers.hpp"
+#include "input/send_input.hpp"
+#include "input/text_units.hpp"
+
+namespace zarvo::input {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLog = "zarvo_voice_lib::input::auswahl";
+constexpr std::uint16_t kVkControl = 0x11;
+constexpr std::uint16_t kVkC = 0x43;
+constexpr auto kAnswerLimit = 300ms;
+constexpr auto kCopyWait = 300ms;
+constexpr auto kCopyLookPause = 15ms;
+
+// Where Ctrl+C interrupts the running program instead of copying.
+constexpr std::array<std::string_view, 11> kTerminals{
+    "windowsterminal.exe", "conhost.exe", "openconsole.exe", "cmd.exe",    "powershell.exe", "pwsh.exe",
+    "wsl.exe",             "bash.exe",    "mintty.exe",      "alacritty.exe", "wezterm-gui.exe"};
+
+bool clipboard_changed(InsertionDesktop& desktop, std::uint64_t before) {
+  const auto start = desktop.waits.clock.now();
+  while (desktop.waits.since(start) < kCopyWait) {
+    if (desktop.clipboard.change_count() != before) return true;
+    desktop.waits.sleep(kCopyLookPause);
+  }
+  return desktop.clipboard.change_count() != before;
+}
+
+Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t before) {
+  if (!clipboard_changed(desktop, before)) return fail(AppError(ErrorKind::keine_auswahl));
+  std::optional<std::string> text;
+  {
+    auto session = open_clipboard(desktop.clipboard, desktop.waits);
+    if (!session) return fail(AppError(ErrorKind::keine_auswahl));
+    text = desktop.clipboard.text();
+  }
+  if (!text || is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
+  if (const auto chars = count_chars(*text); chars > kMaxSelectionChars)
+    return fail(AppError::auswahl_zu_lang(chars, kMaxSelectionChars));
+  return std::move(*text);
+}
+
+}  // namespace
+
+bool is_terminal(std::string_view exe) {
+  return std::ranges::any_of(kTerminals, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
+}
+
+Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const TargetWindow& target) {
+  if (is_terminal(target.exe)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
+  if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
+  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
+    return fail(released.error());
+  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
+  const std::uint64_t before = desktop.clipboard.change_count();
+  const platform::KeyInput ctrl_c[] = {platform::key_down(kVkControl), platform::key_down(kVkC),
+                                       platform::key_up(kVkC), platform::key_up(kVkControl)};
+  if (auto copied = send_inputs(desktop.keys, ctrl_c); !copied) return fail(copied.error());
+  if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
+  auto selection = read_selection(desktop, before);
+  if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
+    log::warn(kLog, "Zwischenablage nach dem Holen nicht wiederhergestellt", {{"error", restored.error()}});
+  if (!selection) return fail(selection.error());
+  return BearbeitenKontext{std::move(*selection), target, std::nullopt};
+}
+
+}  // namespace zarvo::input

@@ -1,0 +1,36 @@
+#include "input/insert_text.hpp"
+
+#include <exception>
+
+#include "base/log.hpp"
+#include "base/runtime/blocking_pool.hpp"
+#include "input/insertion.hpp"
+
+namespace zarvo::input {
+namespace {
+
+constexpr std::string_view kSessionLog = "zarvo_voice_lib::core::session";
+
+}  // namespace
+
+asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
+                                                        std::shared_ptr<core::AppState> state,
+                                                        std::shared_ptr<InsertionDesktop> desktop,
+                                                        core::Settings settings, std::string text,
+                                                        std::optional<TargetWindow> start) {
+  if (!core::check_transition(state->session_status, state->state_tx, core::SessionState::inserting))
+    co_return std::nullopt;
+  auto job = [desktop, text = std::move(text), input = std::move(settings.input), start = std::move(start)] {
+    return insertion_task(*desktop, text, input, start);
+  };
+  std::optional<Result<InsertionOutcome>> outcome;
+  try {
+    outcome.emplace(co_await runtime::run_blocking(std::move(job)));
+  } catch (const std::exception& failure) {
+    log::error(kSessionLog, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
+    co_return std::nullopt;
+  }
+  co_return report_insertion(*events, *outcome);
+}
+
+}  // namespace zarvo::input

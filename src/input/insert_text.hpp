@@ -1,0 +1,26 @@
+#pragma once
+// One insertion as the pipeline and the edit run call it: the state moves to
+// `inserting`, the insertion runs on the blocking pool, and its outcome is
+// logged and told to the pages here. The caller moves the state on.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/event_sink.hpp"
+#include "core/app_state.hpp"
+#include "input/insertion_desktop.hpp"
+#include "input/target.hpp"
+
+namespace zarvo::input {
+
+// Where the text went, absent on every failure (already reported).
+asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
+                                                        std::shared_ptr<core::AppState> state,
+                                                        std::shared_ptr<InsertionDesktop> desktop,
+                                                        core::Settings settings, std::string text,
+                                                        std::optional<TargetWindow> start);
+
+}  // namespace zarvo::input

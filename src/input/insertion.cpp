@@ -1,0 +1,163 @@
+#include "input/insertion.hpp"
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "input/clipboard.hpp"
+#include "input/held_modifiers.hpp"
+#include "input/send_input.hpp"
+#include "input/text_units.hpp"
+#include "input/typing.hpp"
+
+namespace zarvo::input {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLog = "zarvo_voice_lib::input";
+constexpr std::string_view kSessionLog = "zarvo_voice_lib::core::session";
+
+constexpr std::uint16_t kVkEscape = 0x1B;
+constexpr std::uint16_t kVkControl = 0x11;
+constexpr std::uint16_t kVkV = 0x56;
+constexpr auto kFlyoutLookPause = 25ms;
+constexpr auto kFlyoutWait = 350ms;
+constexpr auto kPasteAnswerLimit = 2000ms;
+constexpr auto kPasteSettle = 120ms;
+constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
+
+std::string or_unknown(const std::string& exe) { return exe.empty() ? std::string(kUnknownWindow) : exe; }
+
+// A start menu or search opened over the target: tap Esc and wait for the
+// window behind it.
+TargetWindow close_flyout(InsertionDesktop& desktop, TargetWindow current) {
+  const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
+  if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
+    log::warn(kLog, "Flyout liess sich nicht schliessen", {{"error", tapped.error()}, {"flyout", current.exe}});
+    return current;
+  }
+  const auto start = desktop.waits.clock.now();
+  while (desktop.waits.since(start) < kFlyoutWait) {
+    desktop.waits.sleep(kFlyoutLookPause);
+    const auto now = capture_target(desktop.windows);
+    if (!now || now->hwnd == current.hwnd || is_shell_flyout(now->exe)) continue;
+    log::info(kLog, "Flyout der Shell geschlossen, dahinter liegt das Ziel",
+              {{"flyout", current.exe}, {"dahinter", now->exe}, {"nach_ms", desktop.waits.since(start).count()}});
+    return *now;
+  }
+  log::warn(kLog, "Flyout der Shell bleibt vorn", {{"flyout", current.exe}});
+  return current;
+}
+
+// The window changed while the user spoke: the dictation is kept on the
+// clipboard when that loses nothing but a text.
+AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& text, const TargetWindow& start,
+                               const TargetWindow& current) {
+  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
+  bool in_clipboard = false;
+  if (snapshot.formats.empty() && !snapshot.content_lost) {
+    in_clipboard = put_clipboard_text(desktop.clipboard, desktop.waits, text).has_value();
+    // A put that failed half-way must not cost the user the text they had.
+    if (!in_clipboard) (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+  }
+  log::warn(kLog, "Fenster gewechselt — der Text wurde nicht eingefügt",
+            {{"erwartet", start.exe}, {"gefunden", current.exe}, {"in_zwischenablage", in_clipboard}});
+  return AppError::target_changed(or_unknown(current.exe), or_unknown(start.exe), in_clipboard);
+}
+
+Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const TargetWindow& current,
+                   const core::InputSettings& options) {
+  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
+  if (snapshot.content_lost) log::warn(kLog, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
+  if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text); !put) {
+    // The clipboard may be half-written now; the user's content goes back.
+    (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+    return fail(put.error());
+  }
+  const platform::KeyInput ctrl_v[] = {platform::key_down(kVkControl), platform::key_down(kVkV),
+                                       platform::key_up(kVkV), platform::key_up(kVkControl)};
+  const auto pasted = send_inputs(desktop.keys, ctrl_v);
+  if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
+    log::warn(kLog, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
+              {{"timeout_ms", kPasteAnswerLimit.count()}});
+  desktop.waits.sleep(kPasteSettle);
+  if (options.restore_clipboard) {
+    if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
+      log::warn(kLog, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
+  }
+  if (!pasted) return fail(pasted.error());
+  return snapshot.content_lost;
+}
+
+InputMethod method_for(const TargetWindow& current, const core::InputSettings& options) {
+  const bool typing_app = std::ranges::any_of(
+      options.typing_apps, [&](const std::string& app) { return equals_ascii_nocase(app, current.exe); });
+  return typing_app ? InputMethod::typing : options.method;
+}
+
+}  // namespace
+
+std::string_view input_method_name(InputMethod method) {
+  return method == InputMethod::typing ? "Typing" : "Clipboard";
+}
+
+Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
+                                        const core::InputSettings& options, const std::optional<TargetWindow>& start) {
+  if (is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
+  auto captured = capture_target(desktop.windows);
+  if (!captured) {
+    log::warn(kLog, "Kein Vordergrundfenster");
+    return fail(AppError(ErrorKind::text_injection_failed));
+  }
+  TargetWindow current = std::move(*captured);
+  if (start && is_shell_flyout(current.exe) && current.hwnd != start->hwnd)
+    current = close_flyout(desktop, std::move(current));
+  if (start) {
+    if (is_shell_window(*start)) {
+      log::info(kLog, "Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt",
+                {{"shell", start->exe}, {"klasse", start->class_name}, {"jetzt", current.exe}});
+    } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
+      return fail(refuse_changed_target(desktop, text, *start, current));
+    }
+  }
+  if (current.elevated) {
+    log::warn(kLog, "Zielfenster läuft mit höheren Rechten", {{"process", current.exe}});
+    return fail(AppError(ErrorKind::target_elevated));
+  }
+  const InputMethod method = method_for(current, options);
+  const std::uint64_t chars = count_chars(text);
+  log::info(kLog, "Text wird eingefügt",
+            {{"process", current.exe}, {"method", input_method_name(method)}, {"chars", chars}});
+  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
+    return fail(released.error());
+  InsertionOutcome outcome{current.exe, chars, method, false};
+  if (method == InputMethod::typing) {
+    if (auto typed = type_text(desktop.keys, text); !typed) return fail(typed.error());
+    return outcome;
+  }
+  auto lost = paste(desktop, text, current, options);
+  if (!lost) return fail(lost.error());
+  outcome.content_lost = *lost;
+  return outcome;
+}
+
+std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome) {
+  if (outcome) {
+    log::info(kSessionLog, "Text eingefügt",
+              {{"ziel", outcome->ziel},
+               {"verfahren", input_method_name(outcome->verfahren)},
+               {"zeichen", outcome->zeichen}});
+    if (outcome->content_lost)
+      (void)emit_error_event(events, to_ipc_error(AppError(ErrorKind::clipboard_content_lost)));
+    return outcome->ziel;
+  }
+  const AppError& error = outcome.error();
+  if (error.kind() == ErrorKind::target_changed)
+    log::info(kSessionLog, "Nicht eingefügt", {{"error", error}});
+  else
+    log::error(kSessionLog, "Einfügen fehlgeschlagen", {{"error", error}});
+  (void)emit_error_event(events, to_ipc_error(error));
+  return std::nullopt;
+}
+
+}  // namespace zarvo::input

@@ -1,0 +1,43 @@
+#pragma once
+// Putting the finished text into the window the user works in: the window is
+// checked again just before, then the text is typed or pasted.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/event_sink.hpp"
+#include "base/result.hpp"
+#include "core/config/settings.hpp"
+#include "input/insertion_desktop.hpp"
+#include "input/target.hpp"
+
+namespace zarvo::input {
+
+using core::InputMethod;
+using core::OnTargetChanged;
+
+// The names the log gives the methods: "Clipboard", "Typing".
+std::string_view input_method_name(InputMethod method);
+
+struct InsertionOutcome {
+  std::string ziel;  // exe of the window the text went to
+  std::uint64_t zeichen = 0;
+  InputMethod verfahren = InputMethod::clipboard;
+  // The paste overwrote clipboard content that could not be saved.
+  bool content_lost = false;
+};
+
+// Blocking: waits for a closing flyout and for the target after a paste.
+// Reads the settings' section `input`; `start` is the window captured when
+// the dictation started.
+Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
+                                        const core::InputSettings& options, const std::optional<TargetWindow>& start);
+
+// Logs the insertion's outcome and tells the pages about failures and lost
+// clipboard content; gives where the text went, absent on failure.
+std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome);
+
+}  // namespace zarvo::input

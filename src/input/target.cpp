@@ -1,0 +1,45 @@
+#include "input/target.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "input/text_units.hpp"
+
+namespace zarvo::input {
+namespace {
+
+constexpr std::array<std::string_view, 5> kShellFlyouts{
+    "searchui.exe", "searchapp.exe", "searchhost.exe", "shellexperiencehost.exe", "startmenuexperiencehost.exe"};
+
+// The desktop and taskbar windows.
+constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_SecondaryTrayWnd", "Progman",
+                                                        "WorkerW"};
+
+}  // namespace
+
+std::optional<TargetWindow> capture_target(platform::ForegroundWindow& windows) {
+  const auto facts = windows.foreground();
+  if (!facts || facts->window == 0 || facts->process_id == 0) return std::nullopt;
+  TargetWindow target;
+  target.exe = facts->image_path ? exe_name_from_path(*facts->image_path) : std::string();
+  target.title = facts->title;
+  target.class_name = facts->class_name;
+  target.hwnd = facts->window;
+  target.elevated = facts->owner_elevated && !windows.own_process_elevated();
+  return target;
+}
+
+std::string exe_name_from_path(std::string_view image_path) {
+  const auto slash = image_path.find_last_of("\\/");
+  return to_lower(slash == std::string_view::npos ? image_path : image_path.substr(slash + 1));
+}
+
+bool is_shell_flyout(std::string_view exe) {
+  return std::ranges::any_of(kShellFlyouts, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
+}
+
+bool is_shell_window(const TargetWindow& target) {
+  return is_shell_flyout(target.exe) || std::ranges::find(kShellClasses, target.class_name) != kShellClasses.end();
+}
+
+}  // namespace zarvo::input

@@ -1,0 +1,78 @@
+#include "platform/linux/x11_foreground_window.hpp"
+
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace zarvo::platform {
+namespace {
+
+std::optional<std::string> image_path(std::uint32_t pid) {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error) return std::nullopt;
+  return path.string();
+}
+
+// Another user's program is out of reach the way an elevated one is on
+// Windows; a process we cannot look at counts as such.
+bool owned_by_someone_else(std::uint32_t pid) {
+  struct stat info {};
+  if (stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0) return true;
+  return info.st_uid != geteuid();
+}
+
+std::string class_name(Display* display, Window window) {
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) == 0) return {};
+  std::string name = hint.res_class != nullptr ? hint.res_class : "";
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return name;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
+  return open_on_own_connection<X11ForegroundWindow>();
+}
+
+std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
+  std::lock_guard lock(mutex_);
+  const auto active = display_.window_property(display_.root(), "_NET_ACTIVE_WINDOW");
+  if (!active || *active == None) return std::nullopt;
+  ForegroundFacts facts;
+  facts.window = *active;
+  facts.process_id = static_cast<std::uint32_t>(display_.cardinal(*active, "_NET_WM_PID").value_or(0));
+  if (facts.process_id != 0) {
+    facts.image_path = image_path(facts.process_id);
+    facts.owner_elevated = owned_by_someone_else(facts.process_id);
+  }
+  auto title = display_.text_property(*active, "_NET_WM_NAME");
+  if (!title) title = display_.text_property(*active, "WM_NAME");
+  facts.title = title.value_or("");
+  facts.class_name = class_name(display_.get(), *active);
+  return facts;
+}
+
+bool X11ForegroundWindow::own_process_elevated() { return geteuid() == 0; }
+
+Result<void> X11ForegroundWindow::activate(WindowId window) {
+  std::lock_guard lock(mutex_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = display_.atom("_NET_ACTIVE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey
+  event.xclient.data.l[1] = CurrentTime;
+  const bool failed = display_.refused([&] {
+    XSendEvent(display_.get(), display_.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  });
+  if (failed) return fail(AppError::internal("Fenster liess sich nicht aktivieren"));
+  return {};
+}
+
+}  // namespace zarvo::platform

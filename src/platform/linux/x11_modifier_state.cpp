@@ -1,0 +1,22 @@
+#include "platform/linux/x11_modifier_state.hpp"
+
+#include "platform/linux/x11_key_map.hpp"
+
+namespace zarvo::platform {
+
+Result<std::unique_ptr<X11ModifierState>> X11ModifierState::open() {
+  return open_on_own_connection<X11ModifierState>();
+}
+
+bool X11ModifierState::is_down(std::uint16_t vk) {
+  std::lock_guard lock(mutex_);
+  char keys[32] = {};
+  XQueryKeymap(display_.get(), keys);
+  for (const KeySym keysym : keysyms_for_virtual_key(vk)) {
+    const KeyCode code = XKeysymToKeycode(display_.get(), keysym);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace zarvo::platform

@@ -1,0 +1,50 @@
+#pragma once
+// Synthetic keys through XTest. A character that no key produces without
+// modifiers is typed by binding its keysym to a spare key code. Programs read
+// the changed key map when they get round to it, which may be after more
+// keys went out; so a binding stays until the code is needed for another
+// character (the one unused longest goes first) or the sender ends.
+
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/x11_display.hpp"
+
+namespace zarvo::platform {
+
+class X11SyntheticKeys {
+ public:
+  explicit X11SyntheticKeys(X11Display display);
+  static Result<X11SyntheticKeys> open();
+  X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
+      : display_(std::move(other.display_)), spares_(std::move(other.spares_)), uses_(other.uses_) {}
+  X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
+  ~X11SyntheticKeys();
+
+  // A Windows virtual key; false when the keyboard has no such key.
+  bool key(std::uint16_t vk, bool down);
+  // Presses and releases each character; false when one could not be sent.
+  bool type(std::u32string_view text);
+
+ private:
+  struct Spare {
+    KeyCode code;
+    KeySym bound = NoSymbol;
+    std::uint64_t last_use = 0;
+  };
+  KeyCode direct_code(KeySym keysym) const;
+  // The spare code carrying `keysym`, binding the longest unused one when no
+  // code carries it yet; 0 when that one was already taken in this round.
+  KeyCode spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind);
+  void bind(const std::vector<Spare*>& spares);
+  bool tap(KeyCode code);
+
+  std::mutex mutex_;
+  X11Display display_;
+  std::vector<Spare> spares_;
+  std::uint64_t uses_ = 0;
+};
+
+}  // namespace zarvo::platform

@@ -1,0 +1,65 @@
+#include "hotkey/keyboard_hook_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/log.hpp"
+#include "hotkey/hotkey.hpp"
+#include "platform/fake/fake_key_input.hpp"
+#include "platform/fake/fake_keyboard_hook.hpp"
+
+namespace zarvo::hotkey {
+namespace {
+
+struct Wired {
+  std::shared_ptr<platform::fake::FakeKeyboardHook> hook = std::make_shared<platform::fake::FakeKeyboardHook>();
+  std::shared_ptr<platform::FakeKeyInputSender> taps = std::make_shared<platform::FakeKeyInputSender>();
+  HookStatus status;
+  HookShared shared;
+  HookWiring wiring{hook, taps, {}, &shared, &status};
+};
+
+TEST(KeyboardHookThread, EventsGoOutTheMaskKeyIsTappedAndTheGrabFollowsTheSettings) {
+  Wired wired;
+  wired.wiring.config->combo = pack_hotkey({0x78, kWin});
+  wired.wiring.config->suppress = true;
+  wired.wiring.config->mask_start_menu = true;
+  std::thread thread([&] { hook_thread_main(wired.wiring); });
+  wired.hook->feed({0x5B, true});
+  wired.hook->feed({0x78, true});
+  wired.hook->drain();
+  EXPECT_EQ(wired.hook->last_swallowed(), (platform::SwallowedCombo{0x78, kWin}));
+  EXPECT_NE(wired.status.thread_id.load(), 0u);
+  wired.status.capture_active = true;
+  wired.hook->feed({0x41, true});
+  wired.hook->drain();
+  EXPECT_EQ(wired.hook->last_swallowed(), std::nullopt);
+  wired.status.capture_active = false;
+  wired.wiring.config->suppress = false;
+  wired.hook->feed({0x78, false});
+  wired.hook->drain();
+  EXPECT_EQ(wired.hook->last_swallowed(), std::nullopt);  // suppression switched off
+  wired.hook->stop();
+  thread.join();
+  EXPECT_EQ(wired.status.thread_id.load(), 0u);
+  EXPECT_EQ(wired.wiring.events.try_receive(), HotkeyEvent::Pressed);
+  EXPECT_EQ(wired.wiring.events.try_receive(), HotkeyEvent::Released);
+  EXPECT_EQ(wired.taps->batches(),
+            (std::vector<std::vector<platform::KeyInput>>{{platform::key_down(0x11), platform::key_up(0x11)}}));
+}
+
+TEST(KeyboardHookThread, AHookThatCannotBeSetEndsTheLoopWithTheHookError) {
+  log::LogCapture logs;
+  Wired wired;
+  wired.hook->fail_install();
+  hook_thread_main(wired.wiring);
+  EXPECT_EQ(logs.with_message("Tastaturhook konnte nicht gesetzt werden").size(), 1u);
+  const auto ended = logs.with_message("Hook-Schleife beendet");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].field("error")->value, "Der Tastatur-Hook konnte nicht registriert werden.");
+  EXPECT_EQ(wired.status.thread_id.load(), 0u);
+}
+
+}  // namespace
+}  // namespace zarvo::hotkey

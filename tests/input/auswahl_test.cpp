@@ -1,0 +1,109 @@
+#include "input/auswahl.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/log.hpp"
+#include "input/insertion_fixture.hpp"
+
+namespace zarvo::input {
+namespace {
+
+using platform::fake::ClipboardContent;
+using namespace std::chrono_literals;
+
+const ClipboardContent kUserImage{std::nullopt, {{"image/png", {1, 2, 3}}}};
+
+class FetchSelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.clipboard.set_content(kUserImage);
+    target = TargetWindow{"gedit", "Titel", "Gedit", 5, false};
+  }
+  // The target program copies this when it gets Ctrl+C.
+  void copies(std::optional<ClipboardContent> content) {
+    fake.keys.on_send = [this, content](std::span<const platform::KeyInput>) {
+      if (content) fake.clipboard.set_content(*content);
+    };
+  }
+  std::string copied_text(std::string text) {
+    copies(ClipboardContent{std::move(text), {}});
+    auto result = fetch_selection(fake.desktop, target);
+    return result ? result->auswahl : std::string(result.error().code());
+  }
+
+  testing::FakeDesktop fake;
+  TargetWindow target;
+  log::LogCapture logs;
+};
+
+TEST_F(FetchSelectionTest, CopiesTheSelectionExactlyAndPutsTheClipboardBack) {
+  copies(ClipboardContent{"erste Zeile\r\n  zweite Zeile \n", {}});
+  const auto result = fetch_selection(fake.desktop, target);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->auswahl, "erste Zeile\r\n  zweite Zeile \n");
+  EXPECT_EQ(result->target, target);
+  EXPECT_FALSE(result->anweisung);
+  EXPECT_EQ(fake.clipboard.content(), kUserImage);
+  EXPECT_EQ(fake.batches(), (std::vector<std::vector<platform::KeyInput>>{
+                                {platform::key_down(0x11), platform::key_down(0x43), platform::key_up(0x43),
+                                 platform::key_up(0x11)}}));
+  EXPECT_EQ(fake.windows.round_trips().front().second, 300ms);
+}
+
+TEST_F(FetchSelectionTest, NothingCopiedIsNoSelectionAfter300Ms) {
+  copies(std::nullopt);
+  fake.windows.set_hung(5);
+  const auto result = fetch_selection(fake.desktop, target);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::keine_auswahl);
+  EXPECT_EQ(fake.clock.now().time_since_epoch(), 600ms);
+  EXPECT_EQ(fake.clipboard.content(), kUserImage);
+}
+
+TEST_F(FetchSelectionTest, SelectionLimits) {
+  EXPECT_EQ(copied_text(std::string(20'000, 'x')).size(), 20'000u);
+  EXPECT_EQ(copied_text("   \n\t"), "keine_auswahl");
+  std::string emoji;
+  for (int i = 0; i < 20'000; ++i) emoji += "😀";
+  EXPECT_EQ(copied_text(emoji), emoji);
+  copies(ClipboardContent{std::string(20'001, 'x'), {}});
+  const auto too_long = fetch_selection(fake.desktop, target);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().kind(), ErrorKind::auswahl_zu_lang);
+  EXPECT_EQ(too_long.error().first_number(), 20'001u);
+  EXPECT_EQ(too_long.error().second_number(), 20'000u);
+  EXPECT_EQ(fake.clipboard.content(), kUserImage);
+}
+
+TEST_F(FetchSelectionTest, CopiedImageWithoutTextIsNoSelection) {
+  copies(ClipboardContent{std::nullopt, {{"image/png", {9}}}});
+  const auto result = fetch_selection(fake.desktop, target);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::keine_auswahl);
+  EXPECT_EQ(fake.clipboard.content(), kUserImage);
+}
+
+TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIsSent) {
+  for (const char* exe : {"windowsterminal.exe", "POWERSHELL.EXE"}) {
+    target.exe = exe;
+    const auto result = fetch_selection(fake.desktop, target);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_im_terminal);
+  }
+  target.exe = "gedit";
+  target.elevated = true;
+  EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::target_elevated);
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_EQ(fake.clipboard.opens(), 0);
+}
+
+TEST_F(FetchSelectionTest, RefusedCtrlCEndsTheFetchWithoutTouchingTheClipboard) {
+  fake.keys.recorder.accept_at_most(1);
+  const auto result = fetch_selection(fake.desktop, target);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_EQ(fake.clipboard.content(), kUserImage);
+}
+
+}  // namespace
+}  // namespace zarvo::input

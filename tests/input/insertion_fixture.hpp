@@ -1,0 +1,42 @@
+#pragma once
+// A fake desktop for the insertion and selection tables: windows, clipboard,
+// held keys and a key sender that can react to what is sent.
+
+#include <functional>
+
+#include "input/insertion_desktop.hpp"
+#include "platform/fake/fake_clipboard.hpp"
+#include "platform/fake/fake_key_input.hpp"
+#include "platform/fake/fake_modifier_state.hpp"
+#include "platform/fake/fake_windows.hpp"
+
+namespace zarvo::testing {
+
+class ReactingKeySender final : public platform::KeyInputSender {
+ public:
+  std::size_t send(std::span<const platform::KeyInput> inputs) override {
+    const auto accepted = recorder.send(inputs);
+    if (on_send) on_send(inputs);
+    return accepted;
+  }
+  platform::FakeKeyInputSender recorder;
+  std::function<void(std::span<const platform::KeyInput>)> on_send;
+};
+
+inline platform::ForegroundFacts window_facts(platform::WindowId id, std::string exe_path, bool elevated = false,
+                                              std::string class_name = "Fenster") {
+  return {id, 100 + static_cast<std::uint32_t>(id), std::move(exe_path), elevated, "Titel", std::move(class_name)};
+}
+
+struct FakeDesktop {
+  ManualClock clock;
+  platform::fake::FakeWindows windows{&clock};
+  platform::fake::FakeClipboard clipboard;
+  ReactingKeySender keys;
+  platform::fake::FakeModifierState held_keys;
+  input::InsertionDesktop desktop{windows, windows, clipboard, keys, held_keys, input::manual_waits(clock)};
+
+  std::vector<std::vector<platform::KeyInput>> batches() const { return keys.recorder.batches(); }
+};
+
+}  // namespace zarvo::testing

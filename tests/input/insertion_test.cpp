@@ -1,0 +1,253 @@
+#include "input/insertion.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/log.hpp"
+#include "input/insertion_fixture.hpp"
+#include "support/recording_event_sink.hpp"
+
+namespace zarvo::input {
+namespace {
+
+using platform::key_down;
+using platform::key_up;
+using platform::KeyInput;
+using platform::fake::ClipboardContent;
+using namespace std::chrono_literals;
+
+const std::vector<KeyInput> kCtrlV{key_down(0x11), key_down(0x56), key_up(0x56), key_up(0x11)};
+const ClipboardContent kImage{std::nullopt, {{"image/png", {0x89, 'P', 'N', 'G'}}}};
+
+class InsertionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
+    start = capture_target(fake.windows);
+  }
+  Result<InsertionOutcome> insert(const std::string& text) { return insertion_task(fake.desktop, text, options, start); }
+
+  testing::FakeDesktop fake;
+  core::InputSettings options;
+  std::optional<TargetWindow> start;
+  log::LogCapture logs;
+};
+
+TEST_F(InsertionTest, BlankTextIsRefusedAndNothingSent) {
+  const auto result = insert(" \n\t\u3000");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::internal);
+  EXPECT_EQ(result.error().detail(), "Es gibt nichts einzufügen.");
+  EXPECT_TRUE(fake.batches().empty());
+}
+
+TEST_F(InsertionTest, NoForegroundWindowFails) {
+  fake.windows.set_foreground(std::nullopt);
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_EQ(logs.with_message("Kein Vordergrundfenster").size(), 1u);
+}
+
+TEST_F(InsertionTest, PasteSavesPastesWaitsAndRestores) {
+  fake.clipboard.set_content(kImage);
+  const auto result = insert("Hallo Welt");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->ziel, "gedit");
+  EXPECT_EQ(result->zeichen, 10u);
+  EXPECT_EQ(result->verfahren, InputMethod::clipboard);
+  EXPECT_FALSE(result->content_lost);
+  EXPECT_EQ(fake.batches(), std::vector<std::vector<KeyInput>>{kCtrlV});
+  EXPECT_EQ(fake.windows.round_trips(), (std::vector<std::pair<platform::WindowId, std::chrono::milliseconds>>{{1, 2000ms}}));
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+  EXPECT_EQ(fake.clock.now().time_since_epoch(), 120ms);
+}
+
+TEST_F(InsertionTest, HungWindowIsGivenUpAfterTwoSecondsAndTheClipboardStillRestored) {
+  fake.windows.set_hung(1);
+  fake.clipboard.set_content({"vorher", {}});
+  ASSERT_TRUE(insert("Hallo"));
+  const auto warnings =
+      logs.with_message("Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].field("timeout_ms")->value, "2000");
+  EXPECT_EQ(fake.clock.now().time_since_epoch(), 2120ms);
+  EXPECT_EQ(fake.clipboard.content().text, "vorher");
+}
+
+TEST_F(InsertionTest, WithoutRestoreTheTextStaysAndALostImageIsStillReported) {
+  options.restore_clipboard = false;
+  fake.clipboard.set_content(kImage);
+  fake.clipboard.make_unreadable("image/png");
+  const auto result = insert("Hallo");
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->content_lost);
+  EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"Hallo", {}}));
+  EXPECT_EQ(logs.with_message("Die Zwischenablage enthielt etwas, das sich nicht sichern lässt").size(), 1u);
+}
+
+TEST_F(InsertionTest, FailedPutGivesTheUsersClipboardBack) {
+  fake.clipboard.set_content({"wichtig", kImage.formats});
+  fake.clipboard.fail_put_text(1);
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::clipboard);
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"wichtig", kImage.formats}));
+}
+
+TEST_F(InsertionTest, RefusedCtrlVRestoresThenFails) {
+  fake.clipboard.set_content(kImage);
+  fake.keys.recorder.accept_at_most(2);
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_EQ(fake.windows.round_trips().size(), 1u);
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+}
+
+TEST_F(InsertionTest, HeldModifiersAreReleasedFirst) {
+  fake.held_keys.hold(0x11);
+  fake.held_keys.hold(0xA2);
+  fake.held_keys.hold(0x5B);
+  ASSERT_TRUE(insert("Hallo"));
+  ASSERT_EQ(fake.batches().size(), 2u);
+  EXPECT_EQ(fake.batches()[0], (std::vector{key_up(0x11), key_up(0xA2), key_up(0x5B)}));
+  const auto lines = logs.with_message("Gehaltene Umschalttasten werden gelöst");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].field("anzahl")->value, "3");
+}
+
+TEST_F(InsertionTest, TypingGoesOutInBatchesOf64UnitsEvenThroughASurrogatePair) {
+  options.method = InputMethod::typing;
+  const std::string text = std::string(63, 'a') + "😀" + std::string(65, 'b');  // 130 units
+  ASSERT_TRUE(insert(text));
+  const auto batches = fake.batches();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].size(), 128u);
+  EXPECT_EQ(batches[1].size(), 128u);
+  EXPECT_EQ(batches[2].size(), 4u);
+  EXPECT_EQ(batches[0][126], platform::unicode_down(u'\xD83D'));
+  EXPECT_EQ(batches[1][0], platform::unicode_down(u'\xDE00'));
+  EXPECT_EQ(batches[0][0], platform::unicode_down(u'a'));
+  EXPECT_EQ(batches[0][1], platform::unicode_up(u'a'));
+  EXPECT_EQ(fake.clipboard.opens(), 0);
+}
+
+TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {
+  options.typing_apps = {"GEDIT"};
+  EXPECT_EQ(insert("x")->verfahren, InputMethod::typing);
+  options.typing_apps = {"gedit "};
+  EXPECT_EQ(insert("x")->verfahren, InputMethod::clipboard);
+}
+
+TEST_F(InsertionTest, ElevatedTargetIsRefused) {
+  fake.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit", true));
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::target_elevated);
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_EQ(logs.with_message("Zielfenster läuft mit höheren Rechten").size(), 1u);
+}
+
+TEST_F(InsertionTest, FlyoutOverTheTargetIsClosedWithEsc) {
+  const auto flyout = testing::window_facts(9, "C:\\Windows\\StartMenuExperienceHost.exe");
+  fake.windows.set_foreground_sequence({flyout, flyout, std::nullopt, testing::window_facts(1, "/usr/bin/gedit")});
+  ASSERT_TRUE(insert("Hallo"));
+  EXPECT_EQ(fake.batches().front(), (std::vector{key_down(0x1B), key_up(0x1B)}));
+  const auto closed = logs.with_message("Flyout der Shell geschlossen, dahinter liegt das Ziel");
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].field("nach_ms")->value, "75");
+  EXPECT_EQ(closed[0].field("dahinter")->value, "gedit");
+}
+
+TEST_F(InsertionTest, FlyoutThatStaysEndsAsChangedTarget) {
+  fake.windows.set_foreground(testing::window_facts(9, "/x/searchhost.exe"));
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::target_changed);
+  EXPECT_EQ(logs.with_message("Flyout der Shell bleibt vorn").size(), 1u);
+  EXPECT_EQ(fake.clock.now().time_since_epoch(), 350ms);
+}
+
+TEST_F(InsertionTest, ShellInFrontAtStartMeansInsertWhereTheFocusIsNow) {
+  fake.windows.set_foreground(testing::window_facts(7, "/x/explorer.exe", false, "Shell_TrayWnd"));
+  start = capture_target(fake.windows);
+  fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/kate"));
+  const auto result = insert("Hallo");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->ziel, "kate");
+  EXPECT_EQ(logs.with_message("Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt")
+                .size(),
+            1u);
+}
+
+struct ChangedTarget {
+  const char* name;
+  ClipboardContent before;
+  int failing_puts;
+  bool in_clipboard;
+  ClipboardContent after;
+};
+
+void PrintTo(const ChangedTarget& row, std::ostream* out) { *out << row.name; }
+
+class ChangedTargetTable : public InsertionTest, public ::testing::WithParamInterface<ChangedTarget> {};
+
+TEST_P(ChangedTargetTable, TextIsLeftInTheClipboardOnlyWhenThatLosesNoMoreThanText) {
+  const auto& row = GetParam();
+  fake.clipboard.set_content(row.before);
+  fake.clipboard.fail_put_text(row.failing_puts);
+  fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/gedit"));  // same program, other window
+  const auto result = insert("Diktat");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::target_changed);
+  EXPECT_EQ(result.error().text_in_clipboard(), row.in_clipboard);
+  EXPECT_EQ(fake.clipboard.content(), row.after);
+  EXPECT_TRUE(fake.batches().empty());
+  const auto warning = logs.with_message("Fenster gewechselt — der Text wurde nicht eingefügt");
+  ASSERT_EQ(warning.size(), 1u);
+  EXPECT_EQ(warning[0].field("in_zwischenablage")->value, row.in_clipboard ? "true" : "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboards, ChangedTargetTable,
+    ::testing::Values(ChangedTarget{"TextOnly", {"alt", {}}, 0, true, {"Diktat", {}}},
+                      ChangedTarget{"Image", kImage, 0, false, kImage},
+                      ChangedTarget{"FailedPutRestoresTheText", {"alt", {}}, 1, false, {"alt", {}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InsertionTest, ChangedTargetWithInsertGoesToTheNewWindow) {
+  options.on_target_changed = OnTargetChanged::insert;
+  fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/kate"));
+  EXPECT_EQ(insert("Hallo")->ziel, "kate");
+}
+
+TEST_F(InsertionTest, UnknownProgramsAreNamedAsSuch) {
+  start->exe.clear();
+  fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/kate"));
+  const auto result = insert("Hallo");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().foreground(), "kate");
+  EXPECT_EQ(result.error().target(), "ein unbekanntes Fenster");
+}
+
+TEST(ReportInsertion, LogsAndSendsWhatThePagesMustKnow) {
+  log::LogCapture logs;
+  testing::RecordingEventSink events;
+  EXPECT_EQ(report_insertion(events, InsertionOutcome{"gedit", 5, InputMethod::typing, true}), "gedit");
+  const auto inserted = logs.with_message("Text eingefügt", "zarvo_voice_lib::core::session");
+  ASSERT_EQ(inserted.size(), 1u);
+  EXPECT_EQ(inserted[0].field("verfahren")->value, "Typing");
+  EXPECT_EQ(report_insertion(events, fail(AppError::target_changed("a", "b", true))), std::nullopt);
+  EXPECT_EQ(logs.with_message("Nicht eingefügt").size(), 1u);
+  EXPECT_EQ(report_insertion(events, fail(AppError(ErrorKind::target_elevated))), std::nullopt);
+  EXPECT_EQ(logs.with_message("Einfügen fehlgeschlagen").size(), 1u);
+  const auto errors = events.named("error");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].payload_json.find("clipboard_content_lost"), std::string::npos);
+  EXPECT_NE(errors[1].payload_json.find("target_changed"), std::string::npos);
+  EXPECT_NE(errors[2].payload_json.find("target_elevated"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo::input

@@ -1,0 +1,53 @@
+#include "input/target.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_windows.hpp"
+
+namespace zarvo::input {
+namespace {
+
+platform::ForegroundFacts facts(std::optional<std::string> path, bool owner_elevated = false) {
+  return {42, 1234, std::move(path), owner_elevated, "Titel", "Klasse"};
+}
+
+TEST(CaptureTarget, AbsentWithoutWindowOrOwner) {
+  platform::fake::FakeWindows windows;
+  EXPECT_FALSE(capture_target(windows));
+  auto no_owner = facts("/usr/bin/gedit");
+  no_owner.process_id = 0;
+  windows.set_foreground(no_owner);
+  EXPECT_FALSE(capture_target(windows));
+}
+
+TEST(CaptureTarget, ElevationCountsOnlyWhenThisProcessIsNot) {
+  platform::fake::FakeWindows windows;
+  windows.set_foreground(facts(std::nullopt, true));
+  auto target = capture_target(windows);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->exe, "");
+  EXPECT_TRUE(target->elevated);
+  EXPECT_EQ(target->title, "Titel");
+  EXPECT_EQ(target->class_name, "Klasse");
+  EXPECT_EQ(target->hwnd, 42u);
+  windows.set_self_elevated(true);
+  EXPECT_FALSE(capture_target(windows)->elevated);
+}
+
+TEST(ExeName, LastComponentLowerCasedByUnicodeRules) {
+  EXPECT_EQ(exe_name_from_path("C:\\Programme\\FOO.EXE"), "foo.exe");
+  EXPECT_EQ(exe_name_from_path("/usr/bin/XTerm"), "xterm");
+  EXPECT_EQ(exe_name_from_path("/opt/ÄRGER/ÜBERSICHT"), "übersicht");
+  EXPECT_EQ(exe_name_from_path("plain"), "plain");
+}
+
+TEST(ShellWindows, FlyoutByNameAnyCaseAndClassExactly) {
+  EXPECT_TRUE(is_shell_flyout("StartMenuExperienceHost.EXE"));
+  EXPECT_FALSE(is_shell_flyout("startmenuexperiencehost.exe2"));
+  EXPECT_TRUE(is_shell_window({"explorer.exe", "", "Shell_TrayWnd", 1, false}));
+  EXPECT_FALSE(is_shell_window({"notepad.exe", "", "shell_traywnd", 1, false}));
+  EXPECT_TRUE(is_shell_window({"searchhost.exe", "", "", 1, false}));
+}
+
+}  // namespace
+}  // namespace zarvo::input

@@ -1,0 +1,63 @@
+// A GTK window with one text field, the typing tests' real target. Usage:
+//   zarvo_gtk_entry TITLE [multiline]
+// It prints the field's text to standard output when it gets SIGTERM or its
+// window is closed.
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+GtkTextBuffer* g_buffer = nullptr;
+GtkEntry* g_entry = nullptr;
+
+void print_and_quit() {
+  if (g_buffer != nullptr) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(g_buffer, &start, &end);
+    char* text = gtk_text_buffer_get_text(g_buffer, &start, &end, FALSE);
+    std::fputs(text, stdout);
+    g_free(text);
+  } else {
+    std::fputs(gtk_entry_get_text(g_entry), stdout);
+  }
+  std::fflush(stdout);
+  gtk_main_quit();
+}
+
+gboolean on_term(gpointer) {
+  print_and_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  const char* title = argc > 1 ? argv[1] : "zarvo-entry";
+  const bool multiline = argc > 2 && std::strcmp(argv[2], "multiline") == 0;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 200);
+  if (multiline) {
+    GtkWidget* view = gtk_text_view_new();
+    g_buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_container_add(GTK_CONTAINER(window), view);
+  } else {
+    GtkWidget* entry = gtk_entry_new();
+    g_entry = GTK_ENTRY(entry);
+    gtk_container_add(GTK_CONTAINER(window), entry);
+  }
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                     print_and_quit();
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_unix_signal_add(SIGTERM, on_term, nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
