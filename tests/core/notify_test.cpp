@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ErrorReport, LogsCountsNotifiesAndSendsTheEvent) {
-  testing::SessionWorld world;
+  testing::session::SessionWorld world;
   world.app_state->settings.replace([] {
     auto s = default_settings();
     s.privacy.share_usage_data = true;
@@ -58,7 +58,7 @@ TEST(ErrorReport, LogsCountsNotifiesAndSendsTheEvent) {
 }
 
 TEST(ErrorReport, WithoutConsentOrNotificationsOnlyLogsAndSends) {
-  testing::SessionWorld world;
+  testing::session::SessionWorld world;
   world.app_state->settings.replace([] {
     auto s = default_settings();
     s.general.show_notifications = false;

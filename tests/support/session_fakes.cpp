@@ -1,8 +1,10 @@
 #include "support/session_fakes.hpp"
 
-namespace zarvo::testing {
+namespace zarvo::testing::session {
 
-SessionWorld::SessionWorld() : app_state(std::make_shared<core::AppState>(core::default_settings())) {}
+SessionWorld::SessionWorld() : app_state(std::make_shared<core::AppState>(core::default_settings())) {
+  desktop->app_state = app_state;
+}
 
 std::shared_ptr<core::session::SessionServices> SessionWorld::services() {
   auto s = std::make_shared<core::session::SessionServices>();
@@ -25,4 +27,4 @@ void SessionWorld::set_state(core::SessionState state) {
   app_state->session_status.write([state](core::SessionStatus& status) { status.state = state; });
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::testing::session

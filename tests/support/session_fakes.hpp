@@ -15,7 +15,7 @@
 #include "core/session/session_services.hpp"
 #include "support/recording_event_sink.hpp"
 
-namespace zarvo::testing {
+namespace zarvo::testing::session {
 
 class FakeCapture final : public core::session::Capture {
  public:
@@ -205,6 +205,7 @@ class FakeDesktop final : public core::session::SessionDesktop {
   Result<void> bring_to_front(const input::TargetWindow&) override { return {}; }
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings, std::string text,
                                                           std::optional<input::TargetWindow> into) override {
+    (void)core::check_transition(app_state->session_status, app_state->state_tx, core::SessionState::inserting);
     inserted.push_back(text);
     if (!insertion_works) co_return std::nullopt;
     co_return into ? into->exe : std::string();
@@ -212,6 +213,7 @@ class FakeDesktop final : public core::session::SessionDesktop {
   void spawn_bearbeiten_window(input::TargetWindow) override { ++windows_opened; }
   void hide_bearbeiten_window() override { ++windows_hidden; }
 
+  std::shared_ptr<core::AppState> app_state;
   std::optional<input::TargetWindow> target = input::TargetWindow{"notepad.exe", "Ohne Titel", "Edit", 7, false};
   bool insertion_works = true;
   std::vector<std::string> inserted;
@@ -249,7 +251,7 @@ struct SessionWorld {
   asio::io_context io;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<core::AppState> app_state;
-  std::shared_ptr<RecordingEventSink> events = std::make_shared<RecordingEventSink>();
+  std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
   std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
   std::shared_ptr<FakeErrorCounts> telemetry = std::make_shared<FakeErrorCounts>();
   std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
@@ -261,4 +263,4 @@ struct SessionWorld {
   std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::testing::session

@@ -31,7 +31,7 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
                {"grund", !accepted && result.grund ? *result.grund : std::string("-")}});
     services.llm->verlauf_anhaengen(result.eintrag);
     if (accepted) {
-      (void)co_await insert_into_target(services, settings, std::move(result.text), job.target);
+      (void)co_await services.desktop->insert_text(settings, std::move(result.text), job.target);
     } else {
       report_error(services.report,
                    AppError(ErrorKind::bearbeiten_nicht_uebernommen, result.grund.value_or("keine Antwort")));

@@ -175,7 +175,7 @@ asio::awaitable<bool> finish_dictation(Run& run) {
     co_return false;
   }
   if (!text::is_blank(run.text)) {
-    run.inserted_into = co_await insert_into_target(services, run.settings, run.text, run.job.target);
+    run.inserted_into = co_await services.desktop->insert_text(run.settings, run.text, run.job.target);
     run.stamp(&SessionTimings::injected_at);
   }
   store_last_dictation(run);

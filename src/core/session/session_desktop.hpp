@@ -19,8 +19,8 @@ class SessionDesktop {
   // None when no window has the focus.
   virtual std::optional<input::TargetWindow> capture_target() = 0;
   virtual Result<void> bring_to_front(const input::TargetWindow& target) = 0;
-  // Types or pastes the text; the work runs on the blocking pool, and the
-  // insertion reports its own failures. Gives the program that received
+  // Moves the session to inserting, then types or pastes the text; the work
+  // runs on the blocking pool, and the insertion reports its own failures. Gives the program that received
   // the text, none after a failure.
   virtual asio::awaitable<std::optional<std::string>> insert_text(Settings settings, std::string text,
                                                                    std::optional<input::TargetWindow> target) = 0;

@@ -25,13 +25,6 @@ bool try_transition(const SessionServices& services, SessionState target) {
   return true;
 }
 
-asio::awaitable<std::optional<std::string>> insert_into_target(const SessionServices& services, Settings settings,
-                                                               std::string text,
-                                                               std::optional<input::TargetWindow> target) {
-  try_transition(services, SessionState::inserting);
-  co_return co_await services.desktop->insert_text(std::move(settings), std::move(text), std::move(target));
-}
-
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag) {
   std::string payload;
   json::append_quoted(payload, llm::auftrag_name(auftrag));

@@ -50,12 +50,6 @@ void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> tas
 // The checked transition; a refusal is logged and becomes false.
 bool try_transition(const SessionServices& services, SessionState target);
 
-// Moves the session to inserting and puts the text into the target; gives
-// the program that received it.
-asio::awaitable<std::optional<std::string>> insert_into_target(const SessionServices& services, Settings settings,
-                                                               std::string text,
-                                                               std::optional<input::TargetWindow> target);
-
 // Sends "auftrag_changed"; a failure to send is of no consequence.
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag);
 

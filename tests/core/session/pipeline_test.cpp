@@ -42,12 +42,12 @@ class PipelineTest : public ::testing::Test {
     return events.empty() ? json() : json::parse(events[0].payload_json);
   }
 
-  testing::SessionWorld world;
+  testing::session::SessionWorld world;
   CancelToken cancel;
 };
 
 TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
-  world.speech->vad = std::make_shared<testing::FakeVad>();
+  world.speech->vad = std::make_shared<testing::session::FakeVad>();
   log::LogCapture logs;
   run();
   EXPECT_TRUE(world.speech->recognizer->calls.empty());
@@ -69,7 +69,7 @@ TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
 }
 
 TEST_F(PipelineTest, TheSpeechRangeIsRecognisedWithItsMargins) {
-  world.speech->vad = std::make_shared<testing::FakeVad>();
+  world.speech->vad = std::make_shared<testing::session::FakeVad>();
   world.speech->vad->range = SpeechRange{10000, 20000};
   run(32000);
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16400});

@@ -8,7 +8,7 @@
 namespace zarvo::core::session {
 namespace {
 
-using testing::SessionWorld;
+using testing::session::SessionWorld;
 
 class SessionActorTest : public ::testing::Test {
  protected:
