@@ -27,9 +27,13 @@ class RwLocked {
   }
 
   // Moves the value out and leaves a default one behind, in one step.
-  T take() {
+  T take() { return exchange(T{}); }
+
+  // Puts `value` in and gives the value held before, in one step.
+  T exchange(T value) {
     std::unique_lock lock(mutex_);
-    return std::exchange(value_, T{});
+    std::swap(value_, value);
+    return value;
   }
 
   void replace(T value) {

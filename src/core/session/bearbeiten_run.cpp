@@ -1,0 +1,46 @@
+#include "core/session/bearbeiten_run.hpp"
+
+#include <asio/experimental/awaitable_operators.hpp>
+
+#include "base/log.hpp"
+#include "base/runtime/cancel_wait.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::core::session {
+
+using namespace asio::experimental::awaitable_operators;
+
+asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
+  const auto& services = *job.services;
+  auto settings = services.settings();
+  auto work = services.llm->nachbearbeiten_auftrag(llm::Auftrag::Bearbeiten, job.auswahl, job.anweisung, settings);
+  auto cancelled = runtime::wait_cancelled(job.cancel_token);
+  auto first = co_await (std::move(work) || std::move(cancelled));
+  if (first.index() == 1) {
+    log::info(kSessionLogTarget, "Bearbeiten abgebrochen, der markierte Text bleibt");
+  } else {
+    auto& result = std::get<0>(first);
+    const bool accepted = result.ausgang == llm::Ausgang::uebernommen;
+    log::info(kSessionLogTarget, "Bearbeitung",
+              {{"auftrag", llm::auftrag_name(llm::Auftrag::Bearbeiten)},
+               {"ergebnis", llm::ausgang_name(result.ausgang)},
+               {"grund", !accepted && result.grund ? *result.grund : std::string("-")}});
+    services.llm->verlauf_anhaengen(result.eintrag);
+    if (accepted) {
+      (void)co_await services.desktop->insert_text(settings, std::move(result.text), job.target);
+    } else {
+      report_error(services.report,
+                   AppError(ErrorKind::bearbeiten_nicht_uebernommen, result.grund.value_or("keine Antwort")));
+    }
+  }
+  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, SessionState::idle);
+  emit_auftrag_changed(*services.events, llm::Auftrag::Korrektur);
+}
+
+}  // namespace zarvo::core::session
+
+#pragma GCC diagnostic pop

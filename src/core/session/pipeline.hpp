@@ -1,0 +1,38 @@
+#pragma once
+// From a finished recording to inserted text: model, voice-activity trim,
+// recognition, post-processing, snippets, insertion, the last dictation, the
+// "transcript" event, statistics and the add-on event.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "base/cancel_token.hpp"
+#include "core/session/session_services.hpp"
+#include "core/session/timings.hpp"
+#include "input/target.hpp"
+#include "llm/auftrag.hpp"
+
+namespace zarvo::core::session {
+
+struct PipelineJob {
+  std::shared_ptr<const SessionServices> services;
+  std::optional<input::TargetWindow> target;
+  SessionTimings timings;
+  Samples samples;
+  CancelToken cancel_token;
+  CancelToken skip_token;
+  llm::Auftrag auftrag = llm::Auftrag::Korrektur;
+};
+
+asio::awaitable<void> processing_pipeline(PipelineJob job);
+
+// Whether snippets apply to the final text of a dictation.
+bool snippets_switched_on(const Settings& settings);
+
+// The signal to recognise; none when voice-activity detection found no speech.
+asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const Settings& settings,
+                                                       Samples samples);
+
+}  // namespace zarvo::core::session

@@ -1,0 +1,430 @@
+#include "core/session/session_actor.hpp"
+
+#include <asio/experimental/awaitable_operators.hpp>
+
+#include <utility>
+
+#include "base/log.hpp"
+#include "core/session/auftrag_choice.hpp"
+#include "core/session/bearbeiten_run.hpp"
+#include "core/session/pipeline.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::core::session {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+
+constexpr std::size_t kSamplesPerSecond = 16'000;
+
+bool busy(SessionState state) { return state != SessionState::idle && state != SessionState::error; }
+
+std::string_view mode_name(HotkeyMode mode) { return mode == HotkeyMode::toggle ? "Toggle" : "Hold"; }
+
+void fire(std::optional<CancelToken>& token) {
+  if (token) token->cancel();
+  token.reset();
+}
+
+AppError invalid_transition(SessionState state) {
+  return AppError(ErrorKind::invalid_transition, std::string(session_state_name(state)));
+}
+
+}  // namespace
+
+SessionActor::SessionActor(std::shared_ptr<const SessionServices> services) : services_(std::move(services)) {
+  samples_.reserve(kSampleBufferCapacity);
+}
+
+void SessionActor::report(const AppError& error) const { report_error(services_->report, error); }
+
+void SessionActor::announce(llm::Auftrag auftrag) {
+  auftrag_ = auftrag;
+  emit_auftrag_changed(*services_->events, auftrag);
+}
+
+asio::awaitable<bool> SessionActor::handle(SessionEvent event) {
+  const auto decision = decide_actor_action(event, {.state = services_->state(),
+                                                    .start_mode = start_mode_,
+                                                    .hotkey_mode = services_->settings().hotkey.mode,
+                                                    .release_stops = release_stops_});
+  release_stops_ = decision.release_stops;
+  switch (decision.action) {
+    case ActorAction::none:
+    case ActorAction::arm_release_stop: break;
+    case ActorAction::skip_post_processing: skip_post_processing(); break;
+    case ActorAction::start_recording: co_await start_recording(decision.start_mode); break;
+    case ActorAction::stop_recording:
+      if (!decision.stop_reason.empty()) log::info(kSessionLogTarget, decision.stop_reason);
+      stop_recording();
+      break;
+    case ActorAction::cancel_operation: co_await cancel_operation(); break;
+    case ActorAction::edit_request: edit_request(); break;
+    case ActorAction::edit_run: edit_run(); break;
+    case ActorAction::shutdown: co_await cancel_operation(); co_return false;
+  }
+  co_return true;
+}
+
+bool SessionActor::skip_post_processing() {
+  if (services_->state() != SessionState::post_processing) return false;
+  if (skip_token_) {
+    log::info(kSessionLogTarget, "Tastendruck während der Nachbearbeitung, der Rohtext wird eingefügt");
+    fire(skip_token_);
+  }
+  return true;
+}
+
+void SessionActor::tick() {
+  if (!capture_) return;
+  const auto before = samples_.size();
+  if (auto drained = capture_->drain(samples_); !drained) {
+    log::error(kSessionLogTarget, "Signal konnte nicht abgeholt werden", {{"error", drained.error()}});
+  }
+  const auto added = samples_.size() - before;
+  if (added > 0) log::trace(kSessionLogTarget, "Signal abgeholt", {{"neu", added}, {"gesamt", samples_.size()}});
+  if (silence_ && silence_->feed(std::span(samples_).subspan(before))) {
+    log::info(kSessionLogTarget, "Aufnahme endet, weil nichts mehr gesprochen wird",
+              {{"stille_ms", silence_->silent_samples() / 16}});
+    stop_recording();
+    return;
+  }
+  const auto max_secs = services_->settings().audio.max_recording_secs;
+  if (samples_.size() >= std::size_t{max_secs} * kSamplesPerSecond) {
+    log::warn(kSessionLogTarget, "Höchstdauer erreicht, Aufnahme wird beendet", {{"secs", max_secs}});
+    stop_recording();
+  }
+}
+
+// ---- start ---------------------------------------------------------------
+
+asio::awaitable<void> SessionActor::start_recording(HotkeyMode mode) {
+  const auto state = services_->state();
+  if (busy(state)) {
+    log::debug(kSessionLogTarget, "Tastendruck während laufender Arbeit verworfen",
+               {{"state", session_state_name(state)}});
+    co_return;
+  }
+  fire(cancel_token_);
+  SessionTimings timings;
+  timings.hotkey_at = services_->clock->now();
+  if (!try_transition(*services_, SessionState::recording)) {
+    report(invalid_transition(state));
+    co_return;
+  }
+  const auto settings = services_->settings();
+  target_ = services_->desktop->capture_target();
+  auto capture = services_->audio->start_capture(settings.audio.input_device, settings.audio.input_gain);
+  if (!capture && capture.error().kind() == ErrorKind::input_device_unavailable && settings.audio.input_device) {
+    log::warn(kSessionLogTarget, "Weiche auf das Standardgerät aus", {{"error", capture.error()}});
+    report(capture.error());
+    capture = services_->audio->start_capture(std::nullopt, settings.audio.input_gain);
+  }
+  if (!capture) {
+    co_await fail_session_start(capture.error());
+    co_return;
+  }
+  CancelToken token;
+  timings.recording_started_at = services_->clock->now();
+  if (settings.audio.signal_tones) services_->audio->play_signal_tone(Tone::start, settings.audio.signal_tone_set);
+  samples_.clear();
+  (*capture)->spawn_level_task(token);
+  if (mode == HotkeyMode::toggle && settings.audio.vad_enabled) {
+    silence_.emplace(settings.audio.vad_silence_ms, settings.audio.vad_sensitivity);
+  } else {
+    silence_.reset();
+  }
+  if (settings.discord.enabled && settings.discord.mute_while_dictating) co_await mute_discord(settings);
+  std::string started(addons::kRecordingStarted);
+  const auto addon_mode = co_await services_->addons->deliver_event(std::move(started), settings.addons, std::nullopt);
+  const auto metrics = compute_metrics(timings);
+  log::info(kSessionLogTarget, "Aufnahme gestartet",
+            {{"via", mode_name(mode)},
+             {"device", (*capture)->device_name()},
+             {"rate", (*capture)->sample_rate()},
+             {"channels", (*capture)->channels()},
+             {"stille_erkennung", silence_.has_value()},
+             {"discord_stumm", discord_mute_.has_value()},
+             {"hotkey_ms", static_cast<std::uint64_t>(metrics.hotkey_to_recording_ms.value_or(0.0))}});
+  capture_ = std::move(*capture);
+  cancel_token_ = token;
+  timings_ = timings;
+  start_mode_ = mode;
+  if (const auto chosen = choose_auftrag(settings, target_, addon_mode); chosen != auftrag_) announce(chosen);
+  services_->speech->start_preload(settings);
+  if (dictation_post_processing(settings)) services_->llm->vorwaermen_starten(settings);
+}
+
+asio::awaitable<void> SessionActor::mute_discord(const Settings& settings) {
+  auto& discord = *services_->discord;
+  if (auto parked = discord.take_pending_mute()) {
+    log::debug(kSessionLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
+    discord_mute_ = std::move(parked);
+    co_return;
+  }
+  Result<std::optional<discord::PendingMute>> muted = std::nullopt;
+  if (settings.discord.mute_via == MuteVia::rpc) {
+    const auto voice = co_await discord.read_voice_state();
+    if (voice && (voice->mute || voice->deaf)) {
+      log::info(kSessionLogTarget, "Discord war schon still — es bleibt, wie es ist",
+                {{"mute", voice->mute}, {"deaf", voice->deaf}});
+      muted = discord::PendingMute{.kind = discord::MuteKind::already_muted, .held = nullptr};
+    } else {
+      if (!voice) {
+        log::warn(kSessionLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
+      }
+      if (auto set = co_await discord.set_mute_reconnecting(true); set) {
+        muted = discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr};
+      } else {
+        muted = std::unexpected(set.error());
+      }
+    }
+  } else {
+    muted = discord.mute_via_key(settings.discord);
+  }
+  if (!muted) {
+    log::error(kSessionLogTarget, "Discord liess sich nicht stummschalten", {{"error", muted.error()}});
+    report(muted.error());
+    co_return;
+  }
+  discord_mute_.reset();  // lets keys still held go first
+  discord_mute_ = std::move(*muted);
+}
+
+asio::awaitable<void> SessionActor::fail_session_start(AppError error) {
+  report(error);
+  try_transition(*services_, SessionState::error);
+  capture_.reset();
+  silence_.reset();
+  co_await end_session();
+  co_await deliver_recording_stopped();
+  cancel_token_.reset();
+  timings_.hotkey_at.reset();
+  start_mode_.reset();
+}
+
+// ---- stop, cancel, end ---------------------------------------------------
+
+void SessionActor::stop_recording() {
+  fire(cancel_token_);
+  silence_.reset();
+  skip_token_.reset();
+  hand_over_unmute(services_->settings());
+  auto addons = services_->addons;
+  auto addon_settings = services_->settings().addons;
+  spawn_task(services_->executor, [](auto addons, core::AddonSettings settings) -> asio::awaitable<void> {
+    std::string stopped(addons::kRecordingStopped);
+    (void)co_await addons->deliver_event(std::move(stopped), std::move(settings), std::nullopt);
+  }(addons, std::move(addon_settings)));
+  collect_last_audio();
+  if (const auto settings = services_->settings(); settings.audio.signal_tones) {
+    services_->audio->play_signal_tone(Tone::stop, settings.audio.signal_tone_set);
+  }
+  const auto count = samples_.size();
+  std::optional<double> recording_ms;
+  if (timings_.hotkey_at) {
+    if (!timings_.recording_stopped_at) timings_.recording_stopped_at = services_->clock->now();
+    timings_.audio_duration = std::chrono::nanoseconds(count * 1'000'000'000ull / kSamplesPerSecond);
+    recording_ms = compute_metrics(timings_).recording_ms;
+  }
+  if (recording_ms) {
+    log::info(kSessionLogTarget, "Aufnahme beendet",
+              {{"samples", count}, {"audio_ms", count / 16}, {"recording_ms", *recording_ms}});
+  } else {
+    log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / 16}});
+  }
+  start_pipeline(count);
+}
+
+void SessionActor::hand_over_unmute(const Settings& settings) {
+  if (!discord_mute_) return;
+  auto mute = std::move(*discord_mute_);
+  discord_mute_.reset();
+  if (mute.kind == discord::MuteKind::already_muted || settings.discord.unmute_delay_ms == 0) {
+    services_->discord->spawn_unmute_task(std::move(mute), settings.discord);
+  } else {
+    services_->discord->park_with_delayed_unmute(std::move(mute), settings.discord);
+  }
+}
+
+void SessionActor::collect_last_audio() {
+  auto capture = std::move(capture_);
+  if (!capture) return;
+  const auto lost = capture->lost_samples();
+  if (auto drained = capture->drain(samples_); drained) {
+    capture->finish(samples_);
+  } else {
+    log::error(kSessionLogTarget, "Signal konnte nicht abgeholt werden", {{"error", drained.error()}});
+    report(drained.error());
+  }
+  const auto rate = std::max<std::uint32_t>(capture->sample_rate(), 1);
+  capture.reset();
+  if (lost == 0) return;
+  const auto verlust_ms = lost * 1000 / rate;
+  log::warn(kSessionLogTarget, "Signal ging während der Aufnahme verloren", {{"dropped", lost}, {"verlust_ms", verlust_ms}});
+  report(AppError(ErrorKind::audio, "Etwa " + std::to_string(verlust_ms) +
+                                        " ms der Aufnahme gingen verloren. Das Ergebnis kann lückenhaft sein."));
+}
+
+void SessionActor::start_pipeline(std::size_t count) {
+  auto samples = std::make_shared<const std::vector<float>>(samples_.begin(), samples_.end());
+  samples_.clear();
+  start_mode_.reset();
+  const auto auftrag = auftrag_;
+  if (auftrag_ != llm::Auftrag::Korrektur) announce(llm::Auftrag::Korrektur);
+  auto timings = timings_;
+  timings_.hotkey_at.reset();
+  if (count == 0) {
+    log::debug(kSessionLogTarget, "Kein Signal aufgenommen");
+    try_transition(*services_, SessionState::idle);
+    return;
+  }
+  if (!try_transition(*services_, SessionState::processing)) {
+    try_transition(*services_, SessionState::idle);
+    return;
+  }
+  CancelToken cancel;
+  CancelToken skip;
+  cancel_token_ = cancel;
+  skip_token_ = skip;
+  PipelineJob job{.services = services_,
+                  .target = target_,
+                  .timings = timings,
+                  .samples = std::move(samples),
+                  .cancel_token = cancel,
+                  .skip_token = skip,
+                  .auftrag = auftrag};
+  spawn_task(services_->executor, processing_pipeline(std::move(job)));
+}
+
+asio::awaitable<void> SessionActor::cancel_operation() {
+  release_stops_ = false;
+  fire(cancel_token_);
+  fire(skip_token_);
+  capture_.reset();
+  silence_.reset();
+  samples_.clear();
+  co_await end_session();
+  co_await deliver_recording_stopped();
+  const auto state = services_->state();
+  if (state == SessionState::recording || state == SessionState::processing ||
+      state == SessionState::post_processing || state == SessionState::inserting) {
+    log::info(kSessionLogTarget, "Vorgang wird abgebrochen", {{"state", session_state_name(state)}});
+    try_transition(*services_, SessionState::cancelling);
+    try_transition(*services_, SessionState::idle);
+  }
+  timings_.hotkey_at.reset();
+  start_mode_.reset();
+}
+
+asio::awaitable<void> SessionActor::end_session() {
+  auto parked = services_->discord->take_pending_mute();
+  const auto settings = services_->settings();
+  auto own = std::exchange(discord_mute_, std::nullopt);
+  for (auto* mute : {&own, &parked}) {
+    if (!*mute) continue;
+    if (auto back = co_await services_->discord->take_back_mute(std::move(**mute), settings); !back) {
+      log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", back.error()}});
+      report(back.error());
+    }
+  }
+}
+
+asio::awaitable<void> SessionActor::deliver_recording_stopped() {
+  std::string stopped(addons::kRecordingStopped);
+  (void)co_await services_->addons->deliver_event(std::move(stopped), services_->settings().addons, std::nullopt);
+}
+
+// ---- edit requests -------------------------------------------------------
+
+void SessionActor::edit_request() {
+  const auto settings = services_->settings();
+  if (settings.mode != ProcessingMode::ai_enhanced || !settings.gemini.enabled) {
+    report(AppError(ErrorKind::bearbeiten_ohne_nachbearbeitung));
+    return;
+  }
+  if (const auto state = services_->state(); busy(state)) {
+    log::debug(kSessionLogTarget, "Bearbeiten-Taste während eines Vorgangs, übergangen",
+               {{"state", session_state_name(state)}});
+    return;
+  }
+  edit_target_ = services_->desktop->capture_target();
+  if (!edit_target_) {
+    report(AppError(ErrorKind::text_injection_failed));
+    return;
+  }
+  services_->desktop->spawn_bearbeiten_window(*edit_target_);
+}
+
+void SessionActor::edit_run() {
+  auto& desktop = *services_->desktop;
+  auto pending = services_->app_state->bearbeiten.exchange(std::nullopt);
+  if (!pending || !pending->anweisung) {
+    if (pending) log::warn(kSessionLogTarget, "Bearbeiten ohne Anweisung angestossen");
+    desktop.hide_bearbeiten_window();
+    return;
+  }
+  // The request carries only the program's name; the window is the one
+  // captured when the edit key went down.
+  auto target = edit_target_.value_or(input::TargetWindow{.exe = pending->ziel_programm,
+                                                          .title = pending->ziel_titel,
+                                                          .class_name = {},
+                                                          .hwnd = 0,
+                                                          .elevated = false});
+  if (!desktop.bring_to_front(target)) {
+    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
+  }
+  desktop.hide_bearbeiten_window();
+  if (!try_transition(*services_, SessionState::post_processing)) {
+    report(invalid_transition(services_->state()));
+    return;
+  }
+  if (auftrag_ != llm::Auftrag::Bearbeiten) announce(llm::Auftrag::Bearbeiten);
+  CancelToken token;
+  cancel_token_ = token;
+  skip_token_ = token;
+  auftrag_ = llm::Auftrag::Korrektur;
+  BearbeitenJob job{.services = services_,
+                    .auswahl = std::move(pending->auswahl),
+                    .anweisung = std::move(*pending->anweisung),
+                    .target = std::move(target),
+                    .cancel_token = token};
+  spawn_task(services_->executor, run_bearbeiten(std::move(job)));
+}
+
+// ---- loop and handle -----------------------------------------------------
+
+asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events) {
+  log::debug(kSessionLogTarget, "Session-Actor gestartet");
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  auto due = std::chrono::steady_clock::now();
+  for (;;) {
+    timer.expires_at(due);
+    auto next_event = events.receive();
+    auto next_tick = timer.async_wait(asio::use_awaitable);
+    auto first = co_await (std::move(next_event) || std::move(next_tick));
+    if (first.index() == 1) {
+      actor.tick();
+      // A late tick is not made up in a burst.
+      due = std::max(due + kTickPeriod, std::chrono::steady_clock::now());
+      continue;
+    }
+    const auto& event = std::get<0>(first);
+    if (!event || !co_await actor.handle(*event)) break;
+  }
+  log::debug(kSessionLogTarget, "Session-Actor beendet");
+}
+
+void SessionHandle::send_session_event(SessionEvent event) const {
+  if (!channel_.send(event)) {
+    log::warn(kSessionLogTarget, "Kommando konnte nicht zugestellt werden", {{"command", session_event_name(event)}});
+  }
+}
+
+}  // namespace zarvo::core::session
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,89 @@
+#pragma once
+// The one place a dictation is driven: events from the keys, the voice bar,
+// the tray and the pages, and a tick every 250 ms that collects the audio
+// and checks the automatic stops.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/cancel_token.hpp"
+#include "base/runtime/unbounded_channel.hpp"
+#include "core/session/actor_rules.hpp"
+#include "core/session/session_event.hpp"
+#include "core/session/session_services.hpp"
+#include "core/session/silence_detector.hpp"
+#include "core/session/timings.hpp"
+#include "discord/discord_mute.hpp"
+#include "input/target.hpp"
+#include "llm/auftrag.hpp"
+
+namespace zarvo::core::session {
+
+inline constexpr std::size_t kSampleBufferCapacity = 960'000;  // 60 s at 16 kHz
+inline constexpr auto kTickPeriod = std::chrono::milliseconds(250);
+
+class SessionActor {
+ public:
+  explicit SessionActor(std::shared_ptr<const SessionServices> services);
+
+  // Carries out one event; false when the actor is to end.
+  asio::awaitable<bool> handle(SessionEvent event);
+  // Collects the recorded audio and stops at silence or the maximum length.
+  void tick();
+
+  bool recording() const { return capture_ != nullptr; }
+  std::size_t buffered_samples() const { return samples_.size(); }
+  std::size_t buffer_capacity() const { return samples_.capacity(); }
+  llm::Auftrag auftrag() const { return auftrag_; }
+
+ private:
+  asio::awaitable<void> start_recording(HotkeyMode mode);
+  asio::awaitable<void> fail_session_start(AppError error);
+  asio::awaitable<void> mute_discord(const Settings& settings);
+  void stop_recording();
+  void hand_over_unmute(const Settings& settings);
+  void collect_last_audio();
+  void start_pipeline(std::size_t count);
+  asio::awaitable<void> cancel_operation();
+  asio::awaitable<void> end_session();
+  asio::awaitable<void> deliver_recording_stopped();
+  void edit_request();
+  void edit_run();
+  bool skip_post_processing();
+  void report(const AppError& error) const;
+  void announce(llm::Auftrag auftrag);
+
+  std::shared_ptr<const SessionServices> services_;
+  std::unique_ptr<Capture> capture_;
+  std::vector<float> samples_;
+  std::optional<input::TargetWindow> target_;
+  std::optional<input::TargetWindow> edit_target_;
+  std::optional<SilenceDetector> silence_;
+  std::optional<discord::PendingMute> discord_mute_;
+  SessionTimings timings_;
+  std::optional<CancelToken> cancel_token_;
+  std::optional<CancelToken> skip_token_;
+  bool release_stops_ = false;
+  std::optional<HotkeyMode> start_mode_;
+  llm::Auftrag auftrag_ = llm::Auftrag::Korrektur;
+};
+
+// The actor's loop: events and ticks, one at a time, until the channel
+// closes or Shutdown arrives.
+asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events);
+
+// The sending side of the actor's channel; usable from any thread.
+class SessionHandle {
+ public:
+  explicit SessionHandle(runtime::UnboundedChannel<SessionEvent> channel) : channel_(std::move(channel)) {}
+  // Never blocks; an event for an ended actor is logged and dropped.
+  void send_session_event(SessionEvent event) const;
+
+ private:
+  runtime::UnboundedChannel<SessionEvent> channel_;
+};
+
+}  // namespace zarvo::core::session

@@ -1,0 +1,56 @@
+#pragma once
+// Everything the session actor and its pipeline talk to, shared with the
+// tasks they start.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <string_view>
+
+#include "addons/addon_events.hpp"
+#include "base/clock.hpp"
+#include "base/event_sink.hpp"
+#include "core/app_state.hpp"
+#include "core/notify.hpp"
+#include "core/session/audio_input.hpp"
+#include "core/session/session_desktop.hpp"
+#include "core/session/speech_engine.hpp"
+#include "discord/discord_mute.hpp"
+#include "llm/post_processor.hpp"
+#include "stats/dictation_recorder.hpp"
+
+namespace zarvo::core::session {
+
+inline constexpr std::string_view kSessionLogTarget = "zarvo_voice_lib::core::session";
+inline constexpr std::string_view kSpeechLogTarget = "zarvo_voice_lib::speech";
+
+struct SessionServices {
+  // Where the per-dictation tasks run.
+  asio::any_io_executor executor;
+  std::shared_ptr<const Clock> clock;
+  std::shared_ptr<AppState> app_state;
+  std::shared_ptr<EventSink> events;
+  ErrorReport report;
+  std::shared_ptr<AudioInput> audio;
+  std::shared_ptr<SpeechEngine> speech;
+  std::shared_ptr<llm::PostProcessor> llm;
+  std::shared_ptr<stats::DictationRecorder> stats;
+  std::shared_ptr<discord::DiscordMute> discord;
+  std::shared_ptr<addons::AddonEvents> addons;
+  std::shared_ptr<SessionDesktop> desktop;
+
+  Settings settings() const { return app_state->settings.copy(); }
+  SessionState state() const { return app_state->session_status.read().state; }
+};
+
+// Runs a task of the session detached on its own strand; a task that ends
+// with an exception is logged.
+void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> task);
+
+// The checked transition; a refusal is logged and becomes false.
+bool try_transition(const SessionServices& services, SessionState target);
+
+// Sends "auftrag_changed"; a failure to send is of no consequence.
+void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag);
+
+}  // namespace zarvo::core::session

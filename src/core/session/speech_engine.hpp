@@ -1,0 +1,58 @@
+#pragma once
+// The speech side as the session uses it: the recogniser, voice-activity
+// detection, the idle unload and the model preload.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/cancel_token.hpp"
+#include "base/result.hpp"
+#include "core/config/settings.hpp"
+#include "core/session/speech_trim.hpp"
+
+namespace zarvo::core::session {
+
+// 16 kHz mono samples, shared read-only by the pipeline and its jobs.
+using Samples = std::shared_ptr<const std::vector<float>>;
+
+struct Transcription {
+  std::string text;  // already cleaned by the recogniser
+  std::optional<std::string> language;
+};
+
+class Recognizer {
+ public:
+  virtual ~Recognizer() = default;
+  // Runs on the blocking pool; `cancelled` when the token fires.
+  virtual asio::awaitable<Result<Transcription>> transcribe(Samples samples, Settings settings,
+                                                            CancelToken cancel) = 0;
+};
+
+class VoiceActivityModel {
+ public:
+  virtual ~VoiceActivityModel() = default;
+  // Blocking. None when no speech was found.
+  virtual Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) = 0;
+};
+
+class SpeechEngine {
+ public:
+  virtual ~SpeechEngine() = default;
+  // Loads the model of the settings first when needed.
+  virtual asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(Settings settings) = 0;
+  // None when voice-activity detection is off or its model is not usable.
+  virtual asio::awaitable<std::shared_ptr<VoiceActivityModel>> load_vad_model(Settings settings) = 0;
+  // True when it unloaded the recogniser.
+  virtual bool unload_if_idle(const Settings& settings) = 0;
+  // The payload of "engine_status".
+  virtual std::string engine_status_json() = 0;
+  // Starts the model preload and returns at once.
+  virtual void start_preload(Settings settings) = 0;
+};
+
+}  // namespace zarvo::core::session

@@ -1,0 +1,282 @@
+#include "core/session/session_actor.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/log.hpp"
+#include "support/session_fakes.hpp"
+
+namespace zarvo::core::session {
+namespace {
+
+using testing::session::SessionWorld;
+
+class SessionActorTest : public ::testing::Test {
+ protected:
+  void configure(const std::function<void(Settings&)>& change) {
+    auto s = world.app_state->settings.copy();
+    change(s);
+    world.app_state->settings.replace(std::move(s));
+  }
+
+  // Handles the events one after the other and runs what they started.
+  void send(std::initializer_list<SessionEvent> events) {
+    for (auto event : events) {
+      asio::co_spawn(world.io, actor.handle(event), asio::detached);
+      run_ready();
+    }
+  }
+
+  // Runs handlers until nothing is ready; a task waiting on the language
+  // model stays suspended.
+  void run_ready() {
+    world.io.restart();
+    for (int i = 0; i < 200; ++i) {
+      if (world.io.poll() == 0 && world.io.run_one_for(std::chrono::milliseconds(2)) == 0) break;
+    }
+  }
+
+  void speak(std::size_t samples, float level = 0.1f) { world.audio->batches->push_back(std::vector<float>(samples, level)); }
+
+  SessionWorld world;
+  SessionActor actor{world.services()};
+};
+
+TEST_F(SessionActorTest, ToggleModePressReleasePressReleaseMakesOneRecording) {
+  configure([](Settings& s) { s.hotkey.mode = HotkeyMode::toggle; });
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased});
+  EXPECT_EQ(world.state(), SessionState::recording);
+  speak(16000);
+  actor.tick();
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(world.state(), SessionState::recording);
+  send({SessionEvent::HotkeyReleased});
+  EXPECT_EQ(world.audio->requested.size(), 1u);
+  EXPECT_EQ(logs.with_message("Aufnahme per Diktattaste beendet").size(), 1u);
+  EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16000});
+  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.state(), SessionState::idle);
+}
+
+TEST_F(SessionActorTest, PushToTalkReleaseStopsAndTheBufferKeepsItsCapacity) {
+  send({SessionEvent::HotkeyPressed});
+  speak(3200);
+  actor.tick();
+  EXPECT_EQ(actor.buffered_samples(), 3200u);
+  send({SessionEvent::HotkeyReleased});
+  EXPECT_EQ(actor.buffered_samples(), 0u);
+  EXPECT_GE(actor.buffer_capacity(), kSampleBufferCapacity);
+  EXPECT_EQ(world.events->named("transcript").size(), 1u);
+}
+
+TEST_F(SessionActorTest, ToggleDuringPushToTalkStopsAndTheLaterReleaseDoesNothing) {
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed});
+  speak(1600);
+  send({SessionEvent::ToggleRequested, SessionEvent::HotkeyReleased});
+  EXPECT_EQ(logs.with_message("Aufnahme per Umschalten beendet").size(), 1u);
+  EXPECT_EQ(world.audio->requested.size(), 1u);
+  EXPECT_EQ(world.state(), SessionState::idle);
+}
+
+TEST_F(SessionActorTest, NoAudioReturnsToIdleWithoutError) {
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased});
+  EXPECT_EQ(logs.with_message("Kein Signal aufgenommen").size(), 1u);
+  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_TRUE(world.events->named("error").empty());
+}
+
+TEST_F(SessionActorTest, PressWhileProcessingIsDropped) {
+  world.set_state(SessionState::processing);
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed});
+  const auto dropped = logs.with_message("Tastendruck während laufender Arbeit verworfen");
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0].field("state")->value, "processing");
+  EXPECT_TRUE(world.audio->requested.empty());
+}
+
+TEST_F(SessionActorTest, GoneDeviceFallsBackToTheDefaultWithOneReport) {
+  configure([](Settings& s) { s.audio.input_device = "USB-Mikrofon"; });
+  world.audio->devices_present = false;
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(world.state(), SessionState::recording);
+  const auto errors = world.events->named("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].payload_json.find("input_device_unavailable"), std::string::npos);
+  ASSERT_EQ(logs.with_message("Aufnahme gestartet").size(), 1u);
+  EXPECT_EQ(logs.with_message("Aufnahme gestartet")[0].field("device")->value, "Standard");
+}
+
+TEST_F(SessionActorTest, NoMicrophoneAtAllFailsTheStart) {
+  world.audio->default_present = false;
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(world.state(), SessionState::error);
+  EXPECT_EQ(world.addons->named("recording.stopped").size(), 1u);
+  EXPECT_FALSE(actor.recording());
+}
+
+TEST_F(SessionActorTest, DictationKeyDuringPostProcessingInsertsTheRawText) {
+  configure([](Settings& s) {
+    s.mode = ProcessingMode::ai_enhanced;
+    s.gemini.enabled = true;
+  });
+  world.llm->answers = false;
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_EQ(world.state(), SessionState::post_processing);
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.llm->pre_heats, 1);
+  const auto transcript = world.events->named("transcript");
+  ASSERT_EQ(transcript.size(), 1u);
+  EXPECT_NE(transcript[0].payload_json.find("\"grund\":\"Tastendruck\""), std::string::npos);
+  EXPECT_EQ(world.state(), SessionState::idle);
+}
+
+TEST_F(SessionActorTest, CancelInEachPhaseInsertsNothing) {
+  configure([](Settings& s) {
+    s.mode = ProcessingMode::ai_enhanced;
+    s.gemini.enabled = true;
+  });
+  // While recording.
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::Cancel});
+  EXPECT_EQ(world.state(), SessionState::idle);
+  // During recognition.
+  world.speech->recognizer->works_until_cancelled = true;
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_EQ(world.state(), SessionState::processing);
+  log::LogCapture logs;
+  send({SessionEvent::Cancel});
+  EXPECT_EQ(logs.with_message("Erkennung abgebrochen").size(), 1u);
+  EXPECT_EQ(world.state(), SessionState::idle);
+  world.speech->recognizer->works_until_cancelled = false;
+  // During post-processing.
+  world.llm->answers = false;
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_EQ(world.state(), SessionState::post_processing);
+  send({SessionEvent::Cancel});
+  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_TRUE(world.desktop->inserted.empty());
+  EXPECT_TRUE(world.events->named("transcript").empty());
+}
+
+TEST_F(SessionActorTest, ANewDictationTakesOverTheParkedDiscordMute) {
+  configure([](Settings& s) {
+    s.discord.enabled = true;
+    s.discord.mute_while_dictating = true;
+  });
+  send({SessionEvent::HotkeyPressed});
+  speak(1600);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_TRUE(world.discord->parked);
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_FALSE(world.discord->parked);
+  EXPECT_EQ(world.discord->mutes.size(), 1u);  // not muted again
+  EXPECT_EQ(world.discord->taken_back, 0);     // nor unmuted in between
+  speak(1600);
+  send({SessionEvent::HotkeyReleased});
+  world.discord->run_delayed_unmute();
+  EXPECT_EQ(world.discord->taken_back, 1);
+}
+
+TEST_F(SessionActorTest, CancelInIdleTakesBackTheParkedMuteAndKeepsTheState) {
+  world.discord->parked = discord::PendingMute{discord::MuteKind::rpc_muted, nullptr};
+  log::LogCapture logs;
+  send({SessionEvent::Cancel});
+  EXPECT_EQ(world.discord->taken_back, 1);
+  EXPECT_EQ(world.addons->named("recording.stopped").size(), 1u);
+  EXPECT_TRUE(logs.with_message("Vorgang wird abgebrochen").empty());
+  EXPECT_EQ(world.state(), SessionState::idle);
+}
+
+TEST_F(SessionActorTest, SilenceStopsAToggledRecordingOnlyAfterSpeech) {
+  send({SessionEvent::ToggleRequested});
+  speak(32000, 0.0f);  // two seconds of silence before anyone spoke
+  actor.tick();
+  EXPECT_TRUE(actor.recording());
+  speak(3200);
+  speak(14400, 0.0f);  // 900 ms of silence
+  actor.tick();
+  actor.tick();
+  run_ready();
+  EXPECT_FALSE(actor.recording());
+}
+
+TEST_F(SessionActorTest, LoweringTheMaximumStopsAtTheNextTick) {
+  send({SessionEvent::HotkeyPressed});
+  speak(48000);
+  actor.tick();
+  EXPECT_TRUE(actor.recording());
+  configure([](Settings& s) { s.audio.max_recording_secs = 2; });
+  actor.tick();
+  run_ready();
+  EXPECT_FALSE(actor.recording());
+}
+
+TEST_F(SessionActorTest, APromptTargetAnnouncesPromptAtTheStartAndKorrekturAtTheStop) {
+  configure([](Settings& s) {
+    s.mode = ProcessingMode::ai_enhanced;
+    s.gemini.enabled = true;
+  });
+  world.desktop->target = input::TargetWindow{"Claude.exe ", "", "", 3, false};
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(actor.auftrag(), llm::Auftrag::Prompt);
+  speak(1600);
+  send({SessionEvent::HotkeyReleased});
+  const auto changes = world.events->named("auftrag_changed");
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].payload_json, "\"Prompt\"");
+  EXPECT_EQ(changes[1].payload_json, "\"Korrektur\"");
+  EXPECT_EQ(world.llm->auftraege, std::vector<llm::Auftrag>{llm::Auftrag::Prompt});
+}
+
+TEST_F(SessionActorTest, EditKeyWithoutPostProcessingIsReported) {
+  send({SessionEvent::BearbeitenAngefordert});
+  ASSERT_EQ(world.events->named("error").size(), 1u);
+  EXPECT_NE(world.events->named("error")[0].payload_json.find("bearbeiten_ohne_nachbearbeitung"), std::string::npos);
+  EXPECT_EQ(world.desktop->windows_opened, 0);
+}
+
+TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
+  configure([](Settings& s) {
+    s.mode = ProcessingMode::ai_enhanced;
+    s.gemini.enabled = true;
+  });
+  world.llm->answers = false;
+  send({SessionEvent::BearbeitenAngefordert});
+  EXPECT_EQ(world.desktop->windows_opened, 1);
+  world.app_state->bearbeiten.replace(BearbeitenKontext{"notepad.exe", "", "Text", std::string("kürzer")});
+  send({SessionEvent::BearbeitenAusfuehren});
+  ASSERT_EQ(world.state(), SessionState::post_processing);
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed});
+  EXPECT_EQ(logs.with_message("Bearbeiten abgebrochen, der markierte Text bleibt").size(), 1u);
+  EXPECT_TRUE(world.desktop->inserted.empty());
+  EXPECT_EQ(world.state(), SessionState::idle);
+  // A second run for the same request finds nothing and only hides the window.
+  send({SessionEvent::BearbeitenAusfuehren});
+  EXPECT_EQ(world.desktop->windows_hidden, 2);
+}
+
+TEST_F(SessionActorTest, HandleAfterTheActorEndedOnlyWarns) {
+  runtime::UnboundedChannel<SessionEvent> channel;
+  SessionHandle handle(channel);
+  channel.close();
+  log::LogCapture logs;
+  handle.send_session_event(SessionEvent::StopRequested);
+  ASSERT_EQ(logs.with_message("Kommando konnte nicht zugestellt werden").size(), 1u);
+  EXPECT_EQ(logs.with_message("Kommando konnte nicht zugestellt werden")[0].field("command")->value, "StopRequested");
+}
+
+}  // namespace
+}  // namespace zarvo::core::session
