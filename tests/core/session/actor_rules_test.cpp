@@ -31,7 +31,9 @@ TEST_P(ActorRules, DecidesAsTheTableSays) {
   EXPECT_EQ(decision.action, c.action);
   EXPECT_EQ(decision.release_stops, c.release_after);
   EXPECT_EQ(decision.stop_reason, c.stop_reason);
-  if (c.action == A::start_recording) EXPECT_EQ(decision.start_mode, c.start_with);
+  if (c.action == A::start_recording) {
+    EXPECT_EQ(decision.start_mode, c.start_with);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
