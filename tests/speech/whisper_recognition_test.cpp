@@ -13,9 +13,6 @@
 #include "speech/whisper_model.hpp"
 #include "support/speech/speech_assets.hpp"
 
-// whisper.cpp leaks its ggml context when a file fails half-way through the
-// load (a truncated model); the leak is the prebuilt library's own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libggml-base.so\nleak:libwhisper.so\n"; }
 
 namespace zarvo::speech {
 namespace {
