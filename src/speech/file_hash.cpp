@@ -44,8 +44,6 @@ void report(const std::optional<ProgressTarget>& progress, std::uint64_t done) {
 
 }  // namespace
 
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
-
 Result<std::string> hash_file_blocking(const std::filesystem::path& path, const std::optional<ProgressTarget>& progress,
                                        const CancelToken* cancel) {
   const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};

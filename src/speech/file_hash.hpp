@@ -2,6 +2,7 @@
 // SHA-256 of a model file, read in 1 MiB blocks, with optional progress
 // reports in the phase "verifying".
 
+#include "base/os_error.hpp"
 #include <asio.hpp>
 
 #include <cstdint>
@@ -33,7 +34,5 @@ Result<std::string> hash_file_blocking(const std::filesystem::path& path, const 
 asio::awaitable<Result<std::string>> hash_file_with_progress(std::filesystem::path path,
                                                              std::optional<ProgressTarget> progress);
 
-// "<system message> (os error <code>)"
-std::string os_error_text(int code);
 
 }  // namespace zarvo::speech

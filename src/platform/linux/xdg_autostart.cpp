@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/os_error.hpp"
+
 namespace zarvo::platform {
 namespace {
 
@@ -11,12 +13,8 @@ namespace {
 // from elsewhere is not taken for ours.
 constexpr std::string_view kOwnerKey = "X-Zarvo-Voice-Autostart";
 
-std::string os_error_text(const std::error_code& code) {
-  return code.message() + " (os error " + std::to_string(code.value()) + ")";
-}
-
 std::string failure(std::string_view what, const std::filesystem::path& path, const std::error_code& code) {
-  return std::string(what) + " (" + path.string() + "): " + os_error_text(code);
+  return std::string(what) + " (" + path.string() + "): " + os_error_text(code.value());
 }
 
 std::optional<std::filesystem::path> env_path(const char* name) {

@@ -17,8 +17,8 @@ inline constexpr std::string_view kAutostartFileName = "zarvo-voice.desktop";
 // $XDG_CONFIG_HOME/autostart, else ~/.config/autostart; none without both.
 std::optional<std::filesystem::path> default_autostart_folder();
 
-// One argument of an Exec key, quoted and escaped as the Desktop Entry
-// specification asks, ready to stand in the file.
+// One argument of an Exec key, quoted and escaped the way desktop
+// launchers parse it, ready to stand in the file.
 std::string exec_argument(std::string_view argument);
 
 class XdgAutostart final : public Autostart {
