@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -65,6 +66,18 @@ class Watch {
       }
     }
 
+    // Like changed(), and gives the value of the version it marked seen, read
+    // under the same lock; none when the sender is gone.
+    asio::awaitable<std::optional<T>> next_value() {
+      for (;;) {
+        co_await throw_if_cancelled();
+        std::optional<T> value;
+        const auto outcome = take_change(&value);
+        if (outcome != Outcome::wait) co_return value;
+        co_await notifier_->wait();
+      }
+    }
+
     bool has_changed() const {
       std::shared_lock lock(state_->mutex);
       return state_->version != seen_;
@@ -86,10 +99,11 @@ class Watch {
       state_->receivers.push_back(notifier_);
     }
 
-    Outcome take_change() {
+    Outcome take_change(std::optional<T>* value = nullptr) {
       std::shared_lock lock(state_->mutex);
       if (state_->version != seen_) {
         seen_ = state_->version;
+        if (value != nullptr) *value = state_->value;
         return Outcome::changed;
       }
       return state_->sender_gone ? Outcome::closed : Outcome::wait;

@@ -17,20 +17,12 @@
 #include "platform/asset_server.hpp"
 #include "platform/command_channel.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_setup.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 #include "platform/rgba_image.hpp"
 #include "platform/window_config.hpp"
 
 namespace zarvo::platform {
-
-struct DesktopSetup {
-  std::vector<WindowConfig> windows;
-  std::span<const EmbeddedAsset> assets;
-  std::string content_security_policy;
-  AllowedCommandTable permissions;
-  RgbaImage window_icon;
-  Opener* opener = nullptr;  // addresses the user follows out of a page
-};
 
 class GtkDesktop final : public Desktop {
  public:

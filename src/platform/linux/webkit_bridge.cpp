@@ -243,6 +243,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// Where a page stands is otherwise invisible from outside the program.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  log::debug(kDesktopLogTarget, "Seite geladen",
+             {{"fenster", static_cast<const ViewData*>(p)->label}, {"adresse", uri == nullptr ? "" : uri}});
+}
+
 }  // namespace
 
 std::string app_url(std::string_view page) {
@@ -281,6 +289,7 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
   webkit_user_content_manager_register_script_message_handler_in_world(content, kCommandHandler, kBridgeWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kPageLogHandler, kBridgeWorld);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), data);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -1,0 +1,161 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/log.hpp"
+#include "core/handover.hpp"
+#include "hotkey/hotkey_start.hpp"
+#include "lib/app_config.hpp"
+#include "lib/command_bridge.hpp"
+#include "lib/logging_setup.hpp"
+#include "lib/setup.hpp"
+#include "lib/startup.hpp"
+#include "lib/window_events.hpp"
+#include "lib/window_permissions.hpp"
+#include "platform/data_folders.hpp"
+#include "platform/embedded_asset.hpp"
+#include "platform/linux/program_platform.hpp"
+#include "secrets/migrate_secrets.hpp"
+#include "speech/cuda/adopt_old_files.hpp"
+#include "speech/cuda/runtime_status.hpp"
+
+namespace zarvo::lib {
+namespace {
+
+constexpr int kStartFailure = 101;
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+#if defined(ZARVO_CUDA)
+constexpr bool kIsCudaBuild = true;
+#else
+constexpr bool kIsCudaBuild = false;
+#endif
+
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+[[noreturn]] void fatal(std::string_view message) {
+  fmt::print(stderr, "{}\n", message);
+  end_process(kStartFailure);
+}
+
+class MachineProbe final : public core::HandoverProbe {
+ public:
+  explicit MachineProbe(const speech::cuda::CudaConfig& config) : config_(config) {}
+  bool nvidia_driver_present() override { return speech::cuda::nvidia_driver_present(config_); }
+  bool cublas_ready() override {
+    return speech::cuda::cuda_runtime_status(config_).state == speech::cuda::CudaRuntimeState::ready;
+  }
+
+ private:
+  const speech::cuda::CudaConfig& config_;
+};
+
+bool hand_over(const std::vector<std::string>& args) {
+  const auto program_dir = speech::cuda::running_program_dir();
+  if (program_dir.empty()) return false;
+  const auto config = speech::cuda::cuda_config_for(program_dir);
+  speech::cuda::adopt_old_cuda_files_at_start(config);
+  const auto data_dir = platform::app_data_dir();
+  const core::HandoverContext context{data_dir ? std::optional(*data_dir / "settings.json") : std::nullopt,
+                                      config.program_dir, config.shared_dir, kIsCudaBuild};
+  MachineProbe probe(config);
+  const auto decision = core::decide_handover(context, probe);
+  const auto* target = std::get_if<core::HandOver>(&decision);
+  if (target == nullptr) return false;
+  const std::vector<std::string> passed_on(args.begin() + 1, args.end());
+  return core::start_cuda_build(target->target, passed_on, context);
+}
+
+// The framework's built-in context, made on a thread of its own with a
+// large stack, as the framework expects.
+platform::DesktopSetup built_in_context() {
+  struct Job {
+    platform::DesktopSetup setup;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread{};
+  const auto body = [](void* p) -> void* {
+    auto config = app_config();
+    static_cast<Job*>(p)->setup = {std::move(config.windows), platform::embedded_assets(),
+                                   std::move(config.content_security_policy), window_permissions(),
+                                   std::move(config.default_window_icon), nullptr};
+    return nullptr;
+  };
+  const int started = pthread_create(&thread, &attributes, body, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) fatal("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  return std::move(job.setup);
+}
+
+HotkeyStarter system_hotkeys(runtime::Runtime& runtime) {
+  return [&runtime](const core::AppState& state, hotkey::SessionEventSender send) -> Result<void> {
+    auto taps = platform::system_key_input();
+    if (!taps) return fail(taps.error());
+    return hotkey::start_hotkeys(runtime, state, {platform::system_keyboard_hook(), std::move(*taps)},
+                                 std::move(send));
+  };
+}
+
+int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::AppState> state,
+                  const std::filesystem::path& settings_path) {
+  auto context = built_in_context();
+  const auto opener = platform::system_opener();
+  context.opener = opener.get();
+  auto opened = platform::open_program_desktop(std::move(context));
+  if (!opened) fatal("Die Anwendung konnte nicht gestartet werden: " + opened.error().message());
+  const auto desktop = opened->desktop;
+
+  runtime::Runtime runtime;
+  runtime.start();
+  ManagedStates states;
+  states.manage("state", state);
+  Dispatcher dispatcher(runtime, states);
+  desktop->set_command_handler(dispatcher_command_handler(dispatcher));
+  const WindowEventRules rules{state, *desktop, [desktop] { desktop->quit(0); }};
+  desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
+
+  const SetupContext setup_context{
+      .desktop = desktop,
+      .runtime = runtime,
+      .states = states,
+      .dispatcher = dispatcher,
+      .autostart = platform::system_autostart(),
+      .args = args,
+      .program_dir = speech::cuda::running_program_dir(),
+      // The session joins once its speech engine and desktop side exist.
+      .session = std::nullopt,
+      .start_hotkeys = system_hotkeys(runtime),
+  };
+  const int code = opened->run([&] { setup(setup_context, state, settings_path); });
+  // Nothing runs after the loop: no task is awaited and nothing is saved.
+  end_process(code);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  const StartupSteps steps{
+      .setup_logging = setup_logging,
+      .hand_over = [&args] { return hand_over(args); },
+      .migrate_secrets = [] { secrets::migrate_secrets(*platform::system_credential_store()); },
+      .run_framework = [&args](std::shared_ptr<core::AppState> state,
+                               std::filesystem::path settings_path) { return run_framework(args, std::move(state), settings_path); },
+  };
+  return run_startup(steps);
+}
+
+}  // namespace zarvo::lib

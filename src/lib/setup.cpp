@@ -1,0 +1,144 @@
+#include "lib/setup.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/log.hpp"
+#include "commands/settings.hpp"
+#include "core/session/session_actor.hpp"
+#include "lib/dispatcher/core_commands.hpp"
+#include "lib/logging_setup.hpp"
+#include "lib/state_bridge.hpp"
+#include "speech/cuda/cuda_state.hpp"
+#include "speech/engine_tasks.hpp"
+#include "hotkey/hook_shared.hpp"
+#include "audio/monitor.hpp"
+
+namespace zarvo::lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_blank(std::string_view text) {
+  return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+std::optional<fs::path> preinstalled_models(platform::Desktop& desktop) {
+  const auto resources = desktop.resource_dir();
+  if (!resources) return std::nullopt;
+  std::error_code error;
+  const fs::path folder = *resources / "models";
+  if (!fs::is_directory(folder, error)) return std::nullopt;
+  return folder;
+}
+
+std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, const core::AppState& state,
+                                                  const fs::path& settings_path) {
+  const fs::path models = models_folder(state.settings.copy(), settings_path);
+  log::info(kLibLogTarget, "Modellverzeichnis", {{"dir", models}});
+  const auto preinstalled = preinstalled_models(*context.desktop);
+  if (preinstalled) log::info(kLibLogTarget, "Beigelegte Modelle gefunden", {{"dir", *preinstalled}});
+  speech::SpeechEnvironment environment;
+  environment.folders = {models, preinstalled};
+  return std::make_shared<speech::SpeechState>(std::move(environment));
+}
+
+void hide_main_window_on_autostart(const SetupContext& context) {
+  if (!started_hidden(context.args) || !context.desktop->has_window("main")) return;
+  (void)context.desktop->hide("main");
+  log::info(kLibLogTarget, "Über den Autostart gestartet, Fenster bleibt verborgen");
+}
+
+speech::SettingsSnapshot settings_of(const std::shared_ptr<core::AppState>& state) {
+  return [state] { return state->settings.copy(); };
+}
+
+std::shared_ptr<core::session::SessionHandle> start_session(const SetupContext& context,
+                                                            const std::shared_ptr<core::AppState>& state,
+                                                            const std::shared_ptr<speech::SpeechState>& speech) {
+  const SessionSeams& seams = *context.session;
+  const PendingSubsystems& pending = context.pending;
+  auto services = std::make_shared<core::session::SessionServices>(core::session::SessionServices{
+      .executor = context.runtime.executor(),
+      .clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {}),
+      .app_state = state,
+      .events = context.desktop,
+      .report = {state, context.desktop, seams.notifications, pending.error_counts},
+      .audio = seams.audio,
+      .speech = seams.speech(speech),
+      .llm = pending.post_processor,
+      .stats = pending.dictation_recorder,
+      .discord = pending.discord,
+      .addons = pending.addons,
+      .desktop = seams.desktop,
+  });
+  runtime::UnboundedChannel<core::session::SessionEvent> channel;
+  context.runtime.spawn(core::session::session_actor(core::session::SessionActor(services), channel));
+  auto handle = std::make_shared<core::session::SessionHandle>(channel);
+  context.states.manage("session", handle);
+  return handle;
+}
+
+void start_hotkeys(const SetupContext& context, const core::AppState& state,
+                   const std::shared_ptr<core::session::SessionHandle>& session) {
+  auto send = [session](hotkey::SessionEvent event) {
+    session->send_session_event(static_cast<core::session::SessionEvent>(event));
+  };
+  if (auto started = context.start_hotkeys(state, send); !started) {
+    log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
+    (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
+  }
+}
+
+void register_commands(const SetupContext& context) {
+  // After the hotkeys: the settings save reaches the hook only when it runs.
+  const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
+  if (auto registered = register_core_commands(context.dispatcher, settings); !registered) {
+    log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
+  }
+}
+
+}  // namespace
+
+bool started_hidden(const std::vector<std::string>& args) { return std::ranges::find(args, kHiddenArgument) != args.end(); }
+
+fs::path models_folder(const core::Settings& settings, const fs::path& settings_path) {
+  const auto& chosen = settings.whisper.model_dir;
+  if (chosen && !is_blank(*chosen)) return *chosen;
+  return settings_path.parent_path() / "models";
+}
+
+void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
+  spawn_state_bridge(context.runtime, context.desktop, state->state_tx);
+
+  auto speech = speech_state(context, *state, settings_path);
+  context.states.manage("cuda", std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir)));
+  context.states.manage("speech", speech);
+
+  // Statistics: the store over stats.json, word_counts.json and ziele.json
+  // is registered here once it exists; until then "stats" is the stand-in.
+  context.states.manage("stats", context.pending.count_deletion);
+  // Telemetry: its state from telemetrie.json and the sender task go here.
+
+  context.states.manage("monitor", std::make_shared<audio::MonitorSlot>());
+
+  // Discord: the service under "discordService" and its connection task go
+  // here; add-ons: the host under "addons" with its start task.
+
+  // Post-processing: the clients under "llm" and the start's pre-warm.
+  context.states.manage("llm", context.pending.settings_warm_up);
+
+  commands::apply_autostart(*context.autostart, state->settings.copy().general.start_with_windows);
+  hide_main_window_on_autostart(context);
+
+  std::shared_ptr<core::session::SessionHandle> session;
+  if (context.session) session = start_session(context, state, speech);
+
+  context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
+  context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));
+
+  if (session) start_hotkeys(context, *state, session);
+  register_commands(context);
+}
+
+}  // namespace zarvo::lib

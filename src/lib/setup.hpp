@@ -1,0 +1,71 @@
+#pragma once
+// The set-up once the windows exist and before the first page command: every
+// long-lived shared state, the background tasks, the hidden start, the
+// session and the global keys, in a fixed order. It never fails: a step that
+// goes wrong is logged and the next one runs.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "base/runtime/runtime.hpp"
+#include "core/app_state.hpp"
+#include "core/session/audio_input.hpp"
+#include "core/session/session_desktop.hpp"
+#include "core/session/speech_engine.hpp"
+#include "hotkey/session_seam.hpp"
+#include "lib/dispatcher/dispatcher.hpp"
+#include "lib/pending_subsystems.hpp"
+#include "platform/autostart.hpp"
+#include "platform/desktop.hpp"
+#include "platform/notifications.hpp"
+#include "speech/speech_state.hpp"
+
+namespace zarvo::lib {
+
+inline constexpr const char* kHiddenArgument = "--hidden";
+
+// The session's ties to the desktop and the speech side.
+struct SessionSeams {
+  std::shared_ptr<core::session::AudioInput> audio;
+  std::function<std::shared_ptr<core::session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
+  std::shared_ptr<core::session::SessionDesktop> desktop;
+  std::shared_ptr<platform::Notifications> notifications;
+};
+
+// Starts the keyboard hook with its forwarder to the session.
+using HotkeyStarter = std::function<Result<void>(const core::AppState& state, hotkey::SessionEventSender send)>;
+
+struct SetupContext {
+  std::shared_ptr<platform::Desktop> desktop;
+  runtime::Runtime& runtime;
+  ManagedStates& states;
+  Dispatcher& dispatcher;
+  std::shared_ptr<platform::Autostart> autostart;
+  // The command line, the program path first.
+  std::vector<std::string> args;
+  // The folder of the running executable; empty when it is unknown.
+  std::filesystem::path program_dir;
+  // None: the program runs without a dictation session and global keys.
+  std::optional<SessionSeams> session;
+  HotkeyStarter start_hotkeys;
+  PendingSubsystems pending = pending_subsystems();
+};
+
+// `settings_path` is the settings file in use; the other files of the data
+// folder lie next to it. `state` is registered as "state" already.
+void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state,
+           const std::filesystem::path& settings_path);
+
+// "--hidden" anywhere on the command line, the program path included.
+bool started_hidden(const std::vector<std::string>& args);
+
+// `whisper.modelDir` when it holds anything but white space, as written;
+// else "models" next to the settings file.
+std::filesystem::path models_folder(const core::Settings& settings, const std::filesystem::path& settings_path);
+
+}  // namespace zarvo::lib

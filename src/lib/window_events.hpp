@@ -1,0 +1,28 @@
+#pragma once
+// What a click on a window's close button does. No close ever leaves the
+// program running without a way back: closing the main window hides it to
+// the tray when the settings ask for that and ends the program otherwise,
+// exactly as the tray's "Beenden"; the voice bar and the edit window are
+// only ever hidden, because the program shows them again itself.
+
+#include <functional>
+#include <memory>
+
+#include "core/app_state.hpp"
+#include "platform/desktop.hpp"
+
+namespace zarvo::lib {
+
+inline constexpr std::string_view kMainWindow = "main";
+
+struct WindowEventRules {
+  std::shared_ptr<core::AppState> state;
+  platform::Desktop& desktop;
+  // Ends the program as the tray's "Beenden" does.
+  std::function<void()> quit;
+};
+
+// Called on the main thread for every event of every window.
+void on_window_event(const WindowEventRules& rules, platform::WindowEvent& event);
+
+}  // namespace zarvo::lib

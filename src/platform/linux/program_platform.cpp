@@ -1,0 +1,47 @@
+#include "platform/linux/program_platform.hpp"
+
+#include "platform/linux/gio_opener.hpp"
+#include "platform/linux/gtk_desktop.hpp"
+#include "platform/linux/libnotify_notifier.hpp"
+#include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/x11_key_input.hpp"
+#include "platform/linux/x11_keyboard_hook.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+
+namespace zarvo::platform {
+namespace {
+
+class NotifierNotifications final : public Notifications {
+ public:
+  Result<void> show(std::string_view title, std::string_view body) override { return notifier_.notify(title, body); }
+
+ private:
+  LibnotifyNotifier notifier_{"Zarvo Dedev"};
+};
+
+}  // namespace
+
+Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
+  auto opened = GtkDesktop::open(std::move(setup));
+  if (!opened) return fail(opened.error());
+  std::shared_ptr<GtkDesktop> desktop = std::move(*opened);
+  return ProgramDesktop{desktop, [desktop](const std::function<void()>& set_up) { return desktop->run(set_up); }};
+}
+
+std::shared_ptr<CredentialStore> system_credential_store() { return std::make_shared<LibsecretCredentialStore>(); }
+
+std::shared_ptr<Autostart> system_autostart() { return std::make_shared<XdgAutostart>(default_autostart_folder()); }
+
+std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); }
+
+std::shared_ptr<Notifications> system_notifications() { return std::make_shared<NotifierNotifications>(); }
+
+std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
+
+Result<std::shared_ptr<KeyInputSender>> system_key_input() {
+  auto opened = X11KeyInputSender::open();
+  if (!opened) return fail(opened.error());
+  return std::shared_ptr<KeyInputSender>(std::move(*opened));
+}
+
+}  // namespace zarvo::platform

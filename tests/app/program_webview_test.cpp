@@ -1,0 +1,108 @@
+// The program from its executable under the private web-view session: its
+// windows load the embedded pages, the pages talk to the back end, and the
+// program ends with code 0 when the user quits.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/running_program.hpp"
+
+namespace zarvo::testing {
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The X id of the window with exactly this title; 0 when there is none.
+unsigned long window_id(const std::string& title) {
+  const auto found = shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
+  return found.empty() ? 0 : std::stoul(found);
+}
+
+// What the title bar's close button does: the window manager is asked to
+// close the window, and the program gets a close request.
+void request_close(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // a pager or similar tool, not the application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+    ASSERT_TRUE(std::filesystem::exists(program_path())) << program_path() << " is not built";
+  }
+
+  void start_and_wait_for_pages(const std::vector<std::string>& args = {}) {
+    ASSERT_TRUE(program.start(args));
+    for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
+      ASSERT_TRUE(program.wait_for_log({"Seite geladen", "fenster=\"" + label + "\""}))
+          << "the page of " << label << " did not load:\n"
+          << program.log_text();
+    }
+  }
+
+  void expect_no_page_errors() const {
+    EXPECT_TRUE(program.log_lines_with("Fehler in der Seite").empty()) << program.log_text();
+    EXPECT_TRUE(program.log_lines_with("Seite konnte nicht geliefert werden").empty()) << program.log_text();
+  }
+
+  RunningProgram program;
+};
+
+TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
+  program.write_settings(R"({"general":{"minimizeToTray":false}})");
+  start_and_wait_for_pages();
+  const auto main = window_id("Zarvo Dedev");
+  ASSERT_NE(main, 0UL);
+
+  const auto screenshot = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts" / "program-main.png";
+  std::filesystem::create_directories(screenshot.parent_path());
+  shell("import -window " + std::to_string(main) + " " + screenshot.string());
+  EXPECT_TRUE(std::filesystem::exists(screenshot));
+
+  request_close(main);
+
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.log_text();
+  expect_no_page_errors();
+}
+
+TEST_F(Program, StartsWithItsPagesAndTheirCommandsReachTheBackEnd) {
+  start_and_wait_for_pages();
+  ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"voicebar\"", "befehl=\"get_session_state\""}))
+      << program.log_text();
+  EXPECT_FALSE(program.log_lines_with("Anwendung gestartet").empty());
+  EXPECT_TRUE(std::filesystem::is_directory(program.data_dir() / "logs")) << "the log file lies in the data folder";
+
+  // With the default settings closing hides: the program stays.
+  request_close(window_id("Zarvo Dedev"));
+  ASSERT_TRUE(program.wait_for_log({"Fenster in den Infobereich verborgen"})) << program.log_text();
+  expect_no_page_errors();
+}
+
+}  // namespace
+}  // namespace zarvo::testing

@@ -1,0 +1,222 @@
+#include "lib/setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "audio/monitor.hpp"
+#include "base/log.hpp"
+#include "core/session/session_actor.hpp"
+#include "lib/app_config.hpp"
+#include "lib/command_bridge.hpp"
+#include "lib/logging_setup.hpp"
+#include "lib/window_permissions.hpp"
+#include "platform/fake/fake_autostart.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "speech/cuda/cuda_state.hpp"
+#include "support/runtime_fixture.hpp"
+#include "support/session_fakes.hpp"
+#include "support/temp_dir.hpp"
+#include "support/waiting.hpp"
+
+namespace zarvo::lib {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fakes = testing::session;
+
+std::vector<platform::WindowConfig> windows_without(std::string_view label) {
+  auto windows = app_config().windows;
+  std::erase_if(windows, [&](const auto& window) { return window.label == label; });
+  return windows;
+}
+
+class Setup : public testing::RuntimeFixture {
+ protected:
+  void run_setup(std::vector<std::string> args = {"/opt/zarvo/zarvo_voice"}) {
+    const SetupContext context{
+        .desktop = desktop,
+        .runtime = runtime,
+        .states = states,
+        .dispatcher = dispatcher,
+        .autostart = autostart,
+        .args = std::move(args),
+        .program_dir = data_.path() / "programm",
+        .session = with_session ? std::optional(seams) : std::nullopt,
+        .start_hotkeys =
+            [this](const core::AppState&, hotkey::SessionEventSender send) -> Result<void> {
+          ++hotkey_starts;
+          forwarder = std::move(send);
+          return hotkey_result;
+        },
+    };
+    states.manage("state", state);  // as the start-up does before
+    setup(context, state, settings_path());
+  }
+
+  fs::path settings_path() const { return data_.path() / "de.zarvo.voice" / "settings.json"; }
+  void change_settings(const std::function<void(core::Settings&)>& change) {
+    auto settings = state->settings.copy();
+    change(settings);
+    state->settings.replace(std::move(settings));
+  }
+  std::string call(std::string_view command) {
+    desktop->set_command_handler(dispatcher_command_handler(dispatcher));
+    desktop->call("main", command);
+    const auto replies = desktop->replies();
+    return replies.empty() ? "" : replies.back().json;
+  }
+
+  testing::TempDir data_;
+  log::LogCapture logs;
+  std::shared_ptr<platform::FakeDesktop> desktop =
+      std::make_shared<platform::FakeDesktop>(app_config().windows, window_permissions());
+  ManagedStates states;
+  Dispatcher dispatcher{runtime, states};
+  std::shared_ptr<platform::FakeAutostart> autostart = std::make_shared<platform::FakeAutostart>();
+  std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
+  std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
+  SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
+                     [this](std::shared_ptr<speech::SpeechState>) { return speech; },
+                     std::make_shared<fakes::FakeDesktop>(), std::make_shared<fakes::FakeNotifications>()};
+  bool with_session = true;
+  Result<void> hotkey_result;
+  int hotkey_starts = 0;
+  hotkey::SessionEventSender forwarder;
+};
+
+TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
+  run_setup();
+
+  EXPECT_NE(states.find<speech::cuda::CudaState>("cuda"), nullptr);
+  const auto speech_state = states.find<speech::SpeechState>("speech");
+  ASSERT_NE(speech_state, nullptr);
+  EXPECT_EQ(speech_state->env.folders.models_dir, data_.path() / "de.zarvo.voice" / "models");
+  EXPECT_EQ(speech_state->env.folders.preinstalled_dir, std::nullopt);
+  EXPECT_NE(states.find<stats::CountDeletion>("stats"), nullptr);
+  EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
+  EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
+  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");
+
+  EXPECT_EQ(logs.with_message("Modellverzeichnis", kLibLogTarget).size(), 1U);
+  EXPECT_EQ(call("get_session_state"), "\"idle\"");
+  EXPECT_EQ(hotkey_starts, 1);
+  EXPECT_TRUE(desktop->window("main")->visible);
+  EXPECT_TRUE(logs.with_message("Diktattaste nicht verfügbar").empty());
+}
+
+TEST_F(Setup, TheBridgeWaitsFromTheFirstStepAndTheKeysReachTheSession) {
+  run_setup();
+  ASSERT_TRUE(forwarder);
+  change_settings([](core::Settings& settings) { settings.hotkey.mode = core::HotkeyMode::toggle; });
+
+  forwarder(hotkey::SessionEvent::ToggleRequested);
+
+  ASSERT_TRUE(testing::wait_until([&] {
+    for (const auto& event : desktop->events())
+      if (event.name == "state_changed" && event.payload_json == "\"recording\"") return true;
+    return false;
+  }));
+}
+
+TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
+  hotkey_result = fail(AppError(ErrorKind::hotkey_invalid, "Strg+Nix"));
+
+  run_setup();
+
+  const auto logged = logs.with_message("Diktattaste nicht verfügbar", kLibLogTarget);
+  ASSERT_EQ(logged.size(), 1U);
+  EXPECT_EQ(logged[0].level, log::Level::error);
+  std::vector<nlohmann::json> errors;
+  for (const auto& event : desktop->events())
+    if (event.name == "error") errors.push_back(nlohmann::json::parse(event.payload_json));
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0]["kind"], "hotkey_invalid");
+  EXPECT_EQ(call("get_session_state"), "\"idle\"") << "the commands are there all the same";
+  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+}
+
+TEST_F(Setup, WithoutAVoiceBarWindowTheRestIsSetUp) {
+  desktop = std::make_shared<platform::FakeDesktop>(windows_without("voicebar"), window_permissions());
+  run_setup();
+  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_EQ(hotkey_starts, 1);
+}
+
+TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeys) {
+  with_session = false;
+  run_setup();
+  EXPECT_EQ(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_EQ(hotkey_starts, 0);
+  EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
+}
+
+TEST_F(Setup, AutostartFollowsTheSetting) {
+  change_settings([](core::Settings& settings) { settings.general.start_with_windows = true; });
+  run_setup();
+  EXPECT_TRUE(autostart->enabled());
+}
+
+struct HiddenCase {
+  std::vector<std::string> args;
+  bool hidden;
+};
+
+class HiddenStart : public Setup, public ::testing::WithParamInterface<HiddenCase> {};
+
+TEST_P(HiddenStart, HidesTheMainWindowForAnExactArgumentAnywhere) {
+  run_setup(GetParam().args);
+  EXPECT_EQ(desktop->window("main")->visible, !GetParam().hidden);
+  EXPECT_EQ(logs.with_message("Über den Autostart gestartet, Fenster bleibt verborgen").size(),
+            GetParam().hidden ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, HiddenStart,
+                         ::testing::Values(HiddenCase{{"zarvo_voice"}, false}, HiddenCase{{"zarvo_voice", "--hidden"}, true},
+                                           HiddenCase{{"zarvo_voice", "--x", "--hidden"}, true},
+                                           HiddenCase{{"--hidden"}, true},
+                                           HiddenCase{{"zarvo_voice", "--Hidden", "--hidden=1"}, false}));
+
+struct ModelsCase {
+  std::optional<std::string> model_dir;
+  bool own_folder;
+};
+
+class ModelsFolder : public ::testing::TestWithParam<ModelsCase> {};
+
+TEST_P(ModelsFolder, AFolderSettingCountsWhenItHoldsMoreThanWhiteSpace) {
+  auto settings = core::default_settings();
+  settings.whisper.model_dir = GetParam().model_dir;
+  const fs::path expected = GetParam().own_folder ? fs::path(*GetParam().model_dir) : fs::path("/daten/models");
+  EXPECT_EQ(models_folder(settings, "/daten/settings.json"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ModelsFolder,
+                         ::testing::Values(ModelsCase{std::nullopt, false}, ModelsCase{"", false},
+                                           ModelsCase{"  \t", false}, ModelsCase{" /modelle ", true},
+                                           ModelsCase{"/modelle", true}));
+
+TEST_F(Setup, AModelsFolderBesideTheProgramIsFoundButAFileIsNot) {
+  const fs::path resources = data_.path() / "programm";
+  fs::create_directories(resources);
+  desktop->set_resource_dir(resources);
+  std::ofstream(resources / "models") << "kein Ordner";
+  run_setup();
+  EXPECT_TRUE(logs.with_message("Beigelegte Modelle gefunden").empty());
+}
+
+TEST_F(Setup, PreinstalledModelsAreTakenFromTheResourceFolder) {
+  const fs::path resources = data_.path() / "programm";
+  fs::create_directories(resources / "models");
+  desktop->set_resource_dir(resources);
+  run_setup();
+  const auto found = logs.with_message("Beigelegte Modelle gefunden", kLibLogTarget);
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].field("dir")->value, (resources / "models").string());
+  EXPECT_EQ(states.find<speech::SpeechState>("speech")->env.folders.preinstalled_dir, resources / "models");
+}
+
+}  // namespace
+}  // namespace zarvo::lib
