@@ -72,7 +72,8 @@ bool hand_over(const std::vector<std::string>& args) {
   const auto decision = core::decide_handover(context, probe);
   const auto* target = std::get_if<core::HandOver>(&decision);
   if (target == nullptr) return false;
-  const std::vector<std::string> passed_on(args.begin() + 1, args.end());
+  // The CUDA build gets our arguments, not our program path.
+  const std::vector<std::string> passed_on(args.empty() ? args.end() : args.begin() + 1, args.end());
   return core::start_cuda_build(target->target, passed_on, context);
 }
 

@@ -137,6 +137,9 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));
 
+  // The click-zone slot under "zone", the voice bar with its tasks and the
+  // tray with its status task come here, before the keys.
+
   if (session) start_hotkeys(context, *state, session);
   register_commands(context);
 }

@@ -4,32 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/running_program.hpp"
+#include "platform/x11_desktop.hpp"
 
 namespace zarvo::testing {
 namespace {
 
-std::string shell(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
-
 // The X id of the window with exactly this title; 0 when there is none.
 unsigned long window_id(const std::string& title) {
-  const auto found = shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
+  const auto found = run_output("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
   return found.empty() ? 0 : std::stoul(found);
 }
 
@@ -48,6 +37,13 @@ void request_close(unsigned long window) {
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+TEST(ProgramWithoutDisplay, EndsWithCode101AndSaysWhy) {
+  RunningProgram program;
+  ASSERT_TRUE(program.start({}, {"DISPLAY"}));
+  EXPECT_EQ(program.wait_for_exit(), 101);
+  EXPECT_FALSE(program.log_lines_with("Die Anwendung konnte nicht gestartet werden: ").empty()) << program.log_text();
 }
 
 class Program : public ::testing::Test {
@@ -82,7 +78,7 @@ TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
 
   const auto screenshot = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts" / "program-main.png";
   std::filesystem::create_directories(screenshot.parent_path());
-  shell("import -window " + std::to_string(main) + " " + screenshot.string());
+  run_output("import -window " + std::to_string(main) + " " + screenshot.string());
   EXPECT_TRUE(std::filesystem::exists(screenshot));
 
   request_close(main);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +57,8 @@ class RunningProgram {
   }
 
   // Every log line of the program reaches standard error.
-  bool start(std::vector<std::string> args = {}) {
+  // `unset` names variables the program does not get.
+  bool start(std::vector<std::string> args = {}, const std::vector<std::string>& unset = {}) {
     std::vector<std::string> environment{"HOME=" + home().string(),
                                          "XDG_CONFIG_HOME=" + (home() / ".config").string(),
                                          "XDG_DATA_HOME=" + (home() / ".local" / "share").string(),
@@ -65,7 +67,7 @@ class RunningProgram {
       const std::string entry(*inherited);
       const auto name = entry.substr(0, entry.find('='));
       if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "APPDATA" &&
-          name != "LOCALAPPDATA" && name != "ZARVO_VOICE_LOG")
+          name != "LOCALAPPDATA" && name != "ZARVO_VOICE_LOG" && std::ranges::find(unset, name) == unset.end())
         environment.push_back(entry);
     }
     std::string program = program_path().string();
