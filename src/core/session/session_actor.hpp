@@ -60,7 +60,6 @@ class SessionActor {
   std::unique_ptr<Capture> capture_;
   std::vector<float> samples_;
   std::optional<input::TargetWindow> target_;
-  std::optional<input::TargetWindow> edit_target_;
   std::optional<SilenceDetector> silence_;
   std::optional<discord::PendingMute> discord_mute_;
   SessionTimings timings_;

@@ -255,7 +255,7 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   world.llm->answers = false;
   send({SessionEvent::BearbeitenAngefordert});
   EXPECT_EQ(world.desktop->windows_opened, 1);
-  world.app_state->bearbeiten.replace(BearbeitenKontext{"notepad.exe", "", "Text", std::string("kürzer")});
+  world.app_state->bearbeiten.replace(BearbeitenKontext{"Text", input::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});
   ASSERT_EQ(world.state(), SessionState::post_processing);
   log::LogCapture logs;
