@@ -1,7 +1,7 @@
 #pragma once
-// What the hotkeys tell the session actor, and the one way they tell it. The
-// actor's handle implements the sender; until it exists, anything that takes
-// a SessionEvent can stand in.
+// What the hotkeys tell the session actor, and the one way they tell it: the
+// session's own events, sent through a SessionHandle in the running program
+// and through anything that takes a SessionEvent in tests.
 
 #include <functional>
 

@@ -413,6 +413,11 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
   log::debug(kSessionLogTarget, "Session-Actor beendet");
 }
 
+void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
+                         runtime::UnboundedChannel<SessionEvent> events) {
+  spawn_task(executor, session_actor(std::move(actor), std::move(events)));
+}
+
 void SessionHandle::send_session_event(SessionEvent event) const {
   if (!channel_.send(event)) {
     log::warn(kSessionLogTarget, "Kommando konnte nicht zugestellt werden", {{"command", session_event_name(event)}});

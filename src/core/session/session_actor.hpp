@@ -73,6 +73,9 @@ class SessionActor {
 // The actor's loop: events and ticks, one at a time, until the channel
 // closes or Shutdown arrives.
 asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events);
+// Starts the loop detached on `executor`; the handles of `events` reach it.
+void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
+                         runtime::UnboundedChannel<SessionEvent> events);
 
 // The sending side of the actor's channel; usable from any thread.
 class SessionHandle {

@@ -23,9 +23,7 @@ class WhisperRecognition final : public Recognizer {
   asio::awaitable<Result<Transcription>> transcribe(Samples samples, Settings settings,
                                                     CancelToken cancel) override {
     auto options = speech::recognition_options(settings);
-    auto heard = co_await loaded_->transcribe(std::move(samples), std::move(options), std::move(cancel));
-    if (!heard) co_return fail(heard.error());
-    co_return Transcription{std::move(heard->text), std::move(heard->language)};
+    co_return co_await loaded_->transcribe(std::move(samples), std::move(options), std::move(cancel));
   }
 
  private:

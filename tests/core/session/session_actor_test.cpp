@@ -268,6 +268,18 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   EXPECT_EQ(world.desktop->windows_hidden, 2);
 }
 
+TEST(SessionActorLoop, RunsFromItsSpawnUntilShutdownArrivesThroughAHandle) {
+  SessionWorld world;
+  runtime::UnboundedChannel<SessionEvent> channel;
+  const SessionHandle handle(channel);
+  log::LogCapture logs;
+  spawn_session_actor(world.io.get_executor(), SessionActor(world.services()), channel);
+  handle.send_session_event(SessionEvent::Shutdown);
+  world.run();
+  EXPECT_EQ(logs.with_message("Session-Actor gestartet").size(), 1u);
+  EXPECT_EQ(logs.with_message("Session-Actor beendet").size(), 1u);
+}
+
 TEST_F(SessionActorTest, HandleAfterTheActorEndedOnlyWarns) {
   runtime::UnboundedChannel<SessionEvent> channel;
   SessionHandle handle(channel);
