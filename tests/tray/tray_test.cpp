@@ -3,7 +3,13 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "lib/app_config.hpp"
+#include "lib/window_permissions.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_tray_host.hpp"
+#include "support/waiting.hpp"
 #include "tray/tray_actions.hpp"
+#include "tray/tray_status.hpp"
 #include "tray/tray_texts.hpp"
 
 namespace zarvo::tray {
@@ -72,6 +78,26 @@ TEST(TrayActions, OnlyTheLeftReleaseShowsTheWindow) {
   EXPECT_TRUE(controls.calls.empty());
   on_tray_icon_click(controls, {MouseButton::left, ButtonState::up});
   EXPECT_EQ(controls.calls, std::vector<std::string>{"show"});
+}
+
+TEST(TrayStatus, AMissingIconSkipsTheChangeAndTheTaskEndsWithTheChannel) {
+  runtime::Runtime runtime(1, 1);
+  runtime.start();
+  auto desktop = std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
+  auto host = std::make_shared<platform::FakeTrayHost>();
+  std::atomic<bool> ended = false;
+  auto watch = std::make_unique<core::StateWatch>(SessionState::idle);
+  runtime.spawn([receiver = watch->subscribe(), desktop, host, &ended]() mutable -> asio::awaitable<void> {
+    co_await tray_status_task(std::move(receiver), desktop, host);
+    ended = true;
+  });
+  log::LogCapture capture;
+  watch->publish(SessionState::recording);
+  ASSERT_TRUE(testing::wait_until([&] { return desktop->run_posted() == 1; }));
+  EXPECT_TRUE(capture.records().empty());  // no tooltip was attempted
+  watch.reset();
+  EXPECT_TRUE(testing::wait_until([&] { return ended.load(); }));
+  runtime.stop();
 }
 
 }  // namespace
