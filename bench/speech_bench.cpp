@@ -16,7 +16,7 @@
 #include "speech/vad.hpp"
 #include "speech/whisper_api.hpp"
 #include "speech/whisper_recognizer.hpp"
-#include "support/speech/run_task.hpp"
+#include "support/waiting.hpp"
 #include "support/speech/speech_assets.hpp"
 
 namespace {

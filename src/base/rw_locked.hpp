@@ -26,6 +26,13 @@ class RwLocked {
     return std::forward<F>(read)(static_cast<const T&>(value_));
   }
 
+  // Runs `change` on the value under the write lock and returns its result.
+  template <class F>
+  auto write(F&& change) {
+    std::unique_lock lock(mutex_);
+    return std::forward<F>(change)(value_);
+  }
+
   // Moves the value out and leaves a default one behind, in one step.
   T take() { return exchange(T{}); }
 

@@ -1,17 +1,11 @@
 #pragma once
-// A pending edit request: where the selection came from, the selected text
-// and the user's instruction, if any.
+// The pending edit request as the shared state keeps it; the type is the one
+// the selection fetch builds, so the whole target window travels with it.
 
-#include <optional>
-#include <string>
+#include "input/bearbeiten_kontext.hpp"
 
 namespace zarvo::core {
 
-struct BearbeitenKontext {
-  std::string ziel_programm;  // process file name of the target window
-  std::string ziel_titel;     // title of the target window
-  std::string auswahl;        // the selected text
-  std::optional<std::string> anweisung;
-};
+using BearbeitenKontext = input::BearbeitenKontext;
 
 }  // namespace zarvo::core

@@ -1,27 +1,15 @@
 #pragma once
-// What the hotkeys tell the session actor, and the one way they tell it. The
-// actor's handle implements the sender; until it exists, anything that takes
-// a SessionEvent can stand in.
+// What the hotkeys tell the session actor, and the one way they tell it: the
+// session's own events, sent through a SessionHandle in the running program
+// and through anything that takes a SessionEvent in tests.
 
-#include <cstdint>
 #include <functional>
-#include <string_view>
+
+#include "core/session/session_event.hpp"
 
 namespace zarvo::hotkey {
 
-enum class SessionEvent : std::uint8_t {
-  HotkeyPressed,
-  HotkeyReleased,
-  ToggleRequested,
-  BearbeitenAngefordert,
-  BearbeitenAusfuehren,
-  HotkeyAborted,
-  StopRequested,
-  Cancel,
-  Shutdown,
-};
-
-std::string_view session_event_name(SessionEvent event);
+using core::session::SessionEvent;
 
 // Never blocks; a closed session channel is the sender's business.
 using SessionEventSender = std::function<void(SessionEvent)>;

@@ -1,13 +1,97 @@
 #include "overlay/bearbeiten_window.hpp"
 
+#include <exception>
+
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/runtime/blocking_pool.hpp"
+#include "base/text.hpp"
+#include "core/session/session_services.hpp"
+#include "input/auswahl.hpp"
+#include "overlay/bearbeiten_placement.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace zarvo::overlay {
 namespace {
 
 constexpr std::string_view kLog = "zarvo_voice_lib::overlay::bearbeiten";
+constexpr platform::LogicalSize kBearbeitenSize{kBearbeitenWidth, kBearbeitenHeight};
+
+// The fetch's own outcome; none when the blocking job ended without one.
+asio::awaitable<std::optional<Result<input::BearbeitenKontext>>> fetch_on_pool(
+    std::shared_ptr<input::InsertionDesktop> selection, input::TargetWindow target) {
+  auto job = [selection, target = std::move(target)] { return input::fetch_selection(*selection, target); };
+  try {
+    co_return co_await runtime::run_blocking(std::move(job));
+  } catch (const std::exception& lost) {
+    log::error(core::session::kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", lost.what()}});
+    co_return std::nullopt;
+  }
+}
+
+std::string opened_payload(std::uint64_t zeichen, std::string_view ziel) {
+  json::Writer out;
+  out.begin_object();
+  out.key("zeichen");
+  out.number(zeichen);
+  out.key("ziel");
+  out.string(ziel);
+  out.end_object();
+  return out.take();
+}
+
+void warn_on_failure(const Result<void>& done, std::string_view message) {
+  if (!done) log::warn(kLog, message, {{"error", done.error().message()}});
+}
+
+// Physical pixels become the framework's logical ones at the window's scale.
+Result<void> move_next_to_pointer(platform::Desktop& desktop, platform::PointerMonitors& screens) {
+  const auto position = bearbeiten_position(screens);
+  if (!position) return {};
+  auto scale = desktop.scale_factor(kBearbeitenLabel);
+  if (!scale) return fail(scale.error());
+  return desktop.set_position(kBearbeitenLabel, {position->x / *scale, position->y / *scale});
+}
+
+void present(platform::Desktop& desktop, platform::PointerMonitors& screens, std::string payload) {
+  if (!desktop.has_window(kBearbeitenLabel)) {
+    log::error(kLog, "Fenster „bearbeiten“ fehlt in der Konfiguration");
+    return;
+  }
+  warn_on_failure(desktop.set_size(kBearbeitenLabel, kBearbeitenSize), "Grösse des Bearbeiten-Fensters nicht gesetzt");
+  warn_on_failure(move_next_to_pointer(desktop, screens), "Bearbeiten-Fenster konnte nicht platziert werden");
+  // The page learns the request before it becomes visible.
+  warn_on_failure(desktop.emit("bearbeiten_geoeffnet", std::move(payload)), "Bearbeiten-Fenster nicht benachrichtigt");
+  warn_on_failure(desktop.show(kBearbeitenLabel), "Bearbeiten-Fenster konnte nicht gezeigt werden");
+  warn_on_failure(desktop.focus(kBearbeitenLabel), "Bearbeiten-Fenster bekam den Fokus nicht");
+}
 
 }  // namespace
+
+asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std::shared_ptr<core::AppState> state,
+                                             input::TargetWindow target) {
+  auto fetched = co_await fetch_on_pool(parts.selection, std::move(target));
+  if (!fetched) co_return;
+  if (!*fetched) {
+    core::report_error(parts.report, fetched->error());
+    co_return;
+  }
+  auto& kontext = **fetched;
+  const std::uint64_t zeichen = text::char_count(kontext.auswahl);
+  const std::string ziel = kontext.target.exe;
+  log::info(core::session::kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", ziel}});
+  state->bearbeiten.replace(std::move(kontext));
+  present(*parts.desktop, *parts.screens, opened_payload(zeichen, ziel));
+}
+
+void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowDesktop parts,
+                             std::shared_ptr<core::AppState> state, input::TargetWindow target) {
+  core::session::spawn_task(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
+}
 
 void hide_bearbeiten_window(platform::Desktop& desktop) {
   if (!desktop.has_window(kBearbeitenLabel)) return;
@@ -17,3 +101,5 @@ void hide_bearbeiten_window(platform::Desktop& desktop) {
 }
 
 }  // namespace zarvo::overlay
+
+#pragma GCC diagnostic pop

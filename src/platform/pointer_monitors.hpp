@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace zarvo::platform {
+#include "platform/geometry.hpp"
 
-struct PointerPosition {
-  double x = 0;
-  double y = 0;
-};
+namespace zarvo::platform {
 
 struct MonitorArea {
   // Work area: the monitor without panels and docks.

@@ -18,8 +18,10 @@ void on_tray_menu_event(TrayControls& controls, std::string_view entry_id) {
   }
 }
 
-void on_tray_icon_click(TrayControls& controls, MouseButton button, ButtonState state) {
-  if (button == MouseButton::left && state == ButtonState::up) controls.show_main_window();
+void on_tray_icon_click(TrayControls& controls, const platform::TrayClick& click) {
+  if (click.button == platform::MouseButton::left && click.state == platform::ButtonState::up) {
+    controls.show_main_window();
+  }
 }
 
 }  // namespace zarvo::tray

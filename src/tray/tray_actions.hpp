@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/tray.hpp"
+
 namespace zarvo::tray {
 
 class TrayControls {
@@ -18,11 +20,8 @@ class TrayControls {
   virtual void quit() = 0;
 };
 
-enum class MouseButton { left, middle, right };
-enum class ButtonState { down, up };
-
 void on_tray_menu_event(TrayControls& controls, std::string_view entry_id);
 // Only the release of the left button shows the main window.
-void on_tray_icon_click(TrayControls& controls, MouseButton button, ButtonState state);
+void on_tray_icon_click(TrayControls& controls, const platform::TrayClick& click);
 
 }  // namespace zarvo::tray

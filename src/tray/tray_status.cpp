@@ -4,14 +4,21 @@
 #include "tray/tray_texts.hpp"
 
 namespace zarvo::tray {
+namespace {
 
-asio::awaitable<void> tray_status_task(core::StateWatch::Receiver states, TooltipHost& host) {
+void show_tooltip(platform::TrayHost& host, core::SessionState state) {
+  if (!host.has_icon(kTrayIconId)) return;
+  if (auto set = host.set_tooltip(kTrayIconId, tray_tooltip(state)); !set) {
+    log::debug(kTrayLogTarget, "Hinweistext nicht gesetzt", {{"error", set.error()}});
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> tray_status_task(core::StateWatch::Receiver states, std::shared_ptr<platform::Desktop> desktop,
+                                       std::shared_ptr<platform::TrayHost> host) {
   while (co_await states.changed()) {
-    const core::SessionState state = states.value();
-    if (!host.has_icon(kTrayIconId)) continue;
-    if (auto set = host.set_tooltip(kTrayIconId, tray_tooltip(state)); !set) {
-      log::debug(kTrayLogTarget, "Hinweistext nicht gesetzt", {{"error", set.error()}});
-    }
+    desktop->post([host, state = states.value()] { show_tooltip(*host, state); });
   }
 }
 

@@ -4,23 +4,18 @@
 
 #include <asio/awaitable.hpp>
 
-#include <string_view>
+#include <memory>
 
-#include "base/result.hpp"
 #include "core/state.hpp"
+#include "platform/desktop.hpp"
+#include "platform/tray.hpp"
 
 namespace zarvo::tray {
 
-// The framework's side of the tray icon, as far as the status task needs it.
-class TooltipHost {
- public:
-  virtual ~TooltipHost() = default;
-  virtual bool has_icon(std::string_view id) = 0;
-  virtual Result<void> set_tooltip(std::string_view id, std::string_view tooltip) = 0;
-};
-
 // Only changes after the receiver's subscription count; ends when the
-// state channel closes. A missing icon skips the change.
-asio::awaitable<void> tray_status_task(core::StateWatch::Receiver states, TooltipHost& host);
+// state channel closes. The tray lives on the main thread, so each new
+// tooltip is handed to it there; a missing icon skips the change.
+asio::awaitable<void> tray_status_task(core::StateWatch::Receiver states, std::shared_ptr<platform::Desktop> desktop,
+                                       std::shared_ptr<platform::TrayHost> host);
 
 }  // namespace zarvo::tray

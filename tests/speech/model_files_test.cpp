@@ -9,7 +9,7 @@
 #include "speech/model_files.hpp"
 #include "speech/model_progress.hpp"
 #include "support/recording_event_sink.hpp"
-#include "support/speech/run_task.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::speech {
 namespace {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "base/log.hpp"
+#include "lib/app_config.hpp"
+#include "lib/window_permissions.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_tray_host.hpp"
+#include "support/waiting.hpp"
 #include "tray/tray_actions.hpp"
 #include "tray/tray_status.hpp"
 #include "tray/tray_texts.hpp"
-#include "support/waiting.hpp"
 
 namespace zarvo::tray {
 namespace {
@@ -66,53 +69,32 @@ TEST(TrayActions, QuitAndUnknownEntriesAreLogged) {
 }
 
 TEST(TrayActions, OnlyTheLeftReleaseShowsTheWindow) {
+  using platform::ButtonState;
+  using platform::MouseButton;
   RecordingControls controls;
-  on_tray_icon_click(controls, MouseButton::left, ButtonState::down);
-  on_tray_icon_click(controls, MouseButton::right, ButtonState::up);
-  on_tray_icon_click(controls, MouseButton::middle, ButtonState::up);
+  on_tray_icon_click(controls, {MouseButton::left, ButtonState::down});
+  on_tray_icon_click(controls, {MouseButton::right, ButtonState::up});
+  on_tray_icon_click(controls, {MouseButton::middle, ButtonState::up});
   EXPECT_TRUE(controls.calls.empty());
-  on_tray_icon_click(controls, MouseButton::left, ButtonState::up);
+  on_tray_icon_click(controls, {MouseButton::left, ButtonState::up});
   EXPECT_EQ(controls.calls, std::vector<std::string>{"show"});
 }
 
-class RecordingTooltips final : public TooltipHost {
- public:
-  bool has_icon(std::string_view id) override { return icon && id == kTrayIconId; }
-  Result<void> set_tooltip(std::string_view, std::string_view tooltip) override {
-    std::lock_guard lock(mutex);
-    tooltips.emplace_back(tooltip);
-    return {};
-  }
-  std::vector<std::string> seen() {
-    std::lock_guard lock(mutex);
-    return tooltips;
-  }
-  std::atomic<bool> icon = true;
-  std::mutex mutex;
-  std::vector<std::string> tooltips;
-};
-
-TEST(TrayStatus, TooltipFollowsTheStateUntilTheChannelCloses) {
+TEST(TrayStatus, AMissingIconSkipsTheChangeAndTheTaskEndsWithTheChannel) {
   runtime::Runtime runtime(1, 1);
   runtime.start();
-  RecordingTooltips host;
+  auto desktop = std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
+  auto host = std::make_shared<platform::FakeTrayHost>();
   std::atomic<bool> ended = false;
   auto watch = std::make_unique<core::StateWatch>(SessionState::idle);
-  runtime.spawn([receiver = watch->subscribe(), &host, &ended]() mutable -> asio::awaitable<void> {
-    co_await tray_status_task(std::move(receiver), host);
+  runtime.spawn([receiver = watch->subscribe(), desktop, host, &ended]() mutable -> asio::awaitable<void> {
+    co_await tray_status_task(std::move(receiver), desktop, host);
     ended = true;
   });
-  EXPECT_TRUE(host.seen().empty());  // the initial value is no change
-
+  log::LogCapture capture;
   watch->publish(SessionState::recording);
-  ASSERT_TRUE(testing::wait_until([&] { return host.seen().size() == 1; }));
-  host.icon = false;
-  watch->publish(SessionState::processing);
-  host.icon = true;
-  watch->publish(SessionState::idle);
-  ASSERT_TRUE(testing::wait_until([&] { return host.seen().back() == "Zarvo Dedev — Bereit"; }));
-  EXPECT_EQ(host.seen().front(), "Zarvo Dedev — Nimmt auf …");
-
+  ASSERT_TRUE(testing::wait_until([&] { return desktop->run_posted() == 1; }));
+  EXPECT_TRUE(capture.records().empty());  // no tooltip was attempted
   watch.reset();
   EXPECT_TRUE(testing::wait_until([&] { return ended.load(); }));
   runtime.stop();

@@ -352,12 +352,12 @@ void SessionActor::edit_request() {
                {{"state", session_state_name(state)}});
     return;
   }
-  edit_target_ = services_->desktop->capture_target();
-  if (!edit_target_) {
+  auto target = services_->desktop->capture_target();
+  if (!target) {
     report(AppError(ErrorKind::text_injection_failed));
     return;
   }
-  services_->desktop->spawn_bearbeiten_window(*edit_target_);
+  services_->desktop->spawn_bearbeiten_window(std::move(*target));
 }
 
 void SessionActor::edit_run() {
@@ -368,13 +368,7 @@ void SessionActor::edit_run() {
     desktop.hide_bearbeiten_window();
     return;
   }
-  // The request carries only the program's name; the window is the one
-  // captured when the edit key went down.
-  auto target = edit_target_.value_or(input::TargetWindow{.exe = pending->ziel_programm,
-                                                          .title = pending->ziel_titel,
-                                                          .class_name = {},
-                                                          .hwnd = 0,
-                                                          .elevated = false});
+  auto& target = pending->target;
   if (!desktop.bring_to_front(target)) {
     log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
   }
@@ -417,6 +411,11 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
     if (!event || !co_await actor.handle(*event)) break;
   }
   log::debug(kSessionLogTarget, "Session-Actor beendet");
+}
+
+void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
+                         runtime::UnboundedChannel<SessionEvent> events) {
+  spawn_task(executor, session_actor(std::move(actor), std::move(events)));
 }
 
 void SessionHandle::send_session_event(SessionEvent event) const {

@@ -60,7 +60,6 @@ class SessionActor {
   std::unique_ptr<Capture> capture_;
   std::vector<float> samples_;
   std::optional<input::TargetWindow> target_;
-  std::optional<input::TargetWindow> edit_target_;
   std::optional<SilenceDetector> silence_;
   std::optional<discord::PendingMute> discord_mute_;
   SessionTimings timings_;
@@ -74,6 +73,9 @@ class SessionActor {
 // The actor's loop: events and ticks, one at a time, until the channel
 // closes or Shutdown arrives.
 asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events);
+// Starts the loop detached on `executor`; the handles of `events` reach it.
+void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
+                         runtime::UnboundedChannel<SessionEvent> events);
 
 // The sending side of the actor's channel; usable from any thread.
 class SessionHandle {

@@ -14,16 +14,14 @@
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
 #include "core/session/speech_trim.hpp"
+#include "speech/recognizer.hpp"
 
 namespace zarvo::core::session {
 
 // 16 kHz mono samples, shared read-only by the pipeline and its jobs.
-using Samples = std::shared_ptr<const std::vector<float>>;
-
-struct Transcription {
-  std::string text;  // already cleaned by the recogniser
-  std::optional<std::string> language;
-};
+using speech::Samples;
+// Its text is already cleaned by the recogniser.
+using speech::Transcription;
 
 class Recognizer {
  public:

@@ -44,7 +44,7 @@ Conversion read_rechteck(const nlohmann::json& value) {
   std::array<nlohmann::json, 4> raw;
   auto fields = read_with(value, [&](json::Reader& reader) -> CommandArgs::Value {
     reader.read_record(kRechteckShape, [&](std::size_t index) { return reader.read_value(raw[index]); });
-    return std::optional<Rechteck>();
+    return std::optional<overlay::Rechteck>();
   });
   if (!fields) return fields;
   std::array<double, 4> numbers{};
@@ -53,12 +53,12 @@ Conversion read_rechteck(const nlohmann::json& value) {
       return read_with(raw[index], [](json::Reader& reader) -> CommandArgs::Value {
         float ignored = 0;
         reader.read_f32(ignored);
-        return std::optional<Rechteck>();
+        return std::optional<overlay::Rechteck>();
       });
     }
     numbers[index] = raw[index].get<double>();
   }
-  return std::optional<Rechteck>(Rechteck{numbers[0], numbers[1], numbers[2], numbers[3]});
+  return std::optional<overlay::Rechteck>(overlay::Rechteck{numbers[0], numbers[1], numbers[2], numbers[3]});
 }
 
 Conversion convert(ParamType type, const nlohmann::json& value) {
@@ -104,7 +104,7 @@ bool is_optional(ParamType type) {
 
 CommandArgs::Value not_given(ParamType type) {
   if (type == ParamType::optional_text) return std::optional<std::string>();
-  return std::optional<Rechteck>();
+  return std::optional<overlay::Rechteck>();
 }
 
 // Absent or (for the optional types) null: not given; absent for any other

@@ -16,23 +16,14 @@
 #include "core/state.hpp"
 #include "lib/dispatcher/command_table.hpp"
 #include "lib/dispatcher/managed_states.hpp"
+#include "overlay/klickzone_slot.hpp"
 
 namespace zarvo::lib {
-
-// The voice bar's clickable area in window-relative logical pixels.
-struct Rechteck {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
-
-  bool operator==(const Rechteck&) const = default;
-};
 
 class CommandArgs {
  public:
   using Value = std::variant<const ManagedStates*, std::string, std::optional<std::string>, bool, core::SessionState,
-                             core::SignalToneSet, core::Settings, std::optional<Rechteck>>;
+                             core::SignalToneSet, core::Settings, std::optional<overlay::Rechteck>>;
 
   void add(std::string_view name, Value value) { values_.emplace_back(name, std::move(value)); }
 
@@ -58,8 +49,8 @@ class CommandArgs {
     return std::get<core::SignalToneSet>(value(name));
   }
   const core::Settings& settings(std::string_view name) const { return std::get<core::Settings>(value(name)); }
-  const std::optional<Rechteck>& rechteck(std::string_view name) const {
-    return std::get<std::optional<Rechteck>>(value(name));
+  const std::optional<overlay::Rechteck>& rechteck(std::string_view name) const {
+    return std::get<std::optional<overlay::Rechteck>>(value(name));
   }
 
  private:

@@ -255,7 +255,7 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   world.llm->answers = false;
   send({SessionEvent::BearbeitenAngefordert});
   EXPECT_EQ(world.desktop->windows_opened, 1);
-  world.app_state->bearbeiten.replace(BearbeitenKontext{"notepad.exe", "", "Text", std::string("kürzer")});
+  world.app_state->bearbeiten.replace(BearbeitenKontext{"Text", input::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});
   ASSERT_EQ(world.state(), SessionState::post_processing);
   log::LogCapture logs;
@@ -266,6 +266,18 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   // A second run for the same request finds nothing and only hides the window.
   send({SessionEvent::BearbeitenAusfuehren});
   EXPECT_EQ(world.desktop->windows_hidden, 2);
+}
+
+TEST(SessionActorLoop, RunsFromItsSpawnUntilShutdownArrivesThroughAHandle) {
+  SessionWorld world;
+  runtime::UnboundedChannel<SessionEvent> channel;
+  const SessionHandle handle(channel);
+  log::LogCapture logs;
+  spawn_session_actor(world.io.get_executor(), SessionActor(world.services()), channel);
+  handle.send_session_event(SessionEvent::Shutdown);
+  world.run();
+  EXPECT_EQ(logs.with_message("Session-Actor gestartet").size(), 1u);
+  EXPECT_EQ(logs.with_message("Session-Actor beendet").size(), 1u);
 }
 
 TEST_F(SessionActorTest, HandleAfterTheActorEndedOnlyWarns) {

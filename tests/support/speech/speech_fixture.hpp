@@ -17,7 +17,7 @@
 #include "speech/file_hash.hpp"
 #include "speech/speech_state.hpp"
 #include "support/recording_event_sink.hpp"
-#include "support/speech/run_task.hpp"
+#include "support/waiting.hpp"
 #include "support/speech/speech_assets.hpp"
 
 namespace zarvo::testing {

@@ -1,0 +1,59 @@
+#include "core/session/desktop_session.hpp"
+
+#include "input/insert_text.hpp"
+#include "overlay/bearbeiten_window.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::core::session {
+namespace {
+
+// The insertion's view of the parts, owning them for as long as any job
+// holds it.
+struct OwnedInsertionDesktop {
+  DesktopParts parts;
+  input::InsertionDesktop view;
+};
+
+std::shared_ptr<input::InsertionDesktop> insertion_desktop(const DesktopParts& parts, input::Waits waits) {
+  auto owned = std::make_shared<OwnedInsertionDesktop>(
+      OwnedInsertionDesktop{parts,
+                            {*parts.windows, *parts.round_trip, *parts.clipboard, *parts.keys, *parts.held_keys,
+                             std::move(waits)}});
+  return {owned, &owned->view};
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession(asio::any_io_executor executor, DesktopParts parts, ErrorReport report,
+                               input::Waits waits)
+    : executor_(std::move(executor)),
+      parts_(std::move(parts)),
+      report_(std::move(report)),
+      insertion_(insertion_desktop(parts_, std::move(waits))) {}
+
+std::optional<input::TargetWindow> DesktopSession::capture_target() { return input::capture_target(*parts_.windows); }
+
+Result<void> DesktopSession::bring_to_front(const input::TargetWindow& target) {
+  return parts_.activation->activate(target.hwnd);
+}
+
+asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(Settings settings, std::string text,
+                                                                        std::optional<input::TargetWindow> target) {
+  co_return co_await input::insert_text(report_.events, report_.app_state, insertion_, std::move(settings),
+                                        std::move(text), std::move(target));
+}
+
+void DesktopSession::spawn_bearbeiten_window(input::TargetWindow target) {
+  overlay::spawn_bearbeiten_window(executor_, {parts_.desktop, parts_.screens, insertion_, report_},
+                                   report_.app_state, std::move(target));
+}
+
+void DesktopSession::hide_bearbeiten_window() { overlay::hide_bearbeiten_window(*parts_.desktop); }
+
+}  // namespace zarvo::core::session
+
+#pragma GCC diagnostic pop

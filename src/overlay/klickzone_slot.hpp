@@ -1,0 +1,32 @@
+#pragma once
+// The voice bar's clickable part as the page last reported it: written by
+// the page's command, read by the bar's click-zone watcher.
+
+#include <mutex>
+#include <optional>
+
+namespace zarvo::overlay {
+
+// In the page's CSS pixels from the window's top-left corner, which are the
+// window's logical pixels. Neither sign nor size is checked.
+struct Rechteck {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+
+  bool operator==(const Rechteck&) const = default;
+};
+
+class KlickzoneSlot {
+ public:
+  // None: the page has no buttons to click right now.
+  void store(std::optional<Rechteck> zone);
+  std::optional<Rechteck> copy() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<Rechteck> zone_;
+};
+
+}  // namespace zarvo::overlay

@@ -1,0 +1,92 @@
+#include "core/session/desktop_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "input/insertion_fixture.hpp"
+#include "lib/app_config.hpp"
+#include "lib/window_permissions.hpp"
+#include "overlay/bearbeiten_window.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_pointer_monitors.hpp"
+#include "support/session_fakes.hpp"
+#include "support/waiting.hpp"
+
+namespace zarvo::core::session {
+namespace {
+
+class DesktopSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime.start();
+    screens->add_monitor({0, 0, 1920, 1040, 1.0});
+    screens->set_pointer(platform::PointerPosition{100, 100});
+    fake->windows.set_foreground(testing::window_facts(3, "/usr/bin/gedit"));
+    fake->windows.add_window(testing::window_facts(4, "/usr/bin/kate"));
+  }
+  void TearDown() override { runtime.stop(); }
+
+  template <class Part>
+  std::shared_ptr<Part> part(Part& member) {
+    return {fake, &member};
+  }
+  DesktopParts parts() {
+    return {desktop,         part<platform::ForegroundWindow>(fake->windows),
+            part<platform::WindowActivation>(fake->windows), part<platform::WindowRoundTrip>(fake->windows),
+            part<platform::Clipboard>(fake->clipboard),       part<platform::KeyInputSender>(fake->keys),
+            part<platform::ModifierState>(fake->held_keys),   screens};
+  }
+
+  runtime::Runtime runtime;
+  std::shared_ptr<testing::FakeDesktop> fake = std::make_shared<testing::FakeDesktop>();
+  std::shared_ptr<platform::FakeDesktop> desktop =
+      std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
+  std::shared_ptr<platform::fake::FakePointerMonitors> screens =
+      std::make_shared<platform::fake::FakePointerMonitors>();
+  std::shared_ptr<AppState> state = std::make_shared<AppState>(default_settings());
+  std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
+  DesktopSession session{runtime.executor(), parts(),
+                         ErrorReport{state, events, std::make_shared<testing::session::FakeNotifications>(), nullptr},
+                         input::manual_waits(fake->clock)};
+};
+
+TEST_F(DesktopSessionTest, CapturesTheWindowInFrontAndBringsATargetBack) {
+  const auto target = session.capture_target();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->exe, "gedit");
+  EXPECT_EQ(target->hwnd, 3U);
+
+  EXPECT_TRUE(session.bring_to_front(input::TargetWindow{"kate", "Titel", "Fenster", 4, false}));
+  EXPECT_EQ(session.capture_target()->exe, "kate");
+  EXPECT_FALSE(session.bring_to_front(input::TargetWindow{"weg", "", "", 99, false}));
+}
+
+TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
+  const auto target = session.capture_target();
+  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, SessionState::recording));
+  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, SessionState::processing));
+  EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), "gedit");
+  EXPECT_EQ(state->session_status.read().state, SessionState::inserting);
+  EXPECT_FALSE(fake->batches().empty());
+
+  fake->windows.set_foreground(std::nullopt);
+  state->session_status.write([](SessionStatus& status) { status.state = SessionState::processing; });
+  EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), std::nullopt);
+  EXPECT_EQ(events->named("error").size(), 1U);
+}
+
+TEST_F(DesktopSessionTest, OpensTheEditWindowInTheBackgroundAndHidesIt) {
+  fake->keys.on_send = [this](std::span<const platform::KeyInput>) {
+    fake->clipboard.set_content(platform::fake::ClipboardContent{"Satz", {}});
+  };
+  const input::TargetWindow gedit{"gedit", "Titel", "Fenster", 3, false};
+  session.spawn_bearbeiten_window(gedit);
+  ASSERT_TRUE(testing::wait_until([&] { return desktop->window(overlay::kBearbeitenLabel)->focused; }));
+  EXPECT_EQ(state->bearbeiten.copy(), (BearbeitenKontext{"Satz", gedit, std::nullopt}));
+  EXPECT_EQ(desktop->window(overlay::kBearbeitenLabel)->position, (platform::LogicalPosition{112, 112}));
+
+  session.hide_bearbeiten_window();
+  EXPECT_FALSE(desktop->window(overlay::kBearbeitenLabel)->visible);
+}
+
+}  // namespace
+}  // namespace zarvo::core::session
