@@ -11,6 +11,9 @@
 
 #include "base/log.hpp"
 #include "core/handover.hpp"
+#include "core/session/desktop_session.hpp"
+#include "core/session/device_audio_input.hpp"
+#include "core/session/whisper_speech_engine.hpp"
 #include "hotkey/hotkey_start.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
@@ -25,6 +28,7 @@
 #include "secrets/migrate_secrets.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/runtime_status.hpp"
+#include "tray/program_quit.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -101,12 +105,37 @@ platform::DesktopSetup built_in_context() {
   return std::move(job.setup);
 }
 
-HotkeyStarter system_hotkeys(runtime::Runtime& runtime) {
-  return [&runtime](const core::AppState& state, hotkey::SessionEventSender send) -> Result<void> {
+HotkeyStarter system_hotkeys(runtime::Runtime& runtime, std::shared_ptr<platform::KeyboardHook> hook) {
+  return [&runtime, hook](const core::AppState& state, hotkey::SessionEventSender send) -> Result<void> {
     auto taps = platform::system_key_input();
     if (!taps) return fail(taps.error());
-    return hotkey::start_hotkeys(runtime, state, {platform::system_keyboard_hook(), std::move(*taps)},
-                                 std::move(send));
+    return hotkey::start_hotkeys(runtime, state, {hook, std::move(*taps)}, std::move(send));
+  };
+}
+
+// Without the X display's input parts no text can be inserted: the program
+// then runs without a dictation session.
+std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std::shared_ptr<platform::Desktop>& desktop,
+                                           const std::shared_ptr<platform::AudioHost>& audio_host) {
+  auto input = platform::open_desktop_input();
+  if (!input) {
+    log::error(kLibLogTarget, "Diktat nicht verfügbar, die Texteingabe fehlt", {{"error", input.error()}});
+    return std::nullopt;
+  }
+  const auto executor = runtime.executor();
+  const core::session::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
+                                          input->clipboard, input->keys,    input->held_keys,  input->screens};
+  return SessionSeams{
+      .audio = std::make_shared<core::session::DeviceAudioInput>(audio_host, desktop, executor),
+      .speech =
+          [executor, desktop](std::shared_ptr<speech::SpeechState> speech) {
+            return std::make_shared<core::session::WhisperSpeechEngine>(executor, std::move(speech), desktop);
+          },
+      .desktop =
+          [executor, parts](const core::ErrorReport& report) {
+            return std::make_shared<core::session::DesktopSession>(executor, parts, report);
+          },
+      .notifications = platform::system_notifications(),
   };
 }
 
@@ -125,8 +154,11 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   states.manage("state", state);
   Dispatcher dispatcher(runtime, states);
   desktop->set_command_handler(dispatcher_command_handler(dispatcher));
-  const WindowEventRules rules{state, *desktop, [desktop] { desktop->quit(0); }};
+  const auto hook = platform::system_keyboard_hook();
+  const tray::ProgramQuit quit(desktop, hook);
+  const WindowEventRules rules{state, *desktop, [quit] { quit(); }};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
+  const std::shared_ptr<platform::AudioHost> audio_host(&platform::system_audio_host(), [](platform::AudioHost*) {});
 
   const SetupContext setup_context{
       .desktop = desktop,
@@ -136,9 +168,11 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .autostart = platform::system_autostart(),
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
-      // The session joins once its speech engine and desktop side exist.
-      .session = std::nullopt,
-      .start_hotkeys = system_hotkeys(runtime),
+      .session = system_session(runtime, desktop, audio_host),
+      .start_hotkeys = system_hotkeys(runtime, hook),
+      .tray_host = platform::system_tray_host(),
+      .audio_host = audio_host,
+      .quit = quit,
   };
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
   // Nothing runs after the loop: no task is awaited and nothing is saved.

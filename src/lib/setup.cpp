@@ -1,18 +1,25 @@
 #include "lib/setup.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
+#include "audio/monitor.hpp"
 #include "base/log.hpp"
 #include "commands/settings.hpp"
 #include "core/session/session_actor.hpp"
+#include "hotkey/hook_shared.hpp"
+#include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
+#include "lib/dispatcher/shell_commands.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/state_bridge.hpp"
+#include "overlay/klickzone_slot.hpp"
+#include "overlay/voice_bar.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
-#include "hotkey/hook_shared.hpp"
-#include "audio/monitor.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_controls.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -58,22 +65,23 @@ std::shared_ptr<core::session::SessionHandle> start_session(const SetupContext& 
                                                             const std::shared_ptr<speech::SpeechState>& speech) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
+  const core::ErrorReport report{state, context.desktop, seams.notifications, pending.error_counts};
   auto services = std::make_shared<core::session::SessionServices>(core::session::SessionServices{
       .executor = context.runtime.executor(),
       .clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {}),
       .app_state = state,
       .events = context.desktop,
-      .report = {state, context.desktop, seams.notifications, pending.error_counts},
+      .report = report,
       .audio = seams.audio,
       .speech = seams.speech(speech),
       .llm = pending.post_processor,
       .stats = pending.dictation_recorder,
       .discord = pending.discord,
       .addons = pending.addons,
-      .desktop = seams.desktop,
+      .desktop = seams.desktop(report),
   });
   runtime::UnboundedChannel<core::session::SessionEvent> channel;
-  context.runtime.spawn(core::session::session_actor(core::session::SessionActor(services), channel));
+  core::session::spawn_session_actor(context.runtime.executor(), core::session::SessionActor(services), channel);
   auto handle = std::make_shared<core::session::SessionHandle>(channel);
   context.states.manage("session", handle);
   return handle;
@@ -81,20 +89,31 @@ std::shared_ptr<core::session::SessionHandle> start_session(const SetupContext& 
 
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
                    const std::shared_ptr<core::session::SessionHandle>& session) {
-  auto send = [session](hotkey::SessionEvent event) {
-    session->send_session_event(static_cast<core::session::SessionEvent>(event));
-  };
+  auto send = [session](core::session::SessionEvent event) { session->send_session_event(event); };
   if (auto started = context.start_hotkeys(state, send); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
   }
 }
 
+void create_tray(const SetupContext& context, const core::AppState& state,
+                 const core::session::SessionHandle& session) {
+  const tray::TrayWiring wiring{context.runtime, context.desktop, context.tray_host,
+                                app_config().default_window_icon};
+  auto controls = std::make_shared<tray::DesktopTrayControls>(context.desktop, session, context.quit);
+  if (auto created = tray::create_tray(wiring, state, std::move(controls)); !created) {
+    log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
+  }
+}
+
 void register_commands(const SetupContext& context) {
   // After the hotkeys: the settings save reaches the hook only when it runs.
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
-  if (auto registered = register_core_commands(context.dispatcher, settings); !registered) {
-    log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
+  const auto quit = context.quit;
+  const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  for (const auto& registered : {register_core_commands(context.dispatcher, settings),
+                                 register_shell_commands(context.dispatcher, shell)}) {
+    if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }
 
@@ -137,10 +156,14 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));
 
-  // The click-zone slot under "zone", the voice bar with its tasks and the
-  // tray with its status task come here, before the keys.
+  auto zone = std::make_shared<overlay::KlickzoneSlot>();
+  context.states.manage("zone", zone);
+  overlay::setup_voicebar(context.runtime, context.desktop, state, zone);
 
-  if (session) start_hotkeys(context, *state, session);
+  if (session) {
+    create_tray(context, *state, *session);
+    start_hotkeys(context, *state, session);
+  }
   register_commands(context);
 }
 

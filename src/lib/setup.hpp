@@ -14,26 +14,31 @@
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
+#include "core/notify.hpp"
 #include "core/session/audio_input.hpp"
 #include "core/session/session_desktop.hpp"
 #include "core/session/speech_engine.hpp"
 #include "hotkey/session_seam.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
+#include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
 #include "platform/desktop.hpp"
 #include "platform/notifications.hpp"
+#include "platform/tray.hpp"
 #include "speech/speech_state.hpp"
+#include "tray/program_quit.hpp"
 
 namespace zarvo::lib {
 
 inline constexpr const char* kHiddenArgument = "--hidden";
 
-// The session's ties to the desktop and the speech side.
+// The session's ties to the desktop and the speech side; the desktop side
+// reports its failures through the session's own error report.
 struct SessionSeams {
   std::shared_ptr<core::session::AudioInput> audio;
   std::function<std::shared_ptr<core::session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
-  std::shared_ptr<core::session::SessionDesktop> desktop;
+  std::function<std::shared_ptr<core::session::SessionDesktop>(const core::ErrorReport&)> desktop;
   std::shared_ptr<platform::Notifications> notifications;
 };
 
@@ -50,9 +55,15 @@ struct SetupContext {
   std::vector<std::string> args;
   // The folder of the running executable; empty when it is unknown.
   std::filesystem::path program_dir;
-  // None: the program runs without a dictation session and global keys.
+  // None: the program runs without a dictation session, tray and global keys.
   std::optional<SessionSeams> session;
   HotkeyStarter start_hotkeys;
+  std::shared_ptr<platform::TrayHost> tray_host;
+  // Input devices, the listen-in monitor and the tone previews.
+  std::shared_ptr<platform::AudioHost> audio_host;
+  // The tray's "Beenden"; closing the main window without the tray ends
+  // the program the same way.
+  tray::ProgramQuit quit;
   PendingSubsystems pending = pending_subsystems();
 };
 

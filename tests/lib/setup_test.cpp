@@ -12,9 +12,13 @@
 #include "lib/command_bridge.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/window_permissions.hpp"
+#include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_tray_host.hpp"
+#include "overlay/klickzone_slot.hpp"
 #include "speech/cuda/cuda_state.hpp"
+#include "tray/tray_texts.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/session_fakes.hpp"
 #include "support/temp_dir.hpp"
@@ -50,6 +54,9 @@ class Setup : public testing::RuntimeFixture {
           forwarder = std::move(send);
           return hotkey_result;
         },
+        .tray_host = tray_host,
+        .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
+        .quit = tray::ProgramQuit(desktop, nullptr),
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -74,12 +81,14 @@ class Setup : public testing::RuntimeFixture {
       std::make_shared<platform::FakeDesktop>(app_config().windows, window_permissions());
   ManagedStates states;
   Dispatcher dispatcher{runtime, states};
+  std::shared_ptr<platform::FakeTrayHost> tray_host = std::make_shared<platform::FakeTrayHost>();
   std::shared_ptr<platform::FakeAutostart> autostart = std::make_shared<platform::FakeAutostart>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
-                     std::make_shared<fakes::FakeDesktop>(), std::make_shared<fakes::FakeNotifications>()};
+                     [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
+                     std::make_shared<fakes::FakeNotifications>()};
   bool with_session = true;
   Result<void> hotkey_result;
   int hotkey_starts = 0;
@@ -141,7 +150,25 @@ TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
 TEST_F(Setup, WithoutAVoiceBarWindowTheRestIsSetUp) {
   desktop = std::make_shared<platform::FakeDesktop>(windows_without("voicebar"), window_permissions());
   run_setup();
-  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_NE(states.find<overlay::KlickzoneSlot>("zone"), nullptr);
+  EXPECT_TRUE(tray_host->has_icon(tray::kTrayIconId));
+  EXPECT_EQ(hotkey_starts, 1);
+}
+
+TEST_F(Setup, TheTraysQuitEndsTheProgramWithCodeZero) {
+  run_setup();
+  ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId));
+  tray_host->select(tray::kTrayIconId, std::string(tray::kMenuQuit));
+  desktop->run_posted();
+  EXPECT_EQ(desktop->exit_code(), 0);
+}
+
+TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
+  tray_host->fail_next("Kein Fenstersymbol vorhanden");
+  run_setup();
+  const auto logged = logs.with_message("Tray-Symbol konnte nicht angelegt werden", kLibLogTarget);
+  ASSERT_EQ(logged.size(), 1U);
+  EXPECT_EQ(logged[0].level, log::Level::error);
   EXPECT_EQ(hotkey_starts, 1);
 }
 

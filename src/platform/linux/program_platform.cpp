@@ -1,11 +1,17 @@
 #include "platform/linux/program_platform.hpp"
 
+#include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/x11_clipboard.hpp"
+#include "platform/linux/x11_foreground_window.hpp"
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_keyboard_hook.hpp"
+#include "platform/linux/x11_modifier_state.hpp"
+#include "platform/linux/x11_pointer_monitors.hpp"
+#include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 
 namespace zarvo::platform {
@@ -18,6 +24,12 @@ class NotifierNotifications final : public Notifications {
  private:
   LibnotifyNotifier notifier_{"Zarvo Dedev"};
 };
+
+template <class Part>
+Result<std::shared_ptr<Part>> shared(Result<std::unique_ptr<Part>> opened) {
+  if (!opened) return fail(opened.error());
+  return std::shared_ptr<Part>(std::move(*opened));
+}
 
 }  // namespace
 
@@ -38,10 +50,27 @@ std::shared_ptr<Notifications> system_notifications() { return std::make_shared<
 
 std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
 
+std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<AppIndicatorTray>(); }
+
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
-  auto opened = X11KeyInputSender::open();
+  auto opened = shared(X11KeyInputSender::open());
   if (!opened) return fail(opened.error());
   return std::shared_ptr<KeyInputSender>(std::move(*opened));
+}
+
+Result<DesktopInput> open_desktop_input() {
+  auto windows = shared(X11ForegroundWindow::open());
+  auto round_trip = shared(X11WindowRoundTrip::open());
+  auto clipboard = shared(X11Clipboard::open_desktop());
+  auto keys = system_key_input();
+  auto held_keys = shared(X11ModifierState::open());
+  auto screens = shared(X11PointerMonitors::open());
+  for (const AppError* failed : {windows ? nullptr : &windows.error(), round_trip ? nullptr : &round_trip.error(),
+                                 clipboard ? nullptr : &clipboard.error(), keys ? nullptr : &keys.error(),
+                                 held_keys ? nullptr : &held_keys.error(), screens ? nullptr : &screens.error()}) {
+    if (failed != nullptr) return fail(*failed);
+  }
+  return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
 }
 
 }  // namespace zarvo::platform

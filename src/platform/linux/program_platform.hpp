@@ -7,13 +7,20 @@
 
 #include "base/result.hpp"
 #include "platform/autostart.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
+#include "platform/foreground_window.hpp"
 #include "platform/key_input.hpp"
 #include "platform/keyboard_hook.hpp"
+#include "platform/modifier_state.hpp"
 #include "platform/notifications.hpp"
 #include "platform/opener.hpp"
+#include "platform/pointer_monitors.hpp"
+#include "platform/tray.hpp"
+#include "platform/window_activation.hpp"
+#include "platform/window_round_trip.hpp"
 
 namespace zarvo::platform {
 
@@ -33,6 +40,21 @@ std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifications> system_notifications();
 std::shared_ptr<KeyboardHook> system_keyboard_hook();
+std::shared_ptr<TrayHost> system_tray_host();
 Result<std::shared_ptr<KeyInputSender>> system_key_input();
+
+// What text insertion and the edit window work with on the X display.
+struct DesktopInput {
+  std::shared_ptr<ForegroundWindow> windows;
+  std::shared_ptr<WindowActivation> activation;
+  std::shared_ptr<WindowRoundTrip> round_trip;
+  std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<KeyInputSender> keys;
+  std::shared_ptr<ModifierState> held_keys;
+  std::shared_ptr<PointerMonitors> screens;
+};
+
+// Fails with the first part whose X connection cannot be opened.
+Result<DesktopInput> open_desktop_input();
 
 }  // namespace zarvo::platform
