@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "app/private_sound_server.hpp"
 #include "app/running_program.hpp"
+#include "app/tray_menu.hpp"
 #include "platform/x11_desktop.hpp"
 
 namespace zarvo::testing {
@@ -53,8 +58,8 @@ class Program : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(program_path())) << program_path() << " is not built";
   }
 
-  void start_and_wait_for_pages(const std::vector<std::string>& args = {}) {
-    ASSERT_TRUE(program.start(args));
+  void start_and_wait_for_pages(const std::vector<std::string>& extra_environment = {}) {
+    ASSERT_TRUE(program.start({}, {}, extra_environment));
     for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
       ASSERT_TRUE(program.wait_for_log({"Seite geladen", "fenster=\"" + label + "\""}))
           << "the page of " << label << " did not load:\n"
@@ -97,6 +102,74 @@ TEST_F(Program, StartsWithItsPagesAndTheirCommandsReachTheBackEnd) {
   // With the default settings closing hides: the program stays.
   request_close(window_id("Zarvo Dedev"));
   ASSERT_TRUE(program.wait_for_log({"Fenster in den Infobereich verborgen"})) << program.log_text();
+  expect_no_page_errors();
+}
+
+// The voice bar while a dictation runs, found by its title once it is shown.
+unsigned long wait_for_shown_window(const std::string& title) {
+  for (int i = 0; i < 600; ++i) {
+    if (const auto id = window_id(title); id != 0) {
+      if (run_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos) return id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+std::string window_property(unsigned long window, const std::string& name) {
+  return run_output("xprop -id " + std::to_string(window) + " " + name);
+}
+
+unsigned long active_window() {
+  const auto line = run_output("xprop -root _NET_ACTIVE_WINDOW");
+  const auto hash = line.find("# ");
+  return hash == std::string::npos ? 0 : std::stoul(line.substr(hash + 2), nullptr, 16);
+}
+
+// A whole round: the pages' first answers, a dictation key from the
+// keyboard, the state reaching the pages and the voice bar, and "Beenden"
+// from the tray menu.
+TEST_F(Program, ADictationShowsTheVoiceBarAndTheTraysBeendenEndsTheProgram) {
+  PrivateSoundServer sound;
+  ASSERT_TRUE(sound.ready()) << "the private sound server did not start (pulseaudio is installed by scripts/setup)";
+  start_and_wait_for_pages({"PULSE_SERVER=" + sound.address()});
+  // The main page asks for the engine only after its first three answers came back.
+  ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"main\"", "befehl=\"get_engine_status\""}))
+      << program.log_text();
+  ASSERT_TRUE(program.wait_for_log({"Tastaturhook aktiv"})) << program.log_text();
+  const auto main = window_id("Zarvo Dedev");
+
+  HardwareKeyboard keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  keyboard.key(XK_Control_L, true);
+  keyboard.key(XK_Super_L, true);
+
+  // The event reaches the page: the voice bar reads the settings again once
+  // the state leaves idle.
+  EXPECT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"voicebar\"", "befehl=\"get_settings\""}, 2))
+      << program.log_text();
+  const auto bar = wait_for_shown_window("Zarvo Dedev Diktatleiste");
+  ASSERT_NE(bar, 0UL) << program.log_text();
+  const auto state = window_property(bar, "_NET_WM_STATE");
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  EXPECT_NE(window_property(bar, "WM_HINTS").find("input or input focus: False"), std::string::npos);
+  EXPECT_NE(active_window(), bar);
+  EXPECT_EQ(active_window(), main) << "the bar took the focus from the main window";
+
+  keyboard.key(XK_Super_L, false);
+  keyboard.key(XK_Control_L, false);
+  EXPECT_TRUE(program.wait_for_log({"Zustandswechsel", "from=\"recording\"", "to=\"processing\""}))
+      << program.log_text();
+
+  std::optional<TrayMenu> menu;
+  for (int i = 0; i < 100 && !menu; ++i) {
+    menu = find_tray_menu(program.pid());
+    if (!menu) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(menu) << "the tray exports no menu";
+  ASSERT_TRUE(click_tray_entry(*menu, "Beenden"));
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.log_text();
   expect_no_page_errors();
 }
 

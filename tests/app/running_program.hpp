@@ -57,17 +57,20 @@ class RunningProgram {
   }
 
   // Every log line of the program reaches standard error.
-  // `unset` names variables the program does not get.
-  bool start(std::vector<std::string> args = {}, const std::vector<std::string>& unset = {}) {
+  // `unset` names variables the program does not get, `extra` adds some.
+  bool start(std::vector<std::string> args = {}, const std::vector<std::string>& unset = {},
+             const std::vector<std::string>& extra = {}) {
     std::vector<std::string> environment{"HOME=" + home().string(),
                                          "XDG_CONFIG_HOME=" + (home() / ".config").string(),
                                          "XDG_DATA_HOME=" + (home() / ".local" / "share").string(),
                                          "ZARVO_VOICE_LOG=debug,zarvo_voice_lib=trace"};
+    environment.insert(environment.end(), extra.begin(), extra.end());
     for (char** inherited = environ; *inherited != nullptr; ++inherited) {
       const std::string entry(*inherited);
       const auto name = entry.substr(0, entry.find('='));
       if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" && name != "APPDATA" &&
-          name != "LOCALAPPDATA" && name != "ZARVO_VOICE_LOG" && std::ranges::find(unset, name) == unset.end())
+          name != "LOCALAPPDATA" && name != "ZARVO_VOICE_LOG" && std::ranges::find(unset, name) == unset.end() &&
+          std::ranges::none_of(extra, [&](const std::string& added) { return added.starts_with(name + "="); }))
         environment.push_back(entry);
     }
     std::string program = program_path().string();
