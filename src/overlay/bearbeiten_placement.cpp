@@ -21,7 +21,8 @@ std::int32_t saturate(double value) {
 
 }  // namespace
 
-PhysicalPosition place_bearbeiten_window(platform::PointerPosition pointer, const platform::MonitorArea& area) {
+platform::PhysicalPosition place_bearbeiten_window(platform::PointerPosition pointer,
+                                                   const platform::MonitorArea& area) {
   const double s = area.scale;
   const double x = std::max(std::min(pointer.x + kPointerOffset * s, area.left + area.width - kBearbeitenWidth * s),
                             static_cast<double>(area.left));
@@ -31,7 +32,7 @@ PhysicalPosition place_bearbeiten_window(platform::PointerPosition pointer, cons
   return {saturate(std::round(x)), saturate(std::round(y))};
 }
 
-std::optional<PhysicalPosition> bearbeiten_position(platform::PointerMonitors& screens) {
+std::optional<platform::PhysicalPosition> bearbeiten_position(platform::PointerMonitors& screens) {
   const auto pointer = screens.pointer();
   if (!pointer) {
     log::debug(kLog, "Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz");

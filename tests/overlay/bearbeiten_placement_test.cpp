@@ -12,7 +12,7 @@ struct Placement {
   const char* name;
   platform::PointerPosition pointer;
   platform::MonitorArea area;
-  PhysicalPosition expected;
+  platform::PhysicalPosition expected;
 };
 
 class PlacementTable : public ::testing::TestWithParam<Placement> {};
@@ -42,7 +42,7 @@ TEST(BearbeitenPosition, StaysWithoutPointerOrMonitor) {
   EXPECT_FALSE(bearbeiten_position(screens));
   EXPECT_EQ(logs.with_message("Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz").size(), 1u);
   screens.set_pointer(platform::PointerPosition{10, 10});
-  EXPECT_EQ(bearbeiten_position(screens), (PhysicalPosition{22, 22}));
+  EXPECT_EQ(bearbeiten_position(screens), (platform::PhysicalPosition{22, 22}));
 }
 
 }  // namespace
