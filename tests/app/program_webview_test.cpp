@@ -27,6 +27,25 @@ unsigned long window_id(const std::string& title) {
   return found.empty() ? 0 : std::stoul(found);
 }
 
+// The window as the screen shows it; the web view draws off-screen, so the
+// picture is taken from the screen, not from the window.
+bool save_screenshot(unsigned long window, const std::filesystem::path& file) {
+  const auto geometry = run_output("xwininfo -id " + std::to_string(window));
+  const auto number = [&](const std::string& label) {
+    const auto at = geometry.find(label);
+    return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + label.size()));
+  };
+  const int x = number("Absolute upper-left X:");
+  const int y = number("Absolute upper-left Y:");
+  const int width = number("Width:");
+  const int height = number("Height:");
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return false;
+  const auto crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                    std::to_string(y);
+  run_output("import -window root -crop " + crop + " " + file.string());
+  return std::filesystem::exists(file);
+}
+
 // What the title bar's close button does: the window manager is asked to
 // close the window, and the program gets a close request.
 void request_close(unsigned long window) {
@@ -81,10 +100,19 @@ TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
   const auto main = window_id("Zarvo Dedev");
   ASSERT_NE(main, 0UL);
 
+  // Once the page has its first answers it has drawn itself.
+  ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"main\"", "befehl=\"get_engine_status\""}));
   const auto screenshot = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts" / "program-main.png";
   std::filesystem::create_directories(screenshot.parent_path());
-  run_output("import -window " + std::to_string(main) + " " + screenshot.string());
-  EXPECT_TRUE(std::filesystem::exists(screenshot));
+  // The web view paints a moment after its page is ready: until then the
+  // window shows one plain colour.
+  bool painted = false;
+  for (int i = 0; i < 150 && !painted; ++i) {
+    ASSERT_TRUE(save_screenshot(main, screenshot));
+    painted = run_output("identify -format '%k' " + screenshot.string()) != "1";
+    if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(painted) << "the main window never showed its page";
 
   request_close(main);
 
