@@ -105,7 +105,9 @@ class PendingDiscord final : public discord::DiscordMute {
   Result<std::optional<discord::PendingMute>> mute_via_key(const core::DiscordSettings&) override {
     return fail(no_discord());
   }
-  asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::Settings) override { co_return Result<void>{}; }
+  asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::Settings) override {
+    co_return Result<void>{};
+  }
   void spawn_unmute_task(discord::PendingMute, core::DiscordSettings) override {}
   void park_with_delayed_unmute(discord::PendingMute, core::DiscordSettings) override {}
 };

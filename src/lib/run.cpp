@@ -187,8 +187,10 @@ int run(int argc, char** argv) {
       .setup_logging = setup_logging,
       .hand_over = [&args] { return hand_over(args); },
       .migrate_secrets = [] { secrets::migrate_secrets(*platform::system_credential_store()); },
-      .run_framework = [&args](std::shared_ptr<core::AppState> state,
-                               std::filesystem::path settings_path) { return run_framework(args, std::move(state), settings_path); },
+      .run_framework =
+          [&args](std::shared_ptr<core::AppState> state, std::filesystem::path settings_path) {
+            return run_framework(args, std::move(state), settings_path);
+          },
   };
   return run_startup(steps);
 }

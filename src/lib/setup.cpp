@@ -26,6 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(ZARVO_CUDA)
+constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cuda;
+#else
+constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cpu;
+#endif
+
 bool is_blank(std::string_view text) {
   return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
 }
@@ -47,6 +53,7 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
   if (preinstalled) log::info(kLibLogTarget, "Beigelegte Modelle gefunden", {{"dir", *preinstalled}});
   speech::SpeechEnvironment environment;
   environment.folders = {models, preinstalled};
+  environment.compiled_backend = kCompiledBackend;
   return std::make_shared<speech::SpeechState>(std::move(environment));
 }
 
@@ -119,7 +126,9 @@ void register_commands(const SetupContext& context) {
 
 }  // namespace
 
-bool started_hidden(const std::vector<std::string>& args) { return std::ranges::find(args, kHiddenArgument) != args.end(); }
+bool started_hidden(const std::vector<std::string>& args) {
+  return std::ranges::find(args, kHiddenArgument) != args.end();
+}
 
 fs::path models_folder(const core::Settings& settings, const fs::path& settings_path) {
   const auto& chosen = settings.whisper.model_dir;
@@ -131,7 +140,8 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   spawn_state_bridge(context.runtime, context.desktop, state->state_tx);
 
   auto speech = speech_state(context, *state, settings_path);
-  context.states.manage("cuda", std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir)));
+  auto cuda = std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir));
+  context.states.manage("cuda", std::move(cuda));
   context.states.manage("speech", speech);
 
   // Statistics: the store over stats.json, word_counts.json and ziele.json

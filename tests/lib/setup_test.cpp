@@ -201,7 +201,8 @@ TEST_P(HiddenStart, HidesTheMainWindowForAnExactArgumentAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HiddenStart,
-                         ::testing::Values(HiddenCase{{"zarvo_voice"}, false}, HiddenCase{{"zarvo_voice", "--hidden"}, true},
+                         ::testing::Values(HiddenCase{{"zarvo_voice"}, false},
+                                           HiddenCase{{"zarvo_voice", "--hidden"}, true},
                                            HiddenCase{{"zarvo_voice", "--x", "--hidden"}, true},
                                            HiddenCase{{"--hidden"}, true},
                                            HiddenCase{{"zarvo_voice", "--Hidden", "--hidden=1"}, false}));

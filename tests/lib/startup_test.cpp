@@ -117,7 +117,8 @@ TEST_P(StartupSettings, LoadsOrFallsBackToTheDefaultsWithoutWriting) {
   EXPECT_EQ(started_path, data_dir() / "settings.json");
   ASSERT_NE(started_state->config_path.get(), nullptr);
   EXPECT_EQ(*started_state->config_path.get(), data_dir() / "settings.json");
-  EXPECT_EQ(started_state->settings.copy().audio.vad_silence_ms, c.loaded ? 1500U : core::default_settings().audio.vad_silence_ms);
+  const auto silence_ms = started_state->settings.copy().audio.vad_silence_ms;
+  EXPECT_EQ(silence_ms, c.loaded ? 1500U : core::default_settings().audio.vad_silence_ms);
   if (c.file) {
     EXPECT_EQ(read_file_bytes(data_dir() / "settings.json").value(), *c.file);
   } else {
