@@ -59,6 +59,8 @@ asio::awaitable<Result<void>> install_cuda_runtime(std::shared_ptr<cuda::CudaSta
   // or may have finished the job meanwhile.
   co_await turn.wait_for_previous();
   if (ready()) co_return Result<void>{};
+  // Replaced or cancelled while it waited: it never began.
+  if (turn.token().is_cancelled()) co_return fail(AppError::cancelled());
   auto installing = cuda::cuda_runtime_installer(cuda_state->config, turn.token(), *events);
   co_return co_await std::move(installing);
 }
@@ -70,6 +72,10 @@ Result<void> cancel_cuda_install(cuda::CudaState& cuda_state) {
 
 Result<void> remove_cuda_runtime(const cuda::CudaState& cuda_state) {
   return cuda::remove_cuda_runtime(cuda_state.config);
+}
+
+std::string get_hardware(const hardware::HardwareSources& sources) {
+  return hardware::to_json(hardware::detect_hardware(sources)).dump();
 }
 
 }  // namespace zarvo::commands

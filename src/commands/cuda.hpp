@@ -1,6 +1,7 @@
 #pragma once
-// The cuBLAS runtime commands of the pages: its status with the advice for
-// the chosen model, its installation, the cancel of that, and its removal.
+// The cuBLAS runtime and hardware commands of the pages: the runtime's
+// status with the advice for the chosen model, its installation, the cancel
+// of that, its removal, and the hardware report.
 
 #include <asio.hpp>
 
@@ -10,6 +11,7 @@
 #include "base/event_sink.hpp"
 #include "base/result.hpp"
 #include "core/app_state.hpp"
+#include "hardware/hardware_info.hpp"
 #include "hardware/nvml_library.hpp"
 #include "speech/cuda/cuda_state.hpp"
 
@@ -25,5 +27,8 @@ asio::awaitable<Result<void>> install_cuda_runtime(std::shared_ptr<speech::cuda:
 // Never fails, also with no installation running.
 Result<void> cancel_cuda_install(speech::cuda::CudaState& cuda);
 Result<void> remove_cuda_runtime(const speech::cuda::CudaState& cuda);
+
+// `HardwareInfo` as JSON, taken afresh. Never fails.
+std::string get_hardware(const hardware::HardwareSources& sources);
 
 }  // namespace zarvo::commands

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "base/clock.hpp"
-#include "base/http/status_text.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "speech/blocking_job.hpp"
@@ -23,22 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-AppError nvidia_transfer_error(const http::HttpError& error) {
-  if (error.error_class == http::ErrorClass::timeout || error.error_class == http::ErrorClass::no_connection) {
-    return AppError::internal("NVIDIA ist nicht erreichbar.");
-  }
-  return AppError::internal("Übertragung fehlgeschlagen: " + error.text);
-}
-
-AppError nvidia_status_error(int status) {
-  return AppError::internal("NVIDIA antwortete mit " + http::status_text(status) + ".");
-}
-
 constexpr download::ServerWording kNvidiaWording{
     .log_target = kCudaLogTarget,
     .restart_warning = "Kein Fortsetzen möglich, der Download beginnt neu",
-    .transfer_error = nvidia_transfer_error,
-    .status_error = nvidia_status_error,
+    .timeout = "NVIDIA ist nicht erreichbar.",
+    .no_connection = "NVIDIA ist nicht erreichbar.",
+    .transfer_failed = "Übertragung fehlgeschlagen: ",
+    .status_refused = "NVIDIA antwortete mit ",
 };
 
 fs::path partial_archive(const CudaConfig& config) { return config.shared_dir / kPartialArchiveName; }

@@ -7,6 +7,8 @@
 
 #include "base/http/client.hpp"
 #include "base/http/file_sink.hpp"
+#include "base/http/http_error.hpp"
+#include "base/http/status_text.hpp"
 #include "base/log.hpp"
 #include "speech/model_progress.hpp"
 
@@ -24,13 +26,12 @@ class PacedFileSink final : public http::BodySink {
 
   std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead& head) override {
     if (!head.is_success()) return http::BodyWanted::no;
-    if (head.status == 206 && !starts_at_have(head)) {
-      return refuse(SinkFailure::transfer, fmt::format("the server sent a range other than the one from byte {} on",
-                                                       download_.have));
-    }
     if (download_.have > 0 && head.status != 206) log::warn(wording_.log_target, wording_.restart_warning);
     auto wanted = file_.begin(head);
-    if (!wanted) return refuse(SinkFailure::open, wanted.error());
+    // The file sink refuses a range it cannot append, which is the server's
+    // fault rather than the file's.
+    if (!wanted) return refuse(head.status == 206 && !starts_at_have(head) ? SinkFailure::transfer : SinkFailure::open,
+                               wanted.error());
     pacer_.emplace(clock_);
     report();
     return wanted;
@@ -76,9 +77,21 @@ class PacedFileSink final : public http::BodySink {
   std::string failure_text_;
 };
 
+AppError transfer_error(const ServerWording& wording, const http::HttpError& error) {
+  switch (error.error_class) {
+    case http::ErrorClass::timeout: return AppError::internal(std::string(wording.timeout));
+    case http::ErrorClass::no_connection: return AppError::internal(std::string(wording.no_connection));
+    default: return AppError::internal(std::string(wording.transfer_failed) + error.text);
+  }
+}
+
+AppError status_error(const ServerWording& wording, int status) {
+  return AppError::internal(std::string(wording.status_refused) + http::status_text(status) + ".");
+}
+
 std::optional<AppError> sink_error(const PacedFileSink& sink, const ServerWording& wording) {
   switch (sink.failure()) {
-    case SinkFailure::transfer: return wording.transfer_error({http::ErrorClass::other, sink.failure_text()});
+    case SinkFailure::transfer: return transfer_error(wording, {http::ErrorClass::other, sink.failure_text()});
     case SinkFailure::open: return AppError::internal("Zieldatei nicht schreibbar: " + sink.failure_text());
     case SinkFailure::write: return AppError::internal("Schreiben fehlgeschlagen: " + sink.failure_text());
     case SinkFailure::too_long:
@@ -91,7 +104,10 @@ std::optional<AppError> sink_error(const PacedFileSink& sink, const ServerWordin
 
 Result<DownloadEnd> download_to_partial_file(const PartialDownload& download, const ServerWording& wording,
                                              const CancelToken& cancel, EventSink& events, const Clock& clock) {
-  const http::Client client({.user_agent = download.user_agent, .connect_timeout = kDownloadConnectTimeout});
+  http::ClientOptions options;
+  options.user_agent = download.user_agent;
+  options.connect_timeout = kDownloadConnectTimeout;
+  const http::Client client(std::move(options));
   http::Request request(http::Method::get, download.url);
   if (download.have > 0) request.headers.push_back(http::range_from(download.have));
 
@@ -100,9 +116,9 @@ Result<DownloadEnd> download_to_partial_file(const PartialDownload& download, co
   if (!head && head.error().error_class == http::ErrorClass::sink) {
     if (auto failure = sink_error(sink, wording)) return fail(*failure);
   } else if (!head && head.error().error_class != http::ErrorClass::cancelled) {
-    return fail(wording.transfer_error(head.error()));
+    return fail(transfer_error(wording, head.error()));
   } else if (head && !head->is_success()) {
-    return fail(wording.status_error(head->status));
+    return fail(status_error(wording, head->status));
   }
   if (auto flushed = sink.finish(); !flushed) return fail(AppError::internal("Puffer nicht schreibbar: " + flushed.error()));
   sink.report();

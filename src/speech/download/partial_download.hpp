@@ -13,7 +13,6 @@
 #include "base/cancel_token.hpp"
 #include "base/clock.hpp"
 #include "base/event_sink.hpp"
-#include "base/http/http_error.hpp"
 #include "base/result.hpp"
 
 namespace zarvo::speech::download {
@@ -23,9 +22,13 @@ struct ServerWording {
   std::string_view log_target;
   // WARN when a resumed download has to start from zero.
   std::string_view restart_warning;
-  AppError (*transfer_error)(const http::HttpError& error);
-  // The status outside 200..299.
-  AppError (*status_error)(int status);
+  // A time-out, and a connection that could not be made.
+  std::string_view timeout;
+  std::string_view no_connection;
+  // Followed by the client's error text.
+  std::string_view transfer_failed;
+  // Followed by the status code with its reason phrase and a full stop.
+  std::string_view status_refused;
 };
 
 struct PartialDownload {

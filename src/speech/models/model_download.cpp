@@ -5,37 +5,26 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "base/http/status_text.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
 #include "speech/file_hash.hpp"
-#include "speech/models/check_mark.hpp"
 #include "speech/models/models_log_target.hpp"
+#include "speech/models/verify_model.hpp"
 
 namespace zarvo::speech::models {
 namespace {
 
 namespace fs = std::filesystem;
 
-AppError model_host_transfer_error(const http::HttpError& error) {
-  if (error.error_class == http::ErrorClass::timeout) return AppError::internal("Der Modellserver antwortet nicht.");
-  if (error.error_class == http::ErrorClass::no_connection) {
-    return AppError::internal("Keine Verbindung zum Modellserver. Prüfe die Internetverbindung.");
-  }
-  return AppError::internal("Übertragungsfehler: " + error.text);
-}
-
-AppError model_host_status_error(int status) {
-  return AppError::internal("Der Modellserver antwortete mit " + http::status_text(status) + ".");
-}
-
 constexpr download::ServerWording kModelHostWording{
     .log_target = kModelsLogTarget,
     .restart_warning = "Der Server unterstützt keine Fortsetzung, der Download beginnt neu",
-    .transfer_error = model_host_transfer_error,
-    .status_error = model_host_status_error,
+    .timeout = "Der Modellserver antwortet nicht.",
+    .no_connection = "Keine Verbindung zum Modellserver. Prüfe die Internetverbindung.",
+    .transfer_failed = "Übertragungsfehler: ",
+    .status_refused = "Der Modellserver antwortete mit ",
 };
 
 fs::path with_suffix(fs::path path, std::string_view suffix) {
@@ -69,7 +58,7 @@ asio::awaitable<Result<std::string>> hash_with_reports(const ModelDownloadContex
   co_return co_await std::move(hashing);
 }
 
-bool exists(const fs::path& path) {
+bool path_exists(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);
 }
@@ -93,14 +82,14 @@ asio::awaitable<Result<CopyOutcome>> take_over_preinstalled(const ModelDownloadC
   const auto digest = co_await hash_with_reports(context, entry, target);
   if (!digest) co_return fail(digest.error());
   if (digest_matches(*digest, entry.sha256)) {
-    if (auto written = co_await write_check_mark(context.folders.models_dir, entry); !written) {
+    if (auto written = co_await write_check_mark_on_pool(context.folders.models_dir, entry); !written) {
       co_return fail(written.error());
     }
     log::info(kModelsLogTarget, "Modell übernommen und geprüft", {{"model", entry.id}, {"bytes", entry.size_bytes}});
     co_return CopyOutcome::taken;
   }
   co_await download::delete_ignoring_failure(target);
-  auto still_there = [source]() -> Result<bool> { return exists(source); };
+  auto still_there = [source]() -> Result<bool> { return path_exists(source); };
   const auto left = co_await download::run_blocking_step(std::move(still_there), "");
   log::error(kModelsLogTarget, "Beigelegtes Modell beschädigt", {{"model", entry.id}, {"erhalten", *digest}});
   co_return left.value_or(false) ? CopyOutcome::corrupt_left : CopyOutcome::corrupt_gone;
@@ -155,7 +144,7 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
   if (auto renamed = co_await download::run_blocking_step(std::move(rename), "Umbenennen fehlgeschlagen: "); !renamed) {
     co_return fail(renamed.error());
   }
-  if (auto written = co_await write_check_mark(models_dir, entry); !written) co_return fail(written.error());
+  if (auto written = co_await write_check_mark_on_pool(models_dir, entry); !written) co_return fail(written.error());
   log::info(kModelsLogTarget, "Modell geladen und geprüft", {{"model", entry.id}, {"bytes", end.done}});
   co_return target;
 }
@@ -175,8 +164,9 @@ asio::awaitable<Result<fs::path>> model_download(const ModelDownloadContext& con
     if (!taken) co_return fail(taken.error());
     if (*taken == CopyOutcome::taken) co_return target;
     if (*taken == CopyOutcome::corrupt_gone) co_return fail(AppError(ErrorKind::model_corrupt));
-    // A damaged copy that cannot be deleted would block every download;
-    // it is passed over for the model host.
+    // A damaged copy that cannot be deleted would block every download: it
+    // is passed over from now on, and the model host serves this request.
+    reject_preinstalled_copy(*preinstalled);
   }
   co_return co_await download_from_model_host(context, entry, target, cancel);
 }
