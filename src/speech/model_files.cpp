@@ -1,9 +1,15 @@
-#include "base/text.hpp"
 #include "speech/model_files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
+#include <set>
+
+#include "base/atomic_file.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
 #include "speech/unicode_text.hpp"
 
 namespace zarvo::speech {
@@ -44,6 +50,22 @@ bool check_mark_holds(const std::filesystem::path& mark, const ModelEntry& entry
   return digest_matches(zarvo::text::trim(*content), entry.sha256);
 }
 
+struct RejectedCopies {
+  std::mutex mutex;
+  std::set<std::filesystem::path> copies;
+};
+
+RejectedCopies& rejected_copies() {
+  static RejectedCopies rejected;
+  return rejected;
+}
+
+bool is_rejected(const std::filesystem::path& copy) {
+  auto& rejected = rejected_copies();
+  std::lock_guard lock(rejected.mutex);
+  return rejected.copies.contains(copy);
+}
+
 }  // namespace
 
 std::string_view model_state_word(ModelState state) {
@@ -66,10 +88,29 @@ std::filesystem::path check_mark_path(const std::filesystem::path& models_dir, c
   return models_dir / (entry.file_name + ".sha256");
 }
 
+Result<void> write_check_mark(const std::filesystem::path& models_dir, const ModelEntry& entry) {
+  if (auto saved = save_file_atomically(check_mark_path(models_dir, entry), entry.sha256); !saved) {
+    return fail(AppError::internal("Prüfmarke nicht schreibbar: " + saved.error()));
+  }
+  return {};
+}
+
+Result<void> remove_check_mark(const std::filesystem::path& models_dir, const ModelEntry& entry) {
+  if (::unlink(check_mark_path(models_dir, entry).c_str()) == 0 || errno == ENOENT) return {};
+  return fail(AppError::internal("Löschen fehlgeschlagen: " + os_error_text(errno)));
+}
+
+void reject_preinstalled_copy(const std::filesystem::path& copy) {
+  auto& rejected = rejected_copies();
+  std::lock_guard lock(rejected.mutex);
+  rejected.copies.insert(copy);
+}
+
 std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders& folders, const ModelEntry& entry) {
   if (!folders.preinstalled_dir) return std::nullopt;
   auto path = *folders.preinstalled_dir / entry.file_name;
   if (file_length(path) != entry.size_bytes) return std::nullopt;
+  if (is_rejected(path)) return std::nullopt;
   return path;
 }
 

@@ -32,9 +32,22 @@ struct ModelInfo {
 // Never fails: every file-system error becomes a state.
 ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry);
 
-// A copy in the folder of preinstalled models that has the catalogue size.
+// A copy in the folder of preinstalled models that has the catalogue size
+// and was not rejected.
 std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders& folders, const ModelEntry& entry);
 
+// A preinstalled copy whose digest proved wrong and that could not be
+// deleted: passed over, and not offered as bundled, for the rest of the run.
+void reject_preinstalled_copy(const std::filesystem::path& copy);
+
 std::filesystem::path check_mark_path(const std::filesystem::path& models_dir, const ModelEntry& entry);
+
+// Replaces the check mark with the row's digest text, to be called only
+// after the file's digest matched; `internal` "Prüfmarke nicht schreibbar:
+// {e}" on failure. Blocking.
+Result<void> write_check_mark(const std::filesystem::path& models_dir, const ModelEntry& entry);
+
+// Deletes the check mark; one that is not there is no failure. Blocking.
+Result<void> remove_check_mark(const std::filesystem::path& models_dir, const ModelEntry& entry);
 
 }  // namespace zarvo::speech

@@ -1,22 +1,19 @@
 #include "speech/model_loader.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
+#include "speech/models/models_log_target.hpp"
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
 
 namespace zarvo::speech {
 namespace {
 
+using models::kModelsLogTarget;
+
 constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
-constexpr std::string_view kModelsLogTarget = "zarvo_voice_lib::speech::models";
 
 // Runs `job` on the blocking pool with the load lock travelling along: when
 // the waiter gives up, the job keeps the lock until it has ended, so no
@@ -42,15 +39,6 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
   co_return std::move(outcome->second);
 }
 
-Result<void> write_check_mark(const std::filesystem::path& path, const std::string& digest) {
-  const auto failed = [] { return fail(AppError::internal("Prüfmarke nicht schreibbar: " + os_error_text(errno))); };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return failed();
-  const bool written = ::write(fd, digest.data(), digest.size()) == static_cast<ssize_t>(digest.size());
-  if (::close(fd) != 0 || !written) return failed();
-  return {};
-}
-
 asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEntry& entry, AsyncMutex::Guard& guard) {
   log::info(kLogTarget, "Prüfsumme noch nicht bestätigt, wird jetzt geprüft", {{"model", entry.id}});
   const auto models_dir = speech.env.folders.models_dir;
@@ -64,7 +52,7 @@ asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEn
                {{"model", entry.id}, {"erwartet", entry.sha256}, {"erhalten", **digest}});
     co_return fail(AppError(ErrorKind::model_corrupt));
   }
-  auto write = [path = check_mark_path(models_dir, entry), text = entry.sha256] { return write_check_mark(path, text); };
+  auto write = [models_dir, entry] { return write_check_mark(models_dir, entry); };
   auto written = co_await run_holding_lock(guard, std::move(write));
   if (!written) co_return fail(AppError::internal("Prüfmarke nicht schreibbar: background task failed"));
   if (!*written) co_return fail(written->error());

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "base/cancel_token.hpp"
 #include "base/clock.hpp"
 #include "speech/async_mutex.hpp"
+#include "speech/download/run_slot.hpp"
 #include "base/rw_locked.hpp"
 #include "speech/model_catalogue.hpp"
 #include "speech/model_files.hpp"
@@ -61,7 +61,7 @@ struct SpeechState {
   const SpeechEnvironment env;
   RwLocked<std::shared_ptr<Recognizer>> recognizer;
   AsyncMutex load_lock;
-  RwLocked<std::optional<CancelToken>> download_cancel;
+  download::RunSlot download_cancel;
   RwLocked<std::optional<std::string>> note;
   RwLocked<std::optional<LoadKey>> loaded_key;
   RwLocked<std::optional<std::chrono::steady_clock::time_point>> last_used;

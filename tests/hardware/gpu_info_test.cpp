@@ -6,33 +6,12 @@
 #include <cstring>
 
 #include "base/log.hpp"
-#include "hardware/fake_nvml/fake_nvml_script.hpp"
+#include "hardware/fake_nvml/fake_nvml_loader.hpp"
 
 namespace zarvo::hardware {
 namespace {
 
-// Holds a fake NVML library loaded, so that detect_gpu() finds the same
-// instance with the script set here.
-class FakeNvml {
- public:
-  explicit FakeNvml(const char* path) : path_(path), handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-  ~FakeNvml() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  FakeNvml(const FakeNvml&) = delete;
-  FakeNvml& operator=(const FakeNvml&) = delete;
-
-  bool loaded() const { return handle_ != nullptr; }
-  const std::string& path() const { return path_; }
-  void script(const FakeNvmlScript& script) const {
-    reinterpret_cast<FakeNvmlSetScript*>(dlsym(handle_, "fake_nvml_set_script"))(&script);
-  }
-  FakeNvmlCalls calls() const { return reinterpret_cast<FakeNvmlGetCalls*>(dlsym(handle_, "fake_nvml_calls"))(); }
-
- private:
-  std::string path_;
-  void* handle_;
-};
+using testing::FakeNvml;
 
 FakeNvmlScript card(const char* name, const char* driver, unsigned long long total, unsigned long long free) {
   FakeNvmlScript script;

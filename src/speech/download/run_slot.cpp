@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace zarvo::speech::download {
 
 void RunEnd::end() {
@@ -12,6 +11,7 @@ void RunEnd::end() {
     ended_ = true;
     waiters.swap(waiters_);
   }
+  ended_signal_.notify_all();
   for (const auto& waiter : waiters) waiter->notify();
 }
 
@@ -23,6 +23,11 @@ asio::awaitable<void> RunEnd::wait() {
     waiters_.push_back(waiter);
   }
   co_await waiter->wait();
+}
+
+void RunEnd::wait_blocking() {
+  std::unique_lock lock(mutex_);
+  ended_signal_.wait(lock, [this] { return ended_; });
 }
 
 RunSlot::Turn::~Turn() {
@@ -62,7 +67,7 @@ bool RunSlot::cancel() {
   return true;
 }
 
-asio::awaitable<void> RunSlot::cancel_and_wait(std::string_view subject) {
+void RunSlot::cancel_and_wait(std::string_view subject) {
   std::vector<Run> runs;
   {
     std::lock_guard lock(mutex_);
@@ -72,7 +77,7 @@ asio::awaitable<void> RunSlot::cancel_and_wait(std::string_view subject) {
     }
   }
   for (const auto& run : runs) run.token.cancel();
-  for (const auto& run : runs) co_await run.end->wait();
+  for (const auto& run : runs) run.end->wait_blocking();
 }
 
 bool RunSlot::holds_token() const {

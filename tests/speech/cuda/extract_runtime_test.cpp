@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <zip.h>
-
 #include <filesystem>
 
 #include "base/log.hpp"
@@ -12,6 +9,7 @@
 #include "support/file_bytes.hpp"
 #include "support/result_assertions.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_zip.hpp"
 
 namespace zarvo::speech::cuda {
 namespace {
@@ -23,34 +21,14 @@ constexpr const char* kCublasLtEntry = "libcublas-test-archive/lib/libcublasLt.s
 constexpr const char* kCublasBytes = "cublas library bytes";
 constexpr const char* kCublasLtBytes = "cublasLt library bytes, a little longer";
 
-struct ZipEntry {
-  std::string path;
-  std::string bytes;
-  bool link = false;
-};
-
-void make_zip(const fs::path& path, const std::vector<ZipEntry>& entries) {
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(archive, nullptr);
-  for (const auto& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
-    const auto index = zip_file_add(archive, entry.path.c_str(), source, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(index, 0);
-    if (entry.link) {
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                       (S_IFLNK | 0777u) << 16);
-    }
-  }
-  ASSERT_EQ(zip_close(archive), 0);
-}
+using testing::ZipEntry;
 
 class ExtractRuntime : public ::testing::Test {
  protected:
   ExtractRuntime() { fs::create_directories(shared); }
 
   Result<void> extract(const std::vector<ZipEntry>& entries) {
-    make_zip(archive, entries);
+    testing::write_zip(archive, entries);
     return extract_cuda_files(release, shared, archive);
   }
 

@@ -1,0 +1,130 @@
+#include "speech/cuda/runtime_installer.hpp"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "base/clock.hpp"
+#include "base/log.hpp"
+#include "base/os_error.hpp"
+#include "speech/blocking_job.hpp"
+#include "speech/download/blocking_step.hpp"
+#include "speech/cuda/adopt_old_files.hpp"
+#include "speech/cuda/cuda_log_target.hpp"
+#include "speech/cuda/extract_runtime.hpp"
+#include "speech/cuda/runtime_status.hpp"
+#include "speech/download/partial_download.hpp"
+#include "speech/file_hash.hpp"
+#include "speech/model_catalogue.hpp"
+
+namespace zarvo::speech::cuda {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr download::ServerWording kNvidiaWording{
+    .log_target = kCudaLogTarget,
+    .restart_warning = "Kein Fortsetzen möglich, der Download beginnt neu",
+    .timeout = "NVIDIA ist nicht erreichbar.",
+    .no_connection = "NVIDIA ist nicht erreichbar.",
+    .transfer_failed = "Übertragung fehlgeschlagen: ",
+    .status_refused = "NVIDIA antwortete mit ",
+};
+
+fs::path partial_archive(const CudaConfig& config) { return config.shared_dir / kPartialArchiveName; }
+
+struct Prepared {
+  bool adopted = false;
+  std::uint64_t have = 0;
+};
+
+// Steps before the request, all file work: the take-over, the resume offset
+// (an archive of full size or more is not trusted) and the shared folder.
+Result<Prepared> prepare(const CudaConfig& config) {
+  if (adopt_old_cuda_files(config)) return Prepared{.adopted = true};
+  const auto have = download::resume_offset(partial_archive(config), config.release.size_bytes);
+  std::error_code error;
+  fs::create_directories(config.shared_dir, error);
+  if (error) return fail(AppError::internal("Verzeichnis nicht anlegbar: " + os_error_text(error.value())));
+  return Prepared{.have = have};
+}
+
+// The hashing reports about a model file; here the file is the archive.
+AppError archive_read_error(const AppError& error) {
+  constexpr std::string_view kModelFileUnreadable = "Modelldatei nicht lesbar: ";
+  if (error.kind() == ErrorKind::model_missing) return AppError::internal("Archiv nicht lesbar: " + os_error_text(ENOENT));
+  if (error.detail().starts_with(kModelFileUnreadable)) {
+    return AppError::internal("Archiv nicht lesbar: " + error.detail().substr(kModelFileUnreadable.size()));
+  }
+  return error;
+}
+
+asio::awaitable<Result<void>> download_archive(const CudaConfig& config, std::uint64_t have,
+                                               const CancelToken& cancel, EventSink& events) {
+  if (have > 0) log::info(kCudaLogTarget, "Download der CUDA-Laufzeit wird fortgesetzt", {{"have", have}});
+  download::PartialDownload request{
+      .url = config.download_base + config.release.url_path,
+      .user_agent = std::string(kCudaUserAgent),
+      .partial_path = partial_archive(config),
+      .have = have,
+      .expected_size = config.release.size_bytes,
+      .progress_id = std::string(kCudaProgressId),
+  };
+  auto job = [&request, &cancel, &events] {
+    return download::download_to_partial_file(request, kNvidiaWording, cancel, events, system_clock());
+  };
+  const auto transferred = co_await download::run_blocking_step(std::move(job), "Übertragung fehlgeschlagen: ");
+  if (!transferred) co_return fail(transferred.error());
+  const auto end = *transferred;
+  if (end.cancelled) {
+    log::info(kCudaLogTarget, "Download abgebrochen, Teilstück bleibt erhalten", {{"done", end.done}});
+    co_return fail(AppError::cancelled());
+  }
+  co_return download::require_complete(end.done, config.release.size_bytes);
+}
+
+asio::awaitable<Result<void>> verify_archive(const CudaConfig& config, EventSink& events) {
+  const ProgressTarget progress{events, std::string(kCudaProgressId), config.release.size_bytes, system_clock()};
+  auto hashing = hash_file_with_progress(partial_archive(config), progress);
+  auto digest = co_await std::move(hashing);
+  if (!digest) co_return fail(archive_read_error(digest.error()));
+  if (!digest_matches(*digest, config.release.sha256)) {
+    auto deleting = download::delete_ignoring_failure(partial_archive(config));
+    co_await std::move(deleting);
+    log::error(kCudaLogTarget, "Prüfsumme der CUDA-Laufzeit falsch", {{"erhalten", *digest}});
+    co_return fail(AppError(ErrorKind::model_corrupt));
+  }
+  co_return Result<void>{};
+}
+
+asio::awaitable<Result<void>> extract_archive(const CudaConfig& config) {
+  auto job = [&config] { return extract_cuda_files(config.release, config.shared_dir, partial_archive(config)); };
+  auto joined = co_await run_blocking_job(std::move(job));
+  // The runtime's own reason: the job did not finish.
+  if (!joined) co_return fail(AppError::internal("Entpacken abgebrochen: " + joined.error()));
+  co_return *joined;
+}
+
+}  // namespace
+
+asio::awaitable<Result<void>> cuda_runtime_installer(const CudaConfig& config, const CancelToken& cancel,
+                                                     EventSink& events) {
+  auto prepare_job = [&config] { return prepare(config); };
+  const auto prepared = co_await download::run_blocking_step(std::move(prepare_job), "Verzeichnis nicht anlegbar: ");
+  if (!prepared) co_return fail(prepared.error());
+  if (prepared->adopted) {
+    log::info(kCudaLogTarget, "CUDA-Laufzeit aus dem Altbestand übernommen, kein Download nötig");
+    co_return Result<void>{};
+  }
+  const auto have = prepared->have;
+  if (auto downloaded = co_await download_archive(config, have, cancel, events); !downloaded) co_return downloaded;
+  // From here on a cancel has no effect: the archive is complete.
+  if (auto verified = co_await verify_archive(config, events); !verified) co_return verified;
+  if (auto extracted = co_await extract_archive(config); !extracted) co_return extracted;
+  auto deleting = download::delete_ignoring_failure(partial_archive(config));
+  co_await std::move(deleting);
+  log::info(kCudaLogTarget, "CUDA-Laufzeit eingerichtet", {{"version", config.release.version}});
+  co_return Result<void>{};
+}
+
+}  // namespace zarvo::speech::cuda
