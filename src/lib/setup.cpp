@@ -11,6 +11,7 @@
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
+#include "lib/dispatcher/model_commands.hpp"
 #include "lib/dispatcher/shell_commands.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/state_bridge.hpp"
@@ -119,7 +120,8 @@ void register_commands(const SetupContext& context) {
   const auto quit = context.quit;
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
-                                 register_shell_commands(context.dispatcher, shell)}) {
+                                 register_shell_commands(context.dispatcher, shell),
+                                 register_model_commands(context.dispatcher, {*context.desktop})}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }

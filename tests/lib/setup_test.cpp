@@ -111,6 +111,8 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
 
   EXPECT_EQ(logs.with_message("Modellverzeichnis", kLibLogTarget).size(), 1U);
   EXPECT_EQ(call("get_session_state"), "\"idle\"");
+  EXPECT_TRUE(nlohmann::json::parse(call("get_models")).is_array()) << "the model commands are registered";
+  EXPECT_EQ(nlohmann::json::parse(call("get_app_info"))["version"], "0.1.6") << "the shell commands are registered";
   EXPECT_EQ(hotkey_starts, 1);
   EXPECT_TRUE(desktop->window("main")->visible);
   EXPECT_TRUE(logs.with_message("Diktattaste nicht verfügbar").empty());
