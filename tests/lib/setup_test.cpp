@@ -38,6 +38,15 @@ std::vector<platform::WindowConfig> windows_without(std::string_view label) {
 
 class Setup : public testing::RuntimeFixture {
  protected:
+  // The actor's wait on its channel holds the actor; it ends only on
+  // Shutdown, and nothing of it may be left when the test ends.
+  void TearDown() override {
+    if (const auto session = states.find<core::session::SessionHandle>("session")) {
+      session->send_session_event(core::session::SessionEvent::Shutdown);
+      ASSERT_TRUE(testing::wait_until([&] { return !logs.with_message("Session-Actor beendet").empty(); }));
+    }
+  }
+
   void run_setup(std::vector<std::string> args = {"/opt/zarvo/zarvo_voice"}) {
     const SetupContext context{
         .desktop = desktop,
@@ -207,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, HiddenStart,
                                            HiddenCase{{"zarvo_voice", "--hidden"}, true},
                                            HiddenCase{{"zarvo_voice", "--x", "--hidden"}, true},
                                            HiddenCase{{"--hidden"}, true},
-                                           HiddenCase{{"zarvo_voice", "--Hidden", "--hidden=1"}, false}));
+                                           HiddenCase{{"zarvo_voice", "--Hidden", "--hidden=1"}, false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct ModelsCase {
   std::optional<std::string> model_dir;
@@ -226,7 +236,8 @@ TEST_P(ModelsFolder, AFolderSettingCountsWhenItHoldsMoreThanWhiteSpace) {
 INSTANTIATE_TEST_SUITE_P(Settings, ModelsFolder,
                          ::testing::Values(ModelsCase{std::nullopt, false}, ModelsCase{"", false},
                                            ModelsCase{"  \t", false}, ModelsCase{" /modelle ", true},
-                                           ModelsCase{"/modelle", true}));
+                                           ModelsCase{"/modelle", true}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Setup, AModelsFolderBesideTheProgramIsFoundButAFileIsNot) {
   const fs::path resources = data_.path() / "programm";

@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, CloseRequest,
                          ::testing::Values(CloseCase{"main", true, false}, CloseCase{"main", false, true},
                                            CloseCase{"voicebar", true, false}, CloseCase{"voicebar", false, false},
                                            CloseCase{"bearbeiten", true, false},
-                                           CloseCase{"bearbeiten", false, false}));
+                                           CloseCase{"bearbeiten", false, false}),
+                         [](const auto& info) {
+                           return info.param.label + (info.param.minimize_to_tray ? "ToTray" : "WithoutTray");
+                         });
 
 TEST_F(WindowEvents, ASettingChangeCountsAtTheNextCloseRequest) {
   EXPECT_TRUE(desktop.request_close("main"));
