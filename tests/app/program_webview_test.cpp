@@ -21,10 +21,16 @@
 namespace zarvo::testing {
 namespace {
 
-// The X id of the window with exactly this title; 0 when there is none.
+// The X id of the window with exactly this title; 0 when there is none
+// within a few seconds. xdotool gives up on the whole search when another
+// window vanishes while it looks, so an empty answer is asked again.
 unsigned long window_id(const std::string& title) {
-  const auto found = run_output("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
-  return found.empty() ? 0 : std::stoul(found);
+  for (int i = 0; i < 50; ++i) {
+    const auto found = run_output("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
+    if (!found.empty()) return std::stoul(found);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
 }
 
 // The window as the screen shows it; the web view draws off-screen, so the
@@ -135,7 +141,8 @@ TEST_F(Program, StartsWithItsPagesAndTheirCommandsReachTheBackEnd) {
 
 // The voice bar while a dictation runs, found by its title once it is shown.
 unsigned long wait_for_shown_window(const std::string& title) {
-  for (int i = 0; i < 600; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (const auto id = window_id(title); id != 0) {
       if (run_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos) return id;
     }
