@@ -42,7 +42,7 @@ void report_error(const ErrorReport& report, const AppError& error) {
     report.telemetry->count_and_save(ipc.kind);
   }
   if (report.app_state->settings.copy().general.show_notifications) {
-    if (auto shown = report.notifications->show(kNotificationTitle, notification_body(ipc.message)); !shown) {
+    if (auto shown = report.notifications->notify(kNotificationTitle, notification_body(ipc.message)); !shown) {
       log::debug(kNotifyLogTarget, "Benachrichtigung nicht anzeigbar", {{"error", shown.error()}});
     }
   }

@@ -9,7 +9,7 @@
 #include "base/error.hpp"
 #include "base/event_sink.hpp"
 #include "core/app_state.hpp"
-#include "platform/notifications.hpp"
+#include "platform/notifier.hpp"
 #include "telemetry/error_counts.hpp"
 
 namespace zarvo::core {
@@ -20,7 +20,7 @@ inline constexpr std::string_view kNotificationTitle = "Zarvo Dedev";
 struct ErrorReport {
   std::shared_ptr<AppState> app_state;
   std::shared_ptr<EventSink> events;
-  std::shared_ptr<platform::Notifications> notifications;
+  std::shared_ptr<platform::Notifier> notifications;
   // Null while the telemetry state is not registered.
   std::shared_ptr<telemetry::ErrorCounts> telemetry;
 };

@@ -135,7 +135,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
           [executor, parts](const core::ErrorReport& report) {
             return std::make_shared<core::session::DesktopSession>(executor, parts, report);
           },
-      .notifications = platform::system_notifications(),
+      .notifications = platform::system_notifier(),
   };
 }
 

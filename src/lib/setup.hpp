@@ -24,7 +24,7 @@
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
 #include "platform/desktop.hpp"
-#include "platform/notifications.hpp"
+#include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "speech/speech_state.hpp"
 #include "tray/program_quit.hpp"
@@ -39,7 +39,7 @@ struct SessionSeams {
   std::shared_ptr<core::session::AudioInput> audio;
   std::function<std::shared_ptr<core::session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
   std::function<std::shared_ptr<core::session::SessionDesktop>(const core::ErrorReport&)> desktop;
-  std::shared_ptr<platform::Notifications> notifications;
+  std::shared_ptr<platform::Notifier> notifications;
 };
 
 // Starts the keyboard hook with its forwarder to the session.

@@ -52,8 +52,9 @@ TEST(ErrorReport, LogsCountsNotifiesAndSendsTheEvent) {
   report_error(services->report, AppError(ErrorKind::audio, "weg"));
   EXPECT_EQ(world.telemetry->counts["audio"], 2);
   EXPECT_EQ(logs.with_message("Fehler gemeldet").size(), 2u);
-  ASSERT_EQ(world.notifications->shown.size(), 2u);
-  EXPECT_EQ(world.notifications->shown[0], "Zarvo Dedev|Fehler im Audiosystem: weg");
+  const auto shown = world.notifications->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (platform::Notification{"Zarvo Dedev", "Fehler im Audiosystem: weg"}));
   EXPECT_EQ(world.events->named("error").size(), 2u);
 }
 
@@ -67,7 +68,7 @@ TEST(ErrorReport, WithoutConsentOrNotificationsOnlyLogsAndSends) {
   const auto services = world.services();
   report_error(services->report, AppError(ErrorKind::no_input_device));
   EXPECT_TRUE(world.telemetry->counts.empty());
-  EXPECT_TRUE(world.notifications->shown.empty());
+  EXPECT_TRUE(world.notifications->shown().empty());
   ASSERT_EQ(world.events->named("error").size(), 1u);
   EXPECT_NE(world.events->named("error")[0].payload_json.find("\"no_input_device\""), std::string::npos);
 }

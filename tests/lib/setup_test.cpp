@@ -15,6 +15,7 @@
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "speech/cuda/cuda_state.hpp"
@@ -97,7 +98,7 @@ class Setup : public testing::RuntimeFixture {
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
                      [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
-                     std::make_shared<fakes::FakeNotifications>()};
+                     std::make_shared<platform::FakeNotifier>()};
   bool with_session = true;
   Result<void> hotkey_result;
   int hotkey_starts = 0;

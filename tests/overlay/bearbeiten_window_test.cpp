@@ -7,6 +7,7 @@
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_pointer_monitors.hpp"
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
@@ -85,8 +86,7 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
   std::shared_ptr<testing::FakeDesktop> input_fake = std::make_shared<testing::FakeDesktop>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
-  std::shared_ptr<testing::session::FakeNotifications> notifications =
-      std::make_shared<testing::session::FakeNotifications>();
+  std::shared_ptr<platform::FakeNotifier> notifications = std::make_shared<platform::FakeNotifier>();
 };
 
 TEST_F(OpenBearbeitenWindowTest, StoresTheRequestTellsThePageThenShowsAndFocusesNextToThePointer) {
@@ -130,7 +130,7 @@ TEST_F(OpenBearbeitenWindowTest, ARefusedFetchIsReportedAndLeavesWindowAndReques
   EXPECT_TRUE(opened_events().empty());
   ASSERT_EQ(events->named("error").size(), 1U);
   EXPECT_NE(events->named("error")[0].payload_json.find("bearbeiten_im_terminal"), std::string::npos);
-  EXPECT_EQ(notifications->shown.size(), 1U);
+  EXPECT_EQ(notifications->shown().size(), 1U);
 }
 
 TEST_F(OpenBearbeitenWindowTest, AMissingWindowKeepsTheRequestAndShowsNothing) {

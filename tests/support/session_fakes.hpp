@@ -13,6 +13,7 @@
 #include "base/clock.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "core/session/session_services.hpp"
+#include "platform/fake/fake_notifier.hpp"
 #include "support/recording_event_sink.hpp"
 
 namespace zarvo::testing::session {
@@ -221,15 +222,6 @@ class FakeDesktop final : public core::session::SessionDesktop {
   int windows_hidden = 0;
 };
 
-class FakeNotifications final : public platform::Notifications {
- public:
-  Result<void> show(std::string_view title, std::string_view body) override {
-    shown.push_back(std::string(title) + "|" + std::string(body));
-    return {};
-  }
-  std::vector<std::string> shown;
-};
-
 class FakeErrorCounts final : public telemetry::ErrorCounts {
  public:
   void count_and_save(std::string_view code) override { ++counts[std::string(code)]; }
@@ -252,7 +244,7 @@ struct SessionWorld {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<core::AppState> app_state;
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
-  std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
+  std::shared_ptr<platform::FakeNotifier> notifications = std::make_shared<platform::FakeNotifier>();
   std::shared_ptr<FakeErrorCounts> telemetry = std::make_shared<FakeErrorCounts>();
   std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
   std::shared_ptr<FakeSpeech> speech = std::make_shared<FakeSpeech>();

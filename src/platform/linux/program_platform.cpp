@@ -17,14 +17,6 @@
 namespace zarvo::platform {
 namespace {
 
-class NotifierNotifications final : public Notifications {
- public:
-  Result<void> show(std::string_view title, std::string_view body) override { return notifier_.notify(title, body); }
-
- private:
-  LibnotifyNotifier notifier_{"Zarvo Dedev"};
-};
-
 template <class Part>
 Result<std::shared_ptr<Part>> shared(Result<std::unique_ptr<Part>> opened) {
   if (!opened) return fail(opened.error());
@@ -46,7 +38,7 @@ std::shared_ptr<Autostart> system_autostart() { return std::make_shared<XdgAutos
 
 std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); }
 
-std::shared_ptr<Notifications> system_notifications() { return std::make_shared<NotifierNotifications>(); }
+std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
 std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
 

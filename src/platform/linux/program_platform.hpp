@@ -15,7 +15,7 @@
 #include "platform/key_input.hpp"
 #include "platform/keyboard_hook.hpp"
 #include "platform/modifier_state.hpp"
-#include "platform/notifications.hpp"
+#include "platform/notifier.hpp"
 #include "platform/opener.hpp"
 #include "platform/pointer_monitors.hpp"
 #include "platform/tray.hpp"
@@ -38,7 +38,7 @@ std::shared_ptr<CredentialStore> system_credential_store();
 // The XDG autostart entry in the user's autostart folder.
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
-std::shared_ptr<Notifications> system_notifications();
+std::shared_ptr<Notifier> system_notifier();
 std::shared_ptr<KeyboardHook> system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
 Result<std::shared_ptr<KeyInputSender>> system_key_input();

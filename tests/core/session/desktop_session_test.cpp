@@ -7,6 +7,7 @@
 #include "lib/window_permissions.hpp"
 #include "overlay/bearbeiten_window.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_pointer_monitors.hpp"
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
@@ -45,7 +46,7 @@ class DesktopSessionTest : public ::testing::Test {
   std::shared_ptr<AppState> state = std::make_shared<AppState>(default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
   DesktopSession session{runtime.executor(), parts(),
-                         ErrorReport{state, events, std::make_shared<testing::session::FakeNotifications>(), nullptr},
+                         ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
                          input::manual_waits(fake->clock)};
 };
 
