@@ -19,6 +19,9 @@
 
 namespace zarvo::log {
 
+// The library's own target, for lines that belong to no module below it.
+inline constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
+
 enum class Level : std::uint8_t { trace, debug, info, warn, error };
 
 std::string_view level_name(Level level);  // "TRACE" .. "ERROR"

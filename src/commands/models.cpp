@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "speech/engine_status.hpp"
+#include "speech/log_target.hpp"
 #include "speech/models/model_download.hpp"
 #include "speech/models/model_info_json.hpp"
 #include "speech/models/models_log_target.hpp"
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kCommandsLogTarget = "zarvo_voice_lib::commands::models";
-constexpr std::string_view kSpeechLogTarget = "zarvo_voice_lib::speech";
 
 const speech::ModelFolders& folders(const speech::SpeechState& speech) { return speech.env.folders; }
 
@@ -101,7 +101,7 @@ asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState
 }
 
 void cancel_model_download(speech::SpeechState& speech) {
-  if (speech.download_cancel.cancel()) log::info(kSpeechLogTarget, "Download wird abgebrochen");
+  if (speech.download_cancel.cancel()) log::info(speech::kLogTarget, "Download wird abgebrochen");
 }
 
 asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> speech,

@@ -7,13 +7,12 @@
 #include "core/config/settings_write.hpp"
 #include "core/config/validation.hpp"
 #include "hotkey/hook_combinations.hpp"
+#include "platform/keyboard_hook.hpp"
 
 namespace zarvo::commands {
 namespace {
 
 constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
-constexpr std::string_view kHookLogTarget = "zarvo_voice_lib::hotkey::hook";
-constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
 
 void persist_or_report(const SettingsCommandContext& context) {
   if (auto saved = core::persist_settings(context.state); !saved) report_settings_save_error(context.events, saved.error());
@@ -62,7 +61,7 @@ Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookS
   if (!combinations) return fail(combinations.error());
   if (hook == nullptr) return {};
   const bool suppress = hotkey::store_combinations(*hook, *combinations);
-  log::info(kHookLogTarget, "Diktattaste geändert",
+  log::info(platform::kKeyboardHookLogTarget, "Diktattaste geändert",
             {{"combo", hotkey::format_hotkey(combinations->dictation)}, {"suppress", suppress}});
   return {};
 }
@@ -78,9 +77,9 @@ void apply_autostart(platform::Autostart& autostart, bool wanted) {
   if (wanted == enabled) return;
   const auto changed = wanted ? autostart.enable() : autostart.disable();
   if (changed)
-    log::info(kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
+    log::info(log::kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
   else
-    log::error(kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
+    log::error(log::kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
 }
 
 }  // namespace zarvo::commands

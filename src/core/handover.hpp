@@ -12,7 +12,6 @@
 
 namespace zarvo::core {
 
-inline constexpr std::string_view kShellLogTarget = "zarvo_voice_lib";
 inline constexpr std::string_view kHandoverLogTarget = "zarvo_voice_lib::core::handover";
 inline constexpr std::string_view kCudaBuildName = "zarvo-voice-cuda";
 // The two cuBLAS libraries the CUDA build loads.

@@ -4,11 +4,13 @@
 
 #include "base/log.hpp"
 #include "hotkey/hotkey.hpp"
+#include "platform/keyboard_hook.hpp"
 
 namespace zarvo::hotkey {
 namespace {
 
-constexpr std::string_view kHookLog = "zarvo_voice_lib::hotkey::hook";
+using platform::kKeyboardHookLogTarget;
+
 constexpr std::uint32_t kVkSpace = 0x20;
 
 std::optional<std::string> warning_for(const Hotkey& hotkey) {
@@ -51,7 +53,7 @@ void capture_hotkey(bool active, HookStatus& status, HookShared* shared) {
     shared->toggle_down.store(false, std::memory_order_relaxed);
     shared->prompt_down.store(false, std::memory_order_relaxed);
   }
-  log::debug(kHookLog, "Tastaturhook umgeschaltet", {{"pausiert", active}});
+  log::debug(kKeyboardHookLogTarget, "Tastaturhook umgeschaltet", {{"pausiert", active}});
 }
 
 }  // namespace zarvo::hotkey

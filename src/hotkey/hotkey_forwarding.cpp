@@ -2,14 +2,9 @@
 
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "hotkey/log_target.hpp"
 
 namespace zarvo::hotkey {
-namespace {
-
-constexpr std::string_view kLog = "zarvo_voice_lib::hotkey";
-
-}  // namespace
-
 std::optional<SessionEvent> session_event_for(HotkeyEvent event) {
   switch (event) {
     case HotkeyEvent::Pressed: return SessionEvent::HotkeyPressed;
@@ -26,14 +21,15 @@ asio::awaitable<void> forward_hotkey_events(runtime::UnboundedChannel<HotkeyEven
   while (const auto event = co_await events.receive()) {
     const auto command = session_event_for(*event);
     if (!command) {
-      log::debug(kLog, "Loslassen der Bearbeiten-Taste, nichts zu tun", {{"event", hotkey_event_name(*event)}});
+      log::debug(kHotkeyLogTarget, "Loslassen der Bearbeiten-Taste, nichts zu tun",
+                 {{"event", hotkey_event_name(*event)}});
       continue;
     }
-    log::debug(kLog, "Hotkey-Ereignis weitergereicht",
+    log::debug(kHotkeyLogTarget, "Hotkey-Ereignis weitergereicht",
                {{"event", hotkey_event_name(*event)}, {"command", session_event_name(*command)}});
     send(*command);
   }
-  log::debug(kLog, "Hotkey-Weiterleitung beendet");
+  log::debug(kHotkeyLogTarget, "Hotkey-Weiterleitung beendet");
 }
 
 void spawn_hotkey_forwarding(runtime::Runtime& runtime, runtime::UnboundedChannel<HotkeyEvent> events,
@@ -43,11 +39,11 @@ void spawn_hotkey_forwarding(runtime::Runtime& runtime, runtime::UnboundedChanne
 
 void HookWatchdogCheck::check() {
   if (status_.thread_id.load() == 0) {
-    log::error(kLog, "Tastaturhook läuft nicht mehr");
+    log::error(kHotkeyLogTarget, "Tastaturhook läuft nicht mehr");
     return;
   }
   const std::uint64_t seen = status_.events_seen.load();
-  log::debug(kLog, "Hook-Zustand", {{"events_seen", seen}, {"seit_letzter_pruefung", seen - last_seen_}});
+  log::debug(kHotkeyLogTarget, "Hook-Zustand", {{"events_seen", seen}, {"seit_letzter_pruefung", seen - last_seen_}});
   last_seen_ = seen;
 }
 

@@ -4,11 +4,10 @@
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
+#include "hotkey/log_target.hpp"
 
 namespace zarvo::hotkey {
 namespace {
-
-constexpr std::string_view kLog = "zarvo_voice_lib::hotkey";
 
 std::string text_or_dash(const std::optional<Hotkey>& hotkey) { return hotkey ? format_hotkey(*hotkey) : "-"; }
 
@@ -27,7 +26,7 @@ Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& stat
   }
   spawn_hotkey_forwarding(runtime, events, std::move(send));
   spawn_hook_watchdog(runtime, hook_status());
-  log::info(kLog, "Diktattasten registriert",
+  log::info(kHotkeyLogTarget, "Diktattasten registriert",
             {{"combo", format_hotkey(combinations->dictation)},
              {"toggle", text_or_dash(combinations->toggle)},
              {"prompt", text_or_dash(combinations->prompt)}});

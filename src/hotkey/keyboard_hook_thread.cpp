@@ -15,7 +15,7 @@
 namespace zarvo::hotkey {
 namespace {
 
-constexpr std::string_view kLog = "zarvo_voice_lib::hotkey::hook";
+using platform::kKeyboardHookLogTarget;
 
 std::optional<platform::SwallowedCombo> combo_to_swallow(const HookShared& config) {
   const std::uint64_t combo = config.combo.load(std::memory_order_relaxed);
@@ -54,21 +54,23 @@ Result<void> run_keyboard_hook(const HookWiring& wiring) {
   const auto installed = [&] {
     const auto thread_id = static_cast<std::uint32_t>(gettid());
     wiring.status->thread_id.store(thread_id);
-    log::info(kLog, "Tastaturhook aktiv", {{"thread_id", thread_id}});
+    log::info(kKeyboardHookLogTarget, "Tastaturhook aktiv", {{"thread_id", thread_id}});
   };
   const auto ran = wiring.hook->run(on_key, swallow, installed);
   if (!ran) {
-    log::error(kLog, "Tastaturhook konnte nicht gesetzt werden", {{"error", ran.error()}});
+    log::error(kKeyboardHookLogTarget, "Tastaturhook konnte nicht gesetzt werden", {{"error", ran.error()}});
     return fail(AppError(ErrorKind::hotkey_hook_failed));
   }
   wiring.status->thread_id.store(0);
-  log::info(kLog, "Tastaturhook entfernt");
+  log::info(kKeyboardHookLogTarget, "Tastaturhook entfernt");
   return {};
 }
 
 void hook_thread_main(const HookWiring& wiring) {
   set_thread_name();
-  if (auto ran = run_keyboard_hook(wiring); !ran) log::error(kLog, "Hook-Schleife beendet", {{"error", ran.error()}});
+  if (auto ran = run_keyboard_hook(wiring); !ran) {
+    log::error(kKeyboardHookLogTarget, "Hook-Schleife beendet", {{"error", ran.error()}});
+  }
 }
 
 Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations) {

@@ -4,15 +4,10 @@
 
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
+#include "core/session/log_target.hpp"
 #include "input/insertion.hpp"
 
 namespace zarvo::input {
-namespace {
-
-constexpr std::string_view kSessionLog = "zarvo_voice_lib::core::session";
-
-}  // namespace
-
 asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
                                                         std::shared_ptr<core::AppState> state,
                                                         std::shared_ptr<InsertionDesktop> desktop,
@@ -27,7 +22,7 @@ asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSin
   try {
     outcome.emplace(co_await runtime::run_blocking(std::move(job)));
   } catch (const std::exception& failure) {
-    log::error(kSessionLog, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
+    log::error(core::session::kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
     co_return std::nullopt;
   }
   co_return report_insertion(*events, *outcome);

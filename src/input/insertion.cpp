@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "core/session/log_target.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
@@ -15,7 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kLog = "zarvo_voice_lib::input";
-constexpr std::string_view kSessionLog = "zarvo_voice_lib::core::session";
 
 constexpr std::uint16_t kVkEscape = 0x1B;
 constexpr std::uint16_t kVkControl = 0x11;
@@ -143,7 +143,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
 
 std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome) {
   if (outcome) {
-    log::info(kSessionLog, "Text eingefügt",
+    log::info(core::session::kSessionLogTarget, "Text eingefügt",
               {{"ziel", outcome->ziel},
                {"verfahren", input_method_name(outcome->verfahren)},
                {"zeichen", outcome->zeichen}});
@@ -153,9 +153,9 @@ std::optional<std::string> report_insertion(EventSink& events, const Result<Inse
   }
   const AppError& error = outcome.error();
   if (error.kind() == ErrorKind::target_changed)
-    log::info(kSessionLog, "Nicht eingefügt", {{"error", error}});
+    log::info(core::session::kSessionLogTarget, "Nicht eingefügt", {{"error", error}});
   else
-    log::error(kSessionLog, "Einfügen fehlgeschlagen", {{"error", error}});
+    log::error(core::session::kSessionLogTarget, "Einfügen fehlgeschlagen", {{"error", error}});
   (void)emit_error_event(events, to_ipc_error(error));
   return std::nullopt;
 }

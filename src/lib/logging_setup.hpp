@@ -16,7 +16,8 @@
 
 namespace zarvo::lib {
 
-inline constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
+using log::kLibLogTarget;
+
 inline constexpr std::string_view kConsoleFilterDefault = "warn";
 inline constexpr std::string_view kFileFilterDefault = "info,zarvo_voice_lib=debug";
 inline constexpr std::string_view kFileFilterDebug = "debug,zarvo_voice_lib=trace";

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "base/log.hpp"
+#include "overlay/bearbeiten_log_target.hpp"
 
 namespace zarvo::overlay {
 namespace {
 
-constexpr std::string_view kLog = "zarvo_voice_lib::overlay::bearbeiten";
 constexpr double kPointerOffset = 12;
 
 std::int32_t saturate(double value) {
@@ -35,12 +35,12 @@ platform::PhysicalPosition place_bearbeiten_window(platform::PointerPosition poi
 std::optional<platform::PhysicalPosition> bearbeiten_position(platform::PointerMonitors& screens) {
   const auto pointer = screens.pointer();
   if (!pointer) {
-    log::debug(kLog, "Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz");
+    log::debug(kBearbeitenLogTarget, "Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz");
     return std::nullopt;
   }
   const auto area = screens.monitor_at(saturate(pointer->x), saturate(pointer->y));
   if (!area) {
-    log::debug(kLog, "Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz");
+    log::debug(kBearbeitenLogTarget, "Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz");
     return std::nullopt;
   }
   return place_bearbeiten_window(*pointer, *area);

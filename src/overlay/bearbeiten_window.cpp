@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "core/session/session_services.hpp"
 #include "input/auswahl.hpp"
+#include "overlay/bearbeiten_log_target.hpp"
 #include "overlay/bearbeiten_placement.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
@@ -18,7 +19,6 @@
 namespace zarvo::overlay {
 namespace {
 
-constexpr std::string_view kLog = "zarvo_voice_lib::overlay::bearbeiten";
 constexpr platform::LogicalSize kBearbeitenSize{kBearbeitenWidth, kBearbeitenHeight};
 
 // The fetch's own outcome; none when the blocking job ended without one.
@@ -45,7 +45,7 @@ std::string opened_payload(std::uint64_t zeichen, std::string_view ziel) {
 }
 
 void warn_on_failure(const Result<void>& done, std::string_view message) {
-  if (!done) log::warn(kLog, message, {{"error", done.error().message()}});
+  if (!done) log::warn(kBearbeitenLogTarget, message, {{"error", done.error().message()}});
 }
 
 // Physical pixels become the framework's logical ones at the window's scale.
@@ -59,7 +59,7 @@ Result<void> move_next_to_pointer(platform::Desktop& desktop, platform::PointerM
 
 void present(platform::Desktop& desktop, platform::PointerMonitors& screens, std::string payload) {
   if (!desktop.has_window(kBearbeitenLabel)) {
-    log::error(kLog, "Fenster „bearbeiten“ fehlt in der Konfiguration");
+    log::error(kBearbeitenLogTarget, "Fenster „bearbeiten“ fehlt in der Konfiguration");
     return;
   }
   warn_on_failure(desktop.set_size(kBearbeitenLabel, kBearbeitenSize), "Grösse des Bearbeiten-Fensters nicht gesetzt");
@@ -96,7 +96,8 @@ void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWi
 void hide_bearbeiten_window(platform::Desktop& desktop) {
   if (!desktop.has_window(kBearbeitenLabel)) return;
   if (auto hidden = desktop.hide(kBearbeitenLabel); !hidden) {
-    log::warn(kLog, "Bearbeiten-Fenster konnte nicht verborgen werden", {{"error", hidden.error().message()}});
+    log::warn(kBearbeitenLogTarget, "Bearbeiten-Fenster konnte nicht verborgen werden",
+              {{"error", hidden.error().message()}});
   }
 }
 

@@ -9,8 +9,6 @@
 namespace zarvo::secrets {
 namespace {
 
-constexpr std::string_view kAppLogTarget = "zarvo_voice_lib";
-
 // Only a definite "no such entry" under the current service lets an old
 // secret in: when the current entry cannot be read it may well exist, and
 // moving would overwrite it.
@@ -43,7 +41,7 @@ void migrate_secrets(platform::CredentialStore& store) {
       if (move_from(store, old_service, kind)) ++moved;
     }
   }
-  if (moved > 0) log::info(kAppLogTarget, "Geheimnisse umgezogen", {{"anzahl", moved}});
+  if (moved > 0) log::info(log::kLibLogTarget, "Geheimnisse umgezogen", {{"anzahl", moved}});
 }
 
 }  // namespace zarvo::secrets

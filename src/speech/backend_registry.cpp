@@ -6,15 +6,10 @@
 
 #include "base/log.hpp"
 #include "speech/library_log.hpp"
+#include "speech/log_target.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {
-namespace {
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
-
-}  // namespace
-
 std::filesystem::path speech_library_dir() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&whisper_init_state), &info) == 0 || info.dli_fname == nullptr) {

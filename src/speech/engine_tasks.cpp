@@ -3,14 +3,12 @@
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "speech/engine_status.hpp"
+#include "speech/log_target.hpp"
 #include "speech/model_loader.hpp"
 #include "speech/vad_slot.hpp"
 
 namespace zarvo::speech {
 namespace {
-
-constexpr std::string_view kStartTarget = "zarvo_voice_lib";
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
 
 void send_status(EventSink& sink, const SpeechState& speech) {
   // An undeliverable status is dropped.
@@ -46,18 +44,18 @@ asio::awaitable<void> warm_up_task(std::shared_ptr<EventSink> sink, SettingsSnap
   const core::Settings copy = settings();
   send_status(*sink, *speech);
   if (!copy.whisper.keep_model_loaded) {
-    log::info(kStartTarget, "Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus");
+    log::info(log::kLibLogTarget, "Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus");
     co_return;
   }
   auto recognizer = co_await load_recognizer(speech, copy);
   if (!recognizer) {
-    log::info(kStartTarget, "Erkennung noch nicht bereit", {{"error", recognizer.error()}});
+    log::info(log::kLibLogTarget, "Erkennung noch nicht bereit", {{"error", recognizer.error()}});
     send_status(*sink, *speech);
     co_return;
   }
   send_status(*sink, *speech);
   auto warmed = co_await (*recognizer)->warm_up();
-  if (!warmed) log::warn(kStartTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
+  if (!warmed) log::warn(log::kLibLogTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
 }
 
 asio::awaitable<void> idle_unload_task(std::shared_ptr<EventSink> sink, SettingsSnapshot settings,

@@ -4,6 +4,7 @@
 #include "speech/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
+#include "speech/log_target.hpp"
 #include "speech/models/models_log_target.hpp"
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
@@ -12,8 +13,6 @@ namespace zarvo::speech {
 namespace {
 
 using models::kModelsLogTarget;
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
 
 // Runs `job` on the blocking pool with the load lock travelling along: when
 // the waiter gives up, the job keeps the lock until it has ended, so no

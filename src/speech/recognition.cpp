@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "speech/log_target.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/unicode_text.hpp"
 #include "speech/whisper_api.hpp"
@@ -15,7 +16,6 @@
 namespace zarvo::speech {
 namespace {
 
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::whisper";
 constexpr int kSampleRate = 16000;
 constexpr float kNoSpeechLimit = 0.9F;
 
@@ -135,7 +135,7 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
                                          bool quiet_skip) {
   const float rms = rms_level(samples);
   if (quiet_skip && rms < kQuietLevel) {
-    log::info(kLogTarget, "Nichts gesprochen, keine Erkennung", {{"rms", rms}, {"schwelle", kQuietLevel}});
+    log::info(kWhisperLogTarget, "Nichts gesprochen, keine Erkennung", {{"rms", rms}, {"schwelle", kQuietLevel}});
     return Transcription{};
   }
   if (auto ok = require_no_nul(options.language); !ok) return fail(ok.error());
@@ -161,10 +161,12 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
   auto language = detected_language(handle.state(), options);
   const std::size_t segment_count = totals->segments.size();
   auto filtered = drop_no_speech(std::move(totals->segments));
-  if (filtered.dropped > 0) log::info(kLogTarget, "Abschnitte ohne Sprache verworfen", {{"verworfen", filtered.dropped}});
+  if (filtered.dropped > 0) {
+    log::info(kWhisperLogTarget, "Abschnitte ohne Sprache verworfen", {{"verworfen", filtered.dropped}});
+  }
   std::string text = clean_transcript(filtered.kept);
 
-  log::info(kLogTarget, "Erkennung abgeschlossen",
+  log::info(kWhisperLogTarget, "Erkennung abgeschlossen",
             {{"ms", stopwatch.elapsed_ms()},
              {"audio_ms", samples.size() * 1000 / kSampleRate},
              {"audio_ctx", params.audio_ctx},

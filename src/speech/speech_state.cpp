@@ -1,14 +1,9 @@
 #include "speech/speech_state.hpp"
 
 #include "base/log.hpp"
+#include "speech/log_target.hpp"
 
 namespace zarvo::speech {
-namespace {
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
-
-}  // namespace
-
 void unload_model(SpeechState& speech) {
   speech.loaded_key.replace(std::nullopt);
   speech.last_used.replace(std::nullopt);

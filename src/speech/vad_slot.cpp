@@ -2,15 +2,10 @@
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
+#include "speech/log_target.hpp"
 #include "speech/thread_count.hpp"
 
 namespace zarvo::speech {
-namespace {
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech";
-
-}  // namespace
-
 // The same g++ 12 false positive on Asio's coroutine frame as in the model
 // loader.
 #pragma GCC diagnostic push

@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/library_log.hpp"
+#include "speech/log_target.hpp"
 #include "speech/model_file_check.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/whisper_api.hpp"
@@ -13,7 +14,6 @@
 namespace zarvo::speech {
 namespace {
 
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::whisper";
 constexpr std::size_t kDtwMemory = 128U * 1024U * 1024U;
 
 Result<void> require_model_file(const std::filesystem::path& path) {
@@ -70,14 +70,14 @@ Result<LoadedWhisper> load_whisper_blocking(const WhisperLoadRequest& request) {
   const bool multilingual = whisper_is_multilingual(raw) != 0;
   const std::string_view backend = backend_word(request.use_gpu ? ComputeBackend::cuda : ComputeBackend::cpu);
 
-  log::info(kLogTarget, "Modell geladen",
+  log::info(kWhisperLogTarget, "Modell geladen",
             {{"model", request.model_id},
              {"backend", backend},
              {"flash_attn", flash_attn},
              {"multilingual", multilingual},
              {"whisper_cpp", kWhisperCppRelease},
              {"ms", stopwatch.elapsed_ms()}});
-  log::info(kLogTarget, "ggml-Befehlssätze", {{"info", whisper_print_system_info()}});
+  log::info(kWhisperLogTarget, "ggml-Befehlssätze", {{"info", whisper_print_system_info()}});
 
   EngineDescriptor descriptor{request.use_gpu ? ComputeBackend::cuda : ComputeBackend::cpu, request.model_id,
                               multilingual, std::string(kWhisperCppRelease), request.threads};

@@ -2,21 +2,16 @@
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
+#include "speech/log_target.hpp"
 #include "speech/recognition.hpp"
 #include "speech/stopwatch.hpp"
 
 namespace zarvo::speech {
-namespace {
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::whisper";
-
-}  // namespace
-
 asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples samples, RecognitionOptions options,
                                                                      CancelToken cancel) {
   if (cancel.is_cancelled()) co_return fail(AppError::cancelled());
   if (samples->size() < kMinimumSamples) {
-    log::debug(kLogTarget, "Aufnahme zu kurz, keine Erkennung", {{"samples", samples->size()}});
+    log::debug(kWhisperLogTarget, "Aufnahme zu kurz, keine Erkennung", {{"samples", samples->size()}});
     co_return Transcription{};
   }
   auto job = [handle = handle_, samples, options = std::move(options), cancel] {
@@ -37,7 +32,7 @@ asio::awaitable<Result<void>> WhisperRecognizer::warm_up() {
   auto outcome = co_await run_blocking_job(std::move(job));
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Aufwärmen brach ab: " + outcome.error()));
   if (!*outcome) co_return fail(outcome->error());
-  log::info(kLogTarget, "Erkennung aufgewärmt", {{"ms", stopwatch.elapsed_ms()}});
+  log::info(kWhisperLogTarget, "Erkennung aufgewärmt", {{"ms", stopwatch.elapsed_ms()}});
   co_return Result<void>{};
 }
 

@@ -15,7 +15,7 @@ std::filesystem::path settings_file_path() {
   const auto folder = platform::app_data_dir();
   if (!folder) {
     // Never a shared temporary folder: other users could plant a file there.
-    log::error("zarvo_voice_lib",
+    log::error(log::kLibLogTarget,
                "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt — die Einstellungen "
                "werden nicht gespeichert");
     return {};

@@ -13,6 +13,7 @@
 #include "core/app_state.hpp"
 #include "core/notify.hpp"
 #include "core/session/audio_input.hpp"
+#include "core/session/log_target.hpp"
 #include "core/session/session_desktop.hpp"
 #include "core/session/speech_engine.hpp"
 #include "discord/discord_mute.hpp"
@@ -20,9 +21,6 @@
 #include "stats/dictation_recorder.hpp"
 
 namespace zarvo::core::session {
-
-inline constexpr std::string_view kSessionLogTarget = "zarvo_voice_lib::core::session";
-inline constexpr std::string_view kSpeechLogTarget = "zarvo_voice_lib::speech";
 
 struct SessionServices {
   // Where the per-dictation tasks run.

@@ -18,7 +18,6 @@
 namespace zarvo::platform {
 namespace {
 
-constexpr std::string_view kLog = "zarvo_voice_lib::hotkey::hook";
 constexpr int kPollMs = 200;
 
 std::set<int> xtest_devices(Display* display) {
@@ -68,7 +67,7 @@ class ComboGrab {
       }) || refused;
     });
     if (refused)
-      log::warn(kLog, "Diktattaste lässt sich nicht abfangen, eine andere Anwendung hält sie",
+      log::warn(kKeyboardHookLogTarget, "Diktattaste lässt sich nicht abfangen, eine andere Anwendung hält sie",
                 {{"vk", combo->vk}, {"modifiers", combo->modifiers}});
   }
 
