@@ -1,14 +1,23 @@
 #include "speech/engine_status.hpp"
 
-#include "speech/json_text.hpp"
+#include "base/json_writer.hpp"
 
 namespace zarvo::speech {
 namespace {
 
-std::string descriptor_json(const EngineDescriptor& d) {
-  return "{\"backend\":" + json_string(backend_word(d.backend)) + ",\"modelId\":" + json_string(d.model_id) +
-         ",\"multilingual\":" + json_bool(d.multilingual) + ",\"whisperCpp\":" + json_string(d.whisper_cpp) +
-         ",\"threads\":" + std::to_string(d.threads) + "}";
+void write_descriptor(json::Writer& out, const EngineDescriptor& d) {
+  out.begin_object();
+  out.key("backend");
+  out.string(backend_word(d.backend));
+  out.key("modelId");
+  out.string(d.model_id);
+  out.key("multilingual");
+  out.boolean(d.multilingual);
+  out.key("whisperCpp");
+  out.string(d.whisper_cpp);
+  out.key("threads");
+  out.number(d.threads);
+  out.end_object();
 }
 
 }  // namespace
@@ -25,10 +34,28 @@ EngineStatus build_engine_status(const SpeechState& speech) {
 }
 
 std::string engine_status_json(const EngineStatus& status) {
-  return "{\"loaded\":" + json_bool(status.loaded) + ",\"loading\":" + json_bool(status.loading) +
-         ",\"descriptor\":" + (status.descriptor ? descriptor_json(*status.descriptor) : "null") +
-         ",\"compiledBackend\":" + json_string(backend_word(status.compiled_backend)) +
-         ",\"note\":" + json_optional_string(status.note) + "}";
+  json::Writer out;
+  out.begin_object();
+  out.key("loaded");
+  out.boolean(status.loaded);
+  out.key("loading");
+  out.boolean(status.loading);
+  out.key("descriptor");
+  if (status.descriptor) {
+    write_descriptor(out, *status.descriptor);
+  } else {
+    out.null();
+  }
+  out.key("compiledBackend");
+  out.string(backend_word(status.compiled_backend));
+  out.key("note");
+  if (status.note) {
+    out.string(*status.note);
+  } else {
+    out.null();
+  }
+  out.end_object();
+  return out.take();
 }
 
 Result<void> emit_engine_status(EventSink& sink, const EngineStatus& status) {

@@ -1,6 +1,6 @@
 #include "speech/model_progress.hpp"
 
-#include "speech/json_text.hpp"
+#include "base/json_writer.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -10,10 +10,18 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 }  // namespace
 
 std::string model_progress_json(const ModelProgress& progress) {
-  return "{\"modelId\":" + json_string(progress.model_id) + ",\"phase\":\"" +
-         (progress.phase == ProgressPhase::verifying ? "verifying" : "downloading") +
-         "\",\"doneBytes\":" + std::to_string(progress.done_bytes) +
-         ",\"totalBytes\":" + std::to_string(progress.total_bytes) + "}";
+  json::Writer out;
+  out.begin_object();
+  out.key("modelId");
+  out.string(progress.model_id);
+  out.key("phase");
+  out.string(progress.phase == ProgressPhase::verifying ? "verifying" : "downloading");
+  out.key("doneBytes");
+  out.number(progress.done_bytes);
+  out.key("totalBytes");
+  out.number(progress.total_bytes);
+  out.end_object();
+  return out.take();
 }
 
 Result<void> emit_model_progress(EventSink& sink, const ModelProgress& progress) {

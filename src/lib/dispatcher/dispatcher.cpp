@@ -5,6 +5,8 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/command_channel.hpp"
+
 namespace zarvo::lib {
 namespace {
 
@@ -39,8 +41,6 @@ AppError thrown_error() {
 }
 
 }  // namespace
-
-std::string failure_json(std::string_view text) { return nlohmann::json(text).dump(); }
 
 std::string handler_failure_json(const AppError& error) { return ipc_error_object(to_ipc_error(error)).dump(); }
 
@@ -91,14 +91,14 @@ bool Dispatcher::invoke(DispatchCall call) {
     spawn_async(*spec, std::move(*handler), std::move(call));
     return true;
   }
-  call.reply(false, failure_json(not_found_text(call.command)));
+  call.reply(false, platform::json_string(not_found_text(call.command)));
   return true;
 }
 
 void Dispatcher::run_sync(const CommandSpec& spec, const SyncHandler& handler, DispatchCall call) const {
   auto args = take_params(spec, call.args_json, states_);
   if (!args) {
-    call.reply(false, failure_json(args.error()));
+    call.reply(false, platform::json_string(args.error()));
     return;
   }
   Result<CommandReply> result;
@@ -115,7 +115,7 @@ void Dispatcher::spawn_async(const CommandSpec& spec, AsyncHandler handler, Disp
                   call = std::move(call)]() -> asio::awaitable<void> {
     auto args = take_params(spec, call.args_json, states);
     if (!args) {
-      call.reply(false, failure_json(args.error()));
+      call.reply(false, platform::json_string(args.error()));
       co_return;
     }
     Result<CommandReply> result;

@@ -66,7 +66,6 @@ class Dispatcher {
 };
 
 // The JSON forms of the answers.
-std::string failure_json(std::string_view text);
 std::string handler_failure_json(const AppError& error);
 
 }  // namespace zarvo::lib
