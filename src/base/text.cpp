@@ -27,6 +27,32 @@ int32_t previous_code_point(std::string_view text, int32_t& end) {
   return c;
 }
 
+// Visits every scalar with its bytes; an ill-formed sequence comes as -1.
+template <class Visit>
+void for_each_scalar(std::string_view text, Visit visit) {
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    const int32_t start = offset;
+    const int32_t c = next_code_point(text, offset);
+    visit(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+  }
+}
+
+bool is_white_space_at(int32_t c) { return c >= 0 && is_white_space(static_cast<char32_t>(c)); }
+
+std::string_view trim_start(std::string_view text) {
+  int32_t begin = 0;
+  const auto size = static_cast<int32_t>(text.size());
+  while (begin < size) {
+    int32_t next = begin;
+    const int32_t c = next_code_point(text, next);
+    if (!is_white_space_at(c)) break;
+    begin = next;
+  }
+  return text.substr(static_cast<std::size_t>(begin));
+}
+
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -40,24 +66,18 @@ bool is_alphanumeric(char32_t code_point) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string_view trim(std::string_view text) {
-  int32_t begin = 0;
-  const auto size = static_cast<int32_t>(text.size());
-  while (begin < size) {
-    int32_t next = begin;
-    const int32_t c = next_code_point(text, next);
-    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
-    begin = next;
-  }
-  int32_t end = size;
-  while (end > begin) {
+std::string_view trim_end(std::string_view text) {
+  auto end = static_cast<int32_t>(text.size());
+  while (end > 0) {
     int32_t previous = end;
     const int32_t c = previous_code_point(text, previous);
-    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
+    if (!is_white_space_at(c)) break;
     end = previous;
   }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+  return text.substr(0, static_cast<std::size_t>(end));
 }
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
@@ -83,6 +103,38 @@ bool is_valid_utf8(std::string_view bytes) {
   while (index < size)
     if (next_code_point(bytes, index) < 0) return false;
   return true;
+}
+
+std::string valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  for_each_scalar(bytes, [&](int32_t c, std::string_view piece) { out += c < 0 ? kReplacement : piece; });
+  return out;
+}
+
+std::string squeeze_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending_blank = false;
+  for_each_scalar(text, [&](int32_t c, std::string_view piece) {
+    if (is_white_space_at(c)) {
+      pending_blank = !out.empty();
+      return;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out += piece;
+  });
+  return out;
+}
+
+std::string alphanumeric_key(std::string_view text) {
+  std::string key;
+  for_each_scalar(text, [&](int32_t c, std::string_view piece) {
+    if (c >= 0 && is_alphanumeric(static_cast<char32_t>(c))) key += to_lowercase(piece);
+  });
+  return key;
 }
 
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {

@@ -10,7 +10,6 @@
 #include "base/atomic_file.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "speech/unicode_text.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -117,7 +116,7 @@ std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders&
 ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry) {
   ModelInfo info{entry, ModelState::missing, 0, {}, false};
   const auto model_path = folders.models_dir / entry.file_name;
-  info.path = unicode::valid_utf8(model_path.native());
+  info.path = text::valid_utf8(model_path.native());
 
   if (const auto length = file_length(model_path)) {
     info.bytes_on_disk = *length;

@@ -10,7 +10,6 @@
 #include "base/log.hpp"
 #include "speech/log_target.hpp"
 #include "speech/stopwatch.hpp"
-#include "speech/unicode_text.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {
@@ -60,7 +59,7 @@ Result<RunTotals> read_segments(whisper_state* state) {
     totals.tokens += static_cast<std::uint64_t>(std::max(0, whisper_full_n_tokens_from_state(state, i)));
     const char* segment_text = whisper_full_get_segment_text_from_state(state, i);
     if (segment_text == nullptr) return fail(AppError(ErrorKind::transcription, "Whisper returned a null pointer."));
-    totals.segments.push_back({unicode::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
+    totals.segments.push_back({text::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
   }
   return totals;
 }

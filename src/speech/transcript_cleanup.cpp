@@ -4,7 +4,6 @@
 #include <array>
 
 #include "base/log.hpp"
-#include "speech/unicode_text.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -53,7 +52,7 @@ std::string collapse_repetitions(const std::vector<std::string_view>& units, std
   keys.reserve(units.size());
   std::size_t total = 0;
   for (auto unit : units) {
-    keys.push_back(unicode::alphanumeric_key(unit));
+    keys.push_back(text::alphanumeric_key(unit));
     total += unit.size();
   }
   std::string out;
@@ -80,12 +79,12 @@ std::string clean_transcript(const std::vector<TranscriptSegment>& segments) {
     if (!joined.empty()) joined += ' ';
     joined += trimmed;
   }
-  const std::string squeezed = unicode::squeeze_white_space(joined);
+  const std::string squeezed = text::squeeze_white_space(joined);
 
   const auto sentences = split_after_blanks(squeezed, ends_sentence);
   const std::string without_loops = collapse_repetitions(sentences, kSentenceRun);
   const auto words = split_after_blanks(without_loops, [](std::string_view) { return true; });
-  std::string result(unicode::trim_end_white_space(collapse_repetitions(words, kWordRun)));
+  std::string result(text::trim_end(collapse_repetitions(words, kWordRun)));
 
   if (result.size() != squeezed.size()) {
     log::info(kLogTarget, "Wiederholungsschleife zusammengefasst",

@@ -16,6 +16,30 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_FALSE(is_blank("."));
 }
 
+TEST(Text, TrimEndKeepsTheStart) {
+  EXPECT_EQ(trim_end("  a b \u3000\n"), "  a b");
+  EXPECT_EQ(trim_end("x\u200B"), "x\u200B");
+  EXPECT_EQ(trim_end(" \u2003 "), "");
+}
+
+TEST(Text, SqueezeWhiteSpaceLeavesSingleBlanksBetweenWords) {
+  EXPECT_EQ(squeeze_white_space("  ein\t\n zwei\u00A0\u3000drei  "), "ein zwei drei");
+  EXPECT_EQ(squeeze_white_space(" \u2003 "), "");
+  EXPECT_EQ(squeeze_white_space("a\u200Bb"), "a\u200Bb");
+}
+
+TEST(Text, ValidUtf8ReplacesEachIllFormedSequence) {
+  EXPECT_EQ(valid_utf8("aä€😀"), "aä€😀");
+  EXPECT_EQ(valid_utf8("a\xC3"), "a\uFFFD");
+  EXPECT_EQ(valid_utf8("\xFF" "b\xED\xA0\x80"), "\uFFFDb\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(Text, AlphanumericKeyDropsTheRestAndLowerCases) {
+  EXPECT_EQ(alphanumeric_key("Straße, 2½!"), "straße2½");
+  EXPECT_EQ(alphanumeric_key("\u0130-"), "i\u0307");
+  EXPECT_EQ(alphanumeric_key(" ,.-"), "");
+}
+
 TEST(Text, CodePointClasses) {
   EXPECT_TRUE(is_white_space(U'\u2009'));
   EXPECT_FALSE(is_white_space(U'x'));
