@@ -13,6 +13,7 @@ namespace zarvo::speech {
 namespace {
 
 using models::kModelsLogTarget;
+using runtime::AsyncMutex;
 
 // Runs `job` on the blocking pool with the load lock travelling along: when
 // the waiter gives up, the job keeps the lock until it has ended, so no

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/clock.hpp"
-#include "speech/async_mutex.hpp"
+#include "base/runtime/async_mutex.hpp"
 #include "speech/download/run_slot.hpp"
 #include "base/rw_locked.hpp"
 #include "speech/model_catalogue.hpp"
@@ -60,13 +60,13 @@ struct SpeechState {
 
   const SpeechEnvironment env;
   RwLocked<std::shared_ptr<Recognizer>> recognizer;
-  AsyncMutex load_lock;
+  runtime::AsyncMutex load_lock;
   download::RunSlot download_cancel;
   RwLocked<std::optional<std::string>> note;
   RwLocked<std::optional<LoadKey>> loaded_key;
   RwLocked<std::optional<std::chrono::steady_clock::time_point>> last_used;
   RwLocked<std::shared_ptr<VadModel>> vad;
-  AsyncMutex vad_load_lock;
+  runtime::AsyncMutex vad_load_lock;
   std::atomic<bool> loading{false};
 };
 

@@ -14,7 +14,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   if (!settings.audio.vad_enabled) co_return nullptr;
   if (auto loaded = speech->vad.copy()) co_return loaded;
 
-  const AsyncMutex::Guard guard = co_await speech->vad_load_lock.lock();
+  const runtime::AsyncMutex::Guard guard = co_await speech->vad_load_lock.lock();
   if (auto loaded = speech->vad.copy()) co_return loaded;
   const ModelEntry& entry = speech->env.catalogue->vad_model();
   if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;

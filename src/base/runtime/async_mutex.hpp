@@ -15,7 +15,7 @@
 
 #include "base/runtime/pending_handler.hpp"
 
-namespace zarvo::speech {
+namespace zarvo::runtime {
 
 class AsyncMutex {
   struct State;
@@ -46,7 +46,7 @@ class AsyncMutex {
   std::optional<Guard> try_lock();
 
  private:
-  using Waiter = runtime::detail::Pending<std::error_code>;
+  using Waiter = detail::Pending<std::error_code>;
   struct State {
     std::mutex mutex;
     bool locked = false;
@@ -57,4 +57,4 @@ class AsyncMutex {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace zarvo::speech
+}  // namespace zarvo::runtime

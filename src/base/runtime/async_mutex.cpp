@@ -1,6 +1,6 @@
-#include "speech/async_mutex.hpp"
+#include "base/runtime/async_mutex.hpp"
 
-namespace zarvo::speech {
+namespace zarvo::runtime {
 
 AsyncMutex::Guard& AsyncMutex::Guard::operator=(Guard&& other) noexcept {
   if (this != &other) {
@@ -44,7 +44,7 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   // Named first: g++ 12 mishandles a capturing lambda written inside a
   // co_await expression.
   auto wait_in_line = [state](auto handler) {
-    auto op = runtime::detail::make_pending<std::error_code>(std::move(handler));
+    auto op = detail::make_pending<std::error_code>(std::move(handler));
     bool granted = false;
     {
       const std::lock_guard lock(state->mutex);
@@ -67,4 +67,4 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   co_return Guard(state);
 }
 
-}  // namespace zarvo::speech
+}  // namespace zarvo::runtime
