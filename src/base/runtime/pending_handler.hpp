@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,17 +53,15 @@ class PendingHandler final : public Pending<Args...>,
   }
 
   bool complete(Args... args) override {
+    // Also checked without the lock: a result that comes while the first is
+    // posted (from what a dropped handler held) is refused at once.
+    if (done_.load(std::memory_order_acquire)) return false;
     const auto self = this->shared_from_this();
     // Held while posting, so a shutdown that abandons this operation waits
     // until the result is in the context's queue, which then frees it.
     std::lock_guard lock(mutex_);
-    if (done_) return false;
-    done_ = true;
-    asio::post(*work_, [self, result = std::make_tuple(std::move(args)...)]() mutable {
-      // The slot belongs to the handler's executor, so it is cleared there.
-      if (self->slot_.is_connected()) self->slot_.clear();
-      std::apply(std::move(*self->handler_), std::move(result));
-    });
+    if (done_.exchange(true, std::memory_order_acq_rel)) return false;
+    asio::post(*work_, Delivery(self, std::make_tuple(std::move(args)...)));
     return true;
   }
 
@@ -77,25 +76,57 @@ class PendingHandler final : public Pending<Args...>,
   }
 
   void abandon() override {
-    std::unique_lock lock(mutex_);
-    if (done_) return;
-    done_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      if (done_.exchange(true, std::memory_order_acq_rel)) return;
+    }
+    release_handler();
+  }
+
+ private:
+  // The result on its way to the handler. Dropped unrun, when the context
+  // shuts down first, it releases the handler all the same.
+  class Delivery {
+   public:
+    Delivery(std::shared_ptr<PendingHandler> pending, std::tuple<Args...> result)
+        : pending_(std::move(pending)), result_(std::move(result)) {}
+    Delivery(Delivery&&) noexcept = default;
+    Delivery& operator=(Delivery&&) = delete;
+    ~Delivery() {
+      if (pending_) pending_->release_handler();
+    }
+
+    void operator()() {
+      const auto pending = std::move(pending_);
+      // The slot belongs to the handler's executor, so it is cleared there.
+      if (pending->slot_.is_connected()) pending->slot_.clear();
+      std::apply(std::move(*pending->handler_), std::move(result_));
+    }
+
+   private:
+    std::shared_ptr<PendingHandler> pending_;
+    std::tuple<Args...> result_;
+  };
+
+  // For a handler that will never run. The slot goes first: its cancel
+  // action holds this operation, and it lives in what the handler owns (a
+  // race's shared state), so the two would keep each other. The handler is
+  // destroyed outside any lock: the task's frame goes with it, and what that
+  // holds may complete this operation again, which is refused.
+  void release_handler() {
+    if (slot_.is_connected()) slot_.clear();
     std::optional<Work> work(std::move(work_));
     std::optional<Handler> handler(std::move(handler_));
     work_.reset();
     handler_.reset();
-    lock.unlock();
-    // Destroyed outside the lock: the task's frame goes with the handler,
-    // and what it holds may complete this operation again, which is refused.
   }
 
- private:
   std::optional<Handler> handler_;
   std::optional<Work> work_;
   asio::cancellation_slot slot_;
   std::shared_ptr<PendingRegistry> registry_;
   std::mutex mutex_;
-  bool done_ = false;
+  std::atomic<bool> done_{false};
 };
 
 template <class... Args, class Handler>

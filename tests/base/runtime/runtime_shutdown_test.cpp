@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "base/cancel_token.hpp"
@@ -51,7 +52,12 @@ struct SuspendedWait {
   std::string name;
   // Spawns the task and returns how to wake its wait from outside.
   std::function<std::function<void()>(Runtime&, Held)> spawn;
+  // Woken just before the runtime goes, so the result is on its way but
+  // never delivered; else woken once the runtime is gone.
+  bool woken_in_time = false;
 };
+
+void PrintTo(const SuspendedWait& wait, std::ostream* out) { *out << wait.name; }
 
 const SuspendedWait kWaits[] = {
     {"ChannelReceive",
@@ -66,6 +72,13 @@ const SuspendedWait kWaits[] = {
        runtime.spawn(receive_or_sleep(std::move(held), channel));
        return [channel] { channel.send(1); };
      }},
+    {"ChannelReceiveRacingATimerWokenInTime",
+     [](Runtime& runtime, Held held) -> std::function<void()> {
+       const UnboundedChannel<int> channel;
+       runtime.spawn(receive_or_sleep(std::move(held), channel));
+       return [channel] { channel.send(1); };
+     },
+     true},
     {"WatchChange",
      [](Runtime& runtime, Held held) -> std::function<void()> {
        auto watch = std::make_shared<Watch<int>>(0);
@@ -89,18 +102,20 @@ const SuspendedWait kWaits[] = {
 class SuspendedAtShutdown : public ::testing::TestWithParam<SuspendedWait> {};
 
 TEST_P(SuspendedAtShutdown, DestroyingTheRuntimeFreesTheTaskAndALaterWakeUpIsRefused) {
+  const auto& wait = GetParam();
   auto held = std::make_shared<int>(0);
   const std::weak_ptr<int> seen = held;
   std::function<void()> wake;
   {
     Runtime runtime(1, 1);
-    wake = GetParam().spawn(runtime, std::move(held));
+    wake = wait.spawn(runtime, std::move(held));
     // Runs the task on this thread until it waits.
     runtime.context().poll();
     ASSERT_FALSE(seen.expired()) << "the task is suspended in its wait";
+    if (wait.woken_in_time) wake();
   }
   EXPECT_TRUE(seen.expired()) << "the suspended task and what it owns are freed";
-  wake();
+  if (!wait.woken_in_time) wake();
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, SuspendedAtShutdown, ::testing::ValuesIn(kWaits),
