@@ -110,9 +110,9 @@ class PendingHandler final : public Pending<Args...>,
 
   // For a handler that will never run. The slot goes first: its cancel
   // action holds this operation, and it lives in what the handler owns (a
-  // race's shared state), so the two would keep each other. The handler is
-  // destroyed outside any lock: the task's frame goes with it, and what that
-  // holds may complete this operation again, which is refused.
+  // race's shared state), so the two would keep each other. The handler goes
+  // last: the task's frame goes with it, and what that holds may complete
+  // this operation again, which is refused.
   void release_handler() {
     if (slot_.is_connected()) slot_.clear();
     std::optional<Work> work(std::move(work_));
