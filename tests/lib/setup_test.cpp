@@ -39,13 +39,18 @@ std::vector<platform::WindowConfig> windows_without(std::string_view label) {
 
 class Setup : public testing::RuntimeFixture {
  protected:
-  // The actor's wait on its channel holds the actor; it ends only on
-  // Shutdown, and nothing of it may be left when the test ends.
+  // A recording the test started ends on Shutdown, as the session's own
+  // end would end it, not half-way when the runtime goes.
   void TearDown() override {
     if (const auto session = states.find<core::session::SessionHandle>("session")) {
       session->send_session_event(core::session::SessionEvent::Shutdown);
       ASSERT_TRUE(testing::wait_until([&] { return !logs.with_message("Session-Actor beendet").empty(); }));
     }
+    // Work the tasks posted to the desktop (a tray tooltip) holds the tray
+    // host, whose menu holds the desktop; the real desktop's loop runs it,
+    // here the test does once no task can post more.
+    runtime.stop();
+    desktop->run_posted();
   }
 
   void run_setup(std::vector<std::string> args = {"/opt/zarvo/zarvo_voice"}) {

@@ -7,8 +7,9 @@
 // of a race inside it) never run at the same time, while different tasks
 // spread over the runtime threads.
 //
-// Channels and watches that hold a suspended task must be destroyed before
-// the runtime that ran it.
+// Destroying the runtime destroys every task still suspended, whatever it
+// waits on, and with it all the task holds. A channel, watch or token that
+// outlives the runtime can still be used: its waiter is gone.
 
 #include <asio.hpp>
 
@@ -31,8 +32,8 @@ class Runtime {
   // Starts the runtime threads; a second call does nothing.
   void start();
   // Stops the runtime threads, then waits for running blocking jobs. Tasks
-  // that are still suspended are not resumed again. A second call does
-  // nothing.
+  // that are still suspended are not resumed again; they are destroyed with
+  // the runtime. A second call does nothing.
   void stop();
 
   asio::io_context& context() { return io_; }
