@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -39,6 +41,14 @@ class DesktopWebview : public ::testing::Test {
     }
   }
   std::string js(const std::string& label, const std::string& body) { return probe_->ask("js " + label + " " + body); }
+
+  // A script's answer as a JSON value, so that two answers compare equal
+  // whatever order the engine lists an object's fields in.
+  static nlohmann::json answer_value(const std::string& answer) {
+    constexpr std::string_view prefix = "result ";
+    if (!answer.starts_with(prefix)) return answer;
+    return nlohmann::json::parse(answer.substr(prefix.size()), nullptr, false);
+  }
 
   std::unique_ptr<WebviewProbe> probe_;
 };
@@ -91,14 +101,16 @@ TEST_F(DesktopWebview, CommandsGoThroughTheChannelAndEventsComeBack) {
        R"(result "Command plugin:opener|open_url not allowed by ACL")"},
       {"probe.call('plugin:event|listen', {event: 'state_changed'})", "result null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(js("voicebar", std::string("return await ") + c.call), c.answer) << c.call;
+  for (const auto& c : cases)
+    EXPECT_EQ(answer_value(js("voicebar", std::string("return await ") + c.call)), answer_value(c.answer)) << c.call;
 
   // The ping emitted an event to every window.
   const std::string wait_for_event =
       "while (!probe.events().some(e => e.name === 'probe_event')) await new Promise(r => setTimeout(r, 20)); "
       "return probe.events().find(e => e.name === 'probe_event')";
   for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
-    EXPECT_EQ(js(label, wait_for_event), R"(result {"name":"probe_event","payload":{"n":1}})") << label;
+    EXPECT_EQ(answer_value(js(label, wait_for_event)), answer_value(R"(result {"name":"probe_event","payload":{"n":1}})"))
+        << label;
   }
   EXPECT_EQ(probe_->ask("emit state_changed \"recording\""), "done ok");
   EXPECT_EQ(probe_->ask("emit state_changed {kaputt"), "done Interner Fehler: Ereignisdaten sind kein JSON");
