@@ -15,12 +15,12 @@
 #include "audio/level_meter.hpp"
 #include "audio/resampler.hpp"
 #include "audio/sample_ring.hpp"
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
 
-inline constexpr std::string_view kCaptureLogTarget = "zarvo_voice_lib::audio::capture";
 inline constexpr std::uint32_t kRingSeconds = 30;
 inline constexpr std::uint32_t kMinDeviceRate = 4000;
 inline constexpr std::uint32_t kMaxDeviceRate = 384000;

@@ -7,12 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
-
-inline constexpr std::string_view kDevicesLogTarget = "zarvo_voice_lib::audio::devices";
 
 struct AudioDevice {
   std::string name;

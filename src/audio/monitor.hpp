@@ -13,6 +13,7 @@
 #include "audio/level_ticker.hpp"
 #include "base/cancel_token.hpp"
 #include "base/event_sink.hpp"
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
@@ -20,7 +21,6 @@
 
 namespace zarvo::audio {
 
-inline constexpr std::string_view kMonitorLogTarget = "zarvo_voice_lib::audio::monitor";
 inline constexpr std::string_view kMonitorLevelEvent = "monitor_level";
 
 class MonitorSlot {

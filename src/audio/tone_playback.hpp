@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/log_targets.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
 
-inline constexpr std::string_view kSignaltonLogTarget = "zarvo_voice_lib::audio::signalton";
 inline constexpr std::chrono::seconds kPlaybackLimit{2};
 
 // Owned by the output callback while the stream plays; only `done` is read

@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::log {
-
-// The library's own target, for lines that belong to no module below it.
-inline constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
 
 enum class Level : std::uint8_t { trace, debug, info, warn, error };
 

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "commands/cuda.hpp"
 
 #include <nlohmann/json.hpp>
@@ -5,7 +6,6 @@
 #include "base/log.hpp"
 #include "hardware/gpu_info.hpp"
 #include "speech/cuda/cuda_advice.hpp"
-#include "speech/cuda/cuda_log_target.hpp"
 #include "speech/cuda/remove_runtime.hpp"
 #include "speech/cuda/runtime_installer.hpp"
 #include "speech/cuda/runtime_status.hpp"
@@ -66,7 +66,7 @@ asio::awaitable<Result<void>> install_cuda_runtime(std::shared_ptr<cuda::CudaSta
 }
 
 Result<void> cancel_cuda_install(cuda::CudaState& cuda_state) {
-  if (cuda_state.install_cancel.cancel()) log::info(cuda::kCudaLogTarget, "Download der CUDA-Laufzeit wird abgebrochen");
+  if (cuda_state.install_cancel.cancel()) log::info(kCudaLogTarget, "Download der CUDA-Laufzeit wird abgebrochen");
   return {};
 }
 

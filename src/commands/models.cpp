@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "commands/models.hpp"
 
 #include <unistd.h>
@@ -9,10 +10,8 @@
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "speech/engine_status.hpp"
-#include "speech/log_target.hpp"
 #include "speech/models/model_download.hpp"
 #include "speech/models/model_info_json.hpp"
-#include "speech/models/models_log_target.hpp"
 #include "speech/models/verify_model.hpp"
 #include "speech/vad_slot.hpp"
 
@@ -20,8 +19,6 @@ namespace zarvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kCommandsLogTarget = "zarvo_voice_lib::commands::models";
 
 const speech::ModelFolders& folders(const speech::SpeechState& speech) { return speech.env.folders; }
 
@@ -49,7 +46,7 @@ Result<void> delete_model_files(const fs::path& models_dir, const speech::ModelE
                                     models_dir / (entry.file_name + ".part")};
   for (const auto& file : files) {
     if (::unlink(file.c_str()) == 0) {
-      log::info(speech::models::kModelsLogTarget, "Modelldatei gelöscht", {{"path", file}});
+      log::info(kModelsLogTarget, "Modelldatei gelöscht", {{"path", file}});
     } else if (errno != ENOENT) {
       return fail(AppError::internal("Löschen fehlgeschlagen: " + os_error_text(errno)));
     }
@@ -78,7 +75,7 @@ asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState
   const auto entry = speech->env.catalogue->find_model(id);
   if (!entry) co_return fail(entry.error());
   const auto info = speech::model_info(folders(*speech), *entry);
-  log::info(kCommandsLogTarget, "Download angefordert",
+  log::info(kModelCommandsLogTarget, "Download angefordert",
             {{"model", entry->id},
              {"mb", entry->size_bytes / (1024 * 1024)},
              {"zustand", state_name(info.state)},
@@ -101,7 +98,7 @@ asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState
 }
 
 void cancel_model_download(speech::SpeechState& speech) {
-  if (speech.download_cancel.cancel()) log::info(speech::kLogTarget, "Download wird abgebrochen");
+  if (speech.download_cancel.cancel()) log::info(kSpeechLogTarget, "Download wird abgebrochen");
 }
 
 asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> speech,

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "commands/settings.hpp"
 
 #include <string_view>
@@ -11,8 +12,6 @@
 
 namespace zarvo::commands {
 namespace {
-
-constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
 
 void persist_or_report(const SettingsCommandContext& context) {
   if (auto saved = core::persist_settings(context.state); !saved) report_settings_save_error(context.events, saved.error());
@@ -61,7 +60,7 @@ Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookS
   if (!combinations) return fail(combinations.error());
   if (hook == nullptr) return {};
   const bool suppress = hotkey::store_combinations(*hook, *combinations);
-  log::info(platform::kKeyboardHookLogTarget, "Diktattaste geändert",
+  log::info(kKeyboardHookLogTarget, "Diktattaste geändert",
             {{"combo", hotkey::format_hotkey(combinations->dictation)}, {"suppress", suppress}});
   return {};
 }
@@ -77,9 +76,9 @@ void apply_autostart(platform::Autostart& autostart, bool wanted) {
   if (wanted == enabled) return;
   const auto changed = wanted ? autostart.enable() : autostart.disable();
   if (changed)
-    log::info(log::kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
+    log::info(kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
   else
-    log::error(log::kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
+    log::error(kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
 }
 
 }  // namespace zarvo::commands

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "commands/update.hpp"
 
 #include <spawn.h>
@@ -8,15 +9,11 @@
 #include "base/os_error.hpp"
 #include "core/update/package_staging.hpp"
 #include "core/update/release_info.hpp"
-#include "core/update/update_log_target.hpp"
 
 extern char** environ;
 
 namespace zarvo::commands {
 namespace {
-
-using core::update::kUpdateCommandLogTarget;
-
 AppError manifest_failure(const core::update::ManifestError& error) {
   if (error.failure == core::update::ManifestFailure::unusable) return AppError(ErrorKind::update_unreachable);
   return AppError(ErrorKind::update, "Für „" + error.text + "“ wird keine Fassung angeboten.");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "base/rw_locked.hpp"
 #include "base/set_once.hpp"
 #include "core/bearbeiten_kontext.hpp"
@@ -15,8 +16,6 @@
 #include "llm/letztes_diktat.hpp"
 
 namespace zarvo::core {
-
-inline constexpr std::string_view kAppStateLogTarget = "zarvo_voice_lib::core::app_state";
 
 // Fields in the order of their use at start-up; each lock guards one field
 // and is held only to copy or replace it.

@@ -55,7 +55,7 @@ ComputePath read_compute_path(const fs::path& settings_path) {
 }
 
 HandoverDecision stay(std::string reason) {
-  log::debug(log::kLibLogTarget, "Keine Weitergabe an die CUDA-Fassung", {{"grund", reason}});
+  log::debug(kLibLogTarget, "Keine Weitergabe an die CUDA-Fassung", {{"grund", reason}});
   return Stay{std::move(reason)};
 }
 
@@ -69,9 +69,9 @@ std::vector<std::string> child_environment(const HandoverContext& context) {
   if (const auto dir = cublas_library_dir(context)) {
     library_path = library_path_with(*dir, current);
     if (library_path) {
-      log::debug(log::kLibLogTarget, "Bibliothekspfad vorangestellt", {{"dir", *dir}});
+      log::debug(kLibLogTarget, "Bibliothekspfad vorangestellt", {{"dir", *dir}});
     } else {
-      log::warn(log::kLibLogTarget, "PATH nicht zusammensetzbar",
+      log::warn(kLibLogTarget, "PATH nicht zusammensetzbar",
                 {{"error", "Der Ordner enthält das Trennzeichen „:“: " + dir->string()}});
     }
   }
@@ -105,7 +105,7 @@ std::optional<std::string> library_path_with(const fs::path& dir, const char* cu
 
 HandoverDecision decide_handover(const HandoverContext& context, HandoverProbe& probe) {
   if (!context.settings_path) {
-    log::error(log::kLibLogTarget,
+    log::error(kLibLogTarget,
                "APPDATA ist nicht gesetzt — die Einstellungen zur Weitergabe sind unerreichbar,              es "
                "bleibt beim Prozessor");
     return Stay{"APPDATA ist nicht gesetzt"};
@@ -135,11 +135,11 @@ bool start_cuda_build(const fs::path& target, const std::vector<std::string>& ar
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, argv_texts.front().c_str(), nullptr, nullptr, argv.data(), envp.data());
   if (failed != 0) {
-    log::error(log::kLibLogTarget, "Die CUDA-Fassung liess sich nicht starten — es bleibt beim Prozessor",
+    log::error(kLibLogTarget, "Die CUDA-Fassung liess sich nicht starten — es bleibt beim Prozessor",
                {{"error", os_error_text(failed)}, {"ziel", target}});
     return false;
   }
-  log::info(log::kLibLogTarget, "An die CUDA-Fassung weitergegeben", {{"ziel", target}, {"pid", pid}});
+  log::info(kLibLogTarget, "An die CUDA-Fassung weitergegeben", {{"ziel", target}, {"pid", pid}});
   return true;
 }
 

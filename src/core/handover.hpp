@@ -10,9 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/log_targets.hpp"
+
 namespace zarvo::core {
 
-inline constexpr std::string_view kHandoverLogTarget = "zarvo_voice_lib::core::handover";
 inline constexpr std::string_view kCudaBuildName = "zarvo-voice-cuda";
 // The two cuBLAS libraries the CUDA build loads.
 inline constexpr std::string_view kCublasLibrary = "libcublas.so.13";

@@ -1,9 +1,9 @@
+#include "base/log_targets.hpp"
 #include "core/notify.hpp"
 
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "core/code_points.hpp"
-#include "core/session/log_target.hpp"
 
 namespace zarvo::core {
 namespace {
@@ -37,7 +37,7 @@ std::string notification_body(std::string_view message) {
 
 void report_error(const ErrorReport& report, const AppError& error) {
   const auto ipc = to_ipc_error(error);
-  log::warn(session::kSessionLogTarget, "Fehler gemeldet", {{"kind", ipc.kind}, {"message", ipc.message}});
+  log::warn(kSessionLogTarget, "Fehler gemeldet", {{"kind", ipc.kind}, {"message", ipc.message}});
   if (report.telemetry && report.app_state->settings.copy().privacy.share_usage_data) {
     report.telemetry->count_and_save(ipc.kind);
   }
@@ -47,7 +47,7 @@ void report_error(const ErrorReport& report, const AppError& error) {
     }
   }
   if (auto sent = emit_error_event(*report.events, ipc); !sent) {
-    log::error(session::kSessionLogTarget, "Fehlerereignis konnte nicht gesendet werden", {{"error", sent.error()}});
+    log::error(kSessionLogTarget, "Fehlerereignis konnte nicht gesendet werden", {{"error", sent.error()}});
   }
 }
 

@@ -8,13 +8,13 @@
 
 #include "base/error.hpp"
 #include "base/event_sink.hpp"
+#include "base/log_targets.hpp"
 #include "core/app_state.hpp"
 #include "platform/notifier.hpp"
 #include "telemetry/error_counts.hpp"
 
 namespace zarvo::core {
 
-inline constexpr std::string_view kNotifyLogTarget = "zarvo_voice_lib::core::notify";
 inline constexpr std::string_view kNotificationTitle = "Zarvo Dedev";
 
 struct ErrorReport {

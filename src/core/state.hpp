@@ -13,12 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "base/runtime/watch.hpp"
 
 namespace zarvo::core {
-
-inline constexpr std::string_view kStateLogTarget = "zarvo_voice_lib::core::state";
 
 enum class SessionState : std::uint8_t { idle, recording, processing, post_processing, inserting, cancelling, error };
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "hardware/nvml_library.hpp"
 
 namespace zarvo::hardware {
 
-inline constexpr std::string_view kGpuLogTarget = "zarvo_voice_lib::hardware::gpu";
 inline constexpr std::string_view kUnknownNvidiaCard = "Unbekannte NVIDIA-Karte";
 
 struct GpuInfo {

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
+
 namespace zarvo::hardware {
 
-inline constexpr std::string_view kSystemLogTarget = "zarvo_voice_lib::hardware::system";
 inline constexpr std::string_view kUnknownProcessor = "Unbekannter Prozessor";
 
 struct SystemInfo {

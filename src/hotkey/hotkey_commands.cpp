@@ -8,9 +8,6 @@
 
 namespace zarvo::hotkey {
 namespace {
-
-using platform::kKeyboardHookLogTarget;
-
 constexpr std::uint32_t kVkSpace = 0x20;
 
 std::optional<std::string> warning_for(const Hotkey& hotkey) {

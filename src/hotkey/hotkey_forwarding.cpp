@@ -1,8 +1,8 @@
+#include "base/log_targets.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
-#include "hotkey/log_target.hpp"
 
 namespace zarvo::hotkey {
 std::optional<SessionEvent> session_event_for(HotkeyEvent event) {

@@ -1,10 +1,10 @@
+#include "base/log_targets.hpp"
 #include "hotkey/hotkey_start.hpp"
 
 #include "base/log.hpp"
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
-#include "hotkey/log_target.hpp"
 
 namespace zarvo::hotkey {
 namespace {

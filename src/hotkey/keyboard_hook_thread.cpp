@@ -14,9 +14,6 @@
 
 namespace zarvo::hotkey {
 namespace {
-
-using platform::kKeyboardHookLogTarget;
-
 std::optional<platform::SwallowedCombo> combo_to_swallow(const HookShared& config) {
   const std::uint64_t combo = config.combo.load(std::memory_order_relaxed);
   const auto key = static_cast<std::uint16_t>(combo & 0xFFFF);

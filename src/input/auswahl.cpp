@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "input/auswahl.hpp"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kLog = "zarvo_voice_lib::input::auswahl";
 constexpr std::uint16_t kVkControl = 0x11;
 constexpr std::uint16_t kVkC = 0x43;
 constexpr auto kAnswerLimit = 300ms;
@@ -68,7 +68,7 @@ Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const Targe
   if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
   auto selection = read_selection(desktop, before);
   if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
-    log::warn(kLog, "Zwischenablage nach dem Holen nicht wiederhergestellt", {{"error", restored.error()}});
+    log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt", {{"error", restored.error()}});
   if (!selection) return fail(selection.error());
   return BearbeitenKontext{std::move(*selection), target, std::nullopt};
 }

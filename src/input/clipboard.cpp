@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "input/clipboard.hpp"
 
 #include "base/log.hpp"
@@ -5,7 +6,6 @@
 namespace zarvo::input {
 namespace {
 
-constexpr std::string_view kLog = "zarvo_voice_lib::input::clipboard";
 constexpr int kOpenAttempts = 8;
 constexpr std::chrono::milliseconds kOpenRetryPause{15};
 
@@ -24,7 +24,7 @@ void save_format(platform::Clipboard& clipboard, const std::string& format, Clip
   }
   if (!is_image_or_file_format(format)) return;
   snapshot.content_lost = true;
-  log::warn(kLog, "Format liess sich nicht sichern", {{"format", format}});
+  log::warn(kInputClipboardLogTarget, "Format liess sich nicht sichern", {{"format", format}});
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& wa
   ClipboardSnapshot snapshot;
   auto session = open_clipboard(clipboard, waits);
   if (!session) {
-    log::warn(kLog, "Zwischenablage nicht lesbar, Inhalt wird nicht gesichert");
+    log::warn(kInputClipboardLogTarget, "Zwischenablage nicht lesbar, Inhalt wird nicht gesichert");
     snapshot.content_lost = true;
     return snapshot;
   }
@@ -55,14 +55,14 @@ ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& wa
   if (!snapshot.formats.empty()) {
     std::uint64_t bytes = 0;
     for (const auto& [format, data] : snapshot.formats) bytes += data.size();
-    log::debug(kLog, "Zwischenablage gesichert", {{"formate", snapshot.formats.size()}, {"bytes", bytes}});
+    log::debug(kInputClipboardLogTarget, "Zwischenablage gesichert", {{"formate", snapshot.formats.size()}, {"bytes", bytes}});
   }
   return snapshot;
 }
 
 Result<void> set_clipboard_text(ClipboardSession& session, const std::string& text) {
   if (session.clipboard().put_text(text)) return {};
-  log::error(kLog, "Text konnte nicht abgelegt werden", {{"error", "die Zwischenablage nahm den Text nicht an"}});
+  log::error(kInputClipboardLogTarget, "Text konnte nicht abgelegt werden", {{"error", "die Zwischenablage nahm den Text nicht an"}});
   return fail(clipboard_error());
 }
 
@@ -81,7 +81,7 @@ Result<void> restore_clipboard(platform::Clipboard& clipboard, const Waits& wait
   if (snapshot.text) result = set_clipboard_text(*session, *snapshot.text);
   for (const auto& [format, data] : snapshot.formats) {
     if (clipboard.put(format, data)) continue;
-    log::warn(kLog, "Format liess sich nicht zurücklegen", {{"format", format}});
+    log::warn(kInputClipboardLogTarget, "Format liess sich nicht zurücklegen", {{"format", format}});
     if (result) result = fail(clipboard_error());
   }
   return result;

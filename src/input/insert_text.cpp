@@ -1,10 +1,10 @@
+#include "base/log_targets.hpp"
 #include "input/insert_text.hpp"
 
 #include <exception>
 
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
-#include "core/session/log_target.hpp"
 #include "input/insertion.hpp"
 
 namespace zarvo::input {
@@ -22,7 +22,7 @@ asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSin
   try {
     outcome.emplace(co_await runtime::run_blocking(std::move(job)));
   } catch (const std::exception& failure) {
-    log::error(core::session::kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
+    log::error(kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
     co_return std::nullopt;
   }
   co_return report_insertion(*events, *outcome);

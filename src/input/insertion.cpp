@@ -1,9 +1,9 @@
+#include "base/log_targets.hpp"
 #include "input/insertion.hpp"
 
 #include <algorithm>
 
 #include "base/log.hpp"
-#include "core/session/log_target.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
@@ -14,8 +14,6 @@ namespace zarvo::input {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view kLog = "zarvo_voice_lib::input";
 
 constexpr std::uint16_t kVkEscape = 0x1B;
 constexpr std::uint16_t kVkControl = 0x11;
@@ -33,7 +31,7 @@ std::string or_unknown(const std::string& exe) { return exe.empty() ? std::strin
 TargetWindow close_flyout(InsertionDesktop& desktop, TargetWindow current) {
   const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
   if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
-    log::warn(kLog, "Flyout liess sich nicht schliessen", {{"error", tapped.error()}, {"flyout", current.exe}});
+    log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen", {{"error", tapped.error()}, {"flyout", current.exe}});
     return current;
   }
   const auto start = desktop.waits.clock.now();
@@ -41,11 +39,11 @@ TargetWindow close_flyout(InsertionDesktop& desktop, TargetWindow current) {
     desktop.waits.sleep(kFlyoutLookPause);
     const auto now = capture_target(desktop.windows);
     if (!now || now->hwnd == current.hwnd || is_shell_flyout(now->exe)) continue;
-    log::info(kLog, "Flyout der Shell geschlossen, dahinter liegt das Ziel",
+    log::info(kInputLogTarget, "Flyout der Shell geschlossen, dahinter liegt das Ziel",
               {{"flyout", current.exe}, {"dahinter", now->exe}, {"nach_ms", desktop.waits.since(start).count()}});
     return *now;
   }
-  log::warn(kLog, "Flyout der Shell bleibt vorn", {{"flyout", current.exe}});
+  log::warn(kInputLogTarget, "Flyout der Shell bleibt vorn", {{"flyout", current.exe}});
   return current;
 }
 
@@ -60,7 +58,7 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
     // A put that failed half-way must not cost the user the text they had.
     if (!in_clipboard) (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
   }
-  log::warn(kLog, "Fenster gewechselt — der Text wurde nicht eingefügt",
+  log::warn(kInputLogTarget, "Fenster gewechselt — der Text wurde nicht eingefügt",
             {{"erwartet", start.exe}, {"gefunden", current.exe}, {"in_zwischenablage", in_clipboard}});
   return AppError::target_changed(or_unknown(current.exe), or_unknown(start.exe), in_clipboard);
 }
@@ -68,7 +66,7 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
-  if (snapshot.content_lost) log::warn(kLog, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
+  if (snapshot.content_lost) log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
   if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text); !put) {
     // The clipboard may be half-written now; the user's content goes back.
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
@@ -78,12 +76,12 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const Tar
                                        platform::key_up(kVkV), platform::key_up(kVkControl)};
   const auto pasted = send_inputs(desktop.keys, ctrl_v);
   if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
-    log::warn(kLog, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
+    log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
               {{"timeout_ms", kPasteAnswerLimit.count()}});
   desktop.waits.sleep(kPasteSettle);
   if (options.restore_clipboard) {
     if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
-      log::warn(kLog, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
+      log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
   }
   if (!pasted) return fail(pasted.error());
   return snapshot.content_lost;
@@ -106,7 +104,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   if (is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_target(desktop.windows);
   if (!captured) {
-    log::warn(kLog, "Kein Vordergrundfenster");
+    log::warn(kInputLogTarget, "Kein Vordergrundfenster");
     return fail(AppError(ErrorKind::text_injection_failed));
   }
   TargetWindow current = std::move(*captured);
@@ -114,19 +112,19 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
     current = close_flyout(desktop, std::move(current));
   if (start) {
     if (is_shell_window(*start)) {
-      log::info(kLog, "Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt",
+      log::info(kInputLogTarget, "Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt",
                 {{"shell", start->exe}, {"klasse", start->class_name}, {"jetzt", current.exe}});
     } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
       return fail(refuse_changed_target(desktop, text, *start, current));
     }
   }
   if (current.elevated) {
-    log::warn(kLog, "Zielfenster läuft mit höheren Rechten", {{"process", current.exe}});
+    log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", current.exe}});
     return fail(AppError(ErrorKind::target_elevated));
   }
   const InputMethod method = method_for(current, options);
   const std::uint64_t chars = count_chars(text);
-  log::info(kLog, "Text wird eingefügt",
+  log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", current.exe}, {"method", input_method_name(method)}, {"chars", chars}});
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
     return fail(released.error());
@@ -143,7 +141,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
 
 std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome) {
   if (outcome) {
-    log::info(core::session::kSessionLogTarget, "Text eingefügt",
+    log::info(kSessionLogTarget, "Text eingefügt",
               {{"ziel", outcome->ziel},
                {"verfahren", input_method_name(outcome->verfahren)},
                {"zeichen", outcome->zeichen}});
@@ -153,9 +151,9 @@ std::optional<std::string> report_insertion(EventSink& events, const Result<Inse
   }
   const AppError& error = outcome.error();
   if (error.kind() == ErrorKind::target_changed)
-    log::info(core::session::kSessionLogTarget, "Nicht eingefügt", {{"error", error}});
+    log::info(kSessionLogTarget, "Nicht eingefügt", {{"error", error}});
   else
-    log::error(core::session::kSessionLogTarget, "Einfügen fehlgeschlagen", {{"error", error}});
+    log::error(kSessionLogTarget, "Einfügen fehlgeschlagen", {{"error", error}});
   (void)emit_error_event(events, to_ipc_error(error));
   return std::nullopt;
 }

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "hotkey/hotkey.hpp"
 #include "platform/key_input.hpp"
 
 namespace zarvo::input {
-
-inline constexpr std::string_view kSendInputLogTarget = "zarvo_voice_lib::input::send_input";
 
 // The whole list in one system call; text_injection_failed (with an ERROR
 // line) when the system takes fewer than given. What it took stays sent.

@@ -15,9 +15,6 @@
 #include "base/result.hpp"
 
 namespace zarvo::lib {
-
-using log::kLibLogTarget;
-
 inline constexpr std::string_view kConsoleFilterDefault = "warn";
 inline constexpr std::string_view kFileFilterDefault = "info,zarvo_voice_lib=debug";
 inline constexpr std::string_view kFileFilterDebug = "debug,zarvo_voice_lib=trace";

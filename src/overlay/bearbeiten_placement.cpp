@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "overlay/bearbeiten_placement.hpp"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 #include <limits>
 
 #include "base/log.hpp"
-#include "overlay/bearbeiten_log_target.hpp"
 
 namespace zarvo::overlay {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "overlay/bearbeiten_window.hpp"
 
 #include <exception>
@@ -8,7 +9,6 @@
 #include "base/text.hpp"
 #include "core/session/session_services.hpp"
 #include "input/auswahl.hpp"
-#include "overlay/bearbeiten_log_target.hpp"
 #include "overlay/bearbeiten_placement.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
@@ -28,7 +28,7 @@ asio::awaitable<std::optional<Result<input::BearbeitenKontext>>> fetch_on_pool(
   try {
     co_return co_await runtime::run_blocking(std::move(job));
   } catch (const std::exception& lost) {
-    log::error(core::session::kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", lost.what()}});
+    log::error(kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", lost.what()}});
     co_return std::nullopt;
   }
 }
@@ -83,7 +83,7 @@ asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std:
   auto& kontext = **fetched;
   const std::uint64_t zeichen = text::char_count(kontext.auswahl);
   const std::string ziel = kontext.target.exe;
-  log::info(core::session::kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", ziel}});
+  log::info(kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", ziel}});
   state->bearbeiten.replace(std::move(kontext));
   present(*parts.desktop, *parts.screens, opened_payload(zeichen, ziel));
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "core/config/settings.hpp"
 #include "platform/desktop.hpp"
 #include "platform/geometry.hpp"
@@ -11,7 +12,6 @@
 namespace zarvo::overlay {
 
 inline constexpr std::string_view kVoicebarLabel = "voicebar";
-inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay";
 
 platform::LogicalSize voicebar_size(core::BarPosition position);
 // The bar's top-left corner in logical desktop pixels. The monitor's own

@@ -6,12 +6,10 @@
 #include <functional>
 #include <optional>
 
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 
 namespace zarvo::platform {
-
-// The hook module's target: the desktop's hook and the hotkey side both write to it.
-inline constexpr std::string_view kKeyboardHookLogTarget = "zarvo_voice_lib::hotkey::hook";
 
 struct KeyEvent {
   std::uint16_t vk = 0;  // Windows virtual-key code, sided for modifiers

@@ -28,7 +28,7 @@ bool move_from(platform::CredentialStore& store, std::string_view old_service, S
   // The copy is safe under the current service; a leftover old entry is
   // harmless because the current one now wins.
   (void)old_entry->remove();
-  log::info(kLogTarget, "Geheimnis umgezogen", {{"eintrag", entry_name(kind)}, {"von", old_service}});
+  log::info(kSecretsLogTarget, "Geheimnis umgezogen", {{"eintrag", entry_name(kind)}, {"von", old_service}});
   return true;
 }
 
@@ -41,7 +41,7 @@ void migrate_secrets(platform::CredentialStore& store) {
       if (move_from(store, old_service, kind)) ++moved;
     }
   }
-  if (moved > 0) log::info(log::kLibLogTarget, "Geheimnisse umgezogen", {{"anzahl", moved}});
+  if (moved > 0) log::info(kLibLogTarget, "Geheimnisse umgezogen", {{"anzahl", moved}});
 }
 
 }  // namespace zarvo::secrets

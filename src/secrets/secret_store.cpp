@@ -40,7 +40,7 @@ Result<void> store_secret(platform::CredentialStore& store, SecretKind kind, std
   auto entry = open_secret_entry(store, kind);
   if (!entry) return fail(std::move(entry.error()));
   if (auto error = entry->write(secret)) return fail(store_failure(kind, "liess sich nicht ablegen", *error));
-  log::info(kLogTarget, "Geheimnis abgelegt", {{"eintrag", entry_name(kind)}});
+  log::info(kSecretsLogTarget, "Geheimnis abgelegt", {{"eintrag", entry_name(kind)}});
   return {};
 }
 
@@ -52,7 +52,7 @@ Result<void> delete_secret(platform::CredentialStore& store, SecretKind kind) {
   if (const auto* error = std::get_if<platform::StoreError>(&answer)) {
     return fail(store_failure(kind, "liess sich nicht entfernen", *error));
   }
-  log::info(kLogTarget, "Geheimnis entfernt", {{"eintrag", entry_name(kind)}});
+  log::info(kSecretsLogTarget, "Geheimnis entfernt", {{"eintrag", entry_name(kind)}});
   return {};
 }
 

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "platform/credential_store.hpp"
 #include "secrets/secret_kind.hpp"
 
 namespace zarvo::secrets {
-
-inline constexpr std::string_view kLogTarget = "zarvo_voice_lib::secrets";
 
 // Every failure below is `internal`, its text the kind's label and the
 // store's own description.

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "speech/backend_registry.hpp"
 
 #include <dlfcn.h>
@@ -6,7 +7,6 @@
 
 #include "base/log.hpp"
 #include "speech/library_log.hpp"
-#include "speech/log_target.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {
@@ -27,11 +27,11 @@ void register_backends(ComputeBackend compiled) {
       const auto cuda = dir / "libggml-cuda.so";
       std::error_code ignored;
       if (std::filesystem::is_regular_file(cuda, ignored) && ggml_backend_load(cuda.c_str()) == nullptr) {
-        log::info(kLogTarget, "CUDA-Backend nicht ladbar, es wird der Prozessor verwendet");
+        log::info(kSpeechLogTarget, "CUDA-Backend nicht ladbar, es wird der Prozessor verwendet");
       }
     }
     ggml_backend_load_all_from_path(dir.c_str());
-    log::debug(kLogTarget, "Rechen-Backends registriert",
+    log::debug(kSpeechLogTarget, "Rechen-Backends registriert",
                {{"verzeichnis", dir}, {"geraete", ggml_backend_dev_count()}});
   });
 }

@@ -1,9 +1,9 @@
+#include "base/log_targets.hpp"
 #include "speech/engine_tasks.hpp"
 
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "speech/engine_status.hpp"
-#include "speech/log_target.hpp"
 #include "speech/model_loader.hpp"
 #include "speech/vad_slot.hpp"
 
@@ -30,10 +30,10 @@ bool unload_if_idle(SpeechState& speech, const core::Settings& settings) {
     if (static_cast<std::uint64_t>(idle_seconds) < std::uint64_t{*whisper.unload_after_idle_mins} * 60) return false;
   }
   if (whisper.unload_after_idle_mins) {
-    log::info(kLogTarget, "Modell wird nach Leerlauf freigegeben",
+    log::info(kSpeechLogTarget, "Modell wird nach Leerlauf freigegeben",
               {{"geladen_halten", whisper.keep_model_loaded}, {"frist_min", *whisper.unload_after_idle_mins}});
   } else {
-    log::info(kLogTarget, "Modell wird nach Leerlauf freigegeben", {{"geladen_halten", whisper.keep_model_loaded}});
+    log::info(kSpeechLogTarget, "Modell wird nach Leerlauf freigegeben", {{"geladen_halten", whisper.keep_model_loaded}});
   }
   unload_model(speech);
   return true;
@@ -44,18 +44,18 @@ asio::awaitable<void> warm_up_task(std::shared_ptr<EventSink> sink, SettingsSnap
   const core::Settings copy = settings();
   send_status(*sink, *speech);
   if (!copy.whisper.keep_model_loaded) {
-    log::info(log::kLibLogTarget, "Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus");
+    log::info(kLibLogTarget, "Modell wird erst mit der Aufnahme geladen — „geladen halten“ ist aus");
     co_return;
   }
   auto recognizer = co_await load_recognizer(speech, copy);
   if (!recognizer) {
-    log::info(log::kLibLogTarget, "Erkennung noch nicht bereit", {{"error", recognizer.error()}});
+    log::info(kLibLogTarget, "Erkennung noch nicht bereit", {{"error", recognizer.error()}});
     send_status(*sink, *speech);
     co_return;
   }
   send_status(*sink, *speech);
   auto warmed = co_await (*recognizer)->warm_up();
-  if (!warmed) log::warn(log::kLibLogTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
+  if (!warmed) log::warn(kLibLogTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
 }
 
 asio::awaitable<void> idle_unload_task(std::shared_ptr<EventSink> sink, SettingsSnapshot settings,
@@ -70,7 +70,7 @@ asio::awaitable<void> preload_task(std::shared_ptr<EventSink> sink, std::shared_
                                    core::Settings settings) {
   {
     const auto recognizer = co_await load_recognizer(speech, settings);
-    if (!recognizer) log::debug(kLogTarget, "Vorladen des Modells nicht möglich", {{"error", recognizer.error()}});
+    if (!recognizer) log::debug(kSpeechLogTarget, "Vorladen des Modells nicht möglich", {{"error", recognizer.error()}});
   }
   co_await load_vad_model(speech, settings);
   send_status(*sink, *speech);

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "speech/library_log.hpp"
 
 #include <mutex>
@@ -8,8 +9,6 @@
 
 namespace zarvo::speech {
 namespace {
-
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::whisper::lib";
 
 log::Level level_of(ggml_log_level level) {
   switch (level) {
@@ -33,7 +32,7 @@ void forward(ggml_log_level level, const char* text, void*) {
   std::string_view line(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.empty()) return;
-  log::write(level_of(level), kLogTarget, line, {});
+  log::write(level_of(level), kWhisperLibraryLogTarget, line, {});
 }
 
 }  // namespace

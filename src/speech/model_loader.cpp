@@ -1,18 +1,15 @@
+#include "base/log_targets.hpp"
 #include "speech/model_loader.hpp"
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
-#include "speech/log_target.hpp"
-#include "speech/models/models_log_target.hpp"
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
 
 namespace zarvo::speech {
 namespace {
-
-using models::kModelsLogTarget;
 using runtime::AsyncMutex;
 
 // Runs `job` on the blocking pool with the load lock travelling along: when
@@ -40,7 +37,7 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
 }
 
 asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEntry& entry, AsyncMutex::Guard& guard) {
-  log::info(kLogTarget, "Prüfsumme noch nicht bestätigt, wird jetzt geprüft", {{"model", entry.id}});
+  log::info(kSpeechLogTarget, "Prüfsumme noch nicht bestätigt, wird jetzt geprüft", {{"model", entry.id}});
   const auto models_dir = speech.env.folders.models_dir;
   const CancelToken stop;
   auto hash = [path = models_dir / entry.file_name, stop] { return hash_file_blocking(path, std::nullopt, &stop); };
@@ -120,7 +117,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
 
   unload_model(*speech);
   speech->note.replace(path.note);
-  if (path.note) log::warn(kLogTarget, "Rechenpfad weicht vom Wunsch ab", {{"note", *path.note}});
+  if (path.note) log::warn(kSpeechLogTarget, "Rechenpfad weicht vom Wunsch ab", {{"note", *path.note}});
   speech->loading.store(true);
 
   WhisperLoadRequest request{speech->env.folders.models_dir / entry->file_name, entry->id, key.threads,

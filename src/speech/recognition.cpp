@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "speech/recognition.hpp"
 
@@ -8,7 +9,6 @@
 #include <string_view>
 
 #include "base/log.hpp"
-#include "speech/log_target.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/whisper_api.hpp"
 

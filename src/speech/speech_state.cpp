@@ -1,13 +1,13 @@
+#include "base/log_targets.hpp"
 #include "speech/speech_state.hpp"
 
 #include "base/log.hpp"
-#include "speech/log_target.hpp"
 
 namespace zarvo::speech {
 void unload_model(SpeechState& speech) {
   speech.loaded_key.replace(std::nullopt);
   speech.last_used.replace(std::nullopt);
-  if (auto recognizer = speech.recognizer.take()) log::info(kLogTarget, "Modell entladen");
+  if (auto recognizer = speech.recognizer.take()) log::info(kSpeechLogTarget, "Modell entladen");
 }
 
 std::shared_ptr<Recognizer> matching_recognizer(const SpeechState& speech, const LoadKey& key) {

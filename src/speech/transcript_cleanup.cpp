@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "speech/transcript_cleanup.hpp"
 
@@ -8,7 +9,6 @@
 namespace zarvo::speech {
 namespace {
 
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::engine";
 constexpr std::size_t kSentenceRun = 3;
 constexpr std::size_t kWordRun = 4;
 
@@ -87,7 +87,7 @@ std::string clean_transcript(const std::vector<TranscriptSegment>& segments) {
   std::string result(text::trim_end(collapse_repetitions(words, kWordRun)));
 
   if (result.size() != squeezed.size()) {
-    log::info(kLogTarget, "Wiederholungsschleife zusammengefasst",
+    log::info(kSpeechEngineLogTarget, "Wiederholungsschleife zusammengefasst",
               {{"vorher", zarvo::text::char_count(squeezed)}, {"nachher", zarvo::text::char_count(result)}});
   }
   return result;

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "speech/vad.hpp"
 
@@ -16,7 +17,6 @@
 namespace zarvo::speech {
 namespace {
 
-constexpr std::string_view kLogTarget = "zarvo_voice_lib::speech::vad";
 constexpr const char* kNullPointer = "Whisper returned a null pointer.";
 
 struct SegmentsDeleter {
@@ -82,7 +82,7 @@ Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, st
   if (context == nullptr) {
     return fail(AppError(ErrorKind::transcription, std::string("VAD-Modell nicht ladbar: ") + kNullPointer));
   }
-  log::info(kLogTarget, "Silero-VAD geladen", {{"ms", stopwatch.elapsed_ms()}});
+  log::info(kVadLogTarget, "Silero-VAD geladen", {{"ms", stopwatch.elapsed_ms()}});
   return std::make_shared<VadModel>(context);
 }
 
@@ -99,7 +99,7 @@ Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<c
     count = whisper_vad_segments_n_segments(segments.get());
   }
   if (count <= 0) {
-    log::info(kLogTarget, "Kein Sprachabschnitt gefunden", {{"ms", stopwatch.elapsed_ms()}});
+    log::info(kVadLogTarget, "Kein Sprachabschnitt gefunden", {{"ms", stopwatch.elapsed_ms()}});
     return std::optional<SpeechRange>{};
   }
   std::vector<std::pair<float, float>> times;
@@ -110,7 +110,7 @@ Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<c
   }
   const auto range = speech_range_of(times, samples.size());
   if (!range) return range;
-  log::debug(kLogTarget, "Sprachbereich bestimmt",
+  log::debug(kVadLogTarget, "Sprachbereich bestimmt",
              {{"abschnitte", count},
               {"von_ms", range->start * 1000 / 16000},
               {"bis_ms", range->end * 1000 / 16000},

@@ -1,8 +1,8 @@
+#include "base/log_targets.hpp"
 #include "speech/vad_slot.hpp"
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
-#include "speech/log_target.hpp"
 #include "speech/thread_count.hpp"
 
 namespace zarvo::speech {
@@ -23,11 +23,11 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
                threads = thread_count(settings.whisper.threads)] { return vad_load(path, threads); };
   auto outcome = co_await run_blocking_job(std::move(load));
   if (!outcome) {
-    log::warn(kLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});
+    log::warn(kSpeechLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});
     co_return nullptr;
   }
   if (!*outcome) {
-    log::warn(kLogTarget, "VAD-Modell nicht ladbar, es wird ohne gearbeitet", {{"error", outcome->error()}});
+    log::warn(kSpeechLogTarget, "VAD-Modell nicht ladbar, es wird ohne gearbeitet", {{"error", outcome->error()}});
     co_return nullptr;
   }
   speech->vad.replace(**outcome);
@@ -37,7 +37,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
 #pragma GCC diagnostic pop
 
 void unload_vad_model(SpeechState& speech) {
-  if (auto model = speech.vad.take()) log::info(kLogTarget, "Silero-VAD entladen");
+  if (auto model = speech.vad.take()) log::info(kSpeechLogTarget, "Silero-VAD entladen");
 }
 
 }  // namespace zarvo::speech

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "speech/whisper_model.hpp"
 
@@ -6,7 +7,6 @@
 #include "base/log.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/library_log.hpp"
-#include "speech/log_target.hpp"
 #include "speech/model_file_check.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/whisper_api.hpp"

@@ -1,8 +1,8 @@
+#include "base/log_targets.hpp"
 #include "speech/whisper_recognizer.hpp"
 
 #include "base/log.hpp"
 #include "speech/blocking_job.hpp"
-#include "speech/log_target.hpp"
 #include "speech/recognition.hpp"
 #include "speech/stopwatch.hpp"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
 #include "core/state.hpp"
 
 namespace zarvo::tray {
 
-inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
 inline constexpr std::string_view kTrayIconId = "zarvo-voice-tray";
 
 inline constexpr std::string_view kMenuShow = "show";

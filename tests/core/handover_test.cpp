@@ -118,7 +118,7 @@ TEST_F(HandoverTest, LogLinesOfTheDecision) {
   context_.is_cuda_build = true;
   decision();
   EXPECT_EQ(capture.with_message("Rechenpfad für die Weitergabe gelesen")[0].field("gpu_wanted")->value, "false");
-  const auto stayed = capture.with_message("Keine Weitergabe an die CUDA-Fassung", log::kLibLogTarget);
+  const auto stayed = capture.with_message("Keine Weitergabe an die CUDA-Fassung", kLibLogTarget);
   ASSERT_EQ(stayed.size(), 1u);
   EXPECT_EQ(stayed[0].field("grund")->value, "läuft bereits als CUDA-Fassung");
 }
@@ -178,7 +178,7 @@ TEST_F(ChildStartTest, ArgumentsPassedOnAndLibraryFolderFirst) {
   ASSERT_TRUE(start_cuda_build(target(), {"--hidden", "zwei Wörter", ""}, context_));
   EXPECT_EQ(child_output(), "arg=--hidden\narg=zwei Wörter\narg=\nlib=" + context_.shared_cuda_dir.string() +
                                 ":/usr/local/lib\n");
-  const auto started = capture.with_message("An die CUDA-Fassung weitergegeben", log::kLibLogTarget);
+  const auto started = capture.with_message("An die CUDA-Fassung weitergegeben", kLibLogTarget);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].field("ziel")->value, target().string());
   EXPECT_FALSE(started[0].field("pid")->value.empty());

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "base/runtime/runtime.hpp"
 
 #include <optional>
@@ -9,7 +10,6 @@
 
 namespace zarvo::runtime {
 namespace {
-constexpr const char* kLogTarget = "zarvo_voice_lib::runtime";
 
 // None for a task that was cancelled: it ended as asked.
 std::optional<std::string> failure_text(std::exception_ptr failure) {
@@ -53,7 +53,7 @@ void Runtime::stop() {
 void Runtime::report_task_end(std::exception_ptr failure) {
   if (!failure) return;
   if (auto text = failure_text(failure)) {
-    log::error(kLogTarget, "Hintergrundaufgabe mit Ausnahme beendet", {{"error", *text}});
+    log::error(kRuntimeLogTarget, "Hintergrundaufgabe mit Ausnahme beendet", {{"error", *text}});
   }
 }
 

@@ -1,9 +1,9 @@
+#include "base/log_targets.hpp"
 #include "core/config/settings_file.hpp"
 
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
-#include "core/config/log_target.hpp"
 #include "core/config/settings_read.hpp"
 #include "core/config/settings_write.hpp"
 #include "core/config/validation.hpp"
@@ -15,7 +15,7 @@ std::filesystem::path settings_file_path() {
   const auto folder = platform::app_data_dir();
   if (!folder) {
     // Never a shared temporary folder: other users could plant a file there.
-    log::error(log::kLibLogTarget,
+    log::error(kLibLogTarget,
                "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt — die Einstellungen "
                "werden nicht gespeichert");
     return {};

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "core/session/pipeline.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
@@ -14,7 +15,6 @@
 #include "core/snippets.hpp"
 #include "core/session/speech_trim.hpp"
 #include "core/session/transcript_payload.hpp"
-#include "speech/log_target.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -217,15 +217,15 @@ asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& se
   try {
     detected = co_await runtime::run_blocking(std::move(job));
   } catch (const std::exception& lost) {
-    log::warn(speech::kLogTarget, "Der VAD-Thread brach ab", {{"error", lost.what()}});
+    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", lost.what()}});
     co_return samples;
   }
   if (!detected) {
-    log::warn(speech::kLogTarget, "VAD fehlgeschlagen, das Signal bleibt unverändert", {{"error", detected.error()}});
+    log::warn(kSpeechLogTarget, "VAD fehlgeschlagen, das Signal bleibt unverändert", {{"error", detected.error()}});
     co_return samples;
   }
   if (!*detected) {
-    log::info(speech::kLogTarget, "Keine Sprache im Signal, die Erkennung entfällt");
+    log::info(kSpeechLogTarget, "Keine Sprache im Signal, die Erkennung entfällt");
     log_trim(static_cast<double>(samples->size()) / kSamplesPerMs, 0);
     co_return std::nullopt;
   }

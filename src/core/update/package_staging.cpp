@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "core/update/package_staging.hpp"
 
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "core/update/minisign.hpp"
-#include "core/update/update_log_target.hpp"
 
 namespace zarvo::core::update {
 namespace {

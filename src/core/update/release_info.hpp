@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_targets.hpp"
+
 namespace zarvo::core::update {
 
-inline constexpr std::string_view kUpdateLogTarget = "zarvo_voice_lib::core::update";
 // The manifest's key for this build: operating system and architecture.
 inline constexpr std::string_view kUpdateTarget = "linux-x86_64";
 inline constexpr std::size_t kMaxNotesChars = 1000;

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
@@ -10,7 +11,6 @@
 
 #include "base/log.hpp"
 #include "platform/linux/main_loop.hpp"
-#include "platform/log_target.hpp"
 
 namespace zarvo::platform {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 
 #include <libsoup/soup.h>
@@ -8,7 +9,6 @@
 
 #include "base/log.hpp"
 #include "platform/linux/main_loop.hpp"
-#include "platform/log_target.hpp"
 
 namespace zarvo::platform {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "speech/cuda/remove_runtime.hpp"
 
 #include <cerrno>
@@ -5,7 +6,6 @@
 
 #include "base/log.hpp"
 #include "base/os_error.hpp"
-#include "speech/cuda/cuda_log_target.hpp"
 
 namespace zarvo::speech::cuda {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "speech/cuda/runtime_installer.hpp"
 
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include "speech/blocking_job.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
-#include "speech/cuda/cuda_log_target.hpp"
 #include "speech/cuda/extract_runtime.hpp"
 #include "speech/cuda/runtime_status.hpp"
 #include "speech/download/partial_download.hpp"

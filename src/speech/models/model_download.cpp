@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "speech/models/model_download.hpp"
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
 #include "speech/file_hash.hpp"
-#include "speech/models/models_log_target.hpp"
 #include "speech/models/verify_model.hpp"
 
 namespace zarvo::speech::models {

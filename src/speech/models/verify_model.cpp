@@ -1,9 +1,9 @@
+#include "base/log_targets.hpp"
 #include "speech/models/verify_model.hpp"
 
 #include "base/log.hpp"
 #include "speech/file_hash.hpp"
 #include "speech/download/blocking_step.hpp"
-#include "speech/models/models_log_target.hpp"
 
 namespace zarvo::speech::models {
 

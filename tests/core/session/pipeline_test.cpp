@@ -1,3 +1,4 @@
+#include "base/log_targets.hpp"
 #include "core/session/pipeline.hpp"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "speech/log_target.hpp"
 #include "support/session_fakes.hpp"
 
 namespace zarvo::core::session {
@@ -65,7 +65,7 @@ TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
   EXPECT_TRUE(world.stats->recorded.empty());
   EXPECT_TRUE(world.addons->named("transcript.final").empty());
   EXPECT_EQ(world.state(), SessionState::idle);
-  ASSERT_EQ(logs.with_message("Keine Sprache im Signal, die Erkennung entfällt", speech::kLogTarget).size(), 1u);
+  ASSERT_EQ(logs.with_message("Keine Sprache im Signal, die Erkennung entfällt", kSpeechLogTarget).size(), 1u);
   EXPECT_EQ(logs.with_message("Signal zugeschnitten")[0].field("entfernt_ms")->value, "2000");
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// Every log target of the program, one constant per module: the module path
+// a log line names and a filter directive matches. A target keeps its text
+// when code moves, so filters and stored logs stay readable.
+
+#include <string_view>
+
+namespace zarvo {
+
+inline constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
+inline constexpr std::string_view kRuntimeLogTarget = "zarvo_voice_lib::runtime";
+
+inline constexpr std::string_view kDesktopLogTarget = "zarvo_voice_lib::platform::desktop";
+
+inline constexpr std::string_view kAppStateLogTarget = "zarvo_voice_lib::core::app_state";
+inline constexpr std::string_view kConfigLogTarget = "zarvo_voice_lib::core::config";
+inline constexpr std::string_view kStateLogTarget = "zarvo_voice_lib::core::state";
+inline constexpr std::string_view kHandoverLogTarget = "zarvo_voice_lib::core::handover";
+inline constexpr std::string_view kNotifyLogTarget = "zarvo_voice_lib::core::notify";
+inline constexpr std::string_view kUpdateLogTarget = "zarvo_voice_lib::core::update";
+inline constexpr std::string_view kSessionLogTarget = "zarvo_voice_lib::core::session";
+
+inline constexpr std::string_view kSecretsLogTarget = "zarvo_voice_lib::secrets";
+
+inline constexpr std::string_view kCaptureLogTarget = "zarvo_voice_lib::audio::capture";
+inline constexpr std::string_view kDevicesLogTarget = "zarvo_voice_lib::audio::devices";
+inline constexpr std::string_view kMonitorLogTarget = "zarvo_voice_lib::audio::monitor";
+inline constexpr std::string_view kSignaltonLogTarget = "zarvo_voice_lib::audio::signalton";
+
+inline constexpr std::string_view kSpeechLogTarget = "zarvo_voice_lib::speech";
+inline constexpr std::string_view kSpeechEngineLogTarget = "zarvo_voice_lib::speech::engine";
+inline constexpr std::string_view kVadLogTarget = "zarvo_voice_lib::speech::vad";
+inline constexpr std::string_view kWhisperLogTarget = "zarvo_voice_lib::speech::whisper";
+inline constexpr std::string_view kWhisperLibraryLogTarget = "zarvo_voice_lib::speech::whisper::lib";
+inline constexpr std::string_view kModelsLogTarget = "zarvo_voice_lib::speech::models";
+inline constexpr std::string_view kCudaLogTarget = "zarvo_voice_lib::speech::cuda";
+
+inline constexpr std::string_view kGpuLogTarget = "zarvo_voice_lib::hardware::gpu";
+inline constexpr std::string_view kSystemLogTarget = "zarvo_voice_lib::hardware::system";
+
+inline constexpr std::string_view kHotkeyLogTarget = "zarvo_voice_lib::hotkey";
+inline constexpr std::string_view kKeyboardHookLogTarget = "zarvo_voice_lib::hotkey::hook";
+
+inline constexpr std::string_view kInputLogTarget = "zarvo_voice_lib::input";
+inline constexpr std::string_view kAuswahlLogTarget = "zarvo_voice_lib::input::auswahl";
+inline constexpr std::string_view kInputClipboardLogTarget = "zarvo_voice_lib::input::clipboard";
+inline constexpr std::string_view kSendInputLogTarget = "zarvo_voice_lib::input::send_input";
+
+inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay";
+inline constexpr std::string_view kBearbeitenLogTarget = "zarvo_voice_lib::overlay::bearbeiten";
+inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
+
+inline constexpr std::string_view kModelCommandsLogTarget = "zarvo_voice_lib::commands::models";
+inline constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
+inline constexpr std::string_view kUpdateCommandLogTarget = "zarvo_voice_lib::commands::update";
+
+}  // namespace zarvo
