@@ -1,11 +1,20 @@
 #pragma once
-// The pending edit request as the shared state keeps it; the type is the one
-// the selection fetch builds, so the whole target window travels with it.
+// A pending edit request: the selected text, where it came from, and the
+// instruction once the user chose one.
 
-#include "input/bearbeiten_kontext.hpp"
+#include <optional>
+#include <string>
 
-namespace zarvo::core {
+#include "input/target.hpp"
 
-using BearbeitenKontext = input::BearbeitenKontext;
+namespace zarvo::input {
 
-}  // namespace zarvo::core
+struct BearbeitenKontext {
+  std::string auswahl;  // as copied, not trimmed
+  TargetWindow target;
+  std::optional<std::string> anweisung;
+
+  bool operator==(const BearbeitenKontext&) const = default;
+};
+
+}  // namespace zarvo::input
