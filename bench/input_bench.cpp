@@ -48,7 +48,7 @@ struct BenchDesktop {
 
 // A real GTK text field in front, on a desktop with all parts open; absent
 // (and the benchmark skipped) without an X server.
-std::optional<input::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
+std::optional<core::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
                                                std::unique_ptr<zarvo::testing::Child>& entry,
                                                const std::string& title) {
   if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {

@@ -4,7 +4,7 @@
 // fakes that answer at once, so the figures are the pipeline's overhead.
 #include <benchmark/benchmark.h>
 
-#include "core/session/pipeline.hpp"
+#include "session/pipeline.hpp"
 #include "support/session_fakes.hpp"
 
 namespace {
@@ -22,18 +22,18 @@ void BM_PipelineOverhead(benchmark::State& state) {
   world.app_state->settings.replace(std::move(settings));
   world.speech->vad = std::make_shared<testing::session::FakeVad>();
   // Half a second of silence at either end is cut away.
-  world.speech->vad->range = core::session::SpeechRange{8000, count - 8000};
-  world.speech->recognizer->result = core::session::Transcription{"Das ist ein kurzer Satz, mfg und lg.", "de"};
+  world.speech->vad->range = session::SpeechRange{8000, count - 8000};
+  world.speech->recognizer->result = session::Transcription{"Das ist ein kurzer Satz, mfg und lg.", "de"};
   const std::vector<float> recording(count, 0.05f);
   const auto services = world.services();
   for (auto _ : state) {
     world.set_state(core::SessionState::processing);
-    core::session::SessionTimings timings;
+    session::SessionTimings timings;
     timings.hotkey_at = world.clock->now();
-    core::session::PipelineJob job{services, world.desktop->target, timings,
+    session::PipelineJob job{services, world.desktop->target, timings,
                                    std::make_shared<const std::vector<float>>(recording), CancelToken{},
                                    CancelToken{}, llm::Auftrag::Korrektur};
-    asio::co_spawn(world.io, core::session::processing_pipeline(std::move(job)), asio::detached);
+    asio::co_spawn(world.io, session::processing_pipeline(std::move(job)), asio::detached);
     world.run();
   }
   benchmark::DoNotOptimize(world.events->events().size());

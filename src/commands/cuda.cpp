@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "commands/cuda.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "hardware/gpu_info.hpp"
 #include "speech/cuda/cuda_advice.hpp"
 #include "speech/cuda/remove_runtime.hpp"

@@ -5,7 +5,7 @@
 namespace zarvo::commands {
 
 std::string get_letztes_diktat_stand(const core::AppState& state) {
-  const auto ziel = state.letztes_diktat.read([](const std::optional<llm::LetztesDiktat>& diktat) {
+  const auto ziel = state.letztes_diktat.read([](const std::optional<core::LetztesDiktat>& diktat) {
     return diktat ? std::optional<std::string>(diktat->zielprogramm) : std::nullopt;
   });
   nlohmann::ordered_json stand;

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "commands/models.hpp"
 
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/models/model_download.hpp"

@@ -5,16 +5,16 @@
 
 namespace zarvo::commands {
 
-using core::session::SessionEvent;
+using session::SessionEvent;
 
-void stop_session(const core::session::SessionHandle& session) {
+void stop_session(const session::SessionHandle& session) {
   session.send_session_event(SessionEvent::StopRequested);
 }
 
-void cancel_session(const core::session::SessionHandle& session) { session.send_session_event(SessionEvent::Cancel); }
+void cancel_session(const session::SessionHandle& session) { session.send_session_event(SessionEvent::Cancel); }
 
 Result<void> bearbeiten_ausfuehren(platform::Desktop& desktop, core::AppState& state,
-                                   const core::session::SessionHandle& session, std::string_view anweisung) {
+                                   const session::SessionHandle& session, std::string_view anweisung) {
   const std::string_view trimmed = text::trim(anweisung);
   if (trimmed.empty()) return fail(AppError::internal("Ohne Anweisung gibt es nichts zu bearbeiten."));
   // The lock is released before the send, so the actor can take it at once.

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "commands/settings.hpp"
 
 #include <string_view>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "core/config/settings_file.hpp"
 #include "core/config/settings_write.hpp"
 #include "core/config/validation.hpp"
@@ -22,7 +22,7 @@ void persist_or_report(const SettingsCommandContext& context) {
 Result<std::string> get_settings(core::AppState& state) { return core::serialize_settings_value(state.settings.copy()); }
 
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next) {
-  if (auto dictation = hotkey::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());
+  if (auto dictation = core::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());
   const auto [old_word_counts, old_target_counts] = context.state.settings.read([](const core::Settings& s) {
     return std::pair{s.privacy.count_word_frequency, s.privacy.count_target_apps};
   });
@@ -61,7 +61,7 @@ Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookS
   if (hook == nullptr) return {};
   const bool suppress = hotkey::store_combinations(*hook, *combinations);
   log::info(kKeyboardHookLogTarget, "Diktattaste geändert",
-            {{"combo", hotkey::format_hotkey(combinations->dictation)}, {"suppress", suppress}});
+            {{"combo", core::format_hotkey(combinations->dictation)}, {"suppress", suppress}});
   return {};
 }
 

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "commands/update.hpp"
 
 #include <spawn.h>
@@ -6,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "core/update/package_staging.hpp"
 #include "core/update/release_info.hpp"

@@ -12,8 +12,8 @@
 #include "base/set_once.hpp"
 #include "core/bearbeiten_kontext.hpp"
 #include "core/config/settings.hpp"
+#include "core/letztes_diktat.hpp"
 #include "core/state.hpp"
-#include "llm/letztes_diktat.hpp"
 
 namespace zarvo::core {
 
@@ -26,7 +26,7 @@ struct AppState {
   StateWatch state_tx;
   RwLocked<Settings> settings;
   SessionStateCell session_status;
-  RwLocked<std::optional<llm::LetztesDiktat>> letztes_diktat;
+  RwLocked<std::optional<core::LetztesDiktat>> letztes_diktat;
   RwLocked<std::optional<BearbeitenKontext>> bearbeiten;
   // The settings file; while unset, saving writes nothing.
   SetOnce<std::filesystem::path> config_path;

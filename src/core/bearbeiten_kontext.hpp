@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "input/target.hpp"
+#include "core/target_window.hpp"
 
-namespace zarvo::input {
+namespace zarvo::core {
 
 struct BearbeitenKontext {
   std::string auswahl;  // as copied, not trimmed
@@ -17,4 +17,4 @@ struct BearbeitenKontext {
   bool operator==(const BearbeitenKontext&) const = default;
 };
 
-}  // namespace zarvo::input
+}  // namespace zarvo::core

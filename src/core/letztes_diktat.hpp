@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace zarvo::llm {
+namespace zarvo::core {
 
 struct LetztesDiktat {
   std::string rohtext;       // the recognised text before post-processing
   std::string zielprogramm;  // file name of the program it was meant for
 };
 
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "core/notify.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "core/code_points.hpp"
 

@@ -1,6 +1,6 @@
 #include "hotkey/hook_logic.hpp"
 
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 
 namespace zarvo::hotkey {
 namespace {
@@ -14,8 +14,8 @@ bool swap(std::atomic<bool>& latch, bool value) { return latch.exchange(value, k
 
 // Tapping a neutral key keeps a lone Win release from opening the start menu.
 std::uint16_t mask_tap(std::uint8_t modifiers, bool mask_start_menu) {
-  if (!mask_start_menu || (modifiers & kWin) == 0) return 0;
-  return (modifiers & kCtrl) != 0 ? kVkF13 : kVkControl;
+  if (!mask_start_menu || (modifiers & core::kWin) == 0) return 0;
+  return (modifiers & core::kCtrl) != 0 ? kVkF13 : kVkControl;
 }
 
 struct ModifierKey {
@@ -23,17 +23,17 @@ struct ModifierKey {
   std::uint8_t bit;
 };
 
-constexpr std::array<ModifierKey, 11> kModifierKeys{{{0x10, kShift},
-                                                     {0xA0, kShift},
-                                                     {0xA1, kShift},
-                                                     {0x11, kCtrl},
-                                                     {0xA2, kCtrl},
-                                                     {0xA3, kCtrl},
-                                                     {0x12, kAlt},
-                                                     {0xA4, kAlt},
-                                                     {0xA5, kAlt},
-                                                     {0x5B, kWin},
-                                                     {0x5C, kWin}}};
+constexpr std::array<ModifierKey, 11> kModifierKeys{{{0x10, core::kShift},
+                                                     {0xA0, core::kShift},
+                                                     {0xA1, core::kShift},
+                                                     {0x11, core::kCtrl},
+                                                     {0xA2, core::kCtrl},
+                                                     {0xA3, core::kCtrl},
+                                                     {0x12, core::kAlt},
+                                                     {0xA4, core::kAlt},
+                                                     {0xA5, core::kAlt},
+                                                     {0x5B, core::kWin},
+                                                     {0x5C, core::kWin}}};
 
 // One side combination (extra modifiers allowed): the toggle or the edit key.
 enum class SideStep { go_on, stop };
@@ -61,10 +61,10 @@ bool is_modifier_key(std::uint16_t vk) {
 
 std::uint8_t current_modifiers(platform::ModifierState& keys, std::uint16_t vk, bool is_down) {
   std::uint8_t mask = 0;
-  if (keys.is_down(0x11)) mask |= kCtrl;
-  if (keys.is_down(0x12) || keys.is_down(0xA4) || keys.is_down(0xA5)) mask |= kAlt;
-  if (keys.is_down(0x10) || keys.is_down(0xA0) || keys.is_down(0xA1)) mask |= kShift;
-  if (keys.is_down(0x5B) || keys.is_down(0x5C)) mask |= kWin;
+  if (keys.is_down(0x11)) mask |= core::kCtrl;
+  if (keys.is_down(0x12) || keys.is_down(0xA4) || keys.is_down(0xA5)) mask |= core::kAlt;
+  if (keys.is_down(0x10) || keys.is_down(0xA0) || keys.is_down(0xA1)) mask |= core::kShift;
+  if (keys.is_down(0x5B) || keys.is_down(0x5C)) mask |= core::kWin;
   for (const auto& key : kModifierKeys) {
     if (key.vk != vk) continue;
     mask = is_down ? (mask | key.bit) : (mask & ~key.bit);

@@ -5,7 +5,7 @@ namespace {
 
 std::atomic<HookShared*> g_current{nullptr};
 
-std::uint64_t packed_or_none(const std::optional<Hotkey>& hotkey) { return hotkey ? pack_hotkey(*hotkey) : 0; }
+std::uint64_t packed_or_none(const std::optional<core::Hotkey>& hotkey) { return hotkey ? core::pack_hotkey(*hotkey) : 0; }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ HookShared& HookShared::set_up() {
 bool store_combinations(HookShared& shared, const HookCombinations& combinations) {
   constexpr auto relaxed = std::memory_order_relaxed;
   const bool suppress = combinations.suppress_original && combinations.dictation.key != 0;
-  shared.combo.store(pack_hotkey(combinations.dictation), relaxed);
+  shared.combo.store(core::pack_hotkey(combinations.dictation), relaxed);
   shared.toggle.store(packed_or_none(combinations.toggle), relaxed);
   shared.prompt.store(packed_or_none(combinations.prompt), relaxed);
   shared.suppress.store(suppress, relaxed);

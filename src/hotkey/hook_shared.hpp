@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 
 namespace zarvo::hotkey {
 
@@ -31,9 +31,9 @@ struct HookShared {
 // What a settings record asks of the hook, computed the same way at start
 // and on every settings change.
 struct HookCombinations {
-  Hotkey dictation;
-  std::optional<Hotkey> toggle;
-  std::optional<Hotkey> prompt;
+  core::Hotkey dictation;
+  std::optional<core::Hotkey> toggle;
+  std::optional<core::Hotkey> prompt;
   bool suppress_original = false;
 };
 

@@ -3,19 +3,19 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 #include "platform/keyboard_hook.hpp"
 
 namespace zarvo::hotkey {
 namespace {
 constexpr std::uint32_t kVkSpace = 0x20;
 
-std::optional<std::string> warning_for(const Hotkey& hotkey) {
-  if (hotkey.key == kVkSpace && hotkey.modifiers == kWin)
+std::optional<std::string> warning_for(const core::Hotkey& hotkey) {
+  if (hotkey.key == kVkSpace && hotkey.modifiers == core::kWin)
     return "Win+Leertaste wechselt in Windows normalerweise das Tastaturlayout. Zarvo Dedev fängt die Kombination "
            "ab, wodurch diese Funktion entfällt.";
   if (hotkey.key != 0) return std::nullopt;
-  if (hotkey.modifiers == (kCtrl | kWin))
+  if (hotkey.modifiers == (core::kCtrl | core::kWin))
     return "Strg+Win leitet mehrere Windows-Kürzel ein, etwa Strg+Win+D für einen neuen virtuellen Desktop. Zarvo "
            "Dedev startet dann kurz eine Aufnahme und verwirft sie wieder, sobald die dritte Taste folgt.";
   return "Kombinationen ohne Haupttaste lösen aus, sobald alle Umschalttasten gehalten werden. Sie lassen sich nicht "
@@ -29,9 +29,9 @@ nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
 }  // namespace
 
 HotkeyValidation validate_hotkey(std::string_view combo) {
-  const auto parsed = parse_hotkey(combo);
+  const auto parsed = core::parse_hotkey(combo);
   if (!parsed) return {false, std::nullopt, parsed.error().message(), std::nullopt};
-  return {true, format_hotkey(*parsed), std::nullopt, warning_for(*parsed)};
+  return {true, core::format_hotkey(*parsed), std::nullopt, warning_for(*parsed)};
 }
 
 std::string hotkey_validation_json(const HotkeyValidation& validation) {

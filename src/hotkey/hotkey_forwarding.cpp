@@ -1,39 +1,25 @@
-#include "base/log_targets.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 
 namespace zarvo::hotkey {
-std::optional<SessionEvent> session_event_for(HotkeyEvent event) {
-  switch (event) {
-    case HotkeyEvent::Pressed: return SessionEvent::HotkeyPressed;
-    case HotkeyEvent::Released: return SessionEvent::HotkeyReleased;
-    case HotkeyEvent::Aborted: return SessionEvent::HotkeyAborted;
-    case HotkeyEvent::Toggled: return SessionEvent::ToggleRequested;
-    case HotkeyEvent::PromptPressed: return SessionEvent::BearbeitenAngefordert;
-    case HotkeyEvent::PromptReleased: return std::nullopt;
-  }
-  return std::nullopt;
-}
 
-asio::awaitable<void> forward_hotkey_events(runtime::UnboundedChannel<HotkeyEvent> events, SessionEventSender send) {
+asio::awaitable<void> forward_hotkey_events(runtime::UnboundedChannel<HotkeyEvent> events, HotkeyEventSender send) {
   while (const auto event = co_await events.receive()) {
-    const auto command = session_event_for(*event);
-    if (!command) {
+    if (*event == HotkeyEvent::PromptReleased) {
       log::debug(kHotkeyLogTarget, "Loslassen der Bearbeiten-Taste, nichts zu tun",
                  {{"event", hotkey_event_name(*event)}});
       continue;
     }
-    log::debug(kHotkeyLogTarget, "Hotkey-Ereignis weitergereicht",
-               {{"event", hotkey_event_name(*event)}, {"command", session_event_name(*command)}});
-    send(*command);
+    send(*event);
   }
   log::debug(kHotkeyLogTarget, "Hotkey-Weiterleitung beendet");
 }
 
 void spawn_hotkey_forwarding(runtime::Runtime& runtime, runtime::UnboundedChannel<HotkeyEvent> events,
-                             SessionEventSender send) {
+                             HotkeyEventSender send) {
   runtime.spawn(forward_hotkey_events(std::move(events), std::move(send)));
 }
 

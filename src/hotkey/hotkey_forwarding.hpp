@@ -6,26 +6,21 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "base/runtime/runtime.hpp"
 #include "base/runtime/unbounded_channel.hpp"
 #include "hotkey/hook_status.hpp"
 #include "hotkey/hotkey_event.hpp"
-#include "hotkey/session_seam.hpp"
 
 namespace zarvo::hotkey {
 
 inline constexpr std::chrono::seconds kHookWatchdogPeriod{120};
 
-// Absent for PromptReleased: the edit key's release means nothing to the
-// session.
-std::optional<SessionEvent> session_event_for(HotkeyEvent event);
-
-// Runs until the channel is closed and drained.
-asio::awaitable<void> forward_hotkey_events(runtime::UnboundedChannel<HotkeyEvent> events, SessionEventSender send);
+// Runs until the channel is closed and drained. The edit key's release
+// means nothing to the session and stays here; every other event goes on.
+asio::awaitable<void> forward_hotkey_events(runtime::UnboundedChannel<HotkeyEvent> events, HotkeyEventSender send);
 void spawn_hotkey_forwarding(runtime::Runtime& runtime, runtime::UnboundedChannel<HotkeyEvent> events,
-                             SessionEventSender send);
+                             HotkeyEventSender send);
 
 // One look of the watchdog: the events seen since the last look, or an ERROR
 // line when the hook is gone.

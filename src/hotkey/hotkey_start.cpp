@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "hotkey/hotkey_start.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
@@ -9,12 +9,12 @@
 namespace zarvo::hotkey {
 namespace {
 
-std::string text_or_dash(const std::optional<Hotkey>& hotkey) { return hotkey ? format_hotkey(*hotkey) : "-"; }
+std::string text_or_dash(const std::optional<core::Hotkey>& hotkey) { return hotkey ? core::format_hotkey(*hotkey) : "-"; }
 
 }  // namespace
 
 Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
-                           SessionEventSender send) {
+                           HotkeyEventSender send) {
   const core::Settings settings = state.settings.copy();
   const auto combinations = hook_combinations(settings.hotkey);
   if (!combinations) return fail(combinations.error());
@@ -27,7 +27,7 @@ Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& stat
   spawn_hotkey_forwarding(runtime, events, std::move(send));
   spawn_hook_watchdog(runtime, hook_status());
   log::info(kHotkeyLogTarget, "Diktattasten registriert",
-            {{"combo", format_hotkey(combinations->dictation)},
+            {{"combo", core::format_hotkey(combinations->dictation)},
              {"toggle", text_or_dash(combinations->toggle)},
              {"prompt", text_or_dash(combinations->prompt)}});
   return {};

@@ -1,13 +1,13 @@
 #pragma once
 // The hotkeys from the settings, once at program start: the keyboard hook
-// thread, the forwarder to the session and the hook watchdog.
+// thread, the forwarder of its events and the hook watchdog.
 
 #include <memory>
 
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
-#include "hotkey/session_seam.hpp"
+#include "hotkey/hotkey_event.hpp"
 #include "platform/key_input.hpp"
 #include "platform/keyboard_hook.hpp"
 
@@ -22,6 +22,6 @@ struct HotkeyDesktop {
 // Fails with the parse error of a combination, or when the hook thread
 // cannot be started (or runs already); nothing is started then.
 Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
-                           SessionEventSender send);
+                           HotkeyEventSender send);
 
 }  // namespace zarvo::hotkey

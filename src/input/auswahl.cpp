@@ -1,10 +1,10 @@
-#include "base/log_targets.hpp"
 #include "input/auswahl.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
@@ -55,7 +55,7 @@ bool is_terminal(std::string_view exe) {
   return std::ranges::any_of(kTerminals, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
 }
 
-Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const TargetWindow& target) {
+Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
   if (is_terminal(target.exe)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
@@ -70,7 +70,7 @@ Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const Targe
   if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
     log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt", {{"error", restored.error()}});
   if (!selection) return fail(selection.error());
-  return BearbeitenKontext{std::move(*selection), target, std::nullopt};
+  return core::BearbeitenKontext{std::move(*selection), target, std::nullopt};
 }
 
 }  // namespace zarvo::input

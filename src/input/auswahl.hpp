@@ -3,7 +3,7 @@
 // for the clipboard to change, and the user's clipboard put back afterwards.
 
 #include "base/result.hpp"
-#include "input/bearbeiten_kontext.hpp"
+#include "core/bearbeiten_kontext.hpp"
 #include "input/insertion_desktop.hpp"
 
 namespace zarvo::input {
@@ -11,7 +11,7 @@ namespace zarvo::input {
 inline constexpr std::uint64_t kMaxSelectionChars = 20'000;
 
 // Blocking, up to about 600 ms.
-Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const TargetWindow& target);
+Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target);
 bool is_terminal(std::string_view exe);
 
 }  // namespace zarvo::input

@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "input/clipboard.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::input {
 namespace {

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "input/insert_text.hpp"
 
 #include <exception>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "input/insertion.hpp"
 
@@ -12,7 +12,7 @@ asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSin
                                                         std::shared_ptr<core::AppState> state,
                                                         std::shared_ptr<InsertionDesktop> desktop,
                                                         core::Settings settings, std::string text,
-                                                        std::optional<TargetWindow> start) {
+                                                        std::optional<core::TargetWindow> start) {
   if (!core::check_transition(state->session_status, state->state_tx, core::SessionState::inserting))
     co_return std::nullopt;
   auto job = [desktop, text = std::move(text), input = std::move(settings.input), start = std::move(start)] {

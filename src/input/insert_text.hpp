@@ -21,6 +21,6 @@ asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSin
                                                         std::shared_ptr<core::AppState> state,
                                                         std::shared_ptr<InsertionDesktop> desktop,
                                                         core::Settings settings, std::string text,
-                                                        std::optional<TargetWindow> start);
+                                                        std::optional<core::TargetWindow> start);
 
 }  // namespace zarvo::input

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "input/insertion.hpp"
 
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
@@ -28,7 +28,7 @@ std::string or_unknown(const std::string& exe) { return exe.empty() ? std::strin
 
 // A start menu or search opened over the target: tap Esc and wait for the
 // window behind it.
-TargetWindow close_flyout(InsertionDesktop& desktop, TargetWindow current) {
+core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow current) {
   const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
   if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
     log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen", {{"error", tapped.error()}, {"flyout", current.exe}});
@@ -49,8 +49,8 @@ TargetWindow close_flyout(InsertionDesktop& desktop, TargetWindow current) {
 
 // The window changed while the user spoke: the dictation is kept on the
 // clipboard when that loses nothing but a text.
-AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& text, const TargetWindow& start,
-                               const TargetWindow& current) {
+AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& start,
+                               const core::TargetWindow& current) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   bool in_clipboard = false;
   if (snapshot.formats.empty() && !snapshot.content_lost) {
@@ -63,7 +63,7 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
   return AppError::target_changed(or_unknown(current.exe), or_unknown(start.exe), in_clipboard);
 }
 
-Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const TargetWindow& current,
+Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   if (snapshot.content_lost) log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
@@ -87,7 +87,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const Tar
   return snapshot.content_lost;
 }
 
-InputMethod method_for(const TargetWindow& current, const core::InputSettings& options) {
+InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return equals_ascii_nocase(app, current.exe); });
   return typing_app ? InputMethod::typing : options.method;
@@ -100,14 +100,14 @@ std::string_view input_method_name(InputMethod method) {
 }
 
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const core::InputSettings& options, const std::optional<TargetWindow>& start) {
+                                        const core::InputSettings& options, const std::optional<core::TargetWindow>& start) {
   if (is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_target(desktop.windows);
   if (!captured) {
     log::warn(kInputLogTarget, "Kein Vordergrundfenster");
     return fail(AppError(ErrorKind::text_injection_failed));
   }
-  TargetWindow current = std::move(*captured);
+  core::TargetWindow current = std::move(*captured);
   if (start && is_shell_flyout(current.exe) && current.hwnd != start->hwnd)
     current = close_flyout(desktop, std::move(current));
   if (start) {

@@ -12,12 +12,12 @@ constexpr std::uint16_t kVkControl = 0x11;
 constexpr std::uint16_t kVkMenu = 0x12;
 constexpr std::uint16_t kVkLeftWin = 0x5B;
 
-std::vector<std::uint16_t> combo_keys(const hotkey::Hotkey& hotkey) {
+std::vector<std::uint16_t> combo_keys(const core::Hotkey& hotkey) {
   std::vector<std::uint16_t> keys;
-  if (hotkey.modifiers & hotkey::kCtrl) keys.push_back(kVkControl);
-  if (hotkey.modifiers & hotkey::kAlt) keys.push_back(kVkMenu);
-  if (hotkey.modifiers & hotkey::kShift) keys.push_back(kVkShift);
-  if (hotkey.modifiers & hotkey::kWin) keys.push_back(kVkLeftWin);
+  if (hotkey.modifiers & core::kCtrl) keys.push_back(kVkControl);
+  if (hotkey.modifiers & core::kAlt) keys.push_back(kVkMenu);
+  if (hotkey.modifiers & core::kShift) keys.push_back(kVkShift);
+  if (hotkey.modifiers & core::kWin) keys.push_back(kVkLeftWin);
   if (hotkey.key != 0) keys.push_back(static_cast<std::uint16_t>(hotkey.key));
   return keys;
 }
@@ -56,7 +56,7 @@ HeldCombo& HeldCombo::operator=(HeldCombo&& other) noexcept {
 
 HeldCombo::~HeldCombo() { held_combo_release(*this); }
 
-Result<HeldCombo> press_combo(platform::KeyInputSender& sender, const hotkey::Hotkey& hotkey) {
+Result<HeldCombo> press_combo(platform::KeyInputSender& sender, const core::Hotkey& hotkey) {
   HeldCombo held(sender, combo_keys(hotkey));
   std::vector<platform::KeyInput> inputs;
   for (const auto key : held.keys()) inputs.push_back(platform::key_down(key));
@@ -80,7 +80,7 @@ void held_combo_release(HeldCombo& combo) {
   }
 }
 
-Result<void> send_combo(platform::KeyInputSender& sender, const hotkey::Hotkey& hotkey) {
+Result<void> send_combo(platform::KeyInputSender& sender, const core::Hotkey& hotkey) {
   auto held = press_combo(sender, hotkey);
   if (!held) return fail(std::move(held.error()));
   return release_combo(*held);

@@ -9,7 +9,7 @@
 
 #include "base/log_targets.hpp"
 #include "base/result.hpp"
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 #include "platform/key_input.hpp"
 
 namespace zarvo::input {
@@ -42,13 +42,13 @@ class HeldCombo {
 
 // Key downs for Ctrl, Alt, Shift, Win (those set), then the main key, in one
 // batch. On failure every key is released again before the error returns.
-Result<HeldCombo> press_combo(platform::KeyInputSender& sender, const hotkey::Hotkey& hotkey);
+Result<HeldCombo> press_combo(platform::KeyInputSender& sender, const core::Hotkey& hotkey);
 // Key ups in reverse press order; the guard is empty afterwards.
 Result<void> release_combo(HeldCombo& combo);
 // What dropping a guard with keys in it does: a WARN line, the key ups, and
 // an ERROR line when they fail. An empty guard does nothing.
 void held_combo_release(HeldCombo& combo);
 // Press and release at once: two batches, downs then ups.
-Result<void> send_combo(platform::KeyInputSender& sender, const hotkey::Hotkey& hotkey);
+Result<void> send_combo(platform::KeyInputSender& sender, const core::Hotkey& hotkey);
 
 }  // namespace zarvo::input

@@ -17,10 +17,10 @@ constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_
 
 }  // namespace
 
-std::optional<TargetWindow> capture_target(platform::ForegroundWindow& windows) {
+std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& windows) {
   const auto facts = windows.foreground();
   if (!facts || facts->window == 0 || facts->process_id == 0) return std::nullopt;
-  TargetWindow target;
+  core::TargetWindow target;
   target.exe = facts->image_path ? exe_name_from_path(*facts->image_path) : std::string();
   target.title = facts->title;
   target.class_name = facts->class_name;
@@ -38,7 +38,7 @@ bool is_shell_flyout(std::string_view exe) {
   return std::ranges::any_of(kShellFlyouts, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
 }
 
-bool is_shell_window(const TargetWindow& target) {
+bool is_shell_window(const core::TargetWindow& target) {
   return is_shell_flyout(target.exe) || std::ranges::find(kShellClasses, target.class_name) != kShellClasses.end();
 }
 

@@ -24,7 +24,7 @@ llm::VerlaufEintrag skipped_entry(const core::Settings& settings, llm::Auftrag a
   out.key("zeitpunktMs");
   out.number(now_ms());
   out.key("anbieter");
-  out.string(llm::anbieter_schreiben(settings.gemini.provider));
+  out.string(core::anbieter_schreiben(settings.gemini.provider));
   out.key("modell");
   if (settings.gemini.model.empty()) {
     out.null();

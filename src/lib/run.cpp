@@ -11,12 +11,10 @@
 
 #include "base/log.hpp"
 #include "core/handover.hpp"
-#include "core/session/desktop_session.hpp"
-#include "core/session/device_audio_input.hpp"
-#include "core/session/whisper_speech_engine.hpp"
 #include "hotkey/hotkey_start.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
+#include "lib/desktop_session.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
@@ -26,6 +24,8 @@
 #include "platform/embedded_asset.hpp"
 #include "platform/linux/program_platform.hpp"
 #include "secrets/migrate_secrets.hpp"
+#include "session/device_audio_input.hpp"
+#include "session/whisper_speech_engine.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/runtime_status.hpp"
 #include "tray/program_quit.hpp"
@@ -106,7 +106,7 @@ platform::DesktopSetup built_in_context() {
 }
 
 HotkeyStarter system_hotkeys(runtime::Runtime& runtime, std::shared_ptr<platform::KeyboardHook> hook) {
-  return [&runtime, hook](const core::AppState& state, hotkey::SessionEventSender send) -> Result<void> {
+  return [&runtime, hook](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
     auto taps = platform::system_key_input();
     if (!taps) return fail(taps.error());
     return hotkey::start_hotkeys(runtime, state, {hook, std::move(*taps)}, std::move(send));
@@ -123,17 +123,17 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
     return std::nullopt;
   }
   const auto executor = runtime.executor();
-  const core::session::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
+  const lib::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
                                           input->clipboard, input->keys,    input->held_keys,  input->screens};
   return SessionSeams{
-      .audio = std::make_shared<core::session::DeviceAudioInput>(audio_host, desktop, executor),
+      .audio = std::make_shared<session::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =
           [executor, desktop](std::shared_ptr<speech::SpeechState> speech) {
-            return std::make_shared<core::session::WhisperSpeechEngine>(executor, std::move(speech), desktop);
+            return std::make_shared<session::WhisperSpeechEngine>(executor, std::move(speech), desktop);
           },
       .desktop =
           [executor, parts](const core::ErrorReport& report) {
-            return std::make_shared<core::session::DesktopSession>(executor, parts, report);
+            return std::make_shared<lib::DesktopSession>(executor, parts, report);
           },
       .notifications = platform::system_notifier(),
   };

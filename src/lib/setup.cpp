@@ -7,7 +7,6 @@
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
 #include "commands/settings.hpp"
-#include "core/session/session_actor.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
@@ -17,6 +16,8 @@
 #include "lib/state_bridge.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "overlay/voice_bar.hpp"
+#include "session/hotkey_requests.hpp"
+#include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
 #include "tray/tray.hpp"
@@ -68,13 +69,13 @@ speech::SettingsSnapshot settings_of(const std::shared_ptr<core::AppState>& stat
   return [state] { return state->settings.copy(); };
 }
 
-std::shared_ptr<core::session::SessionHandle> start_session(const SetupContext& context,
+std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
                                                             const std::shared_ptr<core::AppState>& state,
                                                             const std::shared_ptr<speech::SpeechState>& speech) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, pending.error_counts};
-  auto services = std::make_shared<core::session::SessionServices>(core::session::SessionServices{
+  auto services = std::make_shared<session::SessionServices>(session::SessionServices{
       .executor = context.runtime.executor(),
       .clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {}),
       .app_state = state,
@@ -88,16 +89,16 @@ std::shared_ptr<core::session::SessionHandle> start_session(const SetupContext& 
       .addons = pending.addons,
       .desktop = seams.desktop(report),
   });
-  runtime::UnboundedChannel<core::session::SessionEvent> channel;
-  core::session::spawn_session_actor(context.runtime.executor(), core::session::SessionActor(services), channel);
-  auto handle = std::make_shared<core::session::SessionHandle>(channel);
+  runtime::UnboundedChannel<session::SessionEvent> channel;
+  session::spawn_session_actor(context.runtime.executor(), session::SessionActor(services), channel);
+  auto handle = std::make_shared<session::SessionHandle>(channel);
   context.states.manage("session", handle);
   return handle;
 }
 
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
-                   const std::shared_ptr<core::session::SessionHandle>& session) {
-  auto send = [session](core::session::SessionEvent event) { session->send_session_event(event); };
+                   const std::shared_ptr<session::SessionHandle>& session) {
+  auto send = session::hotkey_requests([session](session::SessionEvent event) { session->send_session_event(event); });
   if (auto started = context.start_hotkeys(state, send); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
@@ -105,7 +106,7 @@ void start_hotkeys(const SetupContext& context, const core::AppState& state,
 }
 
 void create_tray(const SetupContext& context, const core::AppState& state,
-                 const core::session::SessionHandle& session) {
+                 const session::SessionHandle& session) {
   const tray::TrayWiring wiring{context.runtime, context.desktop, context.tray_host,
                                 app_config().default_window_icon};
   auto controls = std::make_shared<tray::DesktopTrayControls>(context.desktop, session, context.quit);
@@ -162,7 +163,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   commands::apply_autostart(*context.autostart, state->settings.copy().general.start_with_windows);
   hide_main_window_on_autostart(context);
 
-  std::shared_ptr<core::session::SessionHandle> session;
+  std::shared_ptr<session::SessionHandle> session;
   if (context.session) session = start_session(context, state, speech);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));

@@ -15,10 +15,7 @@
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
 #include "core/notify.hpp"
-#include "core/session/audio_input.hpp"
-#include "core/session/session_desktop.hpp"
-#include "core/session/speech_engine.hpp"
-#include "hotkey/session_seam.hpp"
+#include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "platform/audio_host.hpp"
@@ -26,6 +23,9 @@
 #include "platform/desktop.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
+#include "session/audio_input.hpp"
+#include "session/session_desktop.hpp"
+#include "session/speech_engine.hpp"
 #include "speech/speech_state.hpp"
 #include "tray/program_quit.hpp"
 
@@ -36,14 +36,14 @@ inline constexpr const char* kHiddenArgument = "--hidden";
 // The session's ties to the desktop and the speech side; the desktop side
 // reports its failures through the session's own error report.
 struct SessionSeams {
-  std::shared_ptr<core::session::AudioInput> audio;
-  std::function<std::shared_ptr<core::session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
-  std::function<std::shared_ptr<core::session::SessionDesktop>(const core::ErrorReport&)> desktop;
+  std::shared_ptr<session::AudioInput> audio;
+  std::function<std::shared_ptr<session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
+  std::function<std::shared_ptr<session::SessionDesktop>(const core::ErrorReport&)> desktop;
   std::shared_ptr<platform::Notifier> notifications;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
-using HotkeyStarter = std::function<Result<void>(const core::AppState& state, hotkey::SessionEventSender send)>;
+using HotkeyStarter = std::function<Result<void>(const core::AppState& state, hotkey::HotkeyEventSender send)>;
 
 struct SetupContext {
   std::shared_ptr<platform::Desktop> desktop;

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "overlay/bearbeiten_placement.hpp"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <limits>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::overlay {
 namespace {

@@ -1,15 +1,15 @@
-#include "base/log_targets.hpp"
 #include "overlay/bearbeiten_window.hpp"
 
 #include <exception>
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
-#include "core/session/session_services.hpp"
 #include "input/auswahl.hpp"
 #include "overlay/bearbeiten_placement.hpp"
+#include "session/session_services.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -22,8 +22,8 @@ namespace {
 constexpr platform::LogicalSize kBearbeitenSize{kBearbeitenWidth, kBearbeitenHeight};
 
 // The fetch's own outcome; none when the blocking job ended without one.
-asio::awaitable<std::optional<Result<input::BearbeitenKontext>>> fetch_on_pool(
-    std::shared_ptr<input::InsertionDesktop> selection, input::TargetWindow target) {
+asio::awaitable<std::optional<Result<core::BearbeitenKontext>>> fetch_on_pool(
+    std::shared_ptr<input::InsertionDesktop> selection, core::TargetWindow target) {
   auto job = [selection, target = std::move(target)] { return input::fetch_selection(*selection, target); };
   try {
     co_return co_await runtime::run_blocking(std::move(job));
@@ -73,7 +73,7 @@ void present(platform::Desktop& desktop, platform::PointerMonitors& screens, std
 }  // namespace
 
 asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std::shared_ptr<core::AppState> state,
-                                             input::TargetWindow target) {
+                                             core::TargetWindow target) {
   auto fetched = co_await fetch_on_pool(parts.selection, std::move(target));
   if (!fetched) co_return;
   if (!*fetched) {
@@ -89,8 +89,8 @@ asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std:
 }
 
 void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowDesktop parts,
-                             std::shared_ptr<core::AppState> state, input::TargetWindow target) {
-  core::session::spawn_task(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
+                             std::shared_ptr<core::AppState> state, core::TargetWindow target) {
+  session::spawn_task(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
 }
 
 void hide_bearbeiten_window(platform::Desktop& desktop) {

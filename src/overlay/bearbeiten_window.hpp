@@ -31,10 +31,10 @@ struct BearbeitenWindowDesktop {
 // Fetches the target's selection, stores it as the pending request and shows
 // the window next to the pointer; every outcome is logged or reported here.
 asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std::shared_ptr<core::AppState> state,
-                                             input::TargetWindow target);
+                                             core::TargetWindow target);
 // Starts open_bearbeiten_window detached and returns at once.
 void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowDesktop parts,
-                             std::shared_ptr<core::AppState> state, input::TargetWindow target);
+                             std::shared_ptr<core::AppState> state, core::TargetWindow target);
 
 // Never fails towards its caller: a missing window is nothing to hide, and a
 // refused hide is logged.

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "platform/asset_server.hpp"
 
 #include <brotli/decode.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::platform {
 namespace {

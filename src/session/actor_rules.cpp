@@ -1,6 +1,6 @@
-#include "core/session/actor_rules.hpp"
+#include "session/actor_rules.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 ActorDecision act(ActorAction action, bool release_stops = false) {
@@ -10,7 +10,7 @@ ActorDecision act(ActorAction action, bool release_stops = false) {
   return decision;
 }
 
-ActorDecision start(HotkeyMode mode) {
+ActorDecision start(core::HotkeyMode mode) {
   auto decision = act(ActorAction::start_recording);
   decision.start_mode = mode;
   return decision;
@@ -23,9 +23,9 @@ ActorDecision stop(std::string_view reason) {
 }
 
 ActorDecision on_press(const ActorSituation& s) {
-  if (s.state == SessionState::post_processing) return act(ActorAction::skip_post_processing, s.release_stops);
-  if (s.state == SessionState::recording &&
-      (s.start_mode == HotkeyMode::toggle || s.hotkey_mode == HotkeyMode::toggle)) {
+  if (s.state == core::SessionState::post_processing) return act(ActorAction::skip_post_processing, s.release_stops);
+  if (s.state == core::SessionState::recording &&
+      (s.start_mode == core::HotkeyMode::toggle || s.hotkey_mode == core::HotkeyMode::toggle)) {
     return act(ActorAction::arm_release_stop, true);
   }
   // start_recording drops the press itself unless the session is idle or in error.
@@ -35,16 +35,16 @@ ActorDecision on_press(const ActorSituation& s) {
 }
 
 ActorDecision on_release(const ActorSituation& s) {
-  const bool recording = s.state == SessionState::recording;
+  const bool recording = s.state == core::SessionState::recording;
   if (s.release_stops) return recording ? stop("Aufnahme per Diktattaste beendet") : act(ActorAction::none);
-  if (recording && s.start_mode == HotkeyMode::push_to_talk) return stop({});
+  if (recording && s.start_mode == core::HotkeyMode::push_to_talk) return stop({});
   return act(ActorAction::none);
 }
 
 ActorDecision on_toggle(const ActorSituation& s) {
-  if (s.state == SessionState::post_processing) return act(ActorAction::skip_post_processing);
-  if (s.state == SessionState::recording) return stop("Aufnahme per Umschalten beendet");
-  return start(HotkeyMode::toggle);
+  if (s.state == core::SessionState::post_processing) return act(ActorAction::skip_post_processing);
+  if (s.state == core::SessionState::recording) return stop("Aufnahme per Umschalten beendet");
+  return start(core::HotkeyMode::toggle);
 }
 
 }  // namespace
@@ -57,9 +57,9 @@ ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& s) {
     case SessionEvent::BearbeitenAngefordert: return act(ActorAction::edit_request);
     case SessionEvent::BearbeitenAusfuehren: return act(ActorAction::edit_run, s.release_stops);
     case SessionEvent::HotkeyAborted:
-      return act(s.start_mode == HotkeyMode::push_to_talk ? ActorAction::cancel_operation : ActorAction::none);
+      return act(s.start_mode == core::HotkeyMode::push_to_talk ? ActorAction::cancel_operation : ActorAction::none);
     case SessionEvent::StopRequested:
-      return s.state == SessionState::recording ? stop("Aufnahme per Knopf in der Leiste beendet")
+      return s.state == core::SessionState::recording ? stop("Aufnahme per Knopf in der Leiste beendet")
                                                 : act(ActorAction::none);
     case SessionEvent::Cancel: return act(ActorAction::cancel_operation);
     case SessionEvent::Shutdown: return act(ActorAction::shutdown);
@@ -67,4 +67,4 @@ ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& s) {
   return act(ActorAction::none, s.release_stops);
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "core/config/settings.hpp"
-#include "core/session/session_event.hpp"
 #include "core/state.hpp"
+#include "session/session_event.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 enum class ActorAction {
   none,
@@ -25,16 +25,16 @@ enum class ActorAction {
 };
 
 struct ActorSituation {
-  SessionState state = SessionState::idle;
-  std::optional<HotkeyMode> start_mode;  // none while no recording runs
-  HotkeyMode hotkey_mode = HotkeyMode::push_to_talk;
+  core::SessionState state = core::SessionState::idle;
+  std::optional<core::HotkeyMode> start_mode;  // none while no recording runs
+  core::HotkeyMode hotkey_mode = core::HotkeyMode::push_to_talk;
   bool release_stops = false;
 };
 
 struct ActorDecision {
   ActorAction action = ActorAction::none;
   bool release_stops = false;          // the flag after the event
-  HotkeyMode start_mode = HotkeyMode::push_to_talk;  // for start_recording
+  core::HotkeyMode start_mode = core::HotkeyMode::push_to_talk;  // for start_recording
   std::string_view stop_reason;        // INFO line before stop_recording; may be empty
 
   bool operator==(const ActorDecision&) const = default;
@@ -42,4 +42,4 @@ struct ActorDecision {
 
 ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& situation);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -11,7 +11,7 @@
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 // A running capture; destroying it stops the input stream.
 class Capture {
@@ -39,7 +39,7 @@ class AudioInput {
   // None as the device: the default input device.
   virtual Result<std::unique_ptr<Capture>> start_capture(std::optional<std::string> device, float gain) = 0;
   // Plays on a thread of its own and returns at once.
-  virtual void play_signal_tone(Tone tone, SignalToneSet set) = 0;
+  virtual void play_signal_tone(Tone tone, core::SignalToneSet set) = 0;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

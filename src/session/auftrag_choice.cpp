@@ -1,20 +1,20 @@
-#include "core/session/auftrag_choice.hpp"
+#include "session/auftrag_choice.hpp"
 
 #include <algorithm>
 
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "core/session/session_services.hpp"
+#include "session/session_services.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
-bool dictation_post_processing(const Settings& settings) {
-  return settings.mode == ProcessingMode::ai_enhanced && settings.gemini.enabled && settings.gemini.diktat_nachbearbeiten;
+bool dictation_post_processing(const core::Settings& settings) {
+  return settings.mode == core::ProcessingMode::ai_enhanced && settings.gemini.enabled && settings.gemini.diktat_nachbearbeiten;
 }
 
 namespace {
 
-bool target_is_agent(const Settings& settings, const std::optional<input::TargetWindow>& target) {
+bool target_is_agent(const core::Settings& settings, const std::optional<core::TargetWindow>& target) {
   if (!dictation_post_processing(settings) || !target || target->exe.empty()) return false;
   const auto exe = text::trim(target->exe);
   return std::ranges::any_of(settings.gemini.auftrag_ziele, [exe](const std::string& ziel) {
@@ -24,7 +24,7 @@ bool target_is_agent(const Settings& settings, const std::optional<input::Target
 
 }  // namespace
 
-llm::Auftrag choose_auftrag(const Settings& settings, const std::optional<input::TargetWindow>& target,
+llm::Auftrag choose_auftrag(const core::Settings& settings, const std::optional<core::TargetWindow>& target,
                             const std::optional<std::string>& addon_mode) {
   auto auftrag = llm::Auftrag::Korrektur;
   if (target_is_agent(settings, target)) {
@@ -35,4 +35,4 @@ llm::Auftrag choose_auftrag(const Settings& settings, const std::optional<input:
   return auftrag;
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -8,13 +8,13 @@
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 // `addon_mode` is the first mode an add-on answered "recording.started" with.
-llm::Auftrag choose_auftrag(const Settings& settings, const std::optional<input::TargetWindow>& target,
+llm::Auftrag choose_auftrag(const core::Settings& settings, const std::optional<core::TargetWindow>& target,
                             const std::optional<std::string>& addon_mode);
 
 // Post-processing of dictations is switched on.
-bool dictation_post_processing(const Settings& settings);
+bool dictation_post_processing(const core::Settings& settings);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

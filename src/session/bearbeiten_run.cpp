@@ -1,4 +1,4 @@
-#include "core/session/bearbeiten_run.hpp"
+#include "session/bearbeiten_run.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
 
@@ -10,7 +10,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 using namespace asio::experimental::awaitable_operators;
 
@@ -37,10 +37,10 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
                    AppError(ErrorKind::bearbeiten_nicht_uebernommen, result.grund.value_or("keine Antwort")));
     }
   }
-  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, SessionState::idle);
+  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, core::SessionState::idle);
   emit_auftrag_changed(*services.events, llm::Auftrag::Korrektur);
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session
 
 #pragma GCC diagnostic pop

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "base/cancel_token.hpp"
-#include "core/session/session_services.hpp"
 #include "input/target.hpp"
+#include "session/session_services.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 struct BearbeitenJob {
   std::shared_ptr<const SessionServices> services;
   std::string auswahl;
   std::string anweisung;
-  input::TargetWindow target;
+  core::TargetWindow target;
   CancelToken cancel_token;
 };
 
 asio::awaitable<void> run_bearbeiten(BearbeitenJob job);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

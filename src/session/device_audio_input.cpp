@@ -1,12 +1,12 @@
-#include "core/session/device_audio_input.hpp"
+#include "session/device_audio_input.hpp"
 
 #include "audio/capture.hpp"
 #include "audio/level_events.hpp"
 #include "audio/level_ticker.hpp"
 #include "audio/signalton.hpp"
-#include "core/session/session_services.hpp"
+#include "session/session_services.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 class DeviceCapture final : public Capture {
@@ -46,9 +46,9 @@ Result<std::unique_ptr<Capture>> DeviceAudioInput::start_capture(std::optional<s
   return std::make_unique<DeviceCapture>(std::move(*capture), events_, executor_);
 }
 
-void DeviceAudioInput::play_signal_tone(Tone tone, SignalToneSet set) {
+void DeviceAudioInput::play_signal_tone(Tone tone, core::SignalToneSet set) {
   audio::play_signal_tone(*host_, tone == Tone::start ? audio::SignalToneKind::start : audio::SignalToneKind::stopp,
                           set);
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

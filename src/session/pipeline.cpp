@@ -1,5 +1,4 @@
-#include "base/log_targets.hpp"
-#include "core/session/pipeline.hpp"
+#include "session/pipeline.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
 
@@ -8,20 +7,21 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
-#include "core/session/auftrag_choice.hpp"
 #include "core/snippets.hpp"
-#include "core/session/speech_trim.hpp"
-#include "core/session/transcript_payload.hpp"
+#include "session/auftrag_choice.hpp"
+#include "session/speech_trim.hpp"
+#include "session/transcript_payload.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
@@ -31,7 +31,7 @@ constexpr double kSamplesPerMs = 16.0;
 // What one run produced so far.
 struct Run {
   PipelineJob job;
-  Settings settings;
+  core::Settings settings;
   std::string raw;
   std::string text;
   std::optional<std::string> pre_snippet;
@@ -50,7 +50,7 @@ void log_trim(double removed_ms, std::size_t remaining) {
              {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / 16}});
 }
 
-void emit_engine_status_if_unloaded(const SessionServices& services, const Settings& settings) {
+void emit_engine_status_if_unloaded(const SessionServices& services, const core::Settings& settings) {
   if (!services.speech->unload_if_idle(settings)) return;
   if (auto sent = services.events->emit("engine_status", services.speech->engine_status_json()); !sent) {
     log::warn(kSessionLogTarget, "Zustand der Erkennung nicht meldbar", {{"error", sent.error()}});
@@ -69,7 +69,7 @@ asio::awaitable<Result<Transcription>> recognise(Run& run) {
 asio::awaitable<void> post_process(Run& run) {
   const auto& services = run.services();
   (void)check_transition(services.app_state->session_status, services.app_state->state_tx,
-                         SessionState::post_processing);
+                         core::SessionState::post_processing);
   auto work = services.llm->nachbearbeiten_diktat(run.raw, run.settings, run.job.auftrag);
   auto skip = runtime::wait_cancelled(run.job.skip_token);
   auto first = co_await (std::move(work) || std::move(skip));
@@ -106,11 +106,11 @@ void apply_snippets(Run& run) {
 }
 
 void store_last_dictation(Run& run) {
-  std::optional<llm::LetztesDiktat> last;
+  std::optional<core::LetztesDiktat> last;
   if (!text::is_blank(run.raw)) {
     auto target = run.inserted_into;
     if (!target && run.job.target) target = run.job.target->exe;
-    last = llm::LetztesDiktat{.rohtext = run.raw, .zielprogramm = target.value_or("")};
+    last = core::LetztesDiktat{.rohtext = run.raw, .zielprogramm = target.value_or("")};
   }
   run.services().app_state->letztes_diktat.replace(std::move(last));
 }
@@ -193,7 +193,7 @@ asio::awaitable<bool> finish_dictation(Run& run) {
     log::warn(kSessionLogTarget, "Ergebnis konnte nicht gesendet werden", {{"error", sent.error()}});
   }
   emit_engine_status_if_unloaded(services, run.settings);
-  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, SessionState::idle);
+  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, core::SessionState::idle);
   if (words > 0) co_await record_statistics(run, words, metrics);
   if (!text::is_blank(run.text)) co_await tell_addons(run, words);
   co_return true;
@@ -201,12 +201,12 @@ asio::awaitable<bool> finish_dictation(Run& run) {
 
 }  // namespace
 
-bool snippets_switched_on(const Settings& settings) {
+bool snippets_switched_on(const core::Settings& settings) {
   return !settings.integrations.snippets.empty() &&
          std::ranges::find(settings.integrations.enabled, "snippets") != settings.integrations.enabled.end();
 }
 
-asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const Settings& settings,
+asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const core::Settings& settings,
                                                        Samples samples) {
   auto model = co_await services.speech->load_vad_model(settings);
   if (!model) co_return samples;
@@ -249,11 +249,11 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
   auto& app = *services.app_state;
   if (!recognised) {
     if (recognised.error().kind() == ErrorKind::cancelled) {
-      (void)check_transition(app.session_status, app.state_tx, SessionState::idle);
+      (void)check_transition(app.session_status, app.state_tx, core::SessionState::idle);
     } else {
       log::error(kSessionLogTarget, "Erkennung fehlgeschlagen", {{"error", recognised.error()}});
       (void)emit_error_event(*services.events, to_ipc_error(recognised.error()));
-      (void)check_transition(app.session_status, app.state_tx, SessionState::error);
+      (void)check_transition(app.session_status, app.state_tx, core::SessionState::error);
     }
   } else {
     run.stamp(&SessionTimings::transcribed_at);
@@ -265,6 +265,6 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
   emit_engine_status_if_unloaded(services, run.settings);
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session
 
 #pragma GCC diagnostic pop

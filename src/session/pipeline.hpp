@@ -9,16 +9,16 @@
 #include <optional>
 
 #include "base/cancel_token.hpp"
-#include "core/session/session_services.hpp"
-#include "core/session/timings.hpp"
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
+#include "session/session_services.hpp"
+#include "session/timings.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 struct PipelineJob {
   std::shared_ptr<const SessionServices> services;
-  std::optional<input::TargetWindow> target;
+  std::optional<core::TargetWindow> target;
   SessionTimings timings;
   Samples samples;
   CancelToken cancel_token;
@@ -29,10 +29,10 @@ struct PipelineJob {
 asio::awaitable<void> processing_pipeline(PipelineJob job);
 
 // Whether snippets apply to the final text of a dictation.
-bool snippets_switched_on(const Settings& settings);
+bool snippets_switched_on(const core::Settings& settings);
 
 // The signal to recognise; none when voice-activity detection found no speech.
-asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const Settings& settings,
+asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const core::Settings& settings,
                                                        Samples samples);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,36 +1,36 @@
-#include "core/session/session_actor.hpp"
+#include "session/session_actor.hpp"
 
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include <utility>
 
 #include "base/log.hpp"
-#include "core/session/auftrag_choice.hpp"
-#include "core/session/bearbeiten_run.hpp"
-#include "core/session/pipeline.hpp"
+#include "session/auftrag_choice.hpp"
+#include "session/bearbeiten_run.hpp"
+#include "session/pipeline.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
 
 constexpr std::size_t kSamplesPerSecond = 16'000;
 
-bool busy(SessionState state) { return state != SessionState::idle && state != SessionState::error; }
+bool busy(core::SessionState state) { return state != core::SessionState::idle && state != core::SessionState::error; }
 
-std::string_view mode_name(HotkeyMode mode) { return mode == HotkeyMode::toggle ? "Toggle" : "Hold"; }
+std::string_view mode_name(core::HotkeyMode mode) { return mode == core::HotkeyMode::toggle ? "Toggle" : "Hold"; }
 
 void fire(std::optional<CancelToken>& token) {
   if (token) token->cancel();
   token.reset();
 }
 
-AppError invalid_transition(SessionState state) {
+AppError invalid_transition(core::SessionState state) {
   return AppError(ErrorKind::invalid_transition, std::string(session_state_name(state)));
 }
 
@@ -71,7 +71,7 @@ asio::awaitable<bool> SessionActor::handle(SessionEvent event) {
 }
 
 bool SessionActor::skip_post_processing() {
-  if (services_->state() != SessionState::post_processing) return false;
+  if (services_->state() != core::SessionState::post_processing) return false;
   if (skip_token_) {
     log::info(kSessionLogTarget, "Tastendruck während der Nachbearbeitung, der Rohtext wird eingefügt");
     fire(skip_token_);
@@ -102,7 +102,7 @@ void SessionActor::tick() {
 
 // ---- start ---------------------------------------------------------------
 
-asio::awaitable<void> SessionActor::start_recording(HotkeyMode mode) {
+asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   const auto state = services_->state();
   if (busy(state)) {
     log::debug(kSessionLogTarget, "Tastendruck während laufender Arbeit verworfen",
@@ -112,7 +112,7 @@ asio::awaitable<void> SessionActor::start_recording(HotkeyMode mode) {
   fire(cancel_token_);
   SessionTimings timings;
   timings.hotkey_at = services_->clock->now();
-  if (!try_transition(*services_, SessionState::recording)) {
+  if (!try_transition(*services_, core::SessionState::recording)) {
     report(invalid_transition(state));
     co_return;
   }
@@ -133,7 +133,7 @@ asio::awaitable<void> SessionActor::start_recording(HotkeyMode mode) {
   if (settings.audio.signal_tones) services_->audio->play_signal_tone(Tone::start, settings.audio.signal_tone_set);
   samples_.clear();
   (*capture)->spawn_level_task(token);
-  if (mode == HotkeyMode::toggle && settings.audio.vad_enabled) {
+  if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
     silence_.emplace(settings.audio.vad_silence_ms, settings.audio.vad_sensitivity);
   } else {
     silence_.reset();
@@ -159,7 +159,7 @@ asio::awaitable<void> SessionActor::start_recording(HotkeyMode mode) {
   if (dictation_post_processing(settings)) services_->llm->vorwaermen_starten(settings);
 }
 
-asio::awaitable<void> SessionActor::mute_discord(const Settings& settings) {
+asio::awaitable<void> SessionActor::mute_discord(const core::Settings& settings) {
   auto& discord = *services_->discord;
   if (auto parked = discord.take_pending_mute()) {
     log::debug(kSessionLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
@@ -167,7 +167,7 @@ asio::awaitable<void> SessionActor::mute_discord(const Settings& settings) {
     co_return;
   }
   Result<std::optional<discord::PendingMute>> muted = std::nullopt;
-  if (settings.discord.mute_via == MuteVia::rpc) {
+  if (settings.discord.mute_via == core::MuteVia::rpc) {
     const auto voice = co_await discord.read_voice_state();
     if (voice && (voice->mute || voice->deaf)) {
       log::info(kSessionLogTarget, "Discord war schon still — es bleibt, wie es ist",
@@ -197,7 +197,7 @@ asio::awaitable<void> SessionActor::mute_discord(const Settings& settings) {
 
 asio::awaitable<void> SessionActor::fail_session_start(AppError error) {
   report(error);
-  try_transition(*services_, SessionState::error);
+  try_transition(*services_, core::SessionState::error);
   capture_.reset();
   silence_.reset();
   co_await end_session();
@@ -240,7 +240,7 @@ void SessionActor::stop_recording() {
   start_pipeline(count);
 }
 
-void SessionActor::hand_over_unmute(const Settings& settings) {
+void SessionActor::hand_over_unmute(const core::Settings& settings) {
   if (!discord_mute_) return;
   auto mute = std::move(*discord_mute_);
   discord_mute_.reset();
@@ -280,11 +280,11 @@ void SessionActor::start_pipeline(std::size_t count) {
   timings_.hotkey_at.reset();
   if (count == 0) {
     log::debug(kSessionLogTarget, "Kein Signal aufgenommen");
-    try_transition(*services_, SessionState::idle);
+    try_transition(*services_, core::SessionState::idle);
     return;
   }
-  if (!try_transition(*services_, SessionState::processing)) {
-    try_transition(*services_, SessionState::idle);
+  if (!try_transition(*services_, core::SessionState::processing)) {
+    try_transition(*services_, core::SessionState::idle);
     return;
   }
   CancelToken cancel;
@@ -311,11 +311,11 @@ asio::awaitable<void> SessionActor::cancel_operation() {
   co_await end_session();
   co_await deliver_recording_stopped();
   const auto state = services_->state();
-  if (state == SessionState::recording || state == SessionState::processing ||
-      state == SessionState::post_processing || state == SessionState::inserting) {
+  if (state == core::SessionState::recording || state == core::SessionState::processing ||
+      state == core::SessionState::post_processing || state == core::SessionState::inserting) {
     log::info(kSessionLogTarget, "Vorgang wird abgebrochen", {{"state", session_state_name(state)}});
-    try_transition(*services_, SessionState::cancelling);
-    try_transition(*services_, SessionState::idle);
+    try_transition(*services_, core::SessionState::cancelling);
+    try_transition(*services_, core::SessionState::idle);
   }
   timings_.hotkey_at.reset();
   start_mode_.reset();
@@ -343,7 +343,7 @@ asio::awaitable<void> SessionActor::deliver_recording_stopped() {
 
 void SessionActor::edit_request() {
   const auto settings = services_->settings();
-  if (settings.mode != ProcessingMode::ai_enhanced || !settings.gemini.enabled) {
+  if (settings.mode != core::ProcessingMode::ai_enhanced || !settings.gemini.enabled) {
     report(AppError(ErrorKind::bearbeiten_ohne_nachbearbeitung));
     return;
   }
@@ -373,7 +373,7 @@ void SessionActor::edit_run() {
     log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
   }
   desktop.hide_bearbeiten_window();
-  if (!try_transition(*services_, SessionState::post_processing)) {
+  if (!try_transition(*services_, core::SessionState::post_processing)) {
     report(invalid_transition(services_->state()));
     return;
   }
@@ -424,6 +424,6 @@ void SessionHandle::send_session_event(SessionEvent event) const {
   }
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session
 
 #pragma GCC diagnostic pop

@@ -11,16 +11,16 @@
 
 #include "base/cancel_token.hpp"
 #include "base/runtime/unbounded_channel.hpp"
-#include "core/session/actor_rules.hpp"
-#include "core/session/session_event.hpp"
-#include "core/session/session_services.hpp"
-#include "core/session/silence_detector.hpp"
-#include "core/session/timings.hpp"
 #include "discord/discord_mute.hpp"
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
+#include "session/actor_rules.hpp"
+#include "session/session_event.hpp"
+#include "session/session_services.hpp"
+#include "session/silence_detector.hpp"
+#include "session/timings.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 inline constexpr std::size_t kSampleBufferCapacity = 960'000;  // 60 s at 16 kHz
 inline constexpr auto kTickPeriod = std::chrono::milliseconds(250);
@@ -40,11 +40,11 @@ class SessionActor {
   llm::Auftrag auftrag() const { return auftrag_; }
 
  private:
-  asio::awaitable<void> start_recording(HotkeyMode mode);
+  asio::awaitable<void> start_recording(core::HotkeyMode mode);
   asio::awaitable<void> fail_session_start(AppError error);
-  asio::awaitable<void> mute_discord(const Settings& settings);
+  asio::awaitable<void> mute_discord(const core::Settings& settings);
   void stop_recording();
-  void hand_over_unmute(const Settings& settings);
+  void hand_over_unmute(const core::Settings& settings);
   void collect_last_audio();
   void start_pipeline(std::size_t count);
   asio::awaitable<void> cancel_operation();
@@ -59,14 +59,14 @@ class SessionActor {
   std::shared_ptr<const SessionServices> services_;
   std::unique_ptr<Capture> capture_;
   std::vector<float> samples_;
-  std::optional<input::TargetWindow> target_;
+  std::optional<core::TargetWindow> target_;
   std::optional<SilenceDetector> silence_;
   std::optional<discord::PendingMute> discord_mute_;
   SessionTimings timings_;
   std::optional<CancelToken> cancel_token_;
   std::optional<CancelToken> skip_token_;
   bool release_stops_ = false;
-  std::optional<HotkeyMode> start_mode_;
+  std::optional<core::HotkeyMode> start_mode_;
   llm::Auftrag auftrag_ = llm::Auftrag::Korrektur;
 };
 
@@ -88,4 +88,4 @@ class SessionHandle {
   runtime::UnboundedChannel<SessionEvent> channel_;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -11,23 +11,23 @@
 #include "core/config/settings.hpp"
 #include "input/target.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 class SessionDesktop {
  public:
   virtual ~SessionDesktop() = default;
   // None when no window has the focus.
-  virtual std::optional<input::TargetWindow> capture_target() = 0;
-  virtual Result<void> bring_to_front(const input::TargetWindow& target) = 0;
+  virtual std::optional<core::TargetWindow> capture_target() = 0;
+  virtual Result<void> bring_to_front(const core::TargetWindow& target) = 0;
   // Moves the session to inserting, then types or pastes the text; the work
   // runs on the blocking pool, and the insertion reports its own failures. Gives the program that received
   // the text, none after a failure.
-  virtual asio::awaitable<std::optional<std::string>> insert_text(Settings settings, std::string text,
-                                                                   std::optional<input::TargetWindow> target) = 0;
+  virtual asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
+                                                                   std::optional<core::TargetWindow> target) = 0;
   // Fetches the selection of the target and opens the edit window next to
   // it; returns at once.
-  virtual void spawn_bearbeiten_window(input::TargetWindow target) = 0;
+  virtual void spawn_bearbeiten_window(core::TargetWindow target) = 0;
   virtual void hide_bearbeiten_window() = 0;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

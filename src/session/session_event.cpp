@@ -1,8 +1,8 @@
-#include "core/session/session_event.hpp"
+#include "session/session_event.hpp"
 
 #include <array>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 std::string_view session_event_name(SessionEvent event) {
   static constexpr std::array<std::string_view, 9> kNames{
@@ -11,4 +11,4 @@ std::string_view session_event_name(SessionEvent event) {
   return kNames[static_cast<std::size_t>(event)];
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

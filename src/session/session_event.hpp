@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 enum class SessionEvent : std::uint8_t {
   HotkeyPressed,
@@ -21,4 +21,4 @@ enum class SessionEvent : std::uint8_t {
 // The event's name, as log fields write it.
 std::string_view session_event_name(SessionEvent event);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,9 +1,9 @@
-#include "core/session/session_services.hpp"
+#include "session/session_services.hpp"
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> task) {
   asio::co_spawn(asio::make_strand(executor), std::move(task), [](std::exception_ptr failure) {
@@ -16,7 +16,7 @@ void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> tas
   });
 }
 
-bool try_transition(const SessionServices& services, SessionState target) {
+bool try_transition(const SessionServices& services, core::SessionState target) {
   auto& app = *services.app_state;
   if (auto moved = check_transition(app.session_status, app.state_tx, target); !moved) {
     log::debug(kSessionLogTarget, "Übergang verworfen", {{"error", moved.error()}, {"to", session_state_name(target)}});
@@ -31,4 +31,4 @@ void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag) {
   (void)events.emit("auftrag_changed", std::move(payload));
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

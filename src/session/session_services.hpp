@@ -13,22 +13,22 @@
 #include "base/log_targets.hpp"
 #include "core/app_state.hpp"
 #include "core/notify.hpp"
-#include "core/session/audio_input.hpp"
-#include "core/session/session_desktop.hpp"
-#include "core/session/speech_engine.hpp"
 #include "discord/discord_mute.hpp"
 #include "llm/post_processor.hpp"
+#include "session/audio_input.hpp"
+#include "session/session_desktop.hpp"
+#include "session/speech_engine.hpp"
 #include "stats/dictation_recorder.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 struct SessionServices {
   // Where the per-dictation tasks run.
   asio::any_io_executor executor;
   std::shared_ptr<const Clock> clock;
-  std::shared_ptr<AppState> app_state;
+  std::shared_ptr<core::AppState> app_state;
   std::shared_ptr<EventSink> events;
-  ErrorReport report;
+  core::ErrorReport report;
   std::shared_ptr<AudioInput> audio;
   std::shared_ptr<SpeechEngine> speech;
   std::shared_ptr<llm::PostProcessor> llm;
@@ -37,8 +37,8 @@ struct SessionServices {
   std::shared_ptr<addons::AddonEvents> addons;
   std::shared_ptr<SessionDesktop> desktop;
 
-  Settings settings() const { return app_state->settings.copy(); }
-  SessionState state() const { return app_state->session_status.read().state; }
+  core::Settings settings() const { return app_state->settings.copy(); }
+  core::SessionState state() const { return app_state->session_status.read().state; }
 };
 
 // Runs a task of the session detached on its own strand; a task that ends
@@ -46,9 +46,9 @@ struct SessionServices {
 void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> task);
 
 // The checked transition; a refusal is logged and becomes false.
-bool try_transition(const SessionServices& services, SessionState target);
+bool try_transition(const SessionServices& services, core::SessionState target);
 
 // Sends "auftrag_changed"; a failure to send is of no consequence.
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,9 +1,9 @@
-#include "core/session/silence_detector.hpp"
+#include "session/silence_detector.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 SilenceDetector::SilenceDetector(std::uint32_t silence_ms, float sensitivity)
     : limit_(static_cast<std::uint64_t>(silence_ms) * 16) {
@@ -45,4 +45,4 @@ void SilenceDetector::judge(std::span<const float> frame) {
   }
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

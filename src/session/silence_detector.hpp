@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 class SilenceDetector {
  public:
@@ -38,4 +38,4 @@ class SilenceDetector {
   bool heard_ = false;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

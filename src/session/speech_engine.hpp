@@ -13,10 +13,10 @@
 #include "base/cancel_token.hpp"
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
-#include "core/session/speech_trim.hpp"
+#include "session/speech_trim.hpp"
 #include "speech/recognizer.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 // 16 kHz mono samples, shared read-only by the pipeline and its jobs.
 using speech::Samples;
@@ -27,7 +27,7 @@ class Recognizer {
  public:
   virtual ~Recognizer() = default;
   // Runs on the blocking pool; `cancelled` when the token fires.
-  virtual asio::awaitable<Result<Transcription>> transcribe(Samples samples, Settings settings,
+  virtual asio::awaitable<Result<Transcription>> transcribe(Samples samples, core::Settings settings,
                                                             CancelToken cancel) = 0;
 };
 
@@ -42,15 +42,15 @@ class SpeechEngine {
  public:
   virtual ~SpeechEngine() = default;
   // Loads the model of the settings first when needed.
-  virtual asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(Settings settings) = 0;
+  virtual asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(core::Settings settings) = 0;
   // None when voice-activity detection is off or its model is not usable.
-  virtual asio::awaitable<std::shared_ptr<VoiceActivityModel>> load_vad_model(Settings settings) = 0;
+  virtual asio::awaitable<std::shared_ptr<VoiceActivityModel>> load_vad_model(core::Settings settings) = 0;
   // True when it unloaded the recogniser.
-  virtual bool unload_if_idle(const Settings& settings) = 0;
+  virtual bool unload_if_idle(const core::Settings& settings) = 0;
   // The payload of "engine_status".
   virtual std::string engine_status_json() = 0;
   // Starts the model preload and returns at once.
-  virtual void start_preload(Settings settings) = 0;
+  virtual void start_preload(core::Settings settings) = 0;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,9 +1,9 @@
-#include "core/session/speech_trim.hpp"
+#include "session/speech_trim.hpp"
 
 #include <algorithm>
 #include <limits>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 TrimDecision decide_trim(std::size_t sample_count, SpeechRange speech) {
   TrimDecision d;
@@ -19,4 +19,4 @@ TrimDecision decide_trim(std::size_t sample_count, SpeechRange speech) {
   return d;
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

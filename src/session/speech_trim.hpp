@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 struct SpeechRange {
   std::size_t first;  // first speech sample
@@ -24,4 +24,4 @@ inline constexpr std::size_t kMinTrimSamples = 1600;     // below 0.1 s a copy i
 
 TrimDecision decide_trim(std::size_t sample_count, SpeechRange speech);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,6 +1,6 @@
-#include "core/session/timings.hpp"
+#include "session/timings.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 double to_ms(std::chrono::nanoseconds span) { return static_cast<double>(span.count()) / 1e6; }
@@ -35,4 +35,4 @@ DictationMetrics compute_metrics(const SessionTimings& t) {
   return m;
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -35,4 +35,4 @@ struct DictationMetrics {
 // Requires hotkey_at; callers without it have no metrics.
 DictationMetrics compute_metrics(const SessionTimings& timings);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,4 +1,4 @@
-#include "core/session/transcript_payload.hpp"
+#include "session/transcript_payload.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "base/text.hpp"
 #include "core/code_points.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 void optional_number(json::Writer& out, std::string_view key, const std::optional<double>& value) {
@@ -78,4 +78,4 @@ std::uint64_t speech_milliseconds(std::optional<double> audio_ms) {
   return static_cast<std::uint64_t>(*audio_ms);
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/session/timings.hpp"
+#include "session/timings.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 // All eight keys; absent and non-finite values are null, whole numbers keep
 // a fraction ("1500.0").
@@ -31,4 +31,4 @@ std::uint64_t count_words(std::string_view text);
 // negative values 0, too large the maximum.
 std::uint64_t speech_milliseconds(std::optional<double> audio_ms);
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,6 +1,6 @@
-#include "core/session/whisper_speech_engine.hpp"
+#include "session/whisper_speech_engine.hpp"
 
-#include "core/session/session_services.hpp"
+#include "session/session_services.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/engine_tasks.hpp"
 #include "speech/model_loader.hpp"
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 // The loaded Whisper model, asked with the options the settings give.
@@ -20,7 +20,7 @@ class WhisperRecognition final : public Recognizer {
  public:
   explicit WhisperRecognition(std::shared_ptr<speech::Recognizer> loaded) : loaded_(std::move(loaded)) {}
 
-  asio::awaitable<Result<Transcription>> transcribe(Samples samples, Settings settings,
+  asio::awaitable<Result<Transcription>> transcribe(Samples samples, core::Settings settings,
                                                     CancelToken cancel) override {
     auto options = speech::recognition_options(settings);
     co_return co_await loaded_->transcribe(std::move(samples), std::move(options), std::move(cancel));
@@ -51,28 +51,28 @@ WhisperSpeechEngine::WhisperSpeechEngine(asio::any_io_executor executor, std::sh
                                          std::shared_ptr<EventSink> events)
     : executor_(std::move(executor)), speech_(std::move(speech)), events_(std::move(events)) {}
 
-asio::awaitable<Result<std::shared_ptr<Recognizer>>> WhisperSpeechEngine::load_recognizer(Settings settings) {
+asio::awaitable<Result<std::shared_ptr<Recognizer>>> WhisperSpeechEngine::load_recognizer(core::Settings settings) {
   auto loaded = co_await speech::load_recognizer(speech_, std::move(settings));
   if (!loaded) co_return fail(loaded.error());
   co_return std::make_shared<WhisperRecognition>(std::move(*loaded));
 }
 
-asio::awaitable<std::shared_ptr<VoiceActivityModel>> WhisperSpeechEngine::load_vad_model(Settings settings) {
+asio::awaitable<std::shared_ptr<VoiceActivityModel>> WhisperSpeechEngine::load_vad_model(core::Settings settings) {
   auto model = co_await speech::load_vad_model(speech_, std::move(settings));
   if (!model) co_return nullptr;
   co_return std::make_shared<SileroVoiceActivity>(std::move(model));
 }
 
-bool WhisperSpeechEngine::unload_if_idle(const Settings& settings) { return speech::unload_if_idle(*speech_, settings); }
+bool WhisperSpeechEngine::unload_if_idle(const core::Settings& settings) { return speech::unload_if_idle(*speech_, settings); }
 
 std::string WhisperSpeechEngine::engine_status_json() {
   return speech::engine_status_json(speech::build_engine_status(*speech_));
 }
 
-void WhisperSpeechEngine::start_preload(Settings settings) {
+void WhisperSpeechEngine::start_preload(core::Settings settings) {
   spawn_task(executor_, speech::preload_task(events_, speech_, std::move(settings)));
 }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session
 
 #pragma GCC diagnostic pop

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/event_sink.hpp"
-#include "core/session/speech_engine.hpp"
+#include "session/speech_engine.hpp"
 #include "speech/speech_state.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 
 class WhisperSpeechEngine final : public SpeechEngine {
  public:
@@ -21,11 +21,11 @@ class WhisperSpeechEngine final : public SpeechEngine {
   WhisperSpeechEngine(asio::any_io_executor executor, std::shared_ptr<speech::SpeechState> speech,
                       std::shared_ptr<EventSink> events);
 
-  asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(Settings settings) override;
-  asio::awaitable<std::shared_ptr<VoiceActivityModel>> load_vad_model(Settings settings) override;
-  bool unload_if_idle(const Settings& settings) override;
+  asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(core::Settings settings) override;
+  asio::awaitable<std::shared_ptr<VoiceActivityModel>> load_vad_model(core::Settings settings) override;
+  bool unload_if_idle(const core::Settings& settings) override;
   std::string engine_status_json() override;
-  void start_preload(Settings settings) override;
+  void start_preload(core::Settings settings) override;
 
  private:
   asio::any_io_executor executor_;
@@ -33,4 +33,4 @@ class WhisperSpeechEngine final : public SpeechEngine {
   std::shared_ptr<EventSink> events_;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

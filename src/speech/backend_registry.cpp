@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "speech/backend_registry.hpp"
 
 #include <dlfcn.h>
@@ -6,6 +5,7 @@
 #include <mutex>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "speech/library_log.hpp"
 #include "speech/whisper_api.hpp"
 

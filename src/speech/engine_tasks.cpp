@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "speech/engine_tasks.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/model_loader.hpp"

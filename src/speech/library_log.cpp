@@ -1,10 +1,10 @@
-#include "base/log_targets.hpp"
 #include "speech/library_log.hpp"
 
 #include <mutex>
 #include <string_view>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {

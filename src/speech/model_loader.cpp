@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "speech/model_loader.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"

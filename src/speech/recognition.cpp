@@ -1,5 +1,5 @@
-#include "base/log_targets.hpp"
 #include "base/text.hpp"
+#include "base/log_targets.hpp"
 #include "speech/recognition.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "speech/speech_state.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::speech {
 void unload_model(SpeechState& speech) {

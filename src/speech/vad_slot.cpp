@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "speech/vad_slot.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/thread_count.hpp"
 

@@ -1,7 +1,7 @@
-#include "base/log_targets.hpp"
 #include "speech/whisper_recognizer.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/recognition.hpp"
 #include "speech/stopwatch.hpp"

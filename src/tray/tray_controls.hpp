@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/session/session_actor.hpp"
 #include "platform/desktop.hpp"
+#include "session/session_actor.hpp"
 #include "tray/program_quit.hpp"
 #include "tray/tray_actions.hpp"
 
@@ -13,7 +13,7 @@ namespace zarvo::tray {
 
 class DesktopTrayControls final : public TrayControls {
  public:
-  DesktopTrayControls(std::shared_ptr<platform::Desktop> desktop, core::session::SessionHandle session,
+  DesktopTrayControls(std::shared_ptr<platform::Desktop> desktop, session::SessionHandle session,
                       ProgramQuit quit)
       : desktop_(std::move(desktop)), session_(std::move(session)), quit_(std::move(quit)) {}
 
@@ -23,7 +23,7 @@ class DesktopTrayControls final : public TrayControls {
 
  private:
   std::shared_ptr<platform::Desktop> desktop_;
-  core::session::SessionHandle session_;
+  session::SessionHandle session_;
   ProgramQuit quit_;
 };
 

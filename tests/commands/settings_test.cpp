@@ -183,7 +183,7 @@ TEST_F(SettingsCommandsTest, HookGetsTheCombinationsAndItsLatchesCleared) {
     s.hotkey.prompt = "   ";
   });
   ASSERT_TRUE(save_settings(context(&hook), next));
-  EXPECT_EQ(hook.combo.load(), hotkey::pack_hotkey({'D', hotkey::kCtrl | hotkey::kAlt}));
+  EXPECT_EQ(hook.combo.load(), core::pack_hotkey({'D', core::kCtrl | core::kAlt}));
   EXPECT_EQ(hook.toggle.load(), 0u);
   EXPECT_EQ(hook.prompt.load(), 0u);
   EXPECT_TRUE(hook.suppress.load());
@@ -199,8 +199,8 @@ TEST_F(SettingsCommandsTest, HookGetsTheCombinationsAndItsLatchesCleared) {
   ASSERT_TRUE(succeeded(apply_hotkey_settings(core::default_settings(), &hook)));
   EXPECT_FALSE(hook.suppress.load());
   EXPECT_TRUE(hook.mask_start_menu.load());
-  EXPECT_EQ(hook.toggle.load(), hotkey::pack_hotkey({0, hotkey::kCtrl | hotkey::kShift | hotkey::kWin}));
-  EXPECT_EQ(hook.prompt.load(), hotkey::pack_hotkey({0, hotkey::kCtrl | hotkey::kAlt | hotkey::kWin}));
+  EXPECT_EQ(hook.toggle.load(), core::pack_hotkey({0, core::kCtrl | core::kShift | core::kWin}));
+  EXPECT_EQ(hook.prompt.load(), core::pack_hotkey({0, core::kCtrl | core::kAlt | core::kWin}));
 }
 
 TEST_F(SettingsCommandsTest, BeforeTheHookIsSetUpNothingIsWrittenOrLogged) {
@@ -230,7 +230,7 @@ TEST_F(SettingsCommandsTest, ResetRestoresDefaultsAndLeavesCountsAndAutostartAlo
   EXPECT_EQ(autostart_.calls().size(), autostart_calls);
   EXPECT_TRUE(autostart_.enabled());
   EXPECT_EQ(warm_up_.spawned.size(), 1u);
-  EXPECT_EQ(hook.combo.load(), hotkey::pack_hotkey({0, hotkey::kCtrl | hotkey::kWin}));
+  EXPECT_EQ(hook.combo.load(), core::pack_hotkey({0, core::kCtrl | core::kWin}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 #include "hotkey/key_state_tracker.hpp"
 
 namespace zarvo::hotkey {
@@ -26,9 +26,9 @@ struct Step {
 };
 
 struct Combos {
-  Hotkey dictation;
-  Hotkey toggle{};
-  Hotkey prompt{};
+  core::Hotkey dictation;
+  core::Hotkey toggle{};
+  core::Hotkey prompt{};
   bool suppress_original = true;
 };
 
@@ -45,9 +45,9 @@ Step up(std::uint16_t vk, std::vector<E> events = {}, bool swallow = false, std:
   return {vk, false, std::move(events), swallow, tap};
 }
 
-const Hotkey kCtrlWin{0, kCtrl | kWin};
-const Hotkey kCtrlShiftWin{0, kCtrl | kShift | kWin};
-const Hotkey kCtrlAltWin{0, kCtrl | kAlt | kWin};
+const core::Hotkey kCtrlWin{0, core::kCtrl | core::kWin};
+const core::Hotkey kCtrlShiftWin{0, core::kCtrl | core::kShift | core::kWin};
+const core::Hotkey kCtrlAltWin{0, core::kCtrl | core::kAlt | core::kWin};
 const Combos kDefaults{kCtrlWin, kCtrlShiftWin, kCtrlAltWin, true};
 
 void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
@@ -57,9 +57,9 @@ class HookSequences : public ::testing::TestWithParam<Sequence> {};
 TEST_P(HookSequences, DecideEachEventAsTheRulesSay) {
   const auto& sequence = GetParam();
   HookShared config;
-  config.combo = pack_hotkey(sequence.combos.dictation);
-  config.toggle = sequence.combos.toggle.modifiers != 0 ? pack_hotkey(sequence.combos.toggle) : 0;
-  config.prompt = sequence.combos.prompt.modifiers != 0 ? pack_hotkey(sequence.combos.prompt) : 0;
+  config.combo = core::pack_hotkey(sequence.combos.dictation);
+  config.toggle = sequence.combos.toggle.modifiers != 0 ? core::pack_hotkey(sequence.combos.toggle) : 0;
+  config.prompt = sequence.combos.prompt.modifiers != 0 ? core::pack_hotkey(sequence.combos.prompt) : 0;
   config.suppress = sequence.combos.suppress_original && sequence.combos.dictation.key != 0;
   config.mask_start_menu = sequence.combos.suppress_original;
   HookStatus status;
@@ -85,7 +85,7 @@ Step tagged(Step step) {
   return step;
 }
 
-const Hotkey kCtrlAltD{kD, kCtrl | kAlt};
+const core::Hotkey kCtrlAltD{kD, core::kCtrl | core::kAlt};
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, HookSequences,
@@ -102,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {kCtrlAltD, {}, {}, false},
                  {down(kLCtrl), down(kLAlt), down(kD, {E::Pressed}), down(kD), up(kD, {E::Released})}},
         Sequence{"WinCombinationGetsControlMaskTap",
-                 {{kF9, kWin}},
+                 {{kF9, core::kWin}},
                  {down(kLWin), down(kF9, {E::Pressed}, true, kVkControl), up(kF9, {E::Released}, true)}},
         Sequence{"CtrlWinCombinationGetsF13MaskTap",
-                 {{kF9, kCtrl | kWin}},
+                 {{kF9, core::kCtrl | core::kWin}},
                  {down(kLCtrl), down(kLWin), down(kF9, {E::Pressed}, true, kVkF13)}},
         Sequence{"NoMaskTapWithoutSuppression",
-                 {{kF9, kWin}, {}, {}, false},
+                 {{kF9, core::kWin}, {}, {}, false},
                  {down(kLWin), down(kF9, {E::Pressed})}},
         Sequence{"ModifierOnlyPressRepeatAndRelease",
                  kDefaults,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HookGate, CaptureAndMissingConfigPassEverythingButCount) {
   HookShared config;
-  config.combo = pack_hotkey(kCtrlAltD);
+  config.combo = core::pack_hotkey(kCtrlAltD);
   config.suppress = true;
   HookStatus status;
   KeyStateTracker keys;
@@ -160,11 +160,11 @@ TEST(HookGate, CaptureAndMissingConfigPassEverythingButCount) {
 TEST(CurrentModifiers, CorrectsForTheEventsOwnModifierKey) {
   KeyStateTracker keys;
   keys.apply({kLCtrl, true});
-  EXPECT_EQ(current_modifiers(keys, 0x5C, true), kCtrl | kWin);
+  EXPECT_EQ(current_modifiers(keys, 0x5C, true), core::kCtrl | core::kWin);
   EXPECT_EQ(current_modifiers(keys, 0xA3, false), 0);
-  EXPECT_EQ(current_modifiers(keys, kD, true), kCtrl);
+  EXPECT_EQ(current_modifiers(keys, kD, true), core::kCtrl);
   keys.apply({0xA5, true});
-  EXPECT_EQ(current_modifiers(keys, kD, false), kCtrl | kAlt);
+  EXPECT_EQ(current_modifiers(keys, kD, false), core::kCtrl | core::kAlt);
 }
 
 }  // namespace

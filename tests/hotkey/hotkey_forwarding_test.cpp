@@ -10,30 +10,26 @@
 namespace zarvo::hotkey {
 namespace {
 
-TEST(HotkeyForwarding, MapsEveryEventAndDropsTheEditKeyRelease) {
+TEST(HotkeyForwarding, PassesEveryEventOnButTheEditKeyRelease) {
   log::LogCapture logs;
   runtime::Runtime runtime;
   runtime.start();
   std::mutex mutex;
-  std::vector<SessionEvent> sent;
+  std::vector<HotkeyEvent> sent;
   runtime::UnboundedChannel<HotkeyEvent> events;
   for (auto event : {HotkeyEvent::Pressed, HotkeyEvent::Released, HotkeyEvent::Aborted, HotkeyEvent::Toggled,
                      HotkeyEvent::PromptPressed, HotkeyEvent::PromptReleased})
     events.send(event);
   events.close();
-  testing::run_task(runtime, forward_hotkey_events(events, [&](SessionEvent event) {
+  testing::run_task(runtime, forward_hotkey_events(events, [&](HotkeyEvent event) {
                       std::lock_guard lock(mutex);
                       sent.push_back(event);
                     }));
-  EXPECT_EQ(sent, (std::vector<SessionEvent>{SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased,
-                                             SessionEvent::HotkeyAborted, SessionEvent::ToggleRequested,
-                                             SessionEvent::BearbeitenAngefordert}));
+  EXPECT_EQ(sent, (std::vector<HotkeyEvent>{HotkeyEvent::Pressed, HotkeyEvent::Released, HotkeyEvent::Aborted,
+                                            HotkeyEvent::Toggled, HotkeyEvent::PromptPressed}));
   const auto dropped = logs.with_message("Loslassen der Bearbeiten-Taste, nichts zu tun");
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].field("event")->value, "PromptReleased");
-  const auto forwarded = logs.with_message("Hotkey-Ereignis weitergereicht");
-  ASSERT_EQ(forwarded.size(), 5u);
-  EXPECT_EQ(forwarded[4].field("command")->value, "BearbeitenAngefordert");
   EXPECT_EQ(logs.with_message("Hotkey-Weiterleitung beendet").size(), 1u);
   runtime.stop();
 }

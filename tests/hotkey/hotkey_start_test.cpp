@@ -21,8 +21,8 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
   auto hook = std::make_shared<platform::fake::FakeKeyboardHook>();
   const HotkeyDesktop desktop{hook, std::make_shared<platform::FakeKeyInputSender>()};
   std::mutex mutex;
-  std::vector<SessionEvent> sent;
-  const SessionEventSender send = [&](SessionEvent event) {
+  std::vector<HotkeyEvent> sent;
+  const HotkeyEventSender send = [&](HotkeyEvent event) {
     std::lock_guard lock(mutex);
     sent.push_back(event);
   };
@@ -53,7 +53,7 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
     std::lock_guard lock(mutex);
     return sent.size() == 2;
   }));
-  EXPECT_EQ(sent, (std::vector<SessionEvent>{SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased}));
+  EXPECT_EQ(sent, (std::vector<HotkeyEvent>{HotkeyEvent::Pressed, HotkeyEvent::Released}));
 
   const auto again = start_hotkeys(runtime, good, desktop, send);
   ASSERT_FALSE(again);

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 #include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/fake_keyboard_hook.hpp"
 
@@ -22,14 +22,14 @@ struct Wired {
 
 TEST(KeyboardHookThread, EventsGoOutTheMaskKeyIsTappedAndTheGrabFollowsTheSettings) {
   Wired wired;
-  wired.wiring.config->combo = pack_hotkey({0x78, kWin});
+  wired.wiring.config->combo = core::pack_hotkey({0x78, core::kWin});
   wired.wiring.config->suppress = true;
   wired.wiring.config->mask_start_menu = true;
   std::thread thread([&] { hook_thread_main(wired.wiring); });
   wired.hook->feed({0x5B, true});
   wired.hook->feed({0x78, true});
   wired.hook->drain();
-  EXPECT_EQ(wired.hook->last_swallowed(), (platform::SwallowedCombo{0x78, kWin}));
+  EXPECT_EQ(wired.hook->last_swallowed(), (platform::SwallowedCombo{0x78, core::kWin}));
   EXPECT_NE(wired.status.thread_id.load(), 0u);
   wired.status.capture_active = true;
   wired.hook->feed({0x41, true});

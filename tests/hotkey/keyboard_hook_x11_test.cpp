@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_keyboard_hook.hpp"
@@ -70,7 +70,7 @@ TEST(KeyboardHookThread, SwallowsTheDictationKeyAndIgnoresOwnTyping) {
   HookStatus status;
   HookShared shared;
   HookWiring wiring{hook, std::shared_ptr<platform::KeyInputSender>(std::move(*sender)), {}, &shared, &status};
-  wiring.config->combo = pack_hotkey({kVkD, kShift});
+  wiring.config->combo = core::pack_hotkey({kVkD, core::kShift});
   wiring.config->suppress = true;
   std::thread thread([&] { (void)run_keyboard_hook(wiring); });
   ASSERT_TRUE(testing::eventually([&] { return status.thread_id.load() != 0; }));

@@ -17,7 +17,7 @@ class FetchSelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake.clipboard.set_content(kUserImage);
-    target = TargetWindow{"gedit", "Titel", "Gedit", 5, false};
+    target = core::TargetWindow{"gedit", "Titel", "Gedit", 5, false};
   }
   // The target program copies this when it gets Ctrl+C.
   void copies(std::optional<ClipboardContent> content) {
@@ -32,7 +32,7 @@ class FetchSelectionTest : public ::testing::Test {
   }
 
   testing::FakeDesktop fake;
-  TargetWindow target;
+  core::TargetWindow target;
   log::LogCapture logs;
 };
 

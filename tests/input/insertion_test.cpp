@@ -28,7 +28,7 @@ class InsertionTest : public ::testing::Test {
 
   testing::FakeDesktop fake;
   core::InputSettings options;
-  std::optional<TargetWindow> start;
+  std::optional<core::TargetWindow> start;
   log::LogCapture logs;
 };
 

@@ -49,7 +49,7 @@ class RealInsertion : public ::testing::Test {
     testing::require_x_server();
     ASSERT_TRUE(real.ready()) << "X-Verbindungen liessen sich nicht öffnen";
   }
-  Result<InsertionOutcome> insert_into(const TargetWindow& target, const std::string& text) {
+  Result<InsertionOutcome> insert_into(const core::TargetWindow& target, const std::string& text) {
     return insertion_task(real.desktop(), text, options, target);
   }
   RealDesktop real;

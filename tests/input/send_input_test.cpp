@@ -41,7 +41,7 @@ TEST_F(SendInputTest, AShortAcceptIsAnErrorWithBothCounts) {
 }
 
 TEST_F(SendInputTest, SendComboIsAllDownsThenAllUpsInReverse) {
-  ASSERT_TRUE(send_combo(sender_, {kA, hotkey::kCtrl | hotkey::kShift}));
+  ASSERT_TRUE(send_combo(sender_, {kA, core::kCtrl | core::kShift}));
   const std::vector<Batch> expected = {
       {key_down(kControl), key_down(kShift), key_down(kA)},
       {key_up(kA), key_up(kShift), key_up(kControl)},
@@ -51,7 +51,7 @@ TEST_F(SendInputTest, SendComboIsAllDownsThenAllUpsInReverse) {
 }
 
 TEST_F(SendInputTest, ModifiersArePressedInFixedOrderAndKeyZeroIsNoKey) {
-  auto held = press_combo(sender_, {0, hotkey::kWin | hotkey::kShift | hotkey::kAlt | hotkey::kCtrl});
+  auto held = press_combo(sender_, {0, core::kWin | core::kShift | core::kAlt | core::kCtrl});
   ASSERT_TRUE(held);
   EXPECT_EQ(held->keys(), (std::vector<std::uint16_t>{kControl, kMenu, kShift, kLeftWin}));
   ASSERT_TRUE(release_combo(*held));
@@ -60,7 +60,7 @@ TEST_F(SendInputTest, ModifiersArePressedInFixedOrderAndKeyZeroIsNoKey) {
 
 TEST_F(SendInputTest, DroppingAHeldComboReleasesItWithAWarning) {
   {
-    auto held = press_combo(sender_, {0, hotkey::kCtrl | hotkey::kAlt});
+    auto held = press_combo(sender_, {0, core::kCtrl | core::kAlt});
     ASSERT_TRUE(held);
   }
   ASSERT_EQ(sender_.batches().size(), 2u);
@@ -73,7 +73,7 @@ TEST_F(SendInputTest, DroppingAHeldComboReleasesItWithAWarning) {
 
 TEST_F(SendInputTest, AReleasedComboIsNotReleasedAgainOnDrop) {
   {
-    auto held = press_combo(sender_, {kA, hotkey::kCtrl});
+    auto held = press_combo(sender_, {kA, core::kCtrl});
     ASSERT_TRUE(held);
     ASSERT_TRUE(release_combo(*held));
     EXPECT_TRUE(held->keys().empty());
@@ -86,7 +86,7 @@ TEST_F(SendInputTest, AReleasedComboIsNotReleasedAgainOnDrop) {
 
 TEST_F(SendInputTest, AMovedGuardReleasesOnceFromItsNewOwner) {
   {
-    auto held = press_combo(sender_, {kA, hotkey::kCtrl});
+    auto held = press_combo(sender_, {kA, core::kCtrl});
     ASSERT_TRUE(held);
     HeldCombo owner = std::move(*held);
   }
@@ -96,7 +96,7 @@ TEST_F(SendInputTest, AMovedGuardReleasesOnceFromItsNewOwner) {
 
 TEST_F(SendInputTest, AFailedPressReleasesEveryKeyAndReturnsTheError) {
   sender_.accept_at_most(1);
-  const auto held = press_combo(sender_, {kA, hotkey::kCtrl | hotkey::kShift});
+  const auto held = press_combo(sender_, {kA, core::kCtrl | core::kShift});
 
   ASSERT_FALSE(held);
   EXPECT_EQ(held.error().kind(), ErrorKind::text_injection_failed);
@@ -119,7 +119,7 @@ TEST_F(SendInputTest, AFailedReleaseOnDropIsOnlyLogged) {
 
 TEST_F(SendInputTest, SendComboStopsAfterAFailedPress) {
   sender_.accept_at_most(0);
-  EXPECT_FALSE(send_combo(sender_, {kA, hotkey::kCtrl}));
+  EXPECT_FALSE(send_combo(sender_, {kA, core::kCtrl}));
   // The downs, then the guard's release of them; no second release.
   EXPECT_EQ(sender_.batches().size(), 2u);
 }

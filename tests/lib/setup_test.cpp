@@ -7,23 +7,23 @@
 
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
-#include "core/session/session_actor.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/window_permissions.hpp"
+#include "overlay/klickzone_slot.hpp"
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
-#include "overlay/klickzone_slot.hpp"
+#include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
-#include "tray/tray_texts.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/session_fakes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/waiting.hpp"
+#include "tray/tray_texts.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -42,8 +42,8 @@ class Setup : public testing::RuntimeFixture {
   // A recording the test started ends on Shutdown, as the session's own
   // end would end it, not half-way when the runtime goes.
   void TearDown() override {
-    if (const auto session = states.find<core::session::SessionHandle>("session")) {
-      session->send_session_event(core::session::SessionEvent::Shutdown);
+    if (const auto session = states.find<session::SessionHandle>("session")) {
+      session->send_session_event(session::SessionEvent::Shutdown);
       ASSERT_TRUE(testing::wait_until([&] { return !logs.with_message("Session-Actor beendet").empty(); }));
     }
     // Work the tasks posted to the desktop (a tray tooltip) holds the tray
@@ -64,7 +64,7 @@ class Setup : public testing::RuntimeFixture {
         .program_dir = data_.path() / "programm",
         .session = with_session ? std::optional(seams) : std::nullopt,
         .start_hotkeys =
-            [this](const core::AppState&, hotkey::SessionEventSender send) -> Result<void> {
+            [this](const core::AppState&, hotkey::HotkeyEventSender send) -> Result<void> {
           ++hotkey_starts;
           forwarder = std::move(send);
           return hotkey_result;
@@ -107,7 +107,7 @@ class Setup : public testing::RuntimeFixture {
   bool with_session = true;
   Result<void> hotkey_result;
   int hotkey_starts = 0;
-  hotkey::SessionEventSender forwarder;
+  hotkey::HotkeyEventSender forwarder;
 };
 
 TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
@@ -121,7 +121,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_NE(states.find<stats::CountDeletion>("stats"), nullptr);
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
   EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
-  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");
 
   EXPECT_EQ(logs.with_message("Modellverzeichnis", kLibLogTarget).size(), 1U);
@@ -138,7 +138,7 @@ TEST_F(Setup, TheBridgeWaitsFromTheFirstStepAndTheKeysReachTheSession) {
   ASSERT_TRUE(forwarder);
   change_settings([](core::Settings& settings) { settings.hotkey.mode = core::HotkeyMode::toggle; });
 
-  forwarder(hotkey::SessionEvent::ToggleRequested);
+  forwarder(hotkey::HotkeyEvent::Toggled);
 
   ASSERT_TRUE(testing::wait_until([&] {
     for (const auto& event : desktop->events())
@@ -161,7 +161,7 @@ TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
   ASSERT_EQ(errors.size(), 1U);
   EXPECT_EQ(errors[0]["kind"], "hotkey_invalid");
   EXPECT_EQ(call("get_session_state"), "\"idle\"") << "the commands are there all the same";
-  EXPECT_NE(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
 }
 
 TEST_F(Setup, WithoutAVoiceBarWindowTheRestIsSetUp) {
@@ -192,7 +192,7 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
 TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeys) {
   with_session = false;
   run_setup();
-  EXPECT_EQ(states.find<core::session::SessionHandle>("session"), nullptr);
+  EXPECT_EQ(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(hotkey_starts, 0);
   EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
 }

@@ -63,7 +63,7 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
       input_fake->clipboard.set_content(platform::fake::ClipboardContent{text, {}});
     };
   }
-  void open(const input::TargetWindow& target) {
+  void open(const core::TargetWindow& target) {
     BearbeitenWindowDesktop parts{desktop, screens, {input_fake, &input_fake->desktop},
                                   {state, events, notifications, nullptr}};
     testing::run_task(runtime, open_bearbeiten_window(std::move(parts), state, target));
@@ -76,7 +76,7 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
     return out;
   }
 
-  const input::TargetWindow gedit{"gedit", "Brief", "Gedit", 5, false};
+  const core::TargetWindow gedit{"gedit", "Brief", "Gedit", 5, false};
   runtime::Runtime runtime;
   log::LogCapture logs;
   std::shared_ptr<platform::FakeDesktop> desktop =
@@ -115,7 +115,7 @@ TEST_F(OpenBearbeitenWindowTest, ASecondRequestReplacesTheFirstAndMovesTheWindow
   open(gedit);
   selects("ä");
   screens->set_pointer(platform::PointerPosition{100, 100});
-  open(input::TargetWindow{"", "Ohne Namen", "Fenster", 9, false});
+  open(core::TargetWindow{"", "Ohne Namen", "Fenster", 9, false});
   EXPECT_EQ(state->bearbeiten.copy()->auswahl, "ä");
   const auto opened = opened_events();
   ASSERT_EQ(opened.size(), 2U);
@@ -124,7 +124,7 @@ TEST_F(OpenBearbeitenWindowTest, ASecondRequestReplacesTheFirstAndMovesTheWindow
 }
 
 TEST_F(OpenBearbeitenWindowTest, ARefusedFetchIsReportedAndLeavesWindowAndRequestAlone) {
-  open(input::TargetWindow{"cmd.exe", "Eingabe", "Konsole", 6, false});
+  open(core::TargetWindow{"cmd.exe", "Eingabe", "Konsole", 6, false});
   EXPECT_EQ(state->bearbeiten.copy(), std::nullopt);
   EXPECT_FALSE(window()->visible);
   EXPECT_TRUE(opened_events().empty());

@@ -82,7 +82,7 @@ class Child {
 };
 
 // Waits until a window with this title is the active one.
-inline std::optional<input::TargetWindow> wait_for_active(const std::string& title) {
+inline std::optional<core::TargetWindow> wait_for_active(const std::string& title) {
   auto windows = platform::X11ForegroundWindow::open();
   if (!windows) return std::nullopt;
   for (int i = 0; i < 200; ++i) {

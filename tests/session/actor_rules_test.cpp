@@ -1,26 +1,26 @@
-#include "core/session/actor_rules.hpp"
+#include "session/actor_rules.hpp"
 
 #include <gtest/gtest.h>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using A = ActorAction;
 using E = SessionEvent;
-using S = SessionState;
-constexpr auto kHold = HotkeyMode::push_to_talk;
-constexpr auto kToggle = HotkeyMode::toggle;
+using S = core::SessionState;
+constexpr auto kHold = core::HotkeyMode::push_to_talk;
+constexpr auto kToggle = core::HotkeyMode::toggle;
 
 struct Case {
   E event;
   S state;
-  std::optional<HotkeyMode> start_mode;
-  HotkeyMode hotkey_mode;
+  std::optional<core::HotkeyMode> start_mode;
+  core::HotkeyMode hotkey_mode;
   bool release_stops;
   A action;
   bool release_after;
   std::string_view stop_reason = {};
-  HotkeyMode start_with = kHold;
+  core::HotkeyMode start_with = kHold;
 };
 
 class ActorRules : public ::testing::TestWithParam<Case> {};
@@ -71,4 +71,4 @@ INSTANTIATE_TEST_SUITE_P(
         Case{E::Shutdown, S::recording, kHold, kHold, true, A::shutdown, false}));
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

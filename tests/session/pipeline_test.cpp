@@ -1,28 +1,28 @@
-#include "base/log_targets.hpp"
-#include "core/session/pipeline.hpp"
+#include "session/pipeline.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "support/session_fakes.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using nlohmann::json;
 
 class PipelineTest : public ::testing::Test {
  protected:
-  void configure(const std::function<void(Settings&)>& change) {
+  void configure(const std::function<void(core::Settings&)>& change) {
     auto s = world.app_state->settings.copy();
     change(s);
     world.app_state->settings.replace(std::move(s));
   }
 
   void run(std::size_t samples = 32000) {
-    world.set_state(SessionState::processing);
+    world.set_state(core::SessionState::processing);
     SessionTimings timings;
     const auto start = world.clock->now();
     timings.hotkey_at = start;
@@ -64,7 +64,7 @@ TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
   EXPECT_FALSE(world.app_state->letztes_diktat.copy());
   EXPECT_TRUE(world.stats->recorded.empty());
   EXPECT_TRUE(world.addons->named("transcript.final").empty());
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   ASSERT_EQ(logs.with_message("Keine Sprache im Signal, die Erkennung entfällt", kSpeechLogTarget).size(), 1u);
   EXPECT_EQ(logs.with_message("Signal zugeschnitten")[0].field("entfernt_ms")->value, "2000");
 }
@@ -82,25 +82,25 @@ TEST_F(PipelineTest, AMissingModelIsAnErrorWithoutTranscript) {
   ASSERT_EQ(world.events->named("error").size(), 1u);
   EXPECT_NE(world.events->named("error")[0].payload_json.find("model_missing"), std::string::npos);
   EXPECT_TRUE(world.events->named("transcript").empty());
-  EXPECT_EQ(world.state(), SessionState::error);
+  EXPECT_EQ(world.state(), core::SessionState::error);
 }
 
 TEST_F(PipelineTest, ARecognitionCancelledByItselfReturnsToIdle) {
   world.speech->recognizer->result = std::unexpected(AppError::cancelled());
   run();
   EXPECT_TRUE(world.events->events().empty());
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(PipelineTest, AFiredCancelTokenEndsSilently) {
   cancel.cancel();
   run();
   EXPECT_TRUE(world.events->events().empty());
-  EXPECT_EQ(world.state(), SessionState::processing);
+  EXPECT_EQ(world.state(), core::SessionState::processing);
 }
 
 TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
-  configure([](Settings& s) {
+  configure([](core::Settings& s) {
     s.privacy.count_target_apps = true;
     s.privacy.count_word_frequency = true;
   });
@@ -122,11 +122,11 @@ TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
   EXPECT_EQ(world.events->named("usage_updated").size(), 1u);
   EXPECT_EQ(world.addons->named("transcript.final"),
             std::vector<std::string>{"transcript.final {\"text\":\"Hallo Welt.\",\"language\":\"de\",\"words\":2}"});
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(PipelineTest, AFailedInsertionNamesTheCapturedWindowAndTheUnnamedProgram) {
-  configure([](Settings& s) { s.privacy.count_target_apps = true; });
+  configure([](core::Settings& s) { s.privacy.count_target_apps = true; });
   world.desktop->insertion_works = false;
   run();
   EXPECT_EQ(transcript()["inserted"], false);
@@ -137,7 +137,7 @@ TEST_F(PipelineTest, AFailedInsertionNamesTheCapturedWindowAndTheUnnamedProgram)
 
 TEST_F(PipelineTest, SnippetsApplyWhenEnabledNotWhenOnlyInstalled) {
   world.speech->recognizer->result = Transcription{"Danke mfg", "de"};
-  configure([](Settings& s) {
+  configure([](core::Settings& s) {
     s.integrations.snippets = {{"mfg", "Mit freundlichen Grüßen"}};
     s.integrations.installed = {"snippets"};
     s.privacy.count_word_frequency = true;
@@ -145,14 +145,14 @@ TEST_F(PipelineTest, SnippetsApplyWhenEnabledNotWhenOnlyInstalled) {
   run();
   EXPECT_EQ(world.desktop->inserted.back(), "Danke mfg");
 
-  configure([](Settings& s) {
+  configure([](core::Settings& s) {
     s.integrations.installed.clear();
     s.integrations.enabled = {"Snippets"};
   });
   run();
   EXPECT_EQ(world.desktop->inserted.back(), "Danke mfg");
 
-  configure([](Settings& s) { s.integrations.enabled = {"snippets"}; });
+  configure([](core::Settings& s) { s.integrations.enabled = {"snippets"}; });
   log::LogCapture logs;
   run();
   EXPECT_EQ(world.desktop->inserted.back(), "Danke Mit freundlichen Grüßen");
@@ -163,8 +163,8 @@ TEST_F(PipelineTest, SnippetsApplyWhenEnabledNotWhenOnlyInstalled) {
 }
 
 TEST_F(PipelineTest, PostProcessingRunsAndIsRecordedInTheHistory) {
-  configure([](Settings& s) {
-    s.mode = ProcessingMode::ai_enhanced;
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
   log::LogCapture logs;
@@ -186,7 +186,7 @@ TEST_F(PipelineTest, PostProcessingOffNeverEntersItsState) {
 }
 
 TEST_F(PipelineTest, LoggedTranscriptsReplaceTheSummaryLine) {
-  configure([](Settings& s) { s.advanced.log_transcripts = true; });
+  configure([](core::Settings& s) { s.advanced.log_transcripts = true; });
   log::LogCapture logs;
   run();
   ASSERT_EQ(logs.with_message("Erkannter Text").size(), 1u);
@@ -195,4 +195,4 @@ TEST_F(PipelineTest, LoggedTranscriptsReplaceTheSummaryLine) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,18 +1,18 @@
-#include "core/session/session_actor.hpp"
+#include "session/session_actor.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
 #include "support/session_fakes.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using testing::session::SessionWorld;
 
 class SessionActorTest : public ::testing::Test {
  protected:
-  void configure(const std::function<void(Settings&)>& change) {
+  void configure(const std::function<void(core::Settings&)>& change) {
     auto s = world.app_state->settings.copy();
     change(s);
     world.app_state->settings.replace(std::move(s));
@@ -42,20 +42,20 @@ class SessionActorTest : public ::testing::Test {
 };
 
 TEST_F(SessionActorTest, ToggleModePressReleasePressReleaseMakesOneRecording) {
-  configure([](Settings& s) { s.hotkey.mode = HotkeyMode::toggle; });
+  configure([](core::Settings& s) { s.hotkey.mode = core::HotkeyMode::toggle; });
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased});
-  EXPECT_EQ(world.state(), SessionState::recording);
+  EXPECT_EQ(world.state(), core::SessionState::recording);
   speak(16000);
   actor.tick();
   send({SessionEvent::HotkeyPressed});
-  EXPECT_EQ(world.state(), SessionState::recording);
+  EXPECT_EQ(world.state(), core::SessionState::recording);
   send({SessionEvent::HotkeyReleased});
   EXPECT_EQ(world.audio->requested.size(), 1u);
   EXPECT_EQ(logs.with_message("Aufnahme per Diktattaste beendet").size(), 1u);
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16000});
   EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(SessionActorTest, PushToTalkReleaseStopsAndTheBufferKeepsItsCapacity) {
@@ -76,19 +76,19 @@ TEST_F(SessionActorTest, ToggleDuringPushToTalkStopsAndTheLaterReleaseDoesNothin
   send({SessionEvent::ToggleRequested, SessionEvent::HotkeyReleased});
   EXPECT_EQ(logs.with_message("Aufnahme per Umschalten beendet").size(), 1u);
   EXPECT_EQ(world.audio->requested.size(), 1u);
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(SessionActorTest, NoAudioReturnsToIdleWithoutError) {
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed, SessionEvent::HotkeyReleased});
   EXPECT_EQ(logs.with_message("Kein Signal aufgenommen").size(), 1u);
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   EXPECT_TRUE(world.events->named("error").empty());
 }
 
 TEST_F(SessionActorTest, PressWhileProcessingIsDropped) {
-  world.set_state(SessionState::processing);
+  world.set_state(core::SessionState::processing);
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed});
   const auto dropped = logs.with_message("Tastendruck während laufender Arbeit verworfen");
@@ -98,11 +98,11 @@ TEST_F(SessionActorTest, PressWhileProcessingIsDropped) {
 }
 
 TEST_F(SessionActorTest, GoneDeviceFallsBackToTheDefaultWithOneReport) {
-  configure([](Settings& s) { s.audio.input_device = "USB-Mikrofon"; });
+  configure([](core::Settings& s) { s.audio.input_device = "USB-Mikrofon"; });
   world.audio->devices_present = false;
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed});
-  EXPECT_EQ(world.state(), SessionState::recording);
+  EXPECT_EQ(world.state(), core::SessionState::recording);
   const auto errors = world.events->named("error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].payload_json.find("input_device_unavailable"), std::string::npos);
@@ -113,65 +113,65 @@ TEST_F(SessionActorTest, GoneDeviceFallsBackToTheDefaultWithOneReport) {
 TEST_F(SessionActorTest, NoMicrophoneAtAllFailsTheStart) {
   world.audio->default_present = false;
   send({SessionEvent::HotkeyPressed});
-  EXPECT_EQ(world.state(), SessionState::error);
+  EXPECT_EQ(world.state(), core::SessionState::error);
   EXPECT_EQ(world.addons->named("recording.stopped").size(), 1u);
   EXPECT_FALSE(actor.recording());
 }
 
 TEST_F(SessionActorTest, DictationKeyDuringPostProcessingInsertsTheRawText) {
-  configure([](Settings& s) {
-    s.mode = ProcessingMode::ai_enhanced;
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
   world.llm->answers = false;
   send({SessionEvent::HotkeyPressed});
   speak(8000);
   send({SessionEvent::HotkeyReleased});
-  ASSERT_EQ(world.state(), SessionState::post_processing);
+  ASSERT_EQ(world.state(), core::SessionState::post_processing);
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
   EXPECT_EQ(world.llm->pre_heats, 1);
   const auto transcript = world.events->named("transcript");
   ASSERT_EQ(transcript.size(), 1u);
   EXPECT_NE(transcript[0].payload_json.find("\"grund\":\"Tastendruck\""), std::string::npos);
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(SessionActorTest, CancelInEachPhaseInsertsNothing) {
-  configure([](Settings& s) {
-    s.mode = ProcessingMode::ai_enhanced;
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
   // While recording.
   send({SessionEvent::HotkeyPressed});
   speak(8000);
   send({SessionEvent::Cancel});
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   // During recognition.
   world.speech->recognizer->works_until_cancelled = true;
   send({SessionEvent::HotkeyPressed});
   speak(8000);
   send({SessionEvent::HotkeyReleased});
-  ASSERT_EQ(world.state(), SessionState::processing);
+  ASSERT_EQ(world.state(), core::SessionState::processing);
   log::LogCapture logs;
   send({SessionEvent::Cancel});
   EXPECT_EQ(logs.with_message("Erkennung abgebrochen").size(), 1u);
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   world.speech->recognizer->works_until_cancelled = false;
   // During post-processing.
   world.llm->answers = false;
   send({SessionEvent::HotkeyPressed});
   speak(8000);
   send({SessionEvent::HotkeyReleased});
-  ASSERT_EQ(world.state(), SessionState::post_processing);
+  ASSERT_EQ(world.state(), core::SessionState::post_processing);
   send({SessionEvent::Cancel});
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   EXPECT_TRUE(world.desktop->inserted.empty());
   EXPECT_TRUE(world.events->named("transcript").empty());
 }
 
 TEST_F(SessionActorTest, ANewDictationTakesOverTheParkedDiscordMute) {
-  configure([](Settings& s) {
+  configure([](core::Settings& s) {
     s.discord.enabled = true;
     s.discord.mute_while_dictating = true;
   });
@@ -196,7 +196,7 @@ TEST_F(SessionActorTest, CancelInIdleTakesBackTheParkedMuteAndKeepsTheState) {
   EXPECT_EQ(world.discord->taken_back, 1);
   EXPECT_EQ(world.addons->named("recording.stopped").size(), 1u);
   EXPECT_TRUE(logs.with_message("Vorgang wird abgebrochen").empty());
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 TEST_F(SessionActorTest, SilenceStopsAToggledRecordingOnlyAfterSpeech) {
@@ -217,18 +217,18 @@ TEST_F(SessionActorTest, LoweringTheMaximumStopsAtTheNextTick) {
   speak(48000);
   actor.tick();
   EXPECT_TRUE(actor.recording());
-  configure([](Settings& s) { s.audio.max_recording_secs = 2; });
+  configure([](core::Settings& s) { s.audio.max_recording_secs = 2; });
   actor.tick();
   run_ready();
   EXPECT_FALSE(actor.recording());
 }
 
 TEST_F(SessionActorTest, APromptTargetAnnouncesPromptAtTheStartAndKorrekturAtTheStop) {
-  configure([](Settings& s) {
-    s.mode = ProcessingMode::ai_enhanced;
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
-  world.desktop->target = input::TargetWindow{"Claude.exe ", "", "", 3, false};
+  world.desktop->target = core::TargetWindow{"Claude.exe ", "", "", 3, false};
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(actor.auftrag(), llm::Auftrag::Prompt);
   speak(1600);
@@ -248,21 +248,21 @@ TEST_F(SessionActorTest, EditKeyWithoutPostProcessingIsReported) {
 }
 
 TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
-  configure([](Settings& s) {
-    s.mode = ProcessingMode::ai_enhanced;
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
   world.llm->answers = false;
   send({SessionEvent::BearbeitenAngefordert});
   EXPECT_EQ(world.desktop->windows_opened, 1);
-  world.app_state->bearbeiten.replace(BearbeitenKontext{"Text", input::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
+  world.app_state->bearbeiten.replace(core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});
-  ASSERT_EQ(world.state(), SessionState::post_processing);
+  ASSERT_EQ(world.state(), core::SessionState::post_processing);
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(logs.with_message("Bearbeiten abgebrochen, der markierte Text bleibt").size(), 1u);
   EXPECT_TRUE(world.desktop->inserted.empty());
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
   // A second run for the same request finds nothing and only hides the window.
   send({SessionEvent::BearbeitenAusfuehren});
   EXPECT_EQ(world.desktop->windows_hidden, 2);
@@ -291,4 +291,4 @@ TEST_F(SessionActorTest, HandleAfterTheActorEndedOnlyWarns) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,10 +1,10 @@
-#include "core/session/silence_detector.hpp"
+#include "session/silence_detector.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 std::vector<float> tone(std::size_t n, float amplitude) { return std::vector<float>(n, amplitude); }
@@ -56,4 +56,4 @@ TEST(SilenceDetector, CarriesPartialFramesOver) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

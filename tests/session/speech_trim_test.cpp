@@ -1,8 +1,8 @@
-#include "core/session/speech_trim.hpp"
+#include "session/speech_trim.hpp"
 
 #include <gtest/gtest.h>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 TEST(SpeechTrim, MarginsAndTheMinimumCut) {
@@ -31,4 +31,4 @@ TEST(SpeechTrim, MarginsAndTheMinimumCut) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,8 +1,8 @@
-#include "core/session/timings.hpp"
+#include "session/timings.hpp"
 
 #include <gtest/gtest.h>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 using namespace std::chrono_literals;
@@ -48,4 +48,4 @@ TEST(DictationMetrics, SubMillisecondPrecisionIsKept) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,11 +1,11 @@
-#include "core/session/transcript_payload.hpp"
+#include "session/transcript_payload.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 TEST(TranscriptPayload, MetricsKeepTheirOrderAndWholeNumbersAFraction) {
@@ -41,4 +41,4 @@ TEST(SpeechMilliseconds, DropsTheFractionAndClamps) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -1,20 +1,20 @@
 // The session's speech side over the real whisper.cpp with the generated
 // models, up to a whole pipeline run on spoken German.
 
-#include "core/session/whisper_speech_engine.hpp"
+#include "session/whisper_speech_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "core/session/pipeline.hpp"
+#include "session/pipeline.hpp"
 #include "support/session_fakes.hpp"
 #include "support/speech/speech_fixture.hpp"
 #include "support/speech/spoken_german.hpp"
 #include "support/waiting.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::session {
 namespace {
 
 class WhisperSpeechEngineTest : public testing::SpeechFixture {
@@ -93,7 +93,7 @@ TEST_F(WhisperSpeechEngineTest, APipelineRunOnSpokenGermanInsertsTheRecognisedTe
   world.app_state->settings.replace(settings);
   auto services = world.services();
   services->speech = engine_on(world.io.get_executor());
-  world.set_state(SessionState::processing);
+  world.set_state(core::SessionState::processing);
   auto samples = std::make_shared<const std::vector<float>>(testing::spoken_german("Hallo Welt, das ist ein Test"));
   log::LogCapture logs;
   PipelineJob job{services, world.desktop->target, SessionTimings{}, samples, CancelToken{}, CancelToken{},
@@ -110,8 +110,8 @@ TEST_F(WhisperSpeechEngineTest, APipelineRunOnSpokenGermanInsertsTheRecognisedTe
   EXPECT_EQ(payload["inserted"], true);
   // The silence around the speech was cut before the recognition.
   EXPECT_EQ(logs.with_message("Signal zugeschnitten", kSessionLogTarget).size(), 1U);
-  EXPECT_EQ(world.state(), SessionState::idle);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::session

@@ -12,13 +12,13 @@
 
 #include "base/clock.hpp"
 #include "base/runtime/cancel_wait.hpp"
-#include "core/session/session_services.hpp"
 #include "platform/fake/fake_notifier.hpp"
+#include "session/session_services.hpp"
 #include "support/recording_event_sink.hpp"
 
 namespace zarvo::testing::session {
 
-class FakeCapture final : public core::session::Capture {
+class FakeCapture final : public session::Capture {
  public:
   explicit FakeCapture(std::string device, std::shared_ptr<std::deque<std::vector<float>>> batches)
       : device_(std::move(device)), batches_(std::move(batches)) {}
@@ -43,51 +43,51 @@ class FakeCapture final : public core::session::Capture {
   std::shared_ptr<std::deque<std::vector<float>>> batches_;
 };
 
-class FakeAudio final : public core::session::AudioInput {
+class FakeAudio final : public session::AudioInput {
  public:
-  Result<std::unique_ptr<core::session::Capture>> start_capture(std::optional<std::string> device, float) override {
+  Result<std::unique_ptr<session::Capture>> start_capture(std::optional<std::string> device, float) override {
     requested.push_back(device);
     if (device && !devices_present) return fail(AppError(ErrorKind::input_device_unavailable, *device));
     if (!default_present) return fail(AppError(ErrorKind::no_input_device));
     return std::make_unique<FakeCapture>(device.value_or("Standard"), batches);
   }
-  void play_signal_tone(core::session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
+  void play_signal_tone(session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
 
   // Samples the next drains deliver, one batch per drain.
   std::shared_ptr<std::deque<std::vector<float>>> batches = std::make_shared<std::deque<std::vector<float>>>();
   bool devices_present = true;
   bool default_present = true;
   std::vector<std::optional<std::string>> requested;
-  std::vector<core::session::Tone> tones;
+  std::vector<session::Tone> tones;
 };
 
-class FakeRecognizer final : public core::session::Recognizer {
+class FakeRecognizer final : public session::Recognizer {
  public:
-  asio::awaitable<Result<core::session::Transcription>> transcribe(core::session::Samples samples, core::Settings,
+  asio::awaitable<Result<session::Transcription>> transcribe(session::Samples samples, core::Settings,
                                                                    CancelToken cancel) override {
     calls.push_back(samples->size());
     if (works_until_cancelled) co_await runtime::wait_cancelled(cancel);
     if (cancel.is_cancelled()) co_return fail(AppError::cancelled());
     co_return result;
   }
-  Result<core::session::Transcription> result = core::session::Transcription{"Hallo Welt.", "de"};
+  Result<session::Transcription> result = session::Transcription{"Hallo Welt.", "de"};
   bool works_until_cancelled = false;
   std::vector<std::size_t> calls;
 };
 
-class FakeVad final : public core::session::VoiceActivityModel {
+class FakeVad final : public session::VoiceActivityModel {
  public:
-  Result<std::optional<core::session::SpeechRange>> detect(std::span<const float>, float) override { return range; }
-  Result<std::optional<core::session::SpeechRange>> range = std::nullopt;
+  Result<std::optional<session::SpeechRange>> detect(std::span<const float>, float) override { return range; }
+  Result<std::optional<session::SpeechRange>> range = std::nullopt;
 };
 
-class FakeSpeech final : public core::session::SpeechEngine {
+class FakeSpeech final : public session::SpeechEngine {
  public:
-  asio::awaitable<Result<std::shared_ptr<core::session::Recognizer>>> load_recognizer(core::Settings) override {
+  asio::awaitable<Result<std::shared_ptr<session::Recognizer>>> load_recognizer(core::Settings) override {
     if (load_error) co_return fail(*load_error);
-    co_return std::shared_ptr<core::session::Recognizer>(recognizer);
+    co_return std::shared_ptr<session::Recognizer>(recognizer);
   }
-  asio::awaitable<std::shared_ptr<core::session::VoiceActivityModel>> load_vad_model(core::Settings) override {
+  asio::awaitable<std::shared_ptr<session::VoiceActivityModel>> load_vad_model(core::Settings) override {
     co_return vad;
   }
   bool unload_if_idle(const core::Settings&) override { return false; }
@@ -200,22 +200,22 @@ class FakeAddons final : public addons::AddonEvents {
   std::vector<std::string> delivered;
 };
 
-class FakeDesktop final : public core::session::SessionDesktop {
+class FakeDesktop final : public session::SessionDesktop {
  public:
-  std::optional<input::TargetWindow> capture_target() override { return target; }
-  Result<void> bring_to_front(const input::TargetWindow&) override { return {}; }
+  std::optional<core::TargetWindow> capture_target() override { return target; }
+  Result<void> bring_to_front(const core::TargetWindow&) override { return {}; }
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings, std::string text,
-                                                          std::optional<input::TargetWindow> into) override {
+                                                          std::optional<core::TargetWindow> into) override {
     (void)core::check_transition(app_state->session_status, app_state->state_tx, core::SessionState::inserting);
     inserted.push_back(text);
     if (!insertion_works) co_return std::nullopt;
     co_return into ? into->exe : std::string();
   }
-  void spawn_bearbeiten_window(input::TargetWindow) override { ++windows_opened; }
+  void spawn_bearbeiten_window(core::TargetWindow) override { ++windows_opened; }
   void hide_bearbeiten_window() override { ++windows_hidden; }
 
   std::shared_ptr<core::AppState> app_state;
-  std::optional<input::TargetWindow> target = input::TargetWindow{"notepad.exe", "Ohne Titel", "Edit", 7, false};
+  std::optional<core::TargetWindow> target = core::TargetWindow{"notepad.exe", "Ohne Titel", "Edit", 7, false};
   bool insertion_works = true;
   std::vector<std::string> inserted;
   int windows_opened = 0;
@@ -232,7 +232,7 @@ class FakeErrorCounts final : public telemetry::ErrorCounts {
 struct SessionWorld {
   SessionWorld();
 
-  std::shared_ptr<core::session::SessionServices> services();
+  std::shared_ptr<session::SessionServices> services();
   void run() {
     io.restart();
     io.run();

@@ -16,7 +16,7 @@ namespace zarvo::tray {
 namespace {
 
 using core::SessionState;
-using core::session::SessionEvent;
+using session::SessionEvent;
 
 class CountingHook final : public platform::KeyboardHook {
  public:
@@ -34,7 +34,7 @@ class CreateTrayTest : public ::testing::Test {
   }
 
   Result<void> create(platform::RgbaImage icon = lib::app_config().default_window_icon) {
-    auto controls = std::make_shared<DesktopTrayControls>(desktop_, core::session::SessionHandle(events_),
+    auto controls = std::make_shared<DesktopTrayControls>(desktop_, session::SessionHandle(events_),
                                                           ProgramQuit(desktop_, hook_, hook_status_));
     return create_tray({runtime_, desktop_, host_, std::move(icon)}, *state_, std::move(controls));
   }

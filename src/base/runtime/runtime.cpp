@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "base/runtime/runtime.hpp"
 
 #include <optional>
@@ -6,6 +5,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
 
 namespace zarvo::runtime {

@@ -1,7 +1,7 @@
-#include "llm/anbieter.hpp"
+#include "core/config/anbieter.hpp"
 
-namespace zarvo::llm {
+namespace zarvo::core {
 
 std::string_view anbieter_schreiben(Anbieter anbieter) { return kAnbieterWords[static_cast<std::size_t>(anbieter)]; }
 
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zarvo::llm {
+namespace zarvo::core {
 
 enum class Anbieter : std::uint8_t { gemini, antigravity, codex, openrouter, openai_compatible };
 
@@ -16,4 +16,4 @@ inline constexpr std::array<std::string_view, 5> kAnbieterWords{"gemini", "antig
 // The provider as its word (the settings writer puts it in double quotes).
 std::string_view anbieter_schreiben(Anbieter anbieter);
 
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

@@ -1,6 +1,6 @@
-#include "llm/host_aus_url.hpp"
+#include "core/config/host_aus_url.hpp"
 
-namespace zarvo::llm {
+namespace zarvo::core {
 
 std::optional<std::string> host_aus_url(std::string_view address) {
   const auto scheme_end = address.find("://");
@@ -20,4 +20,4 @@ std::optional<std::string> host_aus_url(std::string_view address) {
   return std::string(host);
 }
 
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

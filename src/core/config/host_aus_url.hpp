@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::llm {
+namespace zarvo::core {
 
 // None without "://", with a '[' that has no ']', or with an empty host.
 std::optional<std::string> host_aus_url(std::string_view address);
 
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

@@ -1,4 +1,4 @@
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 
 #include <array>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "base/text.hpp"
 
-namespace zarvo::hotkey {
+namespace zarvo::core {
 namespace {
 
 struct ModifierWord {
@@ -128,4 +128,4 @@ std::string format_hotkey(const Hotkey& hotkey) {
   return out + key_display(hotkey.key);
 }
 
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::core

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace zarvo::hotkey {
+namespace zarvo::core {
 
 inline constexpr std::uint8_t kCtrl = 1;
 inline constexpr std::uint8_t kAlt = 2;
@@ -35,4 +35,4 @@ inline std::uint64_t pack_hotkey(const Hotkey& hotkey) {
   return (static_cast<std::uint64_t>(hotkey.modifiers) << 32) | hotkey.key;
 }
 
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::core

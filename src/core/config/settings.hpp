@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "llm/anbieter.hpp"
+#include "core/config/anbieter.hpp"
 
 namespace zarvo::core {
 
@@ -95,7 +95,7 @@ struct WhisperSettings {
 
 struct GeminiSettings {
   bool enabled = false;
-  llm::Anbieter provider = llm::Anbieter::gemini;
+  core::Anbieter provider = core::Anbieter::gemini;
   std::string model;
   std::optional<std::string> antigravity_model;
   std::optional<std::string> codex_model;

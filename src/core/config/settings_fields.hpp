@@ -35,8 +35,8 @@ ZARVO_ENUM_WORDS(MuteMode, "push_to_mute", "toggle_mute")
 #undef ZARVO_ENUM_WORDS
 
 template <>
-struct EnumWords<llm::Anbieter> {
-  static constexpr auto words = llm::kAnbieterWords;
+struct EnumWords<core::Anbieter> {
+  static constexpr auto words = core::kAnbieterWords;
 };
 
 template <class T>

@@ -1,8 +1,8 @@
-#include "base/log_targets.hpp"
 #include "core/config/settings_file.hpp"
 
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/read_file.hpp"
 #include "core/config/settings_read.hpp"
 #include "core/config/settings_write.hpp"

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "core/config/settings_read.hpp"
 
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "core/config/settings_fields.hpp"
 
 namespace zarvo::core {

@@ -19,7 +19,7 @@ void write_field(Writer& w, E value) {
   w.string(EnumWords<E>::words[static_cast<std::size_t>(value)]);
 }
 
-void write_field(Writer& w, llm::Anbieter value) { w.string(llm::anbieter_schreiben(value)); }
+void write_field(Writer& w, core::Anbieter value) { w.string(core::anbieter_schreiben(value)); }
 
 template <class T>
 void write_field(Writer& w, const std::optional<T>& value);

@@ -4,8 +4,8 @@
 
 #include "base/float_text.hpp"
 #include "base/text.hpp"
-#include "hotkey/hotkey.hpp"
-#include "llm/host_aus_url.hpp"
+#include "core/config/host_aus_url.hpp"
+#include "core/config/hotkey.hpp"
 
 namespace zarvo::core {
 namespace {
@@ -56,7 +56,7 @@ Check combinations_parse(const Settings& s) {
     if (combination == nullptr) continue;
     const auto trimmed = text::trim(*combination);
     if (trimmed.empty()) continue;
-    if (auto parsed = hotkey::parse_hotkey(trimmed); !parsed)
+    if (auto parsed = core::parse_hotkey(trimmed); !parsed)
       return std::string(name) + " ist nicht lesbar: " + parsed.error().message();
   }
   return std::nullopt;
@@ -81,7 +81,7 @@ Check own_service_address(const std::optional<std::string>& address) {
   if (a.empty()) return std::nullopt;
   if (!a.starts_with("http://") && !a.starts_with("https://"))
     return "Die Adresse des eigenen Dienstes muss mit http:// oder https:// beginnen (war „" + std::string(a) + "“)";
-  if (!llm::host_aus_url(a))
+  if (!core::host_aus_url(a))
     return "Die Adresse des eigenen Dienstes nennt keinen Rechner (war „" + std::string(a) + "“)";
   if (trim_trailing_slashes(a).ends_with("/chat/completions"))
     return refused("Bitte nur die Basisadresse eintragen, ohne „/chat/completions“ — etwa http://localhost:1234/v1");

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "core/update/package_staging.hpp"
 
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "core/update/minisign.hpp"
 

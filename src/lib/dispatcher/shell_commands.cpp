@@ -9,17 +9,17 @@
 #include "commands/session.hpp"
 #include "commands/window.hpp"
 #include "core/app_state.hpp"
-#include "core/session/session_actor.hpp"
 #include "core/update/package_staging.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "hotkey/hotkey_commands.hpp"
 #include "overlay/klickzone_slot.hpp"
+#include "session/session_actor.hpp"
 
 namespace zarvo::lib {
 namespace {
 
 using Services = ShellCommandServices;
-using core::session::SessionHandle;
+using session::SessionHandle;
 
 core::AppState& app_state(const CommandArgs& args) { return args.state<core::AppState>("state"); }
 const SessionHandle& session(const CommandArgs& args) { return args.state<SessionHandle>("session"); }

@@ -2,7 +2,7 @@
 // Registers the handlers of the shell's own commands: the session and
 // window commands, the information and audio commands, the hotkey commands
 // and the update. Their managed states: "session" is the
-// core::session::SessionHandle, "zone" the overlay::KlickzoneSlot,
+// session::SessionHandle, "zone" the overlay::KlickzoneSlot,
 // "monitor" the audio::MonitorSlot and "state" the core::AppState.
 
 #include <functional>

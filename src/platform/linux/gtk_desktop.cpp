@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
 
 namespace zarvo::platform {

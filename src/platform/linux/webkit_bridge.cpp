@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "platform/linux/webkit_bridge.hpp"
 
 #include <libsoup/soup.h>
@@ -8,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
 
 namespace zarvo::platform {

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 
 namespace zarvo::speech::cuda {

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "speech/cuda/extract_runtime.hpp"
 
 #include <fcntl.h>
@@ -14,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 
 namespace zarvo::speech::cuda {

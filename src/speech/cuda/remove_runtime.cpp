@@ -1,10 +1,10 @@
-#include "base/log_targets.hpp"
 #include "speech/cuda/remove_runtime.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 
 namespace zarvo::speech::cuda {

@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "speech/cuda/runtime_installer.hpp"
 
 #include <unistd.h>
@@ -7,12 +6,13 @@
 
 #include "base/clock.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "speech/blocking_job.hpp"
-#include "speech/download/blocking_step.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/extract_runtime.hpp"
 #include "speech/cuda/runtime_status.hpp"
+#include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
 #include "speech/file_hash.hpp"
 #include "speech/model_catalogue.hpp"

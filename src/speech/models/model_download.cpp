@@ -1,4 +1,3 @@
-#include "base/log_targets.hpp"
 #include "speech/models/model_download.hpp"
 
 #include <cerrno>
@@ -7,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"

@@ -1,9 +1,9 @@
-#include "base/log_targets.hpp"
 #include "speech/models/verify_model.hpp"
 
 #include "base/log.hpp"
-#include "speech/file_hash.hpp"
+#include "base/log_targets.hpp"
 #include "speech/download/blocking_step.hpp"
+#include "speech/file_hash.hpp"
 
 namespace zarvo::speech::models {
 

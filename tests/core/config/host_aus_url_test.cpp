@@ -1,8 +1,8 @@
-#include "llm/host_aus_url.hpp"
+#include "core/config/host_aus_url.hpp"
 
 #include <gtest/gtest.h>
 
-namespace zarvo::llm {
+namespace zarvo::core {
 namespace {
 
 TEST(HostAusUrl, FindsTheHost) {
@@ -23,4 +23,4 @@ TEST(HostAusUrl, FindsTheHost) {
 }
 
 }  // namespace
-}  // namespace zarvo::llm
+}  // namespace zarvo::core

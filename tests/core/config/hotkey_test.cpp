@@ -1,8 +1,8 @@
-#include "hotkey/hotkey.hpp"
+#include "core/config/hotkey.hpp"
 
 #include <gtest/gtest.h>
 
-namespace zarvo::hotkey {
+namespace zarvo::core {
 namespace {
 
 struct Parsed {
@@ -71,4 +71,4 @@ TEST(FormatHotkey, UnknownCodesAsVirtualKeyNumbers) {
 }
 
 }  // namespace
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::core

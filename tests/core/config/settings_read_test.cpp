@@ -49,7 +49,7 @@ TEST(SettingsRead, CasesOfTheReadingRules) {
       {R"({"mode": "Local"})", "unknown variant `Local`, expected `local` or `ai_enhanced` at line 1 column 16"},
       {R"({"mode": 1})", "expected value at line 1 column 10"},
       {R"({"gemini": {"provider": "openai_compatible"}})", "",
-       [](const Settings& s) { EXPECT_EQ(s.gemini.provider, llm::Anbieter::openai_compatible); }},
+       [](const Settings& s) { EXPECT_EQ(s.gemini.provider, core::Anbieter::openai_compatible); }},
       {R"({"general": null})", "invalid type: null, expected struct GeneralSettings at line 1 column 16"},
       {R"({"general": {"theme": "hell", "farbe": {"x": [1, 2]}}})", "",
        [](const Settings& s) {

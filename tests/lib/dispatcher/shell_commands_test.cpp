@@ -6,12 +6,12 @@
 
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
-#include "core/session/session_actor.hpp"
 #include "core/update/release_info.hpp"
 #include "lib/window_permissions.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "session/session_actor.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/scoped_env.hpp"
@@ -22,7 +22,7 @@ namespace zarvo::lib {
 namespace {
 
 using core::SessionState;
-using core::session::SessionEvent;
+using session::SessionEvent;
 using Answer = std::pair<bool, std::string>;
 
 // Tone previews run on threads of their own past the end of a test, so the
@@ -51,7 +51,7 @@ class ShellCommandsTest : public ::testing::Test {
     env_.set("XDG_RUNTIME_DIR", runtime_dir_.path().string());
     runtime_.start();
     states_.manage("state", state_);
-    states_.manage("session", std::make_shared<core::session::SessionHandle>(events_));
+    states_.manage("session", std::make_shared<session::SessionHandle>(events_));
     states_.manage("zone", zone_);
     states_.manage("monitor", monitor_);
     ShellCommandServices services{
@@ -231,9 +231,9 @@ TEST_F(ShellCommandsTest, AppInfoInItsKeyOrder) {
 
 TEST_F(ShellCommandsTest, LastDictationStandNeverShowsTheText) {
   EXPECT_EQ(call("get_letztes_diktat_stand"), ok(R"({"vorhanden":false,"ziel":null})"));
-  state_->letztes_diktat.replace(llm::LetztesDiktat{"geheimer Text", "firefox"});
+  state_->letztes_diktat.replace(core::LetztesDiktat{"geheimer Text", "firefox"});
   EXPECT_EQ(call("get_letztes_diktat_stand"), ok(R"({"vorhanden":true,"ziel":"firefox"})"));
-  state_->letztes_diktat.replace(llm::LetztesDiktat{"geheimer Text", ""});
+  state_->letztes_diktat.replace(core::LetztesDiktat{"geheimer Text", ""});
   EXPECT_EQ(call("get_letztes_diktat_stand"), ok(R"({"vorhanden":true,"ziel":null})"));
 }
 

@@ -1,4 +1,4 @@
-#include "core/session/desktop_session.hpp"
+#include "lib/desktop_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::lib {
 namespace {
 
 class DesktopSessionTest : public ::testing::Test {
@@ -43,10 +43,10 @@ class DesktopSessionTest : public ::testing::Test {
       std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
   std::shared_ptr<platform::fake::FakePointerMonitors> screens =
       std::make_shared<platform::fake::FakePointerMonitors>();
-  std::shared_ptr<AppState> state = std::make_shared<AppState>(default_settings());
+  std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
   DesktopSession session{runtime.executor(), parts(),
-                         ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
+                         core::ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
                          input::manual_waits(fake->clock)};
 };
 
@@ -56,21 +56,21 @@ TEST_F(DesktopSessionTest, CapturesTheWindowInFrontAndBringsATargetBack) {
   EXPECT_EQ(target->exe, "gedit");
   EXPECT_EQ(target->hwnd, 3U);
 
-  EXPECT_TRUE(session.bring_to_front(input::TargetWindow{"kate", "Titel", "Fenster", 4, false}));
+  EXPECT_TRUE(session.bring_to_front(core::TargetWindow{"kate", "Titel", "Fenster", 4, false}));
   EXPECT_EQ(session.capture_target()->exe, "kate");
-  EXPECT_FALSE(session.bring_to_front(input::TargetWindow{"weg", "", "", 99, false}));
+  EXPECT_FALSE(session.bring_to_front(core::TargetWindow{"weg", "", "", 99, false}));
 }
 
 TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
   const auto target = session.capture_target();
-  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, SessionState::recording));
-  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, SessionState::processing));
+  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::recording));
+  ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::processing));
   EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), "gedit");
-  EXPECT_EQ(state->session_status.read().state, SessionState::inserting);
+  EXPECT_EQ(state->session_status.read().state, core::SessionState::inserting);
   EXPECT_FALSE(fake->batches().empty());
 
   fake->windows.set_foreground(std::nullopt);
-  state->session_status.write([](SessionStatus& status) { status.state = SessionState::processing; });
+  state->session_status.write([](core::SessionStatus& status) { status.state = core::SessionState::processing; });
   EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), std::nullopt);
   EXPECT_EQ(events->named("error").size(), 1U);
 }
@@ -79,10 +79,10 @@ TEST_F(DesktopSessionTest, OpensTheEditWindowInTheBackgroundAndHidesIt) {
   fake->keys.on_send = [this](std::span<const platform::KeyInput>) {
     fake->clipboard.set_content(platform::fake::ClipboardContent{"Satz", {}});
   };
-  const input::TargetWindow gedit{"gedit", "Titel", "Fenster", 3, false};
+  const core::TargetWindow gedit{"gedit", "Titel", "Fenster", 3, false};
   session.spawn_bearbeiten_window(gedit);
   ASSERT_TRUE(testing::wait_until([&] { return desktop->window(overlay::kBearbeitenLabel)->focused; }));
-  EXPECT_EQ(state->bearbeiten.copy(), (BearbeitenKontext{"Satz", gedit, std::nullopt}));
+  EXPECT_EQ(state->bearbeiten.copy(), (core::BearbeitenKontext{"Satz", gedit, std::nullopt}));
   EXPECT_EQ(desktop->window(overlay::kBearbeitenLabel)->position, (platform::LogicalPosition{112, 112}));
 
   session.hide_bearbeiten_window();
@@ -90,4 +90,4 @@ TEST_F(DesktopSessionTest, OpensTheEditWindowInTheBackgroundAndHidesIt) {
 }
 
 }  // namespace
-}  // namespace zarvo::core::session
+}  // namespace zarvo::lib

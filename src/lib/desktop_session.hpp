@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "core/notify.hpp"
-#include "core/session/session_desktop.hpp"
 #include "input/insertion_desktop.hpp"
 #include "platform/desktop.hpp"
 #include "platform/pointer_monitors.hpp"
 #include "platform/window_activation.hpp"
+#include "session/session_desktop.hpp"
 
-namespace zarvo::core::session {
+namespace zarvo::lib {
 
 // The platform pieces the session's desktop works with; all shared, so that
 // an insertion still running on the blocking pool keeps them alive.
@@ -28,26 +28,26 @@ struct DesktopParts {
   std::shared_ptr<platform::PointerMonitors> screens;
 };
 
-class DesktopSession final : public SessionDesktop {
+class DesktopSession final : public session::SessionDesktop {
  public:
   // `executor` runs the edit-window tasks; `report` (with its state and its
   // event sink) takes the failures of a selection fetch, and its sink the
   // insertion's events; `waits` are the insertion's clock and sleep.
-  DesktopSession(asio::any_io_executor executor, DesktopParts parts, ErrorReport report,
+  DesktopSession(asio::any_io_executor executor, DesktopParts parts, core::ErrorReport report,
                  input::Waits waits = input::real_waits());
 
-  std::optional<input::TargetWindow> capture_target() override;
-  Result<void> bring_to_front(const input::TargetWindow& target) override;
-  asio::awaitable<std::optional<std::string>> insert_text(Settings settings, std::string text,
-                                                           std::optional<input::TargetWindow> target) override;
-  void spawn_bearbeiten_window(input::TargetWindow target) override;
+  std::optional<core::TargetWindow> capture_target() override;
+  Result<void> bring_to_front(const core::TargetWindow& target) override;
+  asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
+                                                           std::optional<core::TargetWindow> target) override;
+  void spawn_bearbeiten_window(core::TargetWindow target) override;
   void hide_bearbeiten_window() override;
 
  private:
   asio::any_io_executor executor_;
   DesktopParts parts_;
-  ErrorReport report_;
+  core::ErrorReport report_;
   std::shared_ptr<input::InsertionDesktop> insertion_;
 };
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::lib

@@ -1,4 +1,4 @@
-#include "core/session/desktop_session.hpp"
+#include "lib/desktop_session.hpp"
 
 #include "input/insert_text.hpp"
 #include "overlay/bearbeiten_window.hpp"
@@ -8,7 +8,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace zarvo::core::session {
+namespace zarvo::lib {
 namespace {
 
 // The insertion's view of the parts, owning them for as long as any job
@@ -28,32 +28,32 @@ std::shared_ptr<input::InsertionDesktop> insertion_desktop(const DesktopParts& p
 
 }  // namespace
 
-DesktopSession::DesktopSession(asio::any_io_executor executor, DesktopParts parts, ErrorReport report,
+DesktopSession::DesktopSession(asio::any_io_executor executor, DesktopParts parts, core::ErrorReport report,
                                input::Waits waits)
     : executor_(std::move(executor)),
       parts_(std::move(parts)),
       report_(std::move(report)),
       insertion_(insertion_desktop(parts_, std::move(waits))) {}
 
-std::optional<input::TargetWindow> DesktopSession::capture_target() { return input::capture_target(*parts_.windows); }
+std::optional<core::TargetWindow> DesktopSession::capture_target() { return input::capture_target(*parts_.windows); }
 
-Result<void> DesktopSession::bring_to_front(const input::TargetWindow& target) {
+Result<void> DesktopSession::bring_to_front(const core::TargetWindow& target) {
   return parts_.activation->activate(target.hwnd);
 }
 
-asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(Settings settings, std::string text,
-                                                                        std::optional<input::TargetWindow> target) {
+asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(core::Settings settings, std::string text,
+                                                                        std::optional<core::TargetWindow> target) {
   co_return co_await input::insert_text(report_.events, report_.app_state, insertion_, std::move(settings),
                                         std::move(text), std::move(target));
 }
 
-void DesktopSession::spawn_bearbeiten_window(input::TargetWindow target) {
+void DesktopSession::spawn_bearbeiten_window(core::TargetWindow target) {
   overlay::spawn_bearbeiten_window(executor_, {parts_.desktop, parts_.screens, insertion_, report_},
                                    report_.app_state, std::move(target));
 }
 
 void DesktopSession::hide_bearbeiten_window() { overlay::hide_bearbeiten_window(*parts_.desktop); }
 
-}  // namespace zarvo::core::session
+}  // namespace zarvo::lib
 
 #pragma GCC diagnostic pop
