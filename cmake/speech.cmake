@@ -1,16 +1,10 @@
 # The speech library: prebuilt whisper.cpp 1.8.3 and ggml, staged by
-# scripts/setup.d/30-speech.sh into .deps/speech/lib together with the
-# generated test models. Configuring runs the hook when the folder is empty,
-# so a plain cmake configure works on a fresh checkout too.
+# scripts/setup (scripts/setup.d/30-speech.sh) into .deps/speech/lib together
+# with the generated test models. Configuring only checks that they are there.
 set(ZARVO_SPEECH_DIR ${PROJECT_SOURCE_DIR}/.deps/speech)
 set(ZARVO_SPEECH_LIB_DIR ${ZARVO_SPEECH_DIR}/lib)
 if(NOT EXISTS ${ZARVO_SPEECH_LIB_DIR}/libwhisper.so)
-  execute_process(
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/setup.d/30-speech.sh ${PROJECT_SOURCE_DIR}
-    RESULT_VARIABLE speech_setup_result)
-  if(NOT speech_setup_result EQUAL 0)
-    message(FATAL_ERROR "speech: staging the whisper.cpp libraries failed")
-  endif()
+  message(FATAL_ERROR "speech: ${ZARVO_SPEECH_LIB_DIR} holds no whisper.cpp libraries; run scripts/setup first")
 endif()
 
 foreach(name whisper ggml ggml-base)
@@ -20,10 +14,8 @@ foreach(name whisper ggml ggml-base)
     IMPORTED_NO_SONAME TRUE)
   target_link_libraries(zarvo_voice_lib PUBLIC zarvo_speech_${name})
 endforeach()
-target_link_libraries(zarvo_voice_lib PUBLIC ${CMAKE_DL_LIBS})
 
 # Every executable finds the libraries (and, through them, the CPU back ends)
 # in the staged folder.
 set(CMAKE_BUILD_RPATH ${ZARVO_SPEECH_LIB_DIR})
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
-

@@ -1,9 +1,6 @@
-# Audio: the sound server's client library and the signal-tone clips, which
-# a small tool synthesises at build time.
-pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
-target_link_libraries(zarvo_voice_lib PUBLIC PkgConfig::PULSE)
-
+# The signal-tone clips, which a small tool synthesises at build time.
 add_executable(zarvo_make_signal_tones ${PROJECT_SOURCE_DIR}/tools/signal_tones/make_signal_tones.cpp)
+target_compile_features(zarvo_make_signal_tones PRIVATE cxx_std_23)
 set(ZARVO_SIGNAL_TONE_CLIPS ${PROJECT_BINARY_DIR}/generated/audio/signalton_clips.cpp)
 add_custom_command(
   OUTPUT ${ZARVO_SIGNAL_TONE_CLIPS}
