@@ -5,8 +5,8 @@
 
 namespace zarvo {
 
-// Shortest text that reads back to the same value, laid out the way JSON
-// writers of the Rust world do: "1.0", "0.5", "4000.0", "1e20", "1.5e-7";
+// Shortest text that reads back to the same value, always with a decimal
+// point or an exponent: "1.0", "0.5", "4000.0", "1e20", "1.5e-7";
 // "NaN", "inf" and "-inf" for non-finite values.
 std::string float_json_text(double value);
 std::string float_json_text(float value);

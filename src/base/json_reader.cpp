@@ -9,7 +9,8 @@
 namespace zarvo::json {
 namespace {
 
-// How the original reader quotes a string in a message: Rust's debug form.
+// How a message quotes a string: in double quotes, with \" \\ \n \r \t \0
+// escaped and other control characters as \u{..}.
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {

@@ -36,7 +36,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // What the parser expects next, kept in step with the events so that a
-// syntax error can be named the way the settings' original reader named it.
+// syntax error names what was expected where the text went wrong.
 enum class Expect : std::uint8_t {
   value,
   value_or_array_end,
@@ -214,7 +214,7 @@ class TextCollector {
   bool number_integer(json::number_integer_t value) {
     Token& t = push_number();
     if (leading_zero_before_digit(t)) return false;
-    // "-0" is a float for the original reader; keep its sign.
+    // "-0" is read as a float, so its sign survives.
     if (value == 0 && text_[t.begin] == '-') {
       t.kind = TokenKind::float_number;
       t.float_value = -0.0;
@@ -266,8 +266,7 @@ class TextCollector {
   bool end_array() { return close(TokenKind::array_end); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return syntax_error(); }
 
-  // Names the fault the way the original reader did, from what was expected
-  // at the end of the last good token.
+  // Names the fault from what was expected at the end of the last good token.
   bool syntax_error() {
     SyntaxError fault = classify(text_, cursor_, expect_);
     Token t;

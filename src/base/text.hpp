@@ -1,6 +1,8 @@
 #pragma once
-// Unicode rules over ICU, with the meaning Rust's standard library gives
-// them (the stored data and the pages were written against those rules).
+// Unicode rules over ICU: white space is the White_Space property, letters
+// and digits are the Alphabetic property and the number categories, and
+// lower-casing is the full mapping (the stored data and the pages rely on
+// these rules).
 // Texts are UTF-8; functions other than is_valid_utf8 and valid_utf8 expect
 // valid input.
 
@@ -10,17 +12,17 @@
 
 namespace zarvo::text {
 
-// The White_Space property (like str::trim).
+// White space off both ends (the White_Space property).
 bool is_white_space(char32_t code_point);
-// Alphabetic or numeric (Nd, Nl, No), like char::is_alphanumeric.
+// Alphabetic or numeric (Nd, Nl, No).
 bool is_alphanumeric(char32_t code_point);
 
 std::string_view trim(std::string_view text);
-// White space off the end only (like str::trim_end).
+// White space off the end only.
 std::string_view trim_end(std::string_view text);
 bool is_blank(std::string_view text);
 
-// Full lower-casing with the final-sigma rule, like str::to_lowercase.
+// Full lower-casing with the final-sigma rule.
 std::string to_lowercase(std::string_view text);
 
 // Number of Unicode scalar values.
@@ -29,8 +31,8 @@ std::size_t char_count(std::string_view text);
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
-// The bytes as UTF-8, every ill-formed sequence replaced by U+FFFD (like
-// String::from_utf8_lossy).
+// The bytes as UTF-8, every maximal ill-formed sequence replaced by one
+// U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 
 // Every run of white space becomes one blank; none at either end.

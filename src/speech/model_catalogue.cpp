@@ -6,8 +6,8 @@
 namespace zarvo::speech {
 namespace {
 
-// The spec's repository id of the Whisper rows lost its owner's name; the
-// files live in the public whisper.cpp repository at this revision.
+// The Whisper rows' files live in the public whisper.cpp repository at this
+// revision.
 constexpr const char* kWhisperRepo = "ggerganov/whisper.cpp";
 constexpr const char* kWhisperRevision = "5359861c739e955e79d9a303bcbc70fb988958b1";
 
