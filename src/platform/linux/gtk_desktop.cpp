@@ -127,7 +127,10 @@ void GtkDesktop::create_window(const WindowConfig& config) {
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
 
-  WebKitWebView* view = create_bridged_view(context_, config.label, bridge_);
+  // Every page after the first shares the first one's web process: each
+  // process of its own costs tens of megabytes, and the pages are ours.
+  WebKitWebView* view = create_bridged_view(context_, config.label, bridge_, first_view_);
+  if (!first_view_) first_view_ = view;
   const GdkRGBA background = colour_from(config.background_colour, config.transparent);
   webkit_web_view_set_background_color(view, &background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

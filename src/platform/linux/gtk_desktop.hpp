@@ -90,6 +90,7 @@ class GtkDesktop final : public Desktop {
   DesktopSetup setup_;
   AssetServer assets_;
   WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;  // the others' related view; owned by its window
   BridgeHandlers bridge_;
   CommandChannel channel_;
   WindowEventHandler window_events_;

@@ -271,13 +271,15 @@ void register_app_scheme(WebKitWebContext* context, const AssetServer& server, s
 }
 
 WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label,
-                                   const BridgeHandlers& handlers) {
+                                   const BridgeHandlers& handlers, WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
   add_top_frame_script(content, kBridgeWorldScript, kBridgeWorld);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                     "user-content-manager", content, nullptr)
+                                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                      "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   auto* data = new ViewData{label, &handlers, view};
   g_object_set_data_full(G_OBJECT(view), "zarvo-bridge", data, [](gpointer p) { delete static_cast<ViewData*>(p); });
