@@ -15,7 +15,7 @@ bool swap(std::atomic<bool>& latch, bool value) { return latch.exchange(value, k
 // Tapping a neutral key keeps a lone Win release from opening the start menu.
 std::uint16_t mask_tap(std::uint8_t modifiers, bool mask_start_menu) {
   if (!mask_start_menu || (modifiers & core::kWin) == 0) return 0;
-  return (modifiers & core::kCtrl) != 0 ? kVkF13 : kVkControl;
+  return (modifiers & core::kCtrl) != 0 ? kVkF13 : platform::kVkControl;
 }
 
 struct ModifierKey {

@@ -11,10 +11,10 @@
 #include "hotkey/hotkey_event.hpp"
 #include "platform/keyboard_hook.hpp"
 #include "platform/modifier_state.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace zarvo::hotkey {
 
-inline constexpr std::uint16_t kVkControl = 0x11;
 inline constexpr std::uint16_t kVkF13 = 0x7C;
 
 struct HookOutcome {

@@ -9,13 +9,13 @@
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
 #include "input/text_units.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace zarvo::input {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kVkControl = 0x11;
 constexpr std::uint16_t kVkC = 0x43;
 constexpr auto kAnswerLimit = 300ms;
 constexpr auto kCopyWait = 300ms;
@@ -62,8 +62,8 @@ Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const
     return fail(released.error());
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   const std::uint64_t before = desktop.clipboard.change_count();
-  const platform::KeyInput ctrl_c[] = {platform::key_down(kVkControl), platform::key_down(kVkC),
-                                       platform::key_up(kVkC), platform::key_up(kVkControl)};
+  const platform::KeyInput ctrl_c[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkC),
+                                       platform::key_up(kVkC), platform::key_up(platform::kVkControl)};
   if (auto copied = send_inputs(desktop.keys, ctrl_c); !copied) return fail(copied.error());
   if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
   auto selection = read_selection(desktop, before);

@@ -9,6 +9,7 @@
 #include "input/send_input.hpp"
 #include "input/text_units.hpp"
 #include "input/typing.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace zarvo::input {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kVkEscape = 0x1B;
-constexpr std::uint16_t kVkControl = 0x11;
 constexpr std::uint16_t kVkV = 0x56;
 constexpr auto kFlyoutLookPause = 25ms;
 constexpr auto kFlyoutWait = 350ms;
@@ -72,8 +72,8 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
     return fail(put.error());
   }
-  const platform::KeyInput ctrl_v[] = {platform::key_down(kVkControl), platform::key_down(kVkV),
-                                       platform::key_up(kVkV), platform::key_up(kVkControl)};
+  const platform::KeyInput ctrl_v[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkV),
+                                       platform::key_up(kVkV), platform::key_up(platform::kVkControl)};
   const auto pasted = send_inputs(desktop.keys, ctrl_v);
   if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
     log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",

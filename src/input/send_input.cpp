@@ -3,21 +3,17 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "platform/virtual_keys.hpp"
 
 namespace zarvo::input {
 namespace {
 
-constexpr std::uint16_t kVkShift = 0x10;
-constexpr std::uint16_t kVkControl = 0x11;
-constexpr std::uint16_t kVkMenu = 0x12;
-constexpr std::uint16_t kVkLeftWin = 0x5B;
-
 std::vector<std::uint16_t> combo_keys(const core::Hotkey& hotkey) {
   std::vector<std::uint16_t> keys;
-  if (hotkey.modifiers & core::kCtrl) keys.push_back(kVkControl);
-  if (hotkey.modifiers & core::kAlt) keys.push_back(kVkMenu);
-  if (hotkey.modifiers & core::kShift) keys.push_back(kVkShift);
-  if (hotkey.modifiers & core::kWin) keys.push_back(kVkLeftWin);
+  if (hotkey.modifiers & core::kCtrl) keys.push_back(platform::kVkControl);
+  if (hotkey.modifiers & core::kAlt) keys.push_back(platform::kVkMenu);
+  if (hotkey.modifiers & core::kShift) keys.push_back(platform::kVkShift);
+  if (hotkey.modifiers & core::kWin) keys.push_back(platform::kVkLeftWin);
   if (hotkey.key != 0) keys.push_back(static_cast<std::uint16_t>(hotkey.key));
   return keys;
 }

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {down(kLCtrl), down(kLAlt), down(kD, {E::Pressed}), down(kD), up(kD, {E::Released})}},
         Sequence{"WinCombinationGetsControlMaskTap",
                  {{kF9, core::kWin}},
-                 {down(kLWin), down(kF9, {E::Pressed}, true, kVkControl), up(kF9, {E::Released}, true)}},
+                 {down(kLWin), down(kF9, {E::Pressed}, true, platform::kVkControl), up(kF9, {E::Released}, true)}},
         Sequence{"CtrlWinCombinationGetsF13MaskTap",
                  {{kF9, core::kCtrl | core::kWin}},
                  {down(kLCtrl), down(kLWin), down(kF9, {E::Pressed}, true, kVkF13)}},

@@ -19,15 +19,4 @@ void FakeNotifier::fail_with(std::optional<std::string> text) {
   failure_ = std::move(text);
 }
 
-Result<void> FakeOpener::open_url(std::string_view url) {
-  std::lock_guard lock(mutex_);
-  opened_.emplace_back(url);
-  return {};
-}
-
-std::vector<std::string> FakeOpener::opened() const {
-  std::lock_guard lock(mutex_);
-  return opened_;
-}
-
 }  // namespace zarvo::platform

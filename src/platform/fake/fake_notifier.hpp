@@ -1,5 +1,5 @@
 #pragma once
-// Notifications and opened addresses in memory, for tests.
+// Notifications in memory, for tests.
 
 #include <mutex>
 #include <optional>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/notifier.hpp"
-#include "platform/opener.hpp"
 
 namespace zarvo::platform {
 
@@ -28,16 +27,6 @@ class FakeNotifier final : public Notifier {
   mutable std::mutex mutex_;
   std::vector<Notification> shown_;
   std::optional<std::string> failure_;
-};
-
-class FakeOpener final : public Opener {
- public:
-  Result<void> open_url(std::string_view url) override;
-  std::vector<std::string> opened() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> opened_;
 };
 
 }  // namespace zarvo::platform
