@@ -1,5 +1,5 @@
 // Where the time of a dictation went and why it was slow, in words a user can pass on.
-import { computePathLabel, fitsWithReserve } from '../../../lib/modelLabels';
+import { computePathLabel, fitsWithReserve, formatMegabytes as formatMb } from '../../models/modelLogic';
 import { isHttpProvider, providerName } from '../../../lib/providers';
 import type {
   CudaStatus,
@@ -22,7 +22,7 @@ export function formatFactor(factor: number): string {
 }
 
 export const formatGb = (megabytes: number) => `${oneDecimal(megabytes / 1024)} GB`;
-export const formatMb = (megabytes: number) => `${megabytes.toLocaleString('de-DE')} MB`;
+
 export const yesNo = (value: boolean) => (value ? 'ja' : 'nein');
 
 export function formatClock(ms: number): string {

@@ -1,5 +1,5 @@
 // The plain-text report meant to be passed on: no names, no recognised text, no keys.
-import { computePathLabel, quantizationLabel } from '../../../lib/modelLabels';
+import { computePathLabel, formatMegabytes as formatMb, quantizationLabel } from '../../models/modelLogic';
 import { providerName } from '../../../lib/providers';
 import { stateDisplay } from '../../../lib/stateDisplay';
 import type {
@@ -19,7 +19,7 @@ import {
   formatDuration,
   formatFactor,
   formatGb,
-  formatMb,
+
   historyStats,
   historySummary,
   latencyFinding,
