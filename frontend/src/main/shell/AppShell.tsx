@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { useNavStore } from '../../lib/navStore';
 import { AiPage } from '../pages/ai/AiPage';
+import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
 import { PlaceholderPage } from './PlaceholderPage';
@@ -9,6 +10,7 @@ import { TitleBar } from './TitleBar';
 
 const PAGE_BODIES: Record<string, ComponentType> = {
   ai: AiPage,
+  diagnostics: DiagnosticsPage,
 };
 
 function PageArea({ page }: { page: string }) {

@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { CUDA_STATUS, defaultSettings, ENGINE_STATUS, HARDWARE, whisperModels } from '../../../testing/records';
-import type { DictationMetrics, VerlaufEintrag } from '../../../lib/types';
+import {
+  CUDA_STATUS,
+  defaultSettings,
+  dictationMetrics as metrics,
+  ENGINE_STATUS,
+  HARDWARE,
+  verlaufEintrag as run,
+  whisperModels,
+} from '../../../testing/records';
 import {
   formatDuration,
   formatFactor,
@@ -12,33 +19,6 @@ import {
   wayText,
   type FindingInput,
 } from './diagnose';
-
-export const metrics = (change: Partial<DictationMetrics> = {}): DictationMetrics => ({
-  hotkeyToRecordingMs: 40,
-  recordingMs: 3000,
-  transcriptionMs: 900,
-  postProcessingMs: null,
-  injectionMs: 60,
-  totalMs: 4000,
-  audioMs: 6000,
-  realtimeFactor: 6.7,
-  ...change,
-});
-
-export const run = (change: Partial<VerlaufEintrag> = {}): VerlaufEintrag => ({
-  zeitpunktMs: 0,
-  anbieter: 'gemini',
-  modell: 'gemini-3.5-flash-lite',
-  auftrag: 'Korrektur',
-  ergebnis: 'übernommen',
-  grund: null,
-  weg: null,
-  angenommenNachMs: null,
-  dauerMs: 800,
-  zeitlimitMs: 4000,
-  zeitlimitGerissen: false,
-  ...change,
-});
 
 const engine = { ...ENGINE_STATUS, loaded: true };
 const input = (change: Partial<FindingInput>): FindingInput => ({

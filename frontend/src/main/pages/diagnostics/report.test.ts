@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { APP_INFO, CUDA_STATUS, defaultSettings, ENGINE_STATUS, HARDWARE, whisperModels } from '../../../testing/records';
-import { metrics, run } from './diagnose.test';
+import {
+  APP_INFO,
+  CUDA_STATUS,
+  defaultSettings,
+  dictationMetrics as metrics,
+  ENGINE_STATUS,
+  HARDWARE,
+  verlaufEintrag as run,
+  whisperModels,
+} from '../../../testing/records';
 import { buildDiagnosticReport, idleRelease, maskUserName, type ReportInput } from './report';
 
 // Local times, so that the report reads the same in every time zone.
