@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { useNavStore } from '../../lib/navStore';
 import { AiPage } from '../pages/ai/AiPage';
+import { AppearancePage } from '../pages/appearance/AppearancePage';
 import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
@@ -10,6 +11,7 @@ import { TitleBar } from './TitleBar';
 
 const PAGE_BODIES: Record<string, ComponentType> = {
   ai: AiPage,
+  appearance: AppearancePage,
   diagnostics: DiagnosticsPage,
 };
 
