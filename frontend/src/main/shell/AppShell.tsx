@@ -3,6 +3,7 @@ import { useNavStore } from '../../lib/navStore';
 import { AiPage } from '../pages/ai/AiPage';
 import { AppearancePage } from '../pages/appearance/AppearancePage';
 import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
+import { IntegrationsPage } from '../pages/integrations/IntegrationsPage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
 import { PlaceholderPage } from './PlaceholderPage';
@@ -13,6 +14,7 @@ const PAGE_BODIES: Record<string, ComponentType> = {
   ai: AiPage,
   appearance: AppearancePage,
   diagnostics: DiagnosticsPage,
+  integrations: IntegrationsPage,
 };
 
 function PageArea({ page }: { page: string }) {

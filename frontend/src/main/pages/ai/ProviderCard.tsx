@@ -12,7 +12,7 @@ import { CommitField } from '../../components/CommitField';
 import { CommitSlider } from '../../components/CommitSlider';
 import { Switch } from '../../components/Switch';
 import { ChoiceList } from './ChoiceList';
-import { KeyField } from './KeyField';
+import { KeyField } from '../../components/KeyField';
 import {
   formatTimeLimit,
   MODEL_KEYS,

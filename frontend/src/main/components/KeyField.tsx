@@ -3,12 +3,15 @@ import { useState, type KeyboardEvent } from 'react';
 /** A secret field: never shows a stored value, only whether there is one. */
 export function KeyField({
   label,
+  removeLabel,
   stored,
   example,
   disabled,
   onCommit,
 }: {
   label: string;
+  /** The remove button's name, when it is not "{label} entfernen". */
+  removeLabel?: string;
   stored: boolean;
   example: string;
   disabled?: boolean;
@@ -30,7 +33,7 @@ export function KeyField({
       {stored && (
         <button
           type="button"
-          aria-label={`${label} entfernen`}
+          aria-label={removeLabel ?? `${label} entfernen`}
           onClick={() => onCommit('')}
           disabled={disabled}
           className="text-[11.5px] text-rose-300 hover:text-rose-200"
