@@ -7,9 +7,8 @@ import type { CudaStatus } from '../../lib/types';
 import { ActionButton } from '../components/Buttons';
 import { StatusCard } from '../components/StatusCard';
 import { InlineProgress } from './InlineProgress';
+import { CUDA_RUNTIME_ID } from './modelLogic';
 import { useModelAction } from './useModelAction';
-
-export const CUDA_RUNTIME_ID = 'cuda-runtime';
 
 const RUNTIME_WORDS: Record<CudaStatus['state'], string> = {
   ready: 'Vorhanden',

@@ -3,6 +3,9 @@
 import { formatBytes } from '../../lib/format';
 import type { CudaStatus, HardwareInfo, ModelInfo, ModelProgress, ModelState } from '../../lib/types';
 
+/** The model id under which the graphics runtime's download reports its progress. */
+export const CUDA_RUNTIME_ID = 'cuda-runtime';
+
 export type Pfad = 'gpu' | 'cpu';
 export type ModelAktion = 'bereitstellen' | 'verwenden' | 'pruefen' | 'fortsetzen' | 'holen';
 
