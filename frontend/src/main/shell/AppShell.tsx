@@ -2,6 +2,7 @@ import type { ComponentType } from 'react';
 import { useNavStore } from '../../lib/navStore';
 import { AiPage } from '../pages/ai/AiPage';
 import { AppearancePage } from '../pages/appearance/AppearancePage';
+import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
 import { IntegrationsPage } from '../pages/integrations/IntegrationsPage';
 import { AddonPage } from './AddonPage';
@@ -13,6 +14,7 @@ import { TitleBar } from './TitleBar';
 const PAGE_BODIES: Record<string, ComponentType> = {
   ai: AiPage,
   appearance: AppearancePage,
+  dashboard: DashboardPage,
   diagnostics: DiagnosticsPage,
   integrations: IntegrationsPage,
 };
