@@ -1,14 +1,28 @@
+import type { ComponentType } from 'react';
 import { useNavStore } from '../../lib/navStore';
+import { AiPage } from '../pages/ai/AiPage';
+import { AppearancePage } from '../pages/appearance/AppearancePage';
+import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
+import { IntegrationsPage } from '../pages/integrations/IntegrationsPage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
 import { PlaceholderPage } from './PlaceholderPage';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
 
+const PAGE_BODIES: Record<string, ComponentType> = {
+  ai: AiPage,
+  appearance: AppearancePage,
+  diagnostics: DiagnosticsPage,
+  integrations: IntegrationsPage,
+};
+
 function PageArea({ page }: { page: string }) {
   const addonId = addonIdOf(page);
   // Keyed by id: a second add-on page starts afresh instead of inheriting the first one's content.
   if (addonId !== null) return <AddonPage key={addonId} id={addonId} />;
+  const Body = PAGE_BODIES[page];
+  if (Body) return <Body />;
   const entry = pageEntry(page);
   return entry ? <PlaceholderPage label={entry.label} /> : null;
 }
