@@ -75,7 +75,7 @@ export function AppearancePage() {
               aria-label={style.label}
               aria-describedby={`${styleGroup}-${style.value}`}
               onClick={() => write({ barStyle: style.value })}
-              className={cn('karte px-[14px] pb-[14px] pt-3 text-left', chosen ? 'karte-gewaehlt' : 'karte-klickbar')}
+              className={cn('karte flex flex-col justify-start px-[14px] pb-[14px] pt-3 text-left', chosen ? 'karte-gewaehlt' : 'karte-klickbar')}
             >
               <div
                 className="flex h-[66px] items-center justify-center overflow-hidden rounded-[10px]"

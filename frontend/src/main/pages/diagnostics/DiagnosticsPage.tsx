@@ -332,7 +332,7 @@ function PostProcessingCard({ entry, history }: { entry: VerlaufEintrag | null; 
                   <li
                     key={i}
                     title={runText(e, true)}
-                    className={cn('truncate', e.ergebnis === 'verworfen' ? 'text-amber-300' : 'text-zinc-400')}
+                    className={cn('truncate whitespace-pre', e.ergebnis === 'verworfen' ? 'text-amber-300' : 'text-zinc-400')}
                   >
                     {formatClock(e.zeitpunktMs)}  {runText(e, false)}
                   </li>
