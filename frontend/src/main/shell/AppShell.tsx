@@ -4,6 +4,9 @@ import { AiPage } from '../pages/ai/AiPage';
 import { AppearancePage } from '../pages/appearance/AppearancePage';
 import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
 import { IntegrationsPage } from '../pages/integrations/IntegrationsPage';
+import { ModelsPage } from '../pages/models/ModelsPage';
+import { SettingsPage } from '../pages/settings/SettingsPage';
+import { VoicePage } from '../pages/voice/VoicePage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
 import { PlaceholderPage } from './PlaceholderPage';
@@ -15,6 +18,9 @@ const PAGE_BODIES: Record<string, ComponentType> = {
   appearance: AppearancePage,
   diagnostics: DiagnosticsPage,
   integrations: IntegrationsPage,
+  models: ModelsPage,
+  settings: SettingsPage,
+  voice: VoicePage,
 };
 
 function PageArea({ page }: { page: string }) {
