@@ -4,7 +4,6 @@ import { describe, expect, it } from 'vitest';
 import { emit, fakeBackend, settle } from '../../../tests/fake';
 import { appStore } from '../../lib/appStore';
 import type { CudaStatus, Settings } from '../../lib/types';
-import { ipcError } from '../../testing/fakeBackend';
 import { APP_INFO, CUDA_STATUS, defaultSettings, whisperModels } from '../../testing/records';
 import { Onboarding } from './Onboarding';
 import {

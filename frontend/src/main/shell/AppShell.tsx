@@ -5,6 +5,9 @@ import { AppearancePage } from '../pages/appearance/AppearancePage';
 import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { DiagnosticsPage } from '../pages/diagnostics/DiagnosticsPage';
 import { IntegrationsPage } from '../pages/integrations/IntegrationsPage';
+import { ModelsPage } from '../pages/models/ModelsPage';
+import { SettingsPage } from '../pages/settings/SettingsPage';
+import { VoicePage } from '../pages/voice/VoicePage';
 import { AddonPage } from './AddonPage';
 import { addonIdOf, pageEntry } from './pages';
 import { PlaceholderPage } from './PlaceholderPage';
@@ -17,6 +20,9 @@ const PAGE_BODIES: Record<string, ComponentType> = {
   dashboard: DashboardPage,
   diagnostics: DiagnosticsPage,
   integrations: IntegrationsPage,
+  models: ModelsPage,
+  settings: SettingsPage,
+  voice: VoicePage,
 };
 
 function PageArea({ page }: { page: string }) {
