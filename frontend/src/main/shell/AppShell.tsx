@@ -9,8 +9,7 @@ import { ModelsPage } from '../pages/models/ModelsPage';
 import { SettingsPage } from '../pages/settings/SettingsPage';
 import { VoicePage } from '../pages/voice/VoicePage';
 import { AddonPage } from './AddonPage';
-import { addonIdOf, pageEntry } from './pages';
-import { PlaceholderPage } from './PlaceholderPage';
+import { addonIdOf } from './pages';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
 
@@ -30,9 +29,7 @@ function PageArea({ page }: { page: string }) {
   // Keyed by id: a second add-on page starts afresh instead of inheriting the first one's content.
   if (addonId !== null) return <AddonPage key={addonId} id={addonId} />;
   const Body = PAGE_BODIES[page];
-  if (Body) return <Body />;
-  const entry = pageEntry(page);
-  return entry ? <PlaceholderPage label={entry.label} /> : null;
+  return Body ? <Body /> : null;
 }
 
 export function AppShell() {
