@@ -1,25 +1,14 @@
 // Dashboard, appearance, diagnostics, AI and integrations pages against the
 // fake back end: each opens from the sidebar without a console error, and its
 // screenshot is kept for a look.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { createFakeBackend } from '../../src/testing/fakeBackend';
 import type { Settings } from '../../src/lib/types';
 import { addon, dictationMetrics, verlaufEintrag, whisperModels } from '../../src/testing/records';
-import { artifactPath, launchChromium, openWithBackend, serveDist } from './harness';
+import { artifactPath, openWithBackend, servedPages } from './harness';
 
-let server: Awaited<ReturnType<typeof serveDist>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedPages();
 
 /** The preview scene with figures to show: a ready model, counted words and targets, a post-processing history. */
 const setUp = (change: (s: Settings) => Settings = (s) => s) => (s: Settings): Settings =>
@@ -66,7 +55,7 @@ function sceneBackend() {
 }
 
 async function openPage(page: Page, entry: { sidebar: string } | { versionLink: true }) {
-  await page.goto(`${server.origin}/index.html`);
+  await page.goto(`${served.origin}/index.html`);
   const nav = page.getByRole('navigation', { name: 'Bereiche' });
   await nav.waitFor();
   if ('sidebar' in entry) await nav.getByRole('button', { name: entry.sidebar, exact: true }).click();
@@ -84,7 +73,7 @@ const PAGES: { id: string; open: { sidebar: string } | { versionLink: true }; he
 describe('the second half of the pages in Chromium', () => {
   it.each(PAGES)('$id opens without console errors', async ({ id, open, heading }) => {
     const backend = sceneBackend();
-    const { page, problems } = await openWithBackend(browser, backend, { width: 1180, height: 1500 });
+    const { page, problems } = await openWithBackend(served.browser, backend, { width: 1180, height: 1500 });
     await openPage(page, open);
     await page.getByRole('heading', { level: 1, name: new RegExp(heading) }).waitFor();
     if (id === 'dashboard' || id === 'diagnostics') {
@@ -113,7 +102,7 @@ describe('the second half of the pages in Chromium', () => {
 
   it('the consent dialog asks before the text goes out', async () => {
     const backend = createFakeBackend({ settings: setUp() });
-    const { page, problems } = await openWithBackend(browser, backend);
+    const { page, problems } = await openWithBackend(served.browser, backend);
     await openPage(page, { sidebar: 'KI' });
     await page.getByRole('switch', { name: 'Nachbearbeitung' }).click();
     await page.getByRole('dialog', { name: 'Der erkannte Text geht an Gemini' }).waitFor();

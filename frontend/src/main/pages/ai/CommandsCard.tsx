@@ -6,6 +6,7 @@ import { CollapsibleExplanation } from '../../components/CollapsibleExplanation'
 import { CommitArea, CommitField } from '../../components/CommitField';
 import { KeyCombo } from '../../components/KeyCombo';
 import { Switch } from '../../components/Switch';
+import { HintRow } from './HintRow';
 
 const DEFAULT_COMMAND_WORD = 'Zarvo';
 
@@ -18,17 +19,7 @@ export const splitList = (text: string) =>
 
 const joinList = (list: string[]) => list.join(', ');
 
-function Row({ title, hint, children }: { title: string; hint: ReactNode; children: ReactNode }) {
-  return (
-    <div className="flex items-start justify-between gap-6 py-3">
-      <div className="min-w-0">
-        <div className="text-[14px] font-medium">{title}</div>
-        <div className="text-[12.5px] text-zinc-400">{hint}</div>
-      </div>
-      <div className="flex w-[260px] shrink-0 flex-col items-end gap-1">{children}</div>
-    </div>
-  );
-}
+const Row = (props: Parameters<typeof HintRow>[0]) => <HintRow controlClassName="w-[260px]" {...props} />;
 
 const Line = ({ children }: { children: ReactNode }) => <span className="text-[11.5px] text-zinc-500">{children}</span>;
 

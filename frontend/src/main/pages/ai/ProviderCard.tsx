@@ -1,5 +1,5 @@
 import { LoaderCircle, ShieldAlert } from 'lucide-react';
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { appStore, useAppStore } from '../../../lib/appStore';
 import * as api from '../../../lib/bridge/commands';
 import { messageOf } from '../../../lib/bridge/ipc';
@@ -13,6 +13,7 @@ import { CommitSlider } from '../../components/CommitSlider';
 import { Switch } from '../../components/Switch';
 import { ChoiceList } from './ChoiceList';
 import { KeyField } from '../../components/KeyField';
+import { HintRow } from './HintRow';
 import {
   formatTimeLimit,
   MODEL_KEYS,
@@ -50,18 +51,6 @@ function fetchModels(provider: Anbieter, force: boolean) {
     if (force && provider === 'antigravity') bannerError('gemini', failure);
     else console.warn('Modell-Liste nicht abrufbar');
   });
-}
-
-function SetupRow({ title, hint, children }: { title: string; hint: ReactNode; children: ReactNode }) {
-  return (
-    <div className="flex items-start justify-between gap-6 py-3">
-      <div className="min-w-0">
-        <div className="text-[14px] font-medium">{title}</div>
-        <div className="text-[12.5px] text-zinc-400">{hint}</div>
-      </div>
-      <div className="flex shrink-0 flex-col items-end gap-1">{children}</div>
-    </div>
-  );
 }
 
 export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }) {
@@ -128,12 +117,12 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
       />
       <div key={provider} className="animate-einblenden mt-2 divide-y divide-white/8">
         {provider === 'gemini' && (
-          <SetupRow title="API-Schlüssel" hint="Aus dem Google AI Studio. Liegt im Windows Credential Manager.">
+          <HintRow title="API-Schlüssel" hint="Aus dem Google AI Studio. Liegt im Windows Credential Manager.">
             <KeyField label="Gemini-API-Schlüssel" stored={keys.gemini} example="AIza…" onCommit={(t) => void commitKey('gemini', t)} />
-          </SetupRow>
+          </HintRow>
         )}
         {provider === 'openrouter' && (
-          <SetupRow
+          <HintRow
             title="API-Schlüssel"
             hint="Aus deinem OpenRouter-Konto. Er beginnt mit sk-or-. Liegt im Windows Credential Manager."
           >
@@ -143,11 +132,11 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
               example="sk-or-…"
               onCommit={(t) => void commitKey('openrouter', t)}
             />
-          </SetupRow>
+          </HintRow>
         )}
         {provider === 'openai_compatible' && (
           <>
-            <SetupRow
+            <HintRow
               title="Adresse"
               hint={
                 isLocalAddress(address)
@@ -156,19 +145,19 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
               }
             >
               <AddressField settings={settings} onWrite={(openaiBaseUrl) => void writeGemini({ openaiBaseUrl })} />
-            </SetupRow>
-            <SetupRow title="Schlüssel" hint="Nur, wenn der Dienst einen verlangt. Liegt im Windows Credential Manager.">
+            </HintRow>
+            <HintRow title="Schlüssel" hint="Nur, wenn der Dienst einen verlangt. Liegt im Windows Credential Manager.">
               <KeyField
                 label="Schlüssel des eigenen Dienstes"
                 stored={keys.openai}
                 example="keiner nötig"
                 onCommit={(t) => void commitKey('openai', t)}
               />
-            </SetupRow>
+            </HintRow>
           </>
         )}
         <ModelBlock provider={provider} settings={settings} hasKey={keys.gemini} address={address} onWrite={writeGemini} />
-        <SetupRow title="Zeitlimit" hint={timeLimitHint(settings)}>
+        <HintRow title="Zeitlimit" hint={timeLimitHint(settings)}>
           <CommitSlider
             label="Zeitlimit"
             min={500}
@@ -178,9 +167,9 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
             format={formatTimeLimit}
             onCommit={(timeoutMs) => void writeGemini({ timeoutMs })}
           />
-        </SetupRow>
+        </HintRow>
         {provider === 'antigravity' && facts.antigravityInstalled && (
-          <SetupRow
+          <HintRow
             title="Vorgeheizt halten"
             hint={
               settings.gemini.keepCliWarm
@@ -193,7 +182,7 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
               checked={settings.gemini.keepCliWarm}
               onChange={(keepCliWarm) => void writeGemini({ keepCliWarm })}
             />
-          </SetupRow>
+          </HintRow>
         )}
         {provider === 'codex' && facts.codexInstalled && <UsageLimitsBlock />}
       </div>
