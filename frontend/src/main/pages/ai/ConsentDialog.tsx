@@ -54,7 +54,7 @@ export function ConsentDialog({
         </p>
         <div className="mt-5 flex items-center justify-between gap-3">
           <span className="text-[12px] text-zinc-500">Diese Frage kommt nur einmal.</span>
-          <div className="flex gap-2">
+          <div className="flex shrink-0 gap-2 whitespace-nowrap">
             <button
               type="button"
               onClick={onCancel}
