@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { captureKeyDown, captureKeyUp, comboFromKeyEvent, isModifierOnly, type KeyPress, type Modifier } from './hotkeyCapture';
+import { captureKeyDown, captureKeyUp, comboFromKeyEvent, isModifierOnly, type CaptureStep, type KeyPress, type Modifier } from './hotkeyCapture';
 
 const press = (code: string, flags: Partial<Omit<KeyPress, 'code'>> = {}): KeyPress => ({
   code,
@@ -47,7 +47,7 @@ function play(events: ([dir: '↓' | '↑', code: string, flags?: Partial<KeyPre
   const heldSeen: (string | null)[] = [];
   for (const [dir, code, flags] of events) {
     const modifier = ({ ControlLeft: 'Ctrl', AltLeft: 'Alt', ShiftLeft: 'Shift', MetaLeft: 'Win' } as Record<string, Modifier>)[code];
-    const step = dir === '↓' ? captureKeyDown(held, press(code, flags), down) : captureKeyUp(held);
+    const step: CaptureStep = dir === '↓' ? captureKeyDown(held, press(code, flags), down) : captureKeyUp(held);
     if (modifier) (dir === '↓' ? down.add(modifier) : down.delete(modifier));
     if (step.kind === 'hold') held = step.held;
     heldSeen.push(held);
