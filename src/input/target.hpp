@@ -11,7 +11,8 @@
 
 namespace zarvo::input {
 
-// Absent when no window is in front or its owner is unknown.
+// Absent when no window is in front. A window that does not name its owner
+// is a target all the same, with an empty `exe`.
 std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& windows);
 
 // The part after the last "\" or "/", lower-cased by Unicode rules.

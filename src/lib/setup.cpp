@@ -122,7 +122,7 @@ void register_commands(const SetupContext& context) {
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
                                  register_shell_commands(context.dispatcher, shell),
-                                 register_model_commands(context.dispatcher, {*context.desktop})}) {
+                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()})}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }

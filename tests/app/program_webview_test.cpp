@@ -14,43 +14,13 @@
 #include <thread>
 
 #include "app/private_sound_server.hpp"
+#include "app/program_window.hpp"
 #include "app/running_program.hpp"
 #include "app/tray_menu.hpp"
 #include "platform/x11_desktop.hpp"
 
 namespace zarvo::testing {
 namespace {
-
-// The X id of the window with exactly this title; 0 when there is none
-// within a few seconds. xdotool gives up on the whole search when another
-// window vanishes while it looks, so an empty answer is asked again.
-unsigned long window_id(const std::string& title) {
-  for (int i = 0; i < 50; ++i) {
-    const auto found = run_output("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
-    if (!found.empty()) return std::stoul(found);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return 0;
-}
-
-// The window as the screen shows it; the web view draws off-screen, so the
-// picture is taken from the screen, not from the window.
-bool save_screenshot(unsigned long window, const std::filesystem::path& file) {
-  const auto geometry = run_output("xwininfo -id " + std::to_string(window));
-  const auto number = [&](const std::string& label) {
-    const auto at = geometry.find(label);
-    return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + label.size()));
-  };
-  const int x = number("Absolute upper-left X:");
-  const int y = number("Absolute upper-left Y:");
-  const int width = number("Width:");
-  const int height = number("Height:");
-  if (x < 0 || y < 0 || width <= 0 || height <= 0) return false;
-  const auto crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                    std::to_string(y);
-  run_output("import -window root -crop " + crop + " " + file.string());
-  return std::filesystem::exists(file);
-}
 
 // What the title bar's close button does: the window manager is asked to
 // close the window, and the program gets a close request.
@@ -108,8 +78,7 @@ TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
 
   // Once the page has its first answers it has drawn itself.
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"main\"", "befehl=\"get_engine_status\""}));
-  const auto screenshot = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts" / "program-main.png";
-  std::filesystem::create_directories(screenshot.parent_path());
+  const auto screenshot = artifact_path("program-main.png");
   // The web view paints a moment after its page is ready: until then the
   // window shows one plain colour.
   bool painted = false;

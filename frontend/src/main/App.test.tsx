@@ -23,14 +23,15 @@ describe('App', () => {
     const banner = screen.getByRole('alert');
     expect(banner).toHaveTextContent('Interner Fehler: Einstellungen fehlen');
     expect(banner).toHaveTextContent('Starte Zarvo Dedev neu.');
-    expect(screen.queryByText('Einrichtung')).not.toBeInTheDocument();
+    expect(screen.queryByRole('region', { name: 'Ersteinrichtung' })).not.toBeInTheDocument();
     expect(screen.getByText('Tastenkombination unbekannt')).toBeInTheDocument();
   });
 
   it('shows the first-run guide while the onboarding is not completed', async () => {
     fakeBackend();
     await renderApp();
-    expect(screen.getByRole('heading', { name: 'Einrichtung' })).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: 'Ersteinrichtung' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Willkommen bei Zarvo Dedev' })).toBeInTheDocument();
     expect(screen.queryByRole('navigation')).not.toBeInTheDocument();
   });
 
@@ -47,7 +48,12 @@ describe('App', () => {
     act(() => appStore.setSettings(setUp(appStore.getState().settings!)));
     expect(screen.queryByRole('navigation') === null).toBe(downloading);
     if (downloading) {
+      expect(screen.getByRole('region', { name: 'Zarvo Dedev wird vorbereitet' })).toHaveAttribute('aria-busy', 'true');
       expect(screen.getByText('Large v3 Turbo (F16)')).toBeInTheDocument();
+      expect(screen.getByRole('heading', { name: 'Gleich geht es los' })).toBeInTheDocument();
+      // The screen stays after the download ended, now saying that all is ready.
+      act(() => appStore.clearModelProgress());
+      expect(screen.getByRole('heading', { name: 'Alles bereit' })).toBeInTheDocument();
       act(() => screen.getByRole('button', { name: 'Zarvo Dedev öffnen' }).click());
       expect(screen.getByRole('navigation', { name: 'Bereiche' })).toBeInTheDocument();
     }

@@ -2,39 +2,16 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { appStore, useAppStore } from '../lib/appStore';
 import { applyRootAttributes } from '../lib/rootAttributes';
 import { AppShell } from './shell/AppShell';
-import { PlaceholderPage } from './shell/PlaceholderPage';
+import { Onboarding } from './onboarding/Onboarding';
+import { greetingSuffix } from './onboarding/onboardingRules';
+import { PreparingScreen } from './onboarding/PreparingScreen';
 import { TitleBar } from './shell/TitleBar';
 
 function WithTitleBar({ children }: { children: ReactNode }) {
   return (
-    <div className="flex h-full flex-col bg-[linear-gradient(160deg,#1e1e21_0%,#141416_100%)]">
+    <div className="grid h-full grid-rows-[44px_1fr] bg-[#111113]">
       <TitleBar />
-      <div className="min-h-0 flex-1 overflow-y-auto px-8 pb-8 pt-7">{children}</div>
-    </div>
-  );
-}
-
-// The first-run guide and its preparing screen are not built yet; these stand in for them.
-function OnboardingPlaceholder() {
-  return <PlaceholderPage label="Einrichtung" />;
-}
-
-function PreparingPlaceholder({
-  modelLabel,
-  greeting,
-  onOpen,
-}: {
-  modelLabel: string | null;
-  greeting: string;
-  onOpen: () => void;
-}) {
-  return (
-    <div className="flex flex-col items-start gap-4">
-      <PlaceholderPage label={`Gleich geht es los${greeting}`} />
-      {modelLabel && <p className="text-[13px] text-zinc-400">{modelLabel}</p>}
-      <button type="button" onClick={onOpen} className="rounded-lg bg-white/10 px-3 py-1.5 text-[13px] font-medium">
-        Zarvo Dedev öffnen
-      </button>
+      <div className="min-h-0">{children}</div>
     </div>
   );
 }
@@ -89,17 +66,17 @@ export function App() {
   if (settings && !settings.general.onboardingCompleted) {
     return (
       <WithTitleBar>
-        <OnboardingPlaceholder />
+        <Onboarding />
       </WithTitleBar>
     );
   }
   if (settings && preparing) {
-    const userName = settings.general.userName?.trim();
     return (
       <WithTitleBar>
-        <PreparingPlaceholder
+        <PreparingScreen
+          progress={modelProgress}
           modelLabel={models.find((m) => m.id === settings.whisper.model)?.label ?? null}
-          greeting={userName ? `, ${userName}` : ''}
+          greeting={greetingSuffix(settings.general.userName)}
           onOpen={() => setPreparing(false)}
         />
       </WithTitleBar>

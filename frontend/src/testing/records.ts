@@ -5,11 +5,13 @@ import type {
   AddonViewData,
   AppInfo,
   CudaStatus,
+  DictationMetrics,
   EngineStatus,
   HardwareInfo,
   ModelInfo,
   Settings,
   UsageSummary,
+  VerlaufEintrag,
 } from '../lib/types';
 
 export function defaultSettings(): Settings {
@@ -256,3 +258,31 @@ export const HARDWARE: HardwareInfo = {
   gpu: null,
   compiledBackend: 'cpu',
 };
+
+export const dictationMetrics = (change: Partial<DictationMetrics> = {}): DictationMetrics => ({
+  hotkeyToRecordingMs: 40,
+  recordingMs: 3000,
+  transcriptionMs: 900,
+  postProcessingMs: null,
+  injectionMs: 60,
+  totalMs: 4000,
+  audioMs: 6000,
+  realtimeFactor: 6.7,
+  ...change,
+});
+
+export const verlaufEintrag = (change: Partial<VerlaufEintrag> = {}): VerlaufEintrag => ({
+  zeitpunktMs: 0,
+  anbieter: 'gemini',
+  modell: 'gemini-3.5-flash-lite',
+  auftrag: 'Korrektur',
+  ergebnis: 'übernommen',
+  grund: null,
+  weg: null,
+  angenommenNachMs: null,
+  dauerMs: 800,
+  zeitlimitMs: 4000,
+  zeitlimitGerissen: false,
+  ...change,
+});
+

@@ -5,6 +5,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 import type { FakeBackend } from '../../src/testing/fakeBackend';
 
 const frontend = resolve(import.meta.dirname, '../..');
@@ -91,4 +92,20 @@ export async function openWithBackend(browser: Browser, backend: FakeBackend, vi
 export function artifactPath(name: string): string {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);
+}
+
+/** Serves the built pages and starts Chromium for the file's tests; both end with the file. */
+export function servedPages() {
+  const running = {} as { origin: string; browser: Browser };
+  let server: Awaited<ReturnType<typeof serveDist>> | undefined;
+  beforeAll(async () => {
+    server = await serveDist();
+    running.origin = server.origin;
+    running.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await running.browser?.close();
+    await server?.close();
+  });
+  return running;
 }

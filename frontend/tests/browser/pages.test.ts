@@ -1,30 +1,18 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createFakeBackend } from '../../src/testing/fakeBackend';
 import { createPreviewBackend } from '../../src/testing/preview';
 import type { Rechteck } from '../../src/lib/types';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactPath, DIST, launchChromium, openWithBackend, serveDist } from './harness';
+import { artifactPath, DIST, openWithBackend, servedPages } from './harness';
 
-let server: Awaited<ReturnType<typeof serveDist>>;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedPages();
 
 describe('built pages in Chromium', () => {
   it('renders the main window without console errors', async () => {
     const backend = createPreviewBackend();
-    const { page, problems } = await openWithBackend(browser, backend);
-    await page.goto(`${server.origin}/index.html`);
+    const { page, problems } = await openWithBackend(served.browser, backend);
+    await page.goto(`${served.origin}/index.html`);
 
     await page.getByRole('navigation', { name: 'Bereiche' }).waitFor();
     await page.getByText('Neue Fassung').waitFor();
@@ -60,8 +48,8 @@ describe('built pages in Chromium', () => {
 
   it('opens the edit card for a request and drops it on Escape', async () => {
     const backend = createFakeBackend();
-    const { page, problems } = await openWithBackend(browser, backend, { width: 300, height: 196 });
-    await page.goto(`${server.origin}/bearbeiten.html`);
+    const { page, problems } = await openWithBackend(served.browser, backend, { width: 300, height: 196 });
+    await page.goto(`${served.origin}/bearbeiten.html`);
     // The page shows nothing before its first request; send it until the page has subscribed.
     const dialog = page.getByRole('dialog', { name: 'Bearbeiten' });
     await expect
@@ -88,8 +76,8 @@ describe('built pages in Chromium', () => {
     const zoneAt = async (barScale: number) => {
       const backend = createFakeBackend({ settings: (s) => ({ ...s, appearance: { ...s.appearance, barScale } }) });
       backend.respond('get_session_state', () => 'recording');
-      const { page, problems } = await openWithBackend(browser, backend, { width: 520, height: 110 });
-      await page.goto(`${server.origin}/voicebar.html`);
+      const { page, problems } = await openWithBackend(served.browser, backend, { width: 520, height: 110 });
+      await page.goto(`${served.origin}/voicebar.html`);
       await page.getByRole('button', { name: 'Fertig' }).waitFor();
       // The appearance arrives after the first render: wait for its answer, then for two frames.
       await expect.poll(() => backend.callsOf('get_settings').length).toBeGreaterThan(0);

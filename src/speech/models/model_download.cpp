@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/text.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
 #include "speech/file_hash.hpp"
@@ -150,6 +152,13 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
 }
 
 }  // namespace
+
+std::string model_host_from_environment() {
+  const char* value = std::getenv(kModelHostVariable);
+  auto host = trim(value ? std::string_view(value) : std::string_view());
+  while (host.ends_with('/')) host.remove_suffix(1);
+  return std::string(host.empty() ? kModelHost : host);
+}
 
 std::string model_download_url(std::string_view model_host, const ModelEntry& entry) {
   return std::string(model_host) + "/" + entry.repo + "/resolve/" + entry.revision + "/" + entry.file_name;

@@ -19,6 +19,13 @@ namespace zarvo::speech::models {
 
 inline constexpr std::string_view kModelHost = "https://huggingface.co";
 inline constexpr std::string_view kModelUserAgent = "Zarvo Dedev/0.1.6";
+// Hugging Face's own tools read their host from this variable; a mirror or a
+// local server set there serves the models of this program as well.
+inline constexpr const char* kModelHostVariable = "HF_ENDPOINT";
+
+// The host from `kModelHostVariable` when it is set and not blank, without
+// trailing slashes; otherwise `kModelHost`.
+std::string model_host_from_environment();
 
 // `model_host` + "/" + repo + "/resolve/" + revision + "/" + file name.
 std::string model_download_url(std::string_view model_host, const ModelEntry& entry);

@@ -44,7 +44,7 @@ export function CommitSlider({
         onKeyUp={commit}
         onBlur={commit}
       />
-      <span className="w-[44px] text-right tabular-nums text-zinc-300">{format(draft)}</span>
+      <span className="min-w-[44px] whitespace-nowrap text-right tabular-nums text-zinc-300">{format(draft)}</span>
     </div>
   );
 }

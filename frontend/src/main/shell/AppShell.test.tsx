@@ -240,14 +240,20 @@ describe('add-on page', () => {
   });
 });
 
-describe('placeholder pages', () => {
-  it('stand in for the pages that are not built yet', async () => {
+describe('page routing', () => {
+  it.each([
+    ['Stimme', 'Das Mikrofon und wann eine Aufnahme endet.'],
+    ['Modelle', 'Rechenpfad dieser Fassung: CPU'],
+    ['Einstellungen', 'Name, Startverhalten und Benachrichtigungen.'],
+  ])('shows the real %s page', async (label, description) => {
     fakeBackend();
     showShell();
-    await userEvent.click(screen.getByRole('button', { name: 'Modelle' }));
-    expect(screen.getByRole('heading', { name: 'Modelle' })).toBeInTheDocument();
-    expect(screen.getByText('Noch nicht gestaltet.')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Modelle' })).toHaveAttribute('aria-current', 'page');
+    await userEvent.click(screen.getByRole('button', { name: label }));
+    await settle();
+    expect(screen.getByRole('heading', { level: 1, name: label })).toBeInTheDocument();
+    expect(screen.getByText(description)).toBeInTheDocument();
+    expect(screen.queryByText('Noch nicht gestaltet.')).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: label })).toHaveAttribute('aria-current', 'page');
   });
 });
 

@@ -1,8 +1,9 @@
-import { X } from 'lucide-react';
+import { TriangleAlert, X } from 'lucide-react';
 import { appStore, useAppStore } from '../../lib/appStore';
 import { cn } from '../../lib/cn';
 
-export function ErrorBanner() {
+/** The store's error; `triangle` marks it with a warning sign instead of the dot. */
+export function ErrorBanner({ triangle }: { triangle?: boolean }) {
   const error = useAppStore((s) => s.error);
   if (!error) return null;
   return (
@@ -13,10 +14,18 @@ export function ErrorBanner() {
         error.recoverable ? 'karte-hinweis' : 'karte-fehler',
       )}
     >
-      <span
-        aria-hidden
-        className={cn('mt-1.5 h-1.5 w-1.5 shrink-0 rounded-full', error.recoverable ? 'bg-amber-400' : 'bg-rose-400')}
-      />
+      {triangle ? (
+        <TriangleAlert
+          size={14}
+          aria-hidden
+          className={cn('mt-0.5 shrink-0', error.recoverable ? 'text-amber-400' : 'text-rose-400')}
+        />
+      ) : (
+        <span
+          aria-hidden
+          className={cn('mt-1.5 h-1.5 w-1.5 shrink-0 rounded-full', error.recoverable ? 'bg-amber-400' : 'bg-rose-400')}
+        />
+      )}
       <div className="min-w-0 flex-1">
         <div className="text-[12px] font-medium break-words text-zinc-100">{error.message}</div>
         {error.hint && <div className="mt-0.5 text-[11px] text-zinc-400">{error.hint}</div>}

@@ -101,8 +101,8 @@ export function Sidebar() {
                   key={id}
                   entryRef={refFor(id)}
                   current={page === id}
-                  dimmed={!entry.built}
-                  title={entry.built ? entry.label : `${entry.label} — noch nicht gestaltet`}
+                  dimmed={false}
+                  title={entry.label}
                   icon={<Icon size={17} strokeWidth={1.8} aria-hidden />}
                   label={entry.label}
                   onClick={() => navStore.setPage(id)}

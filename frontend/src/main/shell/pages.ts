@@ -14,19 +14,18 @@ export interface PageEntry {
   id: string;
   label: string;
   icon: LucideIcon;
-  built: boolean;
   versteckt: boolean;
 }
 
 export const PAGES: PageEntry[] = [
-  { id: 'dashboard', label: 'Dashboard', icon: LayoutDashboard, built: true, versteckt: false },
-  { id: 'voice', label: 'Stimme', icon: Mic, built: true, versteckt: false },
-  { id: 'ai', label: 'KI', icon: Sparkles, built: true, versteckt: false },
-  { id: 'integrations', label: 'Integrationen', icon: Plug, built: true, versteckt: false },
-  { id: 'appearance', label: 'Darstellung', icon: Palette, built: true, versteckt: false },
-  { id: 'models', label: 'Modelle', icon: Boxes, built: true, versteckt: false },
-  { id: 'settings', label: 'Einstellungen', icon: Settings, built: true, versteckt: false },
-  { id: 'diagnostics', label: 'Diagnose', icon: Stethoscope, built: true, versteckt: true },
+  { id: 'dashboard', label: 'Dashboard', icon: LayoutDashboard, versteckt: false },
+  { id: 'voice', label: 'Stimme', icon: Mic, versteckt: false },
+  { id: 'ai', label: 'KI', icon: Sparkles, versteckt: false },
+  { id: 'integrations', label: 'Integrationen', icon: Plug, versteckt: false },
+  { id: 'appearance', label: 'Darstellung', icon: Palette, versteckt: false },
+  { id: 'models', label: 'Modelle', icon: Boxes, versteckt: false },
+  { id: 'settings', label: 'Einstellungen', icon: Settings, versteckt: false },
+  { id: 'diagnostics', label: 'Diagnose', icon: Stethoscope, versteckt: true },
 ];
 
 export const PAGE_GROUPS: { titel: string; seiten: string[] }[] = [

@@ -1,0 +1,86 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it } from 'vitest';
+import { fakeBackend, settle, startStore } from '../../../../tests/fake';
+import { appStore } from '../../../lib/appStore';
+import { addon } from '../../../testing/records';
+import { IntegrationsPage } from './IntegrationsPage';
+
+async function open(options?: Parameters<typeof fakeBackend>[0]) {
+  const backend = fakeBackend(options);
+  await startStore();
+  render(<IntegrationsPage />);
+  await settle();
+  return backend;
+}
+const stored = () => appStore.getState().settings!;
+
+describe('IntegrationsPage', () => {
+  it('appends snippets once when switched on, off and on again', async () => {
+    await open();
+    const toggle = screen.getByRole('switch', { name: 'Textbausteine' });
+    await userEvent.click(toggle);
+    await settle();
+    await userEvent.click(toggle);
+    await settle();
+    await userEvent.click(toggle);
+    await settle();
+    expect(stored().integrations.enabled).toEqual(['snippets']);
+  });
+
+  it('saves snippets while the integration is off, and restores a keyword left blank', async () => {
+    const backend = await open();
+    await userEvent.click(screen.getByRole('button', { name: 'Textbausteine konfigurieren' }));
+    expect(screen.getByText('Die Integration ist ausgeschaltet.')).toBeInTheDocument();
+    await userEvent.type(screen.getByRole('textbox', { name: 'Neues Stichwort' }), ' Mail ');
+    await userEvent.type(screen.getByRole('textbox', { name: 'Neuer Text' }), 'alex@beispiel.de');
+    await userEvent.click(screen.getByRole('button', { name: 'Hinzufügen' }));
+    await settle();
+    expect(stored().integrations.snippets).toEqual([{ keyword: 'Mail', text: 'alex@beispiel.de' }]);
+
+    const saves = backend.callsOf('save_settings').length;
+    const keyword = screen.getByRole('textbox', { name: 'Stichwort „Mail“' });
+    await userEvent.clear(keyword);
+    await userEvent.type(keyword, '   ');
+    await userEvent.tab();
+    await settle();
+    expect(keyword).toHaveValue('Mail');
+    expect(backend.callsOf('save_settings')).toHaveLength(saves);
+  });
+
+  it('keeps "Freigeben" disabled with an application id but no client secret', async () => {
+    await open({
+      settings: (s) => ({ ...s, discord: { ...s.discord, muteVia: 'rpc', rpcApplicationId: '123456789012345678' } }),
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Discord konfigurieren' }));
+    expect(screen.getByRole('button', { name: 'Freigeben' })).toBeDisabled();
+  });
+
+  it('shows an add-on that sees dictations with its badge and does not list it twice when switched on', async () => {
+    await open({
+      addons: [addon('notizen', 'Notizen', { enabled: true })],
+      settings: (s) => ({ ...s, addons: { ...s.addons, enabled: ['notizen'] } }),
+    });
+    expect(screen.getByRole('img', { name: 'Sieht deine Diktate' })).toBeInTheDocument();
+    expect(screen.getByText('Was rund um ein Diktat sonst noch geschieht. 1 von 5 aktiv.')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Notizen konfigurieren' }));
+    const card = screen.getByRole('button', { name: 'Notizen zuklappen' }).closest('.karte') as HTMLElement;
+    expect(within(card).getByText('Von Hand abgelegt — dafür gibt es keine Aktualisierung.')).toBeInTheDocument();
+  });
+
+  it('does nothing for a blank source and shows an install failure under the input', async () => {
+    const backend = await open();
+    await userEvent.click(screen.getByRole('button', { name: 'Add-ons' }));
+    const input = screen.getByRole('textbox', { name: 'Quelle des Add-ons' });
+    await userEvent.type(input, '   ');
+    expect(screen.getByRole('button', { name: 'Installieren' })).toBeDisabled();
+    await userEvent.type(input, '{Enter}');
+    expect(backend.callsOf('install_addon')).toHaveLength(0);
+    await userEvent.clear(input);
+    await userEvent.type(input, ' kaputt {Enter}');
+    await settle();
+    expect(backend.callsOf('install_addon')[0].args).toEqual({ source: 'kaputt' });
+    expect(screen.getByText('Diese Quelle ist ungültig.')).toBeInTheDocument();
+    expect(input).toHaveValue(' kaputt ');
+  });
+});

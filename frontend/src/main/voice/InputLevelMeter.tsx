@@ -1,0 +1,44 @@
+import { useRef } from 'react';
+import { onMonitorLevel } from '../../lib/bridge/events';
+import { cn } from '../../lib/cn';
+import { useSubscription } from '../../lib/useSubscription';
+
+const UNLIT = 'rgba(255,255,255,0.12)';
+
+/** The colour of every segment for one level: green, the last five yellow, the last two red. */
+export function segmentColours(level: number, count: number): string[] {
+  const lit = Math.round(Math.min(1, Math.max(0, level)) * count);
+  return Array.from({ length: count }, (_, i) => {
+    if (i >= lit) return UNLIT;
+    if (i > count - 3) return '#ff453a';
+    if (i > count - 6) return '#ffd60a';
+    return '#30d158';
+  });
+}
+
+/** The input level of the listen-in monitor; the segments are coloured directly, without a render per event. */
+export function InputLevelMeter({ count = 16, className }: { count?: number; className?: string }) {
+  const segments = useRef<(HTMLSpanElement | null)[]>([]);
+  useSubscription(() =>
+    onMonitorLevel((level) => {
+      segmentColours(Number(level) || 0, count).forEach((colour, i) => {
+        const segment = segments.current[i];
+        if (segment) segment.style.background = colour;
+      });
+    }),
+  );
+  return (
+    <div role="meter" aria-label="Eingangspegel" aria-valuemin={0} aria-valuemax={1} className={cn('flex h-3 items-stretch gap-[3px]', className)}>
+      {Array.from({ length: count }, (_, i) => (
+        <span
+          key={i}
+          ref={(element) => {
+            segments.current[i] = element;
+          }}
+          className="min-w-[3px] flex-1 rounded-[2px]"
+          style={{ background: UNLIT }}
+        />
+      ))}
+    </div>
+  );
+}

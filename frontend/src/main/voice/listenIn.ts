@@ -1,0 +1,25 @@
+import { useEffect } from 'react';
+import { startInputMonitor, stopInputMonitor } from '../../lib/bridge/commands';
+
+/**
+ * Runs the listen-in monitor on `device` (null: the default input) while `on`.
+ * Switching off, another device or leaving stops it; a stop that overtakes its
+ * start is sent once more after the start has answered, so a late start can
+ * never leave the microphone open.
+ */
+export function useListenIn(device: string | null, on: boolean) {
+  useEffect(() => {
+    if (!on) return;
+    let stopped = false;
+    const stop = () => void stopInputMonitor().catch(() => {});
+    startInputMonitor(device)
+      .catch(() => {})
+      .finally(() => {
+        if (stopped) stop();
+      });
+    return () => {
+      stopped = true;
+      stop();
+    };
+  }, [device, on]);
+}
