@@ -6,8 +6,8 @@ SessionWorld::SessionWorld() : app_state(std::make_shared<core::AppState>(core::
   desktop->app_state = app_state;
 }
 
-std::shared_ptr<session::SessionServices> SessionWorld::services() {
-  auto s = std::make_shared<session::SessionServices>();
+std::shared_ptr<zarvo::session::SessionServices> SessionWorld::services() {
+  auto s = std::make_shared<zarvo::session::SessionServices>();
   s->executor = io.get_executor();
   s->clock = clock;
   s->app_state = app_state;

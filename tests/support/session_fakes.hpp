@@ -18,7 +18,7 @@
 
 namespace zarvo::testing::session {
 
-class FakeCapture final : public session::Capture {
+class FakeCapture final : public zarvo::session::Capture {
  public:
   explicit FakeCapture(std::string device, std::shared_ptr<std::deque<std::vector<float>>> batches)
       : device_(std::move(device)), batches_(std::move(batches)) {}
@@ -43,51 +43,51 @@ class FakeCapture final : public session::Capture {
   std::shared_ptr<std::deque<std::vector<float>>> batches_;
 };
 
-class FakeAudio final : public session::AudioInput {
+class FakeAudio final : public zarvo::session::AudioInput {
  public:
-  Result<std::unique_ptr<session::Capture>> start_capture(std::optional<std::string> device, float) override {
+  Result<std::unique_ptr<zarvo::session::Capture>> start_capture(std::optional<std::string> device, float) override {
     requested.push_back(device);
     if (device && !devices_present) return fail(AppError(ErrorKind::input_device_unavailable, *device));
     if (!default_present) return fail(AppError(ErrorKind::no_input_device));
     return std::make_unique<FakeCapture>(device.value_or("Standard"), batches);
   }
-  void play_signal_tone(session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
+  void play_signal_tone(zarvo::session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
 
   // Samples the next drains deliver, one batch per drain.
   std::shared_ptr<std::deque<std::vector<float>>> batches = std::make_shared<std::deque<std::vector<float>>>();
   bool devices_present = true;
   bool default_present = true;
   std::vector<std::optional<std::string>> requested;
-  std::vector<session::Tone> tones;
+  std::vector<zarvo::session::Tone> tones;
 };
 
-class FakeRecognizer final : public session::Recognizer {
+class FakeRecognizer final : public zarvo::session::Recognizer {
  public:
-  asio::awaitable<Result<session::Transcription>> transcribe(session::Samples samples, core::Settings,
+  asio::awaitable<Result<zarvo::session::Transcription>> transcribe(zarvo::session::Samples samples, core::Settings,
                                                                    CancelToken cancel) override {
     calls.push_back(samples->size());
     if (works_until_cancelled) co_await runtime::wait_cancelled(cancel);
     if (cancel.is_cancelled()) co_return fail(AppError::cancelled());
     co_return result;
   }
-  Result<session::Transcription> result = session::Transcription{"Hallo Welt.", "de"};
+  Result<zarvo::session::Transcription> result = zarvo::session::Transcription{"Hallo Welt.", "de"};
   bool works_until_cancelled = false;
   std::vector<std::size_t> calls;
 };
 
-class FakeVad final : public session::VoiceActivityModel {
+class FakeVad final : public zarvo::session::VoiceActivityModel {
  public:
-  Result<std::optional<session::SpeechRange>> detect(std::span<const float>, float) override { return range; }
-  Result<std::optional<session::SpeechRange>> range = std::nullopt;
+  Result<std::optional<zarvo::session::SpeechRange>> detect(std::span<const float>, float) override { return range; }
+  Result<std::optional<zarvo::session::SpeechRange>> range = std::nullopt;
 };
 
-class FakeSpeech final : public session::SpeechEngine {
+class FakeSpeech final : public zarvo::session::SpeechEngine {
  public:
-  asio::awaitable<Result<std::shared_ptr<session::Recognizer>>> load_recognizer(core::Settings) override {
+  asio::awaitable<Result<std::shared_ptr<zarvo::session::Recognizer>>> load_recognizer(core::Settings) override {
     if (load_error) co_return fail(*load_error);
-    co_return std::shared_ptr<session::Recognizer>(recognizer);
+    co_return std::shared_ptr<zarvo::session::Recognizer>(recognizer);
   }
-  asio::awaitable<std::shared_ptr<session::VoiceActivityModel>> load_vad_model(core::Settings) override {
+  asio::awaitable<std::shared_ptr<zarvo::session::VoiceActivityModel>> load_vad_model(core::Settings) override {
     co_return vad;
   }
   bool unload_if_idle(const core::Settings&) override { return false; }
@@ -200,7 +200,7 @@ class FakeAddons final : public addons::AddonEvents {
   std::vector<std::string> delivered;
 };
 
-class FakeDesktop final : public session::SessionDesktop {
+class FakeDesktop final : public zarvo::session::SessionDesktop {
  public:
   std::optional<core::TargetWindow> capture_target() override { return target; }
   Result<void> bring_to_front(const core::TargetWindow&) override { return {}; }
@@ -232,7 +232,7 @@ class FakeErrorCounts final : public telemetry::ErrorCounts {
 struct SessionWorld {
   SessionWorld();
 
-  std::shared_ptr<session::SessionServices> services();
+  std::shared_ptr<zarvo::session::SessionServices> services();
   void run() {
     io.restart();
     io.run();
