@@ -43,7 +43,7 @@ class DesktopSessionTest : public ::testing::Test {
       std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
   std::shared_ptr<platform::fake::FakePointerMonitors> screens =
       std::make_shared<platform::fake::FakePointerMonitors>();
-  std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(default_settings());
+  std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
   DesktopSession session{runtime.executor(), parts(),
                          core::ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
@@ -65,13 +65,13 @@ TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
   const auto target = session.capture_target();
   ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::recording));
   ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::processing));
-  EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), "gedit");
+  EXPECT_EQ(testing::run_task(runtime, session.insert_text(core::default_settings(), "Hallo", target)), "gedit");
   EXPECT_EQ(state->session_status.read().state, core::SessionState::inserting);
   EXPECT_FALSE(fake->batches().empty());
 
   fake->windows.set_foreground(std::nullopt);
   state->session_status.write([](core::SessionStatus& status) { status.state = core::SessionState::processing; });
-  EXPECT_EQ(testing::run_task(runtime, session.insert_text(default_settings(), "Hallo", target)), std::nullopt);
+  EXPECT_EQ(testing::run_task(runtime, session.insert_text(core::default_settings(), "Hallo", target)), std::nullopt);
   EXPECT_EQ(events->named("error").size(), 1U);
 }
 

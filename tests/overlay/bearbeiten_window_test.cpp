@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "base/log_targets.hpp"
 #include "input/insertion_fixture.hpp"
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
@@ -41,6 +40,9 @@ TEST(HideBearbeitenWindow, AMissingWindowIsNothingToHide) {
   hide_bearbeiten_window(desktop);
   EXPECT_TRUE(capture.records().empty());
 }
+
+constexpr std::string_view kWindowLog = "zarvo_voice_lib::overlay::bearbeiten";
+constexpr std::string_view kSessionLog = "zarvo_voice_lib::core::session";
 
 // The edit key went down over a program with a selection; the pointer is on
 // the primary monitor unless a test moves it.
@@ -135,7 +137,7 @@ TEST_F(OpenBearbeitenWindowTest, AMissingWindowKeepsTheRequestAndShowsNothing) {
   desktop = std::make_shared<platform::FakeDesktop>(std::vector<platform::WindowConfig>{}, lib::window_permissions());
   open(gedit);
   EXPECT_TRUE(state->bearbeiten.copy());
-  EXPECT_EQ(logs.with_message("Fenster „bearbeiten“ fehlt in der Konfiguration", kBearbeitenLogTarget).size(), 1U);
+  EXPECT_EQ(logs.with_message("Fenster „bearbeiten“ fehlt in der Konfiguration", kWindowLog).size(), 1U);
   EXPECT_TRUE(opened_events().empty());
 }
 
@@ -153,7 +155,7 @@ TEST_F(OpenBearbeitenWindowTest, EachFailingWindowStepLogsOnceAndTheLaterStepsSt
     desktop->inject_failure(operation, "kaputt");
     log::LogCapture capture;
     open(gedit);
-    const auto warned = capture.with_message(message, kBearbeitenLogTarget);
+    const auto warned = capture.with_message(message, kWindowLog);
     ASSERT_EQ(warned.size(), 1U) << operation;
     EXPECT_EQ(warned[0].level, log::Level::warn) << operation;
     EXPECT_EQ(opened_events().size(), operation == "emit" ? 0U : 1U) << operation;
@@ -164,10 +166,10 @@ TEST_F(OpenBearbeitenWindowTest, EachFailingWindowStepLogsOnceAndTheLaterStepsSt
 TEST_F(OpenBearbeitenWindowTest, WithoutPointerOrMonitorTheWindowKeepsItsPlace) {
   screens->set_pointer(std::nullopt);
   open(gedit);
-  EXPECT_EQ(logs.with_message("Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz", kBearbeitenLogTarget).size(), 1U);
+  EXPECT_EQ(logs.with_message("Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz", kWindowLog).size(), 1U);
   screens->set_pointer(platform::PointerPosition{5000, 5000});
   open(gedit);
-  EXPECT_EQ(logs.with_message("Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz", kBearbeitenLogTarget).size(),
+  EXPECT_EQ(logs.with_message("Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz", kWindowLog).size(),
             1U);
   EXPECT_EQ(window()->position, (platform::LogicalPosition{}));
   EXPECT_TRUE(window()->visible);
