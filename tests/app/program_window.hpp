@@ -1,5 +1,6 @@
 #pragma once
-// Finding the program's windows on the test display and taking their picture.
+// Finding the program's windows on the test's X display, taking their
+// picture and clicking into them, as a user would.
 
 #include <chrono>
 #include <filesystem>
@@ -41,7 +42,13 @@ inline bool save_screenshot(unsigned long window, const std::filesystem::path& f
   return std::filesystem::exists(file);
 }
 
-// Where screenshots of the program go, next to the build folders.
+// A left click at a point of the window, in its own coordinates.
+inline void click_in_window(unsigned long window, int x, int y) {
+  run_output("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+             std::to_string(y) + " click 1");
+}
+
+// The folder the pictures of the program go to, next to the build folders.
 inline std::filesystem::path artifact_path(const std::string& name) {
   const auto folder = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts";
   std::filesystem::create_directories(folder);

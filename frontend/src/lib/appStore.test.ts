@@ -124,9 +124,11 @@ describe('loadAiModels and loadCodexLimits', () => {
 
   it('keeps the old items on failure, marks the attempt and hands the error to the caller', async () => {
     const backend = fakeBackend();
+    backend.respond('list_openai_models', () => [{ id: 'eigenes-modell', displayName: 'Eigenes Modell', description: '' }]);
     await appStore.loadAiModels('openai_compatible');
     backend.fail('list_openai_models', ipcError('gemini_unreachable', 'Nicht erreichbar'));
     const items = appStore.getState().aiModels.openai_compatible.items;
+    expect(items.map((m) => m.id)).toEqual(['eigenes-modell']);
     const failure = await appStore.loadAiModels('openai_compatible', { force: true }).catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(IpcError);
     expect(failure).toMatchObject({ kind: 'gemini_unreachable' });

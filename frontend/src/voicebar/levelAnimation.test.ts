@@ -49,8 +49,13 @@ describe('barLength', () => {
 });
 
 describe('simulatedLevel', () => {
-  it('stays between 0 and 1', () => {
-    expect(simulatedLevel(Math.PI / 11, 0.999)).toBeLessThanOrEqual(1);
-    expect(simulatedLevel((3 * Math.PI) / 11, 0)).toBeCloseTo(0);
+  it('spans 0 to 1 over a cycle, the random part scaling the peak, and never leaves that range', () => {
+    const levels: number[] = [];
+    for (let step = 0; step <= 240; step++) for (const random of [0, 0.5, 1]) levels.push(simulatedLevel(step * 0.01, random));
+    expect(Math.min(...levels)).toBeGreaterThanOrEqual(0);
+    expect(Math.max(...levels)).toBeLessThanOrEqual(1);
+    expect(simulatedLevel(Math.PI / 11, 1)).toBeCloseTo(1, 6);
+    expect(simulatedLevel(Math.PI / 11, 0)).toBeCloseTo(0.55, 6);
+    expect(simulatedLevel((3 * Math.PI) / 11, 1)).toBeCloseTo(0, 6);
   });
 });

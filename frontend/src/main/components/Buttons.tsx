@@ -17,23 +17,7 @@ function ButtonIcon({ icon: Icon, busy, size }: { icon?: LucideIcon; busy?: bool
   return Icon ? <Icon size={size} strokeWidth={1.9} aria-hidden /> : null;
 }
 
-export function ActionButton({ label, icon, busy, disabled, onClick, ariaLabel, title }: ButtonProps) {
-  return (
-    <button
-      type="button"
-      onClick={onClick}
-      disabled={busy || disabled}
-      aria-label={ariaLabel}
-      title={title}
-      className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-[7px] border border-white/15 px-2.5 text-[12px] font-medium text-zinc-100 hover:bg-white/8 disabled:cursor-not-allowed disabled:opacity-50"
-    >
-      <ButtonIcon icon={icon} busy={busy} size={13} />
-      {label}
-    </button>
-  );
-}
-
-export function SmallButton({
+function BaseButton({
   label,
   icon,
   busy,
@@ -41,8 +25,9 @@ export function SmallButton({
   onClick,
   ariaLabel,
   title,
-  tone = 'default',
-}: ButtonProps & { tone?: 'default' | 'danger' }) {
+  className,
+  iconSize,
+}: ButtonProps & { className: string; iconSize: number }) {
   return (
     <button
       type="button"
@@ -50,15 +35,35 @@ export function SmallButton({
       disabled={busy || disabled}
       aria-label={ariaLabel}
       title={title}
+      className={cn('inline-flex shrink-0 items-center font-medium disabled:cursor-not-allowed disabled:opacity-50', className)}
+    >
+      <ButtonIcon icon={icon} busy={busy} size={iconSize} />
+      {label}
+    </button>
+  );
+}
+
+export function ActionButton(props: ButtonProps) {
+  return (
+    <BaseButton
+      {...props}
+      iconSize={13}
+      className="h-7 gap-1.5 rounded-[7px] border border-white/15 px-2.5 text-[12px] text-zinc-100 hover:bg-white/8"
+    />
+  );
+}
+
+export function SmallButton({ tone = 'default', ...props }: ButtonProps & { tone?: 'default' | 'danger' }) {
+  return (
+    <BaseButton
+      {...props}
+      iconSize={12}
       className={cn(
-        'inline-flex h-6 shrink-0 items-center gap-1 rounded-md border px-2 text-[11px] font-medium disabled:cursor-not-allowed disabled:opacity-50',
+        'h-6 gap-1 rounded-md border px-2 text-[11px]',
         tone === 'danger'
           ? 'border-rose-400/25 bg-rose-400/8 text-rose-300 hover:bg-rose-400/15'
           : 'border-white/12 text-zinc-200 hover:bg-white/8',
       )}
-    >
-      <ButtonIcon icon={icon} busy={busy} size={12} />
-      {label}
-    </button>
+    />
   );
 }

@@ -7,17 +7,20 @@ export function InlineProgress({
   progress,
   onCancel,
   cancelLabel,
+  tooltip,
 }: {
   progress: ModelProgress;
   onCancel: () => void;
   cancelLabel: string;
+  /** Instead of the phase and the bytes. */
+  tooltip?: string;
 }) {
   const fraction = progressFraction(progress);
   return (
     <div className="flex items-center gap-2.5">
       <span
         className="w-9 text-right text-[12px] tabular-nums text-zinc-300"
-        title={`${progressPhaseText(progress)} · ${progressBytesText(progress)}`}
+        title={tooltip ?? `${progressPhaseText(progress)} · ${progressBytesText(progress)}`}
       >
         {Math.round(fraction * 100)}%
       </span>

@@ -111,7 +111,7 @@ function NachbessernEntry() {
               Als Text
             </ActionButton>
             <form
-              className="flex min-w-0 flex-1 gap-2"
+              className="flex min-w-0 basis-full gap-2"
               onSubmit={(e) => {
                 e.preventDefault();
                 if (!busy && anweisung.trim()) void run('Befehl');

@@ -35,15 +35,15 @@ export function UpdateNotice() {
   };
 
   return (
-    <div title={tooltip} className="karte flex h-[34px] items-center gap-1 whitespace-nowrap px-2 text-[11px]">
+    <div title={tooltip} className="karte flex h-[34px] items-center gap-0.5 whitespace-nowrap px-1.5 text-[11px]">
       <Download size={13} strokeWidth={1.8} className="shrink-0 text-zinc-300" aria-hidden />
       <span className="shrink-0 font-medium text-zinc-100">Neue Fassung</span>
-      <span className="min-w-0 truncate text-zinc-500">v{version}</span>
+      <span className="shrink-0 text-zinc-500">v{version}</span>
       <button
         type="button"
         onClick={load}
         disabled={busy}
-        className="ml-auto shrink-0 rounded px-1 font-medium text-zinc-100 underline-offset-2 hover:underline disabled:opacity-60"
+        className="ml-auto shrink-0 rounded px-0.5 font-medium text-zinc-100 underline-offset-2 hover:underline disabled:opacity-60"
       >
         {busy ? 'Lädt …' : 'Laden'}
       </button>
@@ -51,7 +51,7 @@ export function UpdateNotice() {
         type="button"
         aria-label="Hinweis auf diese Fassung ausblenden"
         onClick={dismiss}
-        className="grid h-4 w-4 shrink-0 place-items-center rounded text-zinc-500 hover:bg-white/8 hover:text-zinc-200"
+        className="grid h-4 w-3.5 shrink-0 place-items-center rounded text-zinc-500 hover:bg-white/8 hover:text-zinc-200"
       >
         <X size={12} aria-hidden />
       </button>

@@ -1,4 +1,4 @@
-import { Check, Download, LoaderCircle, RefreshCw, Trash2, X } from 'lucide-react';
+import { Check, Download, LoaderCircle, RefreshCw, Trash2 } from 'lucide-react';
 import type { KeyboardEvent } from 'react';
 import { useAppStore } from '../../../lib/appStore';
 import {
@@ -13,30 +13,9 @@ import { cn } from '../../../lib/cn';
 import type { ModelProgress } from '../../../lib/types';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
 import { Card } from '../../components/Card';
-import { ProgressBar } from '../../components/ProgressBar';
-import { progressBytesText, progressFraction, type ModelChoice, type ModelZeile, type PfadReiter } from '../../models/modelLogic';
+import { InlineProgress } from '../../models/InlineProgress';
+import { progressBytesText, type ModelChoice, type ModelZeile, type PfadReiter } from '../../models/modelLogic';
 import { useModelAction } from '../../models/useModelAction';
-
-function RowProgress({ progress, onCancel }: { progress: ModelProgress; onCancel: () => void }) {
-  const fraction = progressFraction(progress);
-  return (
-    <>
-      <span className="w-9 text-right text-[12px] tabular-nums text-zinc-300" title={progressBytesText(progress)}>
-        {Math.round(fraction * 100)}%
-      </span>
-      <ProgressBar className="w-[90px]" fraction={fraction} verifying={progress.phase === 'verifying'} />
-      <button
-        type="button"
-        aria-label="Download abbrechen"
-        title="Download abbrechen"
-        onClick={onCancel}
-        className="grid h-7 w-7 place-items-center rounded-[7px] border border-white/12 text-zinc-400 hover:text-zinc-100"
-      >
-        <X size={13} aria-hidden />
-      </button>
-    </>
-  );
-}
 
 function ModelChoiceRow({
   zeile,
@@ -92,7 +71,12 @@ function ModelChoiceRow({
       </div>
       <div className="flex shrink-0 items-center gap-2" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
         {progress ? (
-          <RowProgress progress={progress} onCancel={() => void cancelModelDownload().catch(() => {})} />
+          <InlineProgress
+            progress={progress}
+            tooltip={progressBytesText(progress)}
+            cancelLabel="Download abbrechen"
+            onCancel={() => void cancelModelDownload().catch(() => {})}
+          />
         ) : (
           <>
             {zeile.zustand && (

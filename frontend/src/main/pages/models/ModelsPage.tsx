@@ -1,8 +1,9 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useAppStore } from '../../../lib/appStore';
 import { getHardware } from '../../../lib/bridge/commands';
 import { cn } from '../../../lib/cn';
 import type { CudaStatus, EngineStatus, HardwareInfo, Settings } from '../../../lib/types';
+import { useFetchOnShow } from '../../../lib/useFetchOnShow';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
 import { CommitSlider } from '../../components/CommitSlider';
 import { PageHeader } from '../../components/PageHeader';
@@ -41,29 +42,13 @@ export function EngineStatusPill({ engine }: { engine: EngineStatus | null }) {
   );
 }
 
-/** The page-local hardware report; an answer after the page was left is dropped. */
-function useHardware() {
-  const [hardware, setHardware] = useState<HardwareInfo | null>(null);
-  useEffect(() => {
-    let gone = false;
-    getHardware().then(
-      (report) => !gone && setHardware(report),
-      () => {},
-    );
-    return () => {
-      gone = true;
-    };
-  }, []);
-  return hardware;
-}
-
 export function ModelsPage() {
   const settings = useAppStore((s) => s.settings);
   const appInfo = useAppStore((s) => s.appInfo);
   const engine = useAppStore((s) => s.engineStatus);
   const models = useAppStore((s) => s.models);
   const { patch } = useSettingsPatch();
-  const hardware = useHardware();
+  const hardware = useFetchOnShow<HardwareInfo | null>(getHardware, null);
   const [cuda, setCuda] = useState<CudaStatus | null>(null);
 
   const compiled = appInfo?.compiledBackend ?? engine?.compiledBackend ?? null;

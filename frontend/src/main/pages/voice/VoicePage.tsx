@@ -5,6 +5,7 @@ import { getAudioDevices, playSignalToneSet } from '../../../lib/bridge/commands
 import { cn } from '../../../lib/cn';
 import { navStore } from '../../../lib/navStore';
 import type { AudioDevice, Settings } from '../../../lib/types';
+import { useFetchOnShow } from '../../../lib/useFetchOnShow';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
 import { ActionButton } from '../../components/Buttons';
 import { CommitSlider } from '../../components/CommitSlider';
@@ -16,26 +17,11 @@ import { InputLevelMeter } from '../../voice/InputLevelMeter';
 import { useListenIn } from '../../voice/listenIn';
 import { deviceOptions, percentText, secondsText, TONE_SETS, toggleStartPossible } from './voiceRules';
 
-function useDevices() {
-  const [devices, setDevices] = useState<AudioDevice[]>([]);
-  useEffect(() => {
-    let gone = false;
-    getAudioDevices().then(
-      (list) => !gone && setDevices(list),
-      () => {},
-    );
-    return () => {
-      gone = true;
-    };
-  }, []);
-  return devices;
-}
-
 export function VoicePage() {
   const settings = useAppStore((s) => s.settings);
   const sessionState = useAppStore((s) => s.sessionState);
   const { patch } = useSettingsPatch();
-  const devices = useDevices();
+  const devices = useFetchOnShow<AudioDevice[]>(getAudioDevices, []);
   const [listening, setListening] = useState(false);
   const device = settings?.audio.inputDevice ?? null;
   useListenIn(device, listening);
