@@ -2,7 +2,7 @@
 # front-end files built into the library.
 
 pkg_check_modules(ZARVO_SHELL REQUIRED IMPORTED_TARGET
-  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 libnotify)
+  gtk+-3.0 webkit2gtk-4.1 dbusmenu-glib-0.4 libnotify)
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(zarvo_voice_lib PUBLIC PkgConfig::ZARVO_SHELL nlohmann_json::nlohmann_json)
 

@@ -111,7 +111,9 @@ void create_tray(const SetupContext& context, const core::AppState& state,
   auto controls = std::make_shared<tray::DesktopTrayControls>(context.desktop, session, context.quit);
   if (auto created = tray::create_tray(wiring, state, std::move(controls)); !created) {
     log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
+    return;
   }
+  context.tray_presence->mark_ready();
 }
 
 void register_commands(const SetupContext& context) {
