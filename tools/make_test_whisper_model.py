@@ -75,9 +75,10 @@ def vocabulary(filler_bytes=None):
     return tokens
 
 
-def chain(vocab):
+@functools.cache
+def chain():
     """Token -> next token of the scripted decoder (plus a weaker second choice)."""
-    ids = {t: i for i, t in enumerate(vocab)}
+    ids = {t: i for i, t in enumerate(used_tokens())}
     sentence = [ids[t] for t in [b" Hallo", b" Welt", b",", b" das", b" ist", b" ein", b" Test", b"."]]
     steps = {SOT: [(LANG_DE, 1.0)], TRANSCRIBE: [(TIMESTAMP_BEGIN, 1.0)], NO_TIMESTAMPS: [(sentence[0], 1.0)],
              TIMESTAMP_BEGIN: [(sentence[0], 1.0)], TIMESTAMP_END: [(EOT, 1.0)]}
@@ -247,21 +248,24 @@ def decoder(w, d, layers, text_ctx, steps):
     layer_norm(w, "decoder.ln", d)
 
 
+@functools.cache
+def mel_and_vocabulary_section(filler_bytes):
+    n_fft, bank = slaney_mel_filters()
+    vocab = vocabulary(filler_bytes)
+    parts = [struct.pack("<2i", N_MELS, n_fft), struct.pack(f"<{len(bank)}f", *bank), struct.pack("<i", len(vocab))]
+    parts += [struct.pack("<I", len(token)) + token for token in vocab]
+    return b"".join(parts)
+
+
 def write(path, dims, filler_bytes=None):
     """Writes the model (or with no path counts its bytes); gives its size."""
     d, heads, layers, text_ctx = dims["state"], dims["heads"], dims["layers"], dims["text_ctx"]
-    vocab = vocabulary(filler_bytes)
     w = Writer(path, seed=1234)
     w.raw(struct.pack("<I", MAGIC))
     w.ints(N_VOCAB, N_AUDIO_CTX, d, heads, layers, text_ctx, d, heads, layers, N_MELS, F16)
-    n_fft, bank = slaney_mel_filters()
-    w.ints(N_MELS, n_fft)
-    w.raw(struct.pack(f"<{len(bank)}f", *bank))
-    w.ints(len(vocab))
-    for token in vocab:
-        w.raw(struct.pack("<I", len(token)) + token)
+    w.raw(mel_and_vocabulary_section(filler_bytes))
     encoder(w, d, layers)
-    decoder(w, d, layers, text_ctx, chain(vocab))
+    decoder(w, d, layers, text_ctx, chain())
     if w.file:
         w.file.close()
     return w.size
@@ -275,17 +279,17 @@ HEADS = 8
 def sized_dims(target):
     """The widest one-layer model (width a multiple of HEADS, context 64 to 448)
     whose remaining bytes the unused vocabulary entries can take up exactly."""
-    def dims(d, ctx):
+    def dims(d, ctx=64):
         return dict(state=d, heads=HEADS, layers=1, text_ctx=ctx)
 
     low, high = FILLERS * FILLER_MIN, FILLERS * FILLER_MAX
     d = HEADS
     for step in (32 * HEADS, HEADS):
-        while write(None, dims(d + step, 64), low) <= target:
+        while write(None, dims(d + step), low) <= target:
             d += step
     while d > 0:
         # Without its filler bytes, each step of context adds one f32 row.
-        bare = write(None, dims(d, 64), low) - low
+        bare = write(None, dims(d), low) - low
         for ctx in range(448, 63, -1):
             rest = target - (bare + (ctx - 64) * 4 * d)
             if low <= rest <= high:
