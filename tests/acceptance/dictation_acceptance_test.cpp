@@ -33,14 +33,19 @@ class Dictation : public ::testing::Test {
   virtual DictationProgram* running() = 0;
   DictationProgram& program() { return *running(); }
 
-  // Holds the dictation key while the sample is spoken, then lets go, and
-  // waits until the dictation has ended.
-  void dictate_holding_the_key(const std::function<void()>& while_recording = [] {}) {
+  // Holds the dictation key while the sample is spoken (or, `silent`, while
+  // the microphone hears nothing), then lets go, and waits until the
+  // dictation has ended.
+  void dictate_holding_the_key(const std::function<void()>& while_recording = [] {}, bool silent = false) {
     const auto idle = program().idle_count();
     const auto recordings = program().recording_count();
     kDictationKey.press(keyboard);
     ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
-    ASSERT_TRUE(speak());
+    if (silent) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    } else {
+      ASSERT_TRUE(speak());
+    }
     while_recording();
     kDictationKey.release(keyboard);
     ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1))
@@ -126,7 +131,7 @@ TEST_F(PastedDictation, SilenceInsertsNothingAndInventsNoText) {
   ASSERT_TRUE(window.active());
   const auto inserted = program().count({"Text eingefügt"});
   const auto recognised = program().count({"Erkannter Text"});
-  dictate_holding_the_key([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+  dictate_holding_the_key([] {}, true);
   std::this_thread::sleep_for(kSettle);
   EXPECT_EQ(program().count({"Text eingefügt"}), inserted);
   EXPECT_EQ(program().count({"Erkannter Text"}), recognised);

@@ -28,6 +28,7 @@ namespace zarvo::testing {
 
 // What the generated model hears in every stretch of speech.
 inline constexpr const char* kDictatedSentence = "Hallo Welt, das ist ein Test.";
+inline constexpr auto kDictationPatience = std::chrono::minutes(4);
 // The catalogue row the generated model stands in for: the smallest one.
 inline constexpr const char* kStandInModel = "large-v3-turbo-q5_0";
 
@@ -87,10 +88,13 @@ inline const Keys kDictationKey{{XK_Control_L, XK_Super_L}};
 inline const Keys kToggleKey{{XK_Control_L, XK_Shift_L, XK_Super_L}};
 
 // The settings of a dictation program: the stand-in model, no desktop
-// notifications, and `input` (a JSON object) for the insertion.
+// notifications, and `input` (a JSON object) for the insertion. One thread:
+// on a machine shared with busy builds, the library's spinning worker
+// threads make voice-activity detection and recognition many times slower
+// than one thread alone.
 inline std::string settings_with_input(const std::string& input) {
   return R"({"whisper":{"model":")" + std::string(kStandInModel) +
-         R"("},"general":{"showNotifications":false},"input":)" + input + "}";
+         R"(","threads":1},"general":{"showNotifications":false},"input":)" + input + "}";
 }
 
 // The program with a data folder of its own, the model in place and the
@@ -113,7 +117,7 @@ class DictationProgram {
     // Hidden: the main window must not take the focus from the targets.
     if (!program_.start({"--hidden"})) {
       problem_ = "Programm startet nicht";
-    } else if (!program_.wait_for_log({"Tastaturhook aktiv"}) || !program_.wait_for_log({"Erkennung aufgewärmt"})) {
+    } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({"Erkennung aufgewärmt"}, 1)) {
       problem_ = "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
     }
   }
@@ -134,8 +138,15 @@ class DictationProgram {
   }
   std::size_t idle_count() const { return count({"Zustandswechsel", "to=\"idle\""}); }
   std::size_t recording_count() const { return count({"Zustandswechsel", "to=\"recording\""}); }
+  // Recognition runs at the machine's pace: a loaded machine may take many
+  // times as long as an idle one, so this waits up to kDictationPatience.
   bool wait_for_count(const std::vector<std::string>& parts, std::size_t at_least) const {
-    return program_.wait_for_log(parts, at_least);
+    const auto deadline = std::chrono::steady_clock::now() + kDictationPatience;
+    while (count(parts) < at_least) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
  private:
