@@ -112,14 +112,16 @@ asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> 
   co_return co_await std::move(verifying);
 }
 
-Result<void> delete_model(speech::SpeechState& speech, EventSink& events, std::string_view id) {
-  const auto entry = speech.env.catalogue->find_model(id);
-  if (!entry) return fail(entry.error());
-  speech.download_cancel.cancel_and_wait(entry->id);
-  unload_models_of(speech, *entry);
-  if (auto deleted = delete_model_files(folders(speech).models_dir, *entry); !deleted) return deleted;
-  send_engine_status(speech, events);
-  return {};
+asio::awaitable<Result<void>> delete_model(std::shared_ptr<speech::SpeechState> speech,
+                                           std::shared_ptr<EventSink> events, std::string id) {
+  const auto entry = speech->env.catalogue->find_model(id);
+  if (!entry) co_return fail(entry.error());
+  auto stopping = speech->download_cancel.cancel_and_wait(entry->id);
+  co_await std::move(stopping);
+  unload_models_of(*speech, *entry);
+  if (auto deleted = delete_model_files(folders(*speech).models_dir, *entry); !deleted) co_return deleted;
+  send_engine_status(*speech, *events);
+  co_return Result<void>{};
 }
 
 }  // namespace zarvo::commands

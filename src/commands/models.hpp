@@ -40,7 +40,9 @@ asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> 
 // Stops a download of the same model and waits for it (so that it cannot
 // bring the file back), unloads what was loaded from the model, deletes the
 // model file, its check mark and its partial download, and sends
-// "engine_status". Blocks while such a download winds down.
-Result<void> delete_model(speech::SpeechState& speech, EventSink& events, std::string_view id);
+// "engine_status". A download that is hashing its file can take seconds to
+// wind down, so this is a task, not a blocking call.
+asio::awaitable<Result<void>> delete_model(std::shared_ptr<speech::SpeechState> speech,
+                                           std::shared_ptr<EventSink> events, std::string id);
 
 }  // namespace zarvo::commands

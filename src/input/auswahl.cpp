@@ -1,12 +1,10 @@
 #include "input/auswahl.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "base/log.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
+#include "input/terminals.hpp"
 #include "input/text_units.hpp"
 
 namespace zarvo::input {
@@ -20,11 +18,6 @@ constexpr std::uint16_t kVkC = 0x43;
 constexpr auto kAnswerLimit = 300ms;
 constexpr auto kCopyWait = 300ms;
 constexpr auto kCopyLookPause = 15ms;
-
-// Where Ctrl+C interrupts the running program instead of copying.
-constexpr std::array<std::string_view, 11> kTerminals{
-    "windowsterminal.exe", "conhost.exe", "openconsole.exe", "cmd.exe",    "powershell.exe", "pwsh.exe",
-    "wsl.exe",             "bash.exe",    "mintty.exe",      "alacritty.exe", "wezterm-gui.exe"};
 
 bool clipboard_changed(InsertionDesktop& desktop, std::uint64_t before) {
   const auto start = desktop.waits.clock.now();
@@ -50,10 +43,6 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 }
 
 }  // namespace
-
-bool is_terminal(std::string_view exe) {
-  return std::ranges::any_of(kTerminals, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
-}
 
 Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const TargetWindow& target) {
   if (is_terminal(target.exe)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));

@@ -12,6 +12,5 @@ inline constexpr std::uint64_t kMaxSelectionChars = 20'000;
 
 // Blocking, up to about 600 ms.
 Result<BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const TargetWindow& target);
-bool is_terminal(std::string_view exe);
 
 }  // namespace zarvo::input

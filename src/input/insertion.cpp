@@ -7,6 +7,7 @@
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
+#include "input/terminals.hpp"
 #include "input/text_units.hpp"
 #include "input/typing.hpp"
 
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 constexpr std::string_view kLog = "zarvo_voice_lib::input";
 
 constexpr std::uint16_t kVkEscape = 0x1B;
+constexpr std::uint16_t kVkShift = 0x10;
 constexpr std::uint16_t kVkControl = 0x11;
 constexpr std::uint16_t kVkV = 0x56;
 constexpr auto kFlyoutLookPause = 25ms;
@@ -65,6 +67,16 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
   return AppError::target_changed(or_unknown(current.exe), or_unknown(start.exe), in_clipboard);
 }
 
+// Ctrl+V, or Ctrl+Shift+V where a terminal takes that as its paste key.
+std::vector<platform::KeyInput> paste_keys(PasteKey key) {
+  std::vector<platform::KeyInput> keys{platform::key_down(kVkControl)};
+  if (key == PasteKey::ctrl_shift_v) keys.push_back(platform::key_down(kVkShift));
+  keys.insert(keys.end(), {platform::key_down(kVkV), platform::key_up(kVkV)});
+  if (key == PasteKey::ctrl_shift_v) keys.push_back(platform::key_up(kVkShift));
+  keys.push_back(platform::key_up(kVkControl));
+  return keys;
+}
+
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
@@ -74,9 +86,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const Tar
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
     return fail(put.error());
   }
-  const platform::KeyInput ctrl_v[] = {platform::key_down(kVkControl), platform::key_down(kVkV),
-                                       platform::key_up(kVkV), platform::key_up(kVkControl)};
-  const auto pasted = send_inputs(desktop.keys, ctrl_v);
+  const auto pasted = send_inputs(desktop.keys, paste_keys(paste_key_of(current.exe)));
   if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
     log::warn(kLog, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
               {{"timeout_ms", kPasteAnswerLimit.count()}});
@@ -89,10 +99,13 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const Tar
   return snapshot.content_lost;
 }
 
+// A terminal without a paste key would take the paste keys and insert
+// nothing, so it is typed into.
 InputMethod method_for(const TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return equals_ascii_nocase(app, current.exe); });
-  return typing_app ? InputMethod::typing : options.method;
+  if (typing_app || paste_key_of(current.exe) == PasteKey::none) return InputMethod::typing;
+  return options.method;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_
 
 std::optional<TargetWindow> capture_target(platform::ForegroundWindow& windows) {
   const auto facts = windows.foreground();
-  if (!facts || facts->window == 0 || facts->process_id == 0) return std::nullopt;
+  if (!facts || facts->window == 0) return std::nullopt;
   TargetWindow target;
   target.exe = facts->image_path ? exe_name_from_path(*facts->image_path) : std::string();
   target.title = facts->title;

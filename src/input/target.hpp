@@ -21,7 +21,8 @@ struct TargetWindow {
   bool operator==(const TargetWindow&) const = default;
 };
 
-// Absent when no window is in front or its owner is unknown.
+// Absent when no window is in front. A window that does not name its owner
+// is a target all the same, with an empty `exe`.
 std::optional<TargetWindow> capture_target(platform::ForegroundWindow& windows);
 
 // The part after the last "\" or "/", lower-cased by Unicode rules.

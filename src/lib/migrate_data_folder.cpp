@@ -1,6 +1,7 @@
 #include "lib/migrate_data_folder.hpp"
 
 #include <system_error>
+#include <vector>
 
 #include "base/log.hpp"
 #include "base/os_error.hpp"
@@ -23,17 +24,55 @@ bool anything_at(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+// A move that failed leaves the earlier folder in place, and the start goes
+// on to create the current one (its log folder first). Such a folder, still
+// without settings, does not stop the next start from trying again.
+bool left_by_a_failed_move(const fs::path& current) {
+  return is_folder(current) && !anything_at(current / "settings.json");
+}
+
+// Hands what `from` holds over to `into` where `into` lacks it, folders that
+// both hold alike; on any other clash the entry of `into` stays. The
+// entries `into` held before stay untouched.
+std::error_code fold_into(const fs::path& from, const fs::path& into) {
+  std::error_code error;
+  std::vector<fs::path> entries;  // listed first: the loop moves them away
+  for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error))
+    entries.push_back(entry->path());
+  for (const auto& entry : entries) {
+    if (error) break;
+    const fs::path there = into / entry.filename();
+    if (!anything_at(there))
+      fs::rename(entry, there, error);
+    else if (is_folder(entry) && is_folder(there))
+      error = fold_into(entry, there);
+  }
+  return error;
+}
+
+// The earlier folder takes in what the current one gathered since, so that
+// the move itself stays one rename of the earlier folder.
+std::error_code clear_the_way(const fs::path& earlier, const fs::path& current) {
+  if (auto error = fold_into(current, earlier)) return error;
+  std::error_code error;
+  fs::remove_all(current, error);
+  return error;
+}
+
 }  // namespace
 
 DataFolderMigration migrate_data_folder(const std::optional<fs::path>& data_root) {
   if (!data_root) return NoDataRoot{};
   const fs::path earlier = *data_root / kEarlierAppFolderName;
   const fs::path current = *data_root / platform::kAppFolderName;
-  if (!is_folder(earlier) || anything_at(current)) return DataFolderNotMoved{};
+  if (!is_folder(earlier)) return DataFolderNotMoved{};
+  const bool retry = anything_at(current);
+  if (retry && !left_by_a_failed_move(current)) return DataFolderNotMoved{};
   std::error_code error;
   fs::create_directories(current.parent_path(), error);
   if (error) return DataFolderMoveFailed{"Zielverzeichnis nicht anlegbar: " + os_error_text(error.value())};
-  fs::rename(earlier, current, error);
+  if (retry) error = clear_the_way(earlier, current);
+  if (!error) fs::rename(earlier, current, error);
   if (error) return DataFolderMoveFailed{"Umbenennen fehlgeschlagen: " + os_error_text(error.value())};
   return DataFolderMoved{earlier, current};
 }

@@ -16,7 +16,8 @@ struct DataFolderMoved {
   std::filesystem::path von;
   std::filesystem::path nach;
 };
-// Nothing to do: no earlier folder, or the current one exists already.
+// Nothing to do: no earlier folder, or the current one exists already and
+// is more than what a failed move left behind.
 struct DataFolderNotMoved {};
 struct DataFolderMoveFailed {
   std::string grund;

@@ -13,7 +13,7 @@ using WindowId = std::uint64_t;
 
 struct ForegroundFacts {
   WindowId window = 0;
-  // 0: the owning process is unknown.
+  // 0: the window does not name its owning process.
   std::uint32_t process_id = 0;
   // Full path of the owning program's image; absent when it cannot be read.
   std::optional<std::string> image_path;
@@ -26,7 +26,8 @@ struct ForegroundFacts {
 class ForegroundWindow {
  public:
   virtual ~ForegroundWindow() = default;
-  // Absent when no window is in front.
+  // Absent when no window is in front, also when it went away while it
+  // was looked at.
   virtual std::optional<ForegroundFacts> foreground() = 0;
   // This process may write into any other user's windows.
   virtual bool own_process_elevated() = 0;

@@ -125,17 +125,19 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
 
   WhisperLoadRequest request{speech->env.folders.models_dir / entry->file_name, entry->id, key.threads,
                              settings.whisper.flash_attn, path.use_gpu};
-  auto load = [speech, request = std::move(request), key]() -> Result<std::shared_ptr<Recognizer>> {
+  auto load = [speech, request = std::move(request)]() -> Result<std::shared_ptr<Recognizer>> {
     const LoadingFlag loading{speech->loading};
     auto loaded = speech->env.load_whisper(request);
     if (!loaded) return fail(loaded.error());
-    std::shared_ptr<Recognizer> recognizer = std::make_shared<WhisperRecognizer>(std::move(*loaded));
-    speech->recognizer.replace(recognizer);
-    speech->loaded_key.replace(key);
-    return recognizer;
+    return std::make_shared<WhisperRecognizer>(std::move(*loaded));
   };
+  // Only a caller that still waits gets here: a load it gave up on ends on
+  // the pool and its recogniser is dropped there, leaving the slot alone.
   auto outcome = co_await run_holding_lock(guard, std::move(load));
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
+  if (!*outcome) co_return fail(outcome->error());
+  speech->recognizer.replace(**outcome);
+  speech->loaded_key.replace(key);
   co_return std::move(*outcome);
 }
 

@@ -113,6 +113,10 @@ class ModelCommands : public ::testing::Test {
     return testing::run_task(runtime, verify_model(speech, events, kModelId));
   }
 
+  Result<void> run_delete(const std::shared_ptr<speech::SpeechState>& speech) {
+    return testing::run_task(runtime, delete_model(speech, events, kModelId));
+  }
+
   void expect_ready() const {
     EXPECT_EQ(testing::read_file(model_file()), content_bytes);
     EXPECT_EQ(testing::read_file(check_mark()), testing::sha256_hex(content_bytes));
@@ -323,7 +327,7 @@ TEST_F(ModelCommands, DeletingTheModelStopsItsDownloadFirst) {
   auto running = start_download(speech);
   ASSERT_TRUE(server.wait_for_requests(1));
 
-  EXPECT_TRUE(delete_model(*speech, *events, kModelId).has_value());
+  EXPECT_TRUE(run_delete(speech).has_value());
   // Had the download outlived the deletion, the answer let go now would
   // bring the model back.
   server.release_held();
@@ -465,7 +469,7 @@ TEST_F(ModelCommands, CheckingAMissingFileSendsNoReport) {
 TEST_F(ModelCommands, DeletingRemovesTheThreeFilesAndReportsTheEngine) {
   put_model(content_bytes, true);
   put_partial(100);
-  EXPECT_TRUE(delete_model(*state(), *events, kModelId).has_value());
+  EXPECT_TRUE(run_delete(state()).has_value());
   EXPECT_TRUE(fs::is_empty(models_dir()));
   EXPECT_EQ(logs.with_message("Modelldatei gelöscht", "zarvo_voice_lib::speech::models").size(), 3u);
   EXPECT_EQ(events->named("engine_status").size(), 1u);
@@ -476,7 +480,7 @@ TEST_F(ModelCommands, ADeletionThatFailsStopsThereWithoutAReport) {
   put_partial(100);
   // A folder in the check mark's place cannot be unlinked.
   fs::create_directories(check_mark() / "inside");
-  const auto deleted = delete_model(*state(), *events, kModelId);
+  const auto deleted = run_delete(state());
   ASSERT_FALSE(deleted.has_value());
   EXPECT_TRUE(deleted.error().message().starts_with("Interner Fehler: Löschen fehlgeschlagen: "))
       << deleted.error().message();

@@ -144,6 +144,17 @@ TEST_F(SettingsCommandsTest, FailedFileWriteIsReportedAndTheSaveStillSucceeds) {
   EXPECT_TRUE(save_settings(context(), next));
 }
 
+TEST_F(SettingsCommandsTest, WithoutADataFolderTheSaveIsReportedAsNotLasting) {
+  core::AppState without_folder{core::default_settings()};
+  const Settings next = with([](Settings& s) { s.general.theme = "hell"; });
+  const auto reply = save_settings({without_folder, events_, autostart_, stats_, warm_up_, nullptr}, next);
+  ASSERT_TRUE(succeeded(reply));
+  EXPECT_EQ(without_folder.settings.copy(), next);
+  const auto errors = events_.named("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].payload_json.find(R"("kind":"config_write")"), std::string::npos) << errors[0].payload_json;
+}
+
 TEST_F(SettingsCommandsTest, AutostartFollowsTheFlag) {
   log::LogCapture capture;
   ASSERT_TRUE(save_settings(context(), core::default_settings()));

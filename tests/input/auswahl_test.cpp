@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "input/insertion_fixture.hpp"
+#include "input/target.hpp"
 
 namespace zarvo::input {
 namespace {
@@ -84,11 +85,15 @@ TEST_F(FetchSelectionTest, CopiedImageWithoutTextIsNoSelection) {
 }
 
 TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIsSent) {
-  for (const char* exe : {"windowsterminal.exe", "POWERSHELL.EXE"}) {
-    target.exe = exe;
+  // The Linux emulators as /proc/PID/exe names them: a Ctrl+C there would
+  // interrupt the program running in the terminal.
+  for (const char* program : {"C:\\Windows\\windowsterminal.exe", "C:\\POWERSHELL.EXE", "/usr/bin/xterm",
+                              "/usr/libexec/gnome-terminal-server", "/usr/bin/kitty", "/usr/bin/wezterm-gui",
+                              "/usr/bin/st", "/usr/bin/XFCE4-Terminal"}) {
+    target.exe = exe_name_from_path(program);
     const auto result = fetch_selection(fake.desktop, target);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_im_terminal);
+    ASSERT_FALSE(result) << program;
+    EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_im_terminal) << program;
   }
   target.exe = "gedit";
   target.elevated = true;

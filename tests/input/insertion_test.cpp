@@ -140,6 +140,52 @@ TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {
   EXPECT_EQ(insert("x")->verfahren, InputMethod::clipboard);
 }
 
+const std::vector<KeyInput> kCtrlShiftV{key_down(0x11), key_down(0x10), key_down(0x56),
+                                        key_up(0x56),   key_up(0x10),   key_up(0x11)};
+
+struct TerminalPasteCase {
+  std::string name;
+  std::string program;
+  // Absent: the text is typed, the clipboard left alone.
+  std::optional<std::vector<KeyInput>> paste_keys;
+};
+
+class TerminalPaste : public InsertionTest, public ::testing::WithParamInterface<TerminalPasteCase> {};
+
+// Ctrl+V reaches a Linux terminal as a control character and inserts
+// nothing, while the insertion reports success.
+TEST_P(TerminalPaste, EachProgramGetsAKeystrokeThatPastesOrTheTextTyped) {
+  const auto& c = GetParam();
+  fake.windows.set_foreground(testing::window_facts(1, c.program));
+  fake.clipboard.set_content(kImage);
+  const auto result = insert("Hallo");
+  ASSERT_TRUE(result) << result.error().message();
+  const auto batches = fake.batches();
+  ASSERT_FALSE(batches.empty());
+  if (c.paste_keys) {
+    EXPECT_EQ(result->verfahren, InputMethod::clipboard);
+    EXPECT_EQ(batches, std::vector<std::vector<KeyInput>>{*c.paste_keys});
+  } else {
+    EXPECT_EQ(result->verfahren, InputMethod::typing);
+    EXPECT_EQ(batches[0].front(), platform::unicode_down(u'H'));
+    EXPECT_EQ(fake.clipboard.opens(), 0);
+  }
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, TerminalPaste,
+    ::testing::Values(TerminalPasteCase{"Editor", "/usr/bin/gedit", kCtrlV},
+                      TerminalPasteCase{"WindowsConsole", "C:\\Windows\\System32\\CMD.EXE", kCtrlV},
+                      TerminalPasteCase{"GnomeTerminal", "/usr/libexec/gnome-terminal-server", kCtrlShiftV},
+                      TerminalPasteCase{"Kitty", "/usr/bin/kitty", kCtrlShiftV},
+                      TerminalPasteCase{"Konsole", "/usr/bin/Konsole", kCtrlShiftV},
+                      TerminalPasteCase{"Xterm", "/usr/bin/xterm", std::nullopt},
+                      TerminalPasteCase{"Urxvt", "/usr/bin/urxvt", std::nullopt},
+                      TerminalPasteCase{"St", "/usr/local/bin/st", std::nullopt},
+                      TerminalPasteCase{"NotATerminalByPrefix", "/usr/bin/stterm-helper", kCtrlV}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(InsertionTest, ElevatedTargetIsRefused) {
   fake.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit", true));
   const auto result = insert("Hallo");

@@ -1,6 +1,10 @@
 // gtest first: Xlib's macros would break its templates.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
 #include "input/insertion.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_key_input.hpp"
@@ -68,18 +72,115 @@ TEST_F(RealInsertion, TypedUmlautsSymbolsEmojiAndNewlineArriveExactlyInAGtkTextF
   EXPECT_EQ(view.finish(), kText + "\n" + kText);
 }
 
-TEST_F(RealInsertion, TypedTextAndNewlineArriveExactlyInXterm) {
+// What a terminal running `head -n 1` received of an insertion.
+class TerminalTarget {
+ public:
+  TerminalTarget(std::vector<std::string> terminal, const std::string& title)
+      : out_(::testing::TempDir() + "/terminal-eingabe.txt") {
+    std::filesystem::remove(out_);
+    terminal.insert(terminal.end(), {"-e", "sh", "-c", "head -n 1 > " + out_});
+    child_.emplace(std::move(terminal));
+    target_ = testing::wait_for_active(title);
+  }
+  const std::optional<TargetWindow>& target() const { return target_; }
+  std::optional<std::string> received() const {
+    if (!testing::eventually([&] { return std::filesystem::exists(out_) && std::filesystem::file_size(out_) > 0; }))
+      return std::nullopt;
+    std::ifstream in(out_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string out_;
+  std::optional<testing::Child> child_;
+  std::optional<TargetWindow> target_;
+};
+
+// xterm has no paste key: a Ctrl+V reached it as a control character and
+// inserted nothing, so the default method types into it too.
+TEST_F(RealInsertion, TextAndNewlineArriveExactlyInXtermWithEitherMethod) {
+  for (const InputMethod method : {InputMethod::typing, InputMethod::clipboard}) {
+    SCOPED_TRACE(std::string(input_method_name(method)));
+    options.method = method;
+    TerminalTarget xterm({"xterm", "-u8", "-T", "Terminalziel"}, "Terminalziel");
+    ASSERT_TRUE(xterm.target()) << "xterm kam nicht nach vorn";
+    const auto inserted = insert_into(*xterm.target(), kText + "\n");
+    ASSERT_TRUE(inserted) << inserted.error().message();
+    EXPECT_EQ(inserted->verfahren, InputMethod::typing);
+    EXPECT_EQ(xterm.received(), kText + "\n");
+  }
+}
+
+TEST_F(RealInsertion, PasteReachesATerminalThroughItsOwnPasteKey) {
+  TerminalTarget lxterminal({"lxterminal", "--no-remote", "-t", "Einfügeterminal"}, "Einfügeterminal");
+  ASSERT_TRUE(lxterminal.target()) << "lxterminal kam nicht nach vorn";
+  const auto pasted = insert_into(*lxterminal.target(), kText + "\n");
+  ASSERT_TRUE(pasted) << pasted.error().message();
+  EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
+  EXPECT_EQ(lxterminal.received(), kText + "\n");
+}
+
+// A bare X client that, like many older toolkits, does not name its process
+// in _NET_WM_PID.
+class WindowWithoutPid {
+ public:
+  explicit WindowWithoutPid(const std::string& title) : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 300, 100, 0, 0, 0xFFFFFF);
+    XStoreName(display_, window_, title.c_str());
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display_, window_, &hints);
+    XSelectInput(display_, window_, KeyPressMask);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  WindowWithoutPid(const WindowWithoutPid&) = delete;
+  WindowWithoutPid& operator=(const WindowWithoutPid&) = delete;
+  ~WindowWithoutPid() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ready() const { return display_ != nullptr; }
+  platform::WindowId id() const { return window_; }
+  // The characters of the key presses that arrived since the last call.
+  std::string typed() {
+    std::string text;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != KeyPress) continue;
+      char buffer[8];
+      KeySym keysym = 0;
+      const int length = XLookupString(&event.xkey, buffer, sizeof(buffer), &keysym, nullptr);
+      text.append(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    }
+    return text;
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+TEST_F(RealInsertion, AWindowThatDoesNotNameItsProcessIsATargetAndGetsTheText) {
   options.method = InputMethod::typing;
-  const std::string out = ::testing::TempDir() + "/xterm-eingabe.txt";
-  std::filesystem::remove(out);
-  testing::Child xterm({"xterm", "-u8", "-T", "Terminalziel", "-e", "sh", "-c", "head -n 1 > " + out});
-  const auto target = testing::wait_for_active("Terminalziel");
-  ASSERT_TRUE(target) << "xterm kam nicht nach vorn";
-  ASSERT_TRUE(insert_into(*target, kText + "\n"));
-  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
-  std::ifstream in(out, std::ios::binary);
-  const std::string received((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(received, kText + "\n");
+  WindowWithoutPid window("Ohne Prozessangabe");
+  ASSERT_TRUE(window.ready());
+  const auto target = testing::wait_for_active("Ohne Prozessangabe");
+  ASSERT_TRUE(target) << "das Fenster ohne _NET_WM_PID zählte nicht als Fenster";
+  EXPECT_EQ(target->hwnd, window.id());
+  EXPECT_EQ(target->exe, "");
+  EXPECT_FALSE(target->elevated);
+  const auto inserted = insert_into(*target, "abc");
+  ASSERT_TRUE(inserted) << inserted.error().message();
+  EXPECT_EQ(inserted->ziel, "");
+  std::string arrived;
+  EXPECT_TRUE(testing::eventually([&] {
+    arrived += window.typed();
+    return arrived == "abc";
+  })) << arrived;
 }
 
 TEST_F(RealInsertion, PasteArrivesAndAPngOnTheClipboardComesBackByteForByte) {

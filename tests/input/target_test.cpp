@@ -11,13 +11,20 @@ platform::ForegroundFacts facts(std::optional<std::string> path, bool owner_elev
   return {42, 1234, std::move(path), owner_elevated, "Titel", "Klasse"};
 }
 
-TEST(CaptureTarget, AbsentWithoutWindowOrOwner) {
+TEST(CaptureTarget, AbsentWithoutWindow) {
   platform::fake::FakeWindows windows;
   EXPECT_FALSE(capture_target(windows));
-  auto no_owner = facts("/usr/bin/gedit");
-  no_owner.process_id = 0;
-  windows.set_foreground(no_owner);
+  windows.set_foreground(platform::ForegroundFacts{0, 1234, "/usr/bin/gedit", false, "Titel", "Klasse"});
   EXPECT_FALSE(capture_target(windows));
+}
+
+// Many X clients leave _NET_WM_PID out; dictating into them must still work.
+TEST(CaptureTarget, AWindowThatDoesNotNameItsProcessIsATargetWithAnUnknownProgram) {
+  platform::fake::FakeWindows windows;
+  windows.set_foreground(platform::ForegroundFacts{42, 0, std::nullopt, false, "Ohne PID", "Alt"});
+  const auto target = capture_target(windows);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(*target, (TargetWindow{"", "Ohne PID", "Alt", 42, false}));
 }
 
 TEST(CaptureTarget, ElevationCountsOnlyWhenThisProcessIsNot) {

@@ -14,11 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Earlier { absent, folder, file };
+// What the current name holds: nothing, a folder in use (it has settings),
+// or the folder a start created after a failed move (logs, no settings).
+enum class Current { absent, in_use, left_by_failed_move };
 
 struct MoveCase {
   std::string name;
   Earlier earlier;
-  bool current_exists;
+  Current current;
   bool moved;
 };
 
@@ -26,6 +29,10 @@ class DataFolderMove : public ::testing::TestWithParam<MoveCase> {
  protected:
   fs::path earlier() const { return root_.path() / "de.tavrix.app"; }
   fs::path current() const { return root_.path() / "de.zarvo.voice"; }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   testing::TempDir root_;
 };
 
@@ -33,11 +40,12 @@ TEST_P(DataFolderMove, MovesOnlyAnEarlierFolderIntoAFreeName) {
   const auto& c = GetParam();
   if (c.earlier == Earlier::folder) {
     fs::create_directories(earlier() / "logs");
-    std::ofstream(earlier() / "settings.json") << "{}";
+    std::ofstream(earlier() / "settings.json") << "{\"alt\":1}";
   } else if (c.earlier == Earlier::file) {
     std::ofstream(earlier()) << "kein Ordner";
   }
-  if (c.current_exists) fs::create_directories(current());
+  if (c.current != Current::absent) fs::create_directories(current() / "logs");
+  if (c.current == Current::in_use) std::ofstream(current() / "settings.json") << "{}";
 
   const auto outcome = migrate_data_folder(root_.path());
 
@@ -46,22 +54,50 @@ TEST_P(DataFolderMove, MovesOnlyAnEarlierFolderIntoAFreeName) {
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->von, earlier());
     EXPECT_EQ(moved->nach, current());
-    EXPECT_TRUE(fs::is_regular_file(current() / "settings.json"));
+    EXPECT_EQ(read(current() / "settings.json"), "{\"alt\":1}");
     EXPECT_TRUE(fs::is_directory(current() / "logs"));
     EXPECT_FALSE(fs::exists(earlier()));
   } else {
     EXPECT_TRUE(std::holds_alternative<DataFolderNotMoved>(outcome));
     EXPECT_EQ(fs::exists(earlier()), c.earlier != Earlier::absent) << "the earlier entry stays as it was";
-    EXPECT_FALSE(fs::exists(current() / "settings.json"));
+    EXPECT_EQ(fs::exists(current() / "settings.json"), c.current == Current::in_use);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataFolderMove,
-                         ::testing::Values(MoveCase{"OnlyEarlierFolder", Earlier::folder, false, true},
-                                           MoveCase{"BothFolders", Earlier::folder, true, false},
-                                           MoveCase{"EarlierIsAFile", Earlier::file, false, false},
-                                           MoveCase{"NoEarlierFolder", Earlier::absent, false, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFolderMove,
+    ::testing::Values(MoveCase{"OnlyEarlierFolder", Earlier::folder, Current::absent, true},
+                      MoveCase{"BothFoldersInUse", Earlier::folder, Current::in_use, false},
+                      MoveCase{"RetryAfterAFailedMove", Earlier::folder, Current::left_by_failed_move, true},
+                      MoveCase{"EarlierIsAFile", Earlier::file, Current::absent, false},
+                      MoveCase{"NoEarlierFolder", Earlier::absent, Current::absent, false},
+                      MoveCase{"NoEarlierFolderBesideAFreshOne", Earlier::absent, Current::left_by_failed_move,
+                               false}),
+    [](const auto& info) { return info.param.name; });
+
+// The start after a failed move had logged, and perhaps counted a
+// dictation, into the new folder: the retry keeps the earlier data and what
+// the new folder gathered beside it.
+TEST_F(DataFolderMove, ARetryKeepsTheEarlierDataAndWhatTheNewFolderGathered) {
+  fs::create_directories(earlier() / "logs");
+  fs::create_directories(earlier() / "models");
+  std::ofstream(earlier() / "settings.json") << "{}";
+  std::ofstream(earlier() / "stats.json") << "alt";
+  std::ofstream(earlier() / "logs" / "zarvo-voice.2024-01-01.log") << "alt";
+  std::ofstream(earlier() / "models" / "ggml-large-v3-turbo.bin") << "modell";
+  fs::create_directories(current() / "logs");
+  std::ofstream(current() / "stats.json") << "neu";
+  std::ofstream(current() / "logs" / "zarvo-voice.2024-06-01.log") << "neu";
+
+  ASSERT_TRUE(std::holds_alternative<DataFolderMoved>(migrate_data_folder(root_.path())));
+
+  EXPECT_FALSE(fs::exists(earlier()));
+  EXPECT_EQ(read(current() / "settings.json"), "{}");
+  EXPECT_EQ(read(current() / "stats.json"), "alt");
+  EXPECT_EQ(read(current() / "logs" / "zarvo-voice.2024-01-01.log"), "alt");
+  EXPECT_EQ(read(current() / "logs" / "zarvo-voice.2024-06-01.log"), "neu");
+  EXPECT_EQ(read(current() / "models" / "ggml-large-v3-turbo.bin"), "modell");
+}
 
 TEST(DataFolderMoveOutcome, WithoutADataRootNothingIsTouched) {
   EXPECT_TRUE(std::holds_alternative<NoDataRoot>(migrate_data_folder(std::nullopt)));

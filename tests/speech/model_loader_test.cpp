@@ -81,6 +81,22 @@ struct GatedLoads {
   }
 };
 
+// Starts a load through `gate` and gives it up once the blocking load runs;
+// gives what the caller ended with.
+std::exception_ptr abandon_load(runtime::Runtime& runtime, const std::shared_ptr<SpeechState>& speech,
+                                GatedLoads& gate, core::Settings settings) {
+  asio::cancellation_signal give_up;
+  std::promise<std::exception_ptr> abandoned;
+  asio::co_spawn(runtime.executor(), load_recognizer(speech, std::move(settings)),
+                 asio::bind_cancellation_slot(give_up.slot(),
+                                              [&](std::exception_ptr failure, Result<std::shared_ptr<Recognizer>>) {
+                                                abandoned.set_value(failure);
+                                              }));
+  gate.wait_entered(1);
+  asio::post(runtime.executor(), [&] { give_up.emit(asio::cancellation_type::terminal); });
+  return abandoned.get_future().get();
+}
+
 TEST_F(Loader, AbandonedLoadLeavesNoParallelLoadAndLoadingClear) {
   mark_ready(whisper_entry());
   GatedLoads gate;
@@ -88,17 +104,8 @@ TEST_F(Loader, AbandonedLoadLeavesNoParallelLoadAndLoadingClear) {
   env.load_whisper = gate.wrap();
   auto speech = make_state(std::move(env));
 
-  asio::cancellation_signal give_up;
-  std::promise<std::exception_ptr> abandoned;
-  asio::co_spawn(runtime_.executor(), load_recognizer(speech, settings_for("minimal", 2)),
-                 asio::bind_cancellation_slot(give_up.slot(),
-                                              [&](std::exception_ptr failure, Result<std::shared_ptr<Recognizer>>) {
-                                                abandoned.set_value(failure);
-                                              }));
-  gate.wait_entered(1);
-  asio::post(runtime_.executor(), [&] { give_up.emit(asio::cancellation_type::terminal); });
-  EXPECT_NE(abandoned.get_future().get(), nullptr);  // the caller gave up
-  EXPECT_TRUE(speech->loading.load());               // while the blocking load goes on
+  EXPECT_NE(abandon_load(runtime_, speech, gate, settings_for("minimal", 2)), nullptr);  // the caller gave up
+  EXPECT_TRUE(speech->loading.load());  // while the blocking load goes on
 
   auto second = std::async(std::launch::async, [&] {
     return testing::run_task(runtime_, load_recognizer(speech, settings_for("minimal", 3)));
@@ -110,6 +117,22 @@ TEST_F(Loader, AbandonedLoadLeavesNoParallelLoadAndLoadingClear) {
   EXPECT_EQ(gate.entered, 2);
   EXPECT_FALSE(speech->loading.load());
   EXPECT_EQ(speech->loaded_key.copy()->threads, 3U);
+}
+
+TEST_F(Loader, AnAbandonedLoadDiscardsItsRecognizer) {
+  mark_ready(whisper_entry());
+  GatedLoads gate;
+  SpeechEnvironment env;
+  env.load_whisper = gate.wrap();
+  auto speech = make_state(std::move(env));
+
+  (void)abandon_load(runtime_, speech, gate, settings_for());
+  gate.release();
+  ASSERT_TRUE(testing::wait_until([&] { return !speech->loading.load(); }));
+  // Nobody asked for it any more; in the slot it would count as loaded for
+  // settings that may have changed since.
+  EXPECT_FALSE(speech->recognizer.copy());
+  EXPECT_FALSE(speech->loaded_key.copy());
 }
 
 TEST_F(Loader, ChecksumOfUnverifiedFileMarkedOnce) {

@@ -10,14 +10,18 @@
 #include "platform/data_folders.hpp"
 
 namespace zarvo::core {
+namespace {
+
+constexpr std::string_view kNoDataFolder =
+    "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt";
+
+}  // namespace
 
 std::filesystem::path settings_file_path() {
   const auto folder = platform::app_data_dir();
   if (!folder) {
     // Never a shared temporary folder: other users could plant a file there.
-    log::error(log::kLibLogTarget,
-               "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt — die Einstellungen "
-               "werden nicht gespeichert");
+    log::error(log::kLibLogTarget, std::string(kNoDataFolder) + " — die Einstellungen werden nicht gespeichert");
     return {};
   }
   return *folder / "settings.json";
@@ -55,8 +59,10 @@ Result<void> apply_settings(AppState& state, Settings settings) {
 Result<void> persist_settings(AppState& state) {
   const std::filesystem::path* path = state.config_path.get();
   if (path == nullptr) {
+    // Only a start without any data folder leaves the path unset; the
+    // change then holds for this run alone, and the user must learn that.
     log::debug(kAppStateLogTarget, "Kein Konfigurationspfad gesetzt, nichts gespeichert");
-    return {};
+    return fail(AppError::config_write(std::string(kNoDataFolder)));
   }
   // The copy is taken under the save lock: a save that copied an older
   // record can never rename after one that copied a newer record.

@@ -47,7 +47,7 @@ constexpr std::array kCommands{
     CommandSpec{"download_model", A, {st("speech"), text("id")}},
     CommandSpec{"cancel_model_download", S, {st("speech")}},
     CommandSpec{"verify_model", A, {st("speech"), text("id")}},
-    CommandSpec{"delete_model", S, {st("speech"), text("id")}},
+    CommandSpec{"delete_model", A, {st("speech"), text("id")}},
     CommandSpec{"load_engine", A, {st("state"), st("speech")}},
     CommandSpec{"unload_engine", S, {st("speech")}},
     CommandSpec{"get_cuda_status", S, {st("state"), st("cuda")}},

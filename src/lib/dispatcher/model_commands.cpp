@@ -69,10 +69,11 @@ Result<void> register_speech_commands(Dispatcher& dispatcher, const ModelCommand
                                   return as_null(commands::verify_model(args.shared_state<SpeechState>("speech"),
                                                                         events, args.text("id")));
                                 }),
-      dispatcher.register_sync("delete_model",
-                               [events](const CommandArgs& args) {
-                                 return as_null(commands::delete_model(speech_state(args), *events, args.text("id")));
-                               }),
+      dispatcher.register_async("delete_model",
+                                [events](CommandArgs args) {
+                                  return as_null(commands::delete_model(args.shared_state<SpeechState>("speech"),
+                                                                        events, args.text("id")));
+                                }),
       dispatcher.register_sync("get_engine_status",
                                [](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::get_engine_status(speech_state(args));

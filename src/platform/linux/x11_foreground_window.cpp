@@ -33,6 +33,12 @@ std::string class_name(Display* display, Window window) {
   return name;
 }
 
+// The active-window property may still name a window that just closed.
+bool exists(const X11Display& display, Window window) {
+  XWindowAttributes attributes{};
+  return !display.refused([&] { XGetWindowAttributes(display.get(), window, &attributes); });
+}
+
 }  // namespace
 
 Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
@@ -43,12 +49,18 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   std::lock_guard lock(mutex_);
   const auto active = display_.window_property(display_.root(), "_NET_ACTIVE_WINDOW");
   if (!active || *active == None) return std::nullopt;
+  if (!exists(display_, *active)) return std::nullopt;
   ForegroundFacts facts;
   facts.window = *active;
   facts.process_id = static_cast<std::uint32_t>(display_.cardinal(*active, "_NET_WM_PID").value_or(0));
   if (facts.process_id != 0) {
     facts.image_path = image_path(facts.process_id);
     facts.owner_elevated = owned_by_someone_else(facts.process_id);
+  } else {
+    // Many X clients do not name their process (_NET_WM_PID is optional);
+    // their windows take our input like any other, so the program stays
+    // unknown and the window a target.
+    facts.owner_elevated = false;
   }
   auto title = display_.text_property(*active, "_NET_WM_NAME");
   if (!title) title = display_.text_property(*active, "WM_NAME");

@@ -11,7 +11,6 @@ void RunEnd::end() {
     ended_ = true;
     waiters.swap(waiters_);
   }
-  ended_signal_.notify_all();
   for (const auto& waiter : waiters) waiter->notify();
 }
 
@@ -23,11 +22,6 @@ asio::awaitable<void> RunEnd::wait() {
     waiters_.push_back(waiter);
   }
   co_await waiter->wait();
-}
-
-void RunEnd::wait_blocking() {
-  std::unique_lock lock(mutex_);
-  ended_signal_.wait(lock, [this] { return ended_; });
 }
 
 RunSlot::Turn::~Turn() {
@@ -67,7 +61,7 @@ bool RunSlot::cancel() {
   return true;
 }
 
-void RunSlot::cancel_and_wait(std::string_view subject) {
+asio::awaitable<void> RunSlot::cancel_and_wait(std::string subject) {
   std::vector<Run> runs;
   {
     std::lock_guard lock(mutex_);
@@ -77,7 +71,7 @@ void RunSlot::cancel_and_wait(std::string_view subject) {
     }
   }
   for (const auto& run : runs) run.token.cancel();
-  for (const auto& run : runs) run.end->wait_blocking();
+  for (const auto& run : runs) co_await run.end->wait();
 }
 
 bool RunSlot::holds_token() const {

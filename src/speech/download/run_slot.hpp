@@ -6,7 +6,6 @@
 
 #include <asio.hpp>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,13 +23,9 @@ class RunEnd {
  public:
   void end();
   asio::awaitable<void> wait();
-  // For a caller outside the runtime (a synchronous command); never on a
-  // runtime thread the run itself may need.
-  void wait_blocking();
 
  private:
   std::mutex mutex_;
-  std::condition_variable ended_signal_;
   bool ended_ = false;
   std::vector<std::shared_ptr<runtime::Notifier>> waiters_;
 };
@@ -67,8 +62,8 @@ class RunSlot {
   // empty.
   bool cancel();
   // Fires every unfinished run on `subject` and returns once they have all
-  // ended. Blocks the calling thread (see RunEnd::wait_blocking).
-  void cancel_and_wait(std::string_view subject);
+  // ended.
+  asio::awaitable<void> cancel_and_wait(std::string subject);
   bool holds_token() const;
 
  private:

@@ -136,10 +136,17 @@ TEST_F(SettingsFileTest, UnreadableFileIsReportedWithTheSystemText) {
   EXPECT_EQ(lines[0].field("error")->value, "Is a directory (os error 21)");
 }
 
-TEST_F(SettingsFileTest, SaveWithoutPathWritesNothing) {
+// The path stays unset only when there is no data folder at all: the save
+// cannot last, and saying it succeeded would hide that.
+TEST_F(SettingsFileTest, SaveWithoutPathWritesNothingAndFails) {
   AppState state(default_settings());
   log::LogCapture capture;
-  ASSERT_TRUE(succeeded(persist_settings(state)));
+  const auto saved = persist_settings(state);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().kind(), ErrorKind::config_write);
+  EXPECT_EQ(saved.error().message(),
+            "Die Einstellungen konnten nicht gespeichert werden: Kein Datenverzeichnis: weder APPDATA noch "
+            "XDG_CONFIG_HOME noch HOME ist gesetzt");
   const auto lines =
       capture.with_message("Kein Konfigurationspfad gesetzt, nichts gespeichert", "zarvo_voice_lib::core::app_state");
   ASSERT_EQ(lines.size(), 1u);

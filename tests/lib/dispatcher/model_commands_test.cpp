@@ -109,6 +109,33 @@ TEST_F(ModelCommandDispatch, DeletingAModelRemovesItsFilesAndReportsTheEngine) {
   EXPECT_EQ(call("cancel_model_download").json, "null");
 }
 
+// A download of the model that is past its transfer (hashing the file) no
+// longer reacts to its token; the deletion waits for it, and that wait must
+// not hold the main thread, which carries every window.
+TEST_F(ModelCommandDispatch, DeletingWaitsForARunningDownloadWithoutHoldingTheCaller) {
+  fs::create_directories(models_dir());
+  testing::write_file(models_dir() / "ggml-silero-v6.2.0.bin", "model");
+  const auto speech = states_.find<speech::SpeechState>("speech");
+  auto download = std::make_optional(speech->download_cancel.claim("silero-v6.2.0"));
+  auto answered = std::make_shared<std::promise<Answer>>();
+  auto answer = answered->get_future();
+  auto invoked = std::async(std::launch::async, [&] {
+    return dispatcher_.invoke({"delete_model", R"({"id":"silero-v6.2.0"})", [answered](bool ok, std::string text) {
+                                 answered->set_value({ok, std::move(text)});
+                               }});
+  });
+  const bool caller_free = invoked.wait_for(testing::kTaskPatience) == std::future_status::ready;
+  EXPECT_TRUE(caller_free) << "delete_model held its caller until the download ended";
+  EXPECT_TRUE(download->token().is_cancelled());
+  EXPECT_TRUE(fs::exists(models_dir() / "ggml-silero-v6.2.0.bin")) << "deleted under the running download";
+  download.reset();
+  ASSERT_EQ(answer.wait_for(testing::kTaskPatience), std::future_status::ready);
+  EXPECT_TRUE(invoked.get());
+  const auto reply = answer.get();
+  EXPECT_TRUE(reply.ok) << reply.json;
+  EXPECT_TRUE(fs::is_empty(models_dir()));
+}
+
 TEST_F(ModelCommandDispatch, TheRuntimeAndHardwareReportsAnswerWithoutACard) {
   const auto status = json::parse(call("get_cuda_status").json);
   EXPECT_EQ(status["state"], "missing");

@@ -54,7 +54,7 @@ TEST_F(RunSlotTest, ANewerRunWaitsForTheOlderToEnd) {
 TEST_F(RunSlotTest, CancelAndWaitReachesOnlyRunsOnThatSubject) {
   auto other = slot.claim("other");
   auto same = std::make_shared<std::optional<RunSlot::Turn>>(slot.claim("model"));
-  auto done = std::async(std::launch::async, [this] { slot.cancel_and_wait("model"); });
+  auto done = asio::co_spawn(asio::make_strand(runtime.context()), slot.cancel_and_wait("model"), asio::use_future);
   ASSERT_TRUE(testing::wait_until([&] { return (*same)->token().is_cancelled(); }));
   EXPECT_FALSE(slot.holds_token());
   same->reset();
