@@ -17,6 +17,7 @@
 #include "lib/state_bridge.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "overlay/voice_bar.hpp"
+#include "speech/backend_registry.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
 #include "tray/tray.hpp"
@@ -56,6 +57,17 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
   environment.folders = {models, preinstalled};
   environment.compiled_backend = kCompiledBackend;
   return std::make_shared<speech::SpeechState>(std::move(environment));
+}
+
+// The compute back ends are libraries of their own that nothing else loads;
+// without them no recognition can run. A build that finds none says so once
+// here and runs on: every other feature works without them.
+void register_speech_backends() {
+  speech::register_backends(kCompiledBackend);
+  if (auto ready = speech::require_backend(); !ready) {
+    log::error(kLibLogTarget, "Keine Rechen-Backends gefunden, die Erkennung ist nicht verfügbar",
+               {{"error", ready.error()}});
+  }
 }
 
 void hide_main_window_on_autostart(const SetupContext& context) {
@@ -143,6 +155,7 @@ fs::path models_folder(const core::Settings& settings, const fs::path& settings_
 void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
   spawn_state_bridge(context.runtime, context.desktop, state->state_tx);
 
+  register_speech_backends();
   auto speech = speech_state(context, *state, settings_path);
   auto cuda = std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir));
   context.states.manage("cuda", std::move(cuda));
