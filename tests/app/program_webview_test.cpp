@@ -71,7 +71,7 @@ class Program : public ::testing::Test {
   RunningProgram program;
 };
 
-TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
+TEST_F(Program, ClosingTheMainWindowWithoutMinimizeToTrayEndsTheProgramWithCodeZero) {
   program.write_settings(R"({"general":{"minimizeToTray":false}})");
   start_and_wait_for_pages();
   const auto main = window_id("Zarvo Dedev");

@@ -66,6 +66,14 @@ class StatusNotifierTrayTest : public ::testing::Test {
     return watcher.items().front();
   }
 
+  // The tray made with `spec()` and registered: the item's bus name, or
+  // empty when it did not register.
+  std::string registered_tray(const testing::FakeStatusNotifierWatcher& watcher, StatusNotifierTray& tray) {
+    EXPECT_TRUE(watcher.ready()) << watcher.failure();
+    EXPECT_TRUE(tray.create(spec()));
+    return registered_item(watcher);
+  }
+
   std::string property(const testing::FakeStatusNotifierWatcher& watcher, const std::string& item,
                        const std::string& name) {
     return while_pumping([&] { return watcher.item_property(item, name); });
@@ -73,7 +81,7 @@ class StatusNotifierTrayTest : public ::testing::Test {
 
   std::string menu_layout(const testing::FakeStatusNotifierWatcher& watcher, const std::string& item) {
     return while_pumping([&] {
-      const char* labels[] = {"label"};
+      const char* labels[] = {"label", nullptr};
       return watcher.call(item, "/StatusNotifierItem/Menu", "com.canonical.dbusmenu", "GetLayout",
                           g_variant_new("(ii^as)", 0, -1, labels));
     });
@@ -85,12 +93,9 @@ class StatusNotifierTrayTest : public ::testing::Test {
 
 TEST_F(StatusNotifierTrayTest, RegistersWithThePanelAndShowsImageTitleAndMenu) {
   const testing::FakeStatusNotifierWatcher watcher;
-  ASSERT_TRUE(watcher.ready()) << watcher.failure();
   StatusNotifierTray tray;
-  ASSERT_TRUE(tray.create(spec()));
+  const auto item = registered_tray(watcher, tray);
   EXPECT_TRUE(tray.has_icon("zarvo-voice-tray"));
-
-  const auto item = registered_item(watcher);
   ASSERT_TRUE(item.starts_with("org.kde.StatusNotifierItem-")) << item;
   EXPECT_EQ(property(watcher, item, "Id"), "(<'zarvo-voice-tray'>,)");
   EXPECT_EQ(property(watcher, item, "Title"), "(<'Zarvo Dedev — Bereit'>,)");
@@ -102,17 +107,14 @@ TEST_F(StatusNotifierTrayTest, RegistersWithThePanelAndShowsImageTitleAndMenu) {
       << "ARGB in network byte order";
 
   const auto layout = menu_layout(watcher, item);
-  EXPECT_TRUE(std::regex_search(layout, std::regex("'Fenster anzeigen'.*'type': <'separator'>.*'Beenden'")) ||
-              std::regex_search(layout, std::regex("'Fenster anzeigen'.*\\{\\}.*'Beenden'")))
-      << layout;
+  // Only labels were asked for: the separator shows none.
+  EXPECT_TRUE(std::regex_search(layout, std::regex("'Fenster anzeigen'.*\\([0-9]+, @a\\{sv\\} \\{\\}, .*'Beenden'"))) << layout;
 }
 
 TEST_F(StatusNotifierTrayTest, ActivateIsALeftClickAndTheMenuReportsItsEntries) {
   const testing::FakeStatusNotifierWatcher watcher;
-  ASSERT_TRUE(watcher.ready()) << watcher.failure();
   StatusNotifierTray tray;
-  ASSERT_TRUE(tray.create(spec()));
-  const auto item = registered_item(watcher);
+  const auto item = registered_tray(watcher, tray);
   ASSERT_FALSE(item.empty());
 
   EXPECT_EQ(while_pumping([&] { return watcher.call_item(item, "Activate"); }), "");
@@ -135,10 +137,8 @@ TEST_F(StatusNotifierTrayTest, ActivateIsALeftClickAndTheMenuReportsItsEntries) 
 
 TEST_F(StatusNotifierTrayTest, ANewTooltipReachesThePanel) {
   const testing::FakeStatusNotifierWatcher watcher;
-  ASSERT_TRUE(watcher.ready()) << watcher.failure();
   StatusNotifierTray tray;
-  ASSERT_TRUE(tray.create(spec()));
-  const auto item = registered_item(watcher);
+  const auto item = registered_tray(watcher, tray);
   ASSERT_FALSE(item.empty());
 
   ASSERT_TRUE(tray.set_tooltip("zarvo-voice-tray", "Zarvo Dedev — Nimmt auf …"));

@@ -84,7 +84,7 @@ void FakeStatusNotifierWatcher::serve() {
                                     G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error),
         error);
     error = nullptr;
-    if (owned != "(uint32 1,)") failure_ = "the watcher's name is not ours: " + owned;
+    if (owned != "(1,)") failure_ = "the watcher's name is not ours: " + owned;
   } else {
     failure_ = error != nullptr ? error->message : "no session bus";
   }

@@ -54,10 +54,10 @@ ClassicTrayIcon::ClassicTrayIcon(const TraySpec& spec) : spec_(spec), menu_(buil
   gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
   // The tray reports the left click when the button is released.
   g_signal_connect(icon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer p) {
-                     const auto* spec = static_cast<const TraySpec*>(p);
-                     if (spec->on_click) spec->on_click({MouseButton::left, ButtonState::up});
+                     const auto& spec = static_cast<ClassicTrayIcon*>(p)->spec_;
+                     if (spec.on_click) spec.on_click({MouseButton::left, ButtonState::up});
                    }),
-                   const_cast<TraySpec*>(&spec_));
+                   this);
   g_signal_connect(icon_, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer p) {
                      static_cast<ClassicTrayIcon*>(p)->open_menu();
                    }),
