@@ -177,7 +177,7 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   ASSERT_TRUE(keyboard.ready());
   keyboard.key(XK_Control_L, true);
   keyboard.key(XK_Super_L, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   shoot(main, "program-key-capture.png");
   keyboard.key(XK_Super_L, false);
   keyboard.key(XK_Control_L, false);
@@ -186,6 +186,7 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "befehl=\"save_settings\""})) << program.log_text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_NE(settings_text().find("\"dictation\":\"Ctrl+Win\""), std::string::npos) << settings_text();
+  shoot(main, "program-key-captured.png");
   EXPECT_TRUE(program.log_lines_with("to=\"recording\"").empty()) << "the keys started a dictation:\n"
                                                                      << program.log_text();
   EXPECT_GE(page_calls("capture_hotkey"), 2U) << "the hook was given back";
