@@ -155,7 +155,7 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
 
 std::string model_host_from_environment() {
   const char* value = std::getenv(kModelHostVariable);
-  auto host = trim(value ? std::string_view(value) : std::string_view());
+  auto host = text::trim(value ? std::string_view(value) : std::string_view());
   while (host.ends_with('/')) host.remove_suffix(1);
   return std::string(host.empty() ? kModelHost : host);
 }
