@@ -9,10 +9,16 @@ language detection answers "de". Random weights elsewhere make every matrix
 product cost what it costs in a real model of the same dimensions.
 
 Usage: make_test_whisper_model.py minimal|tiny out.bin
+       make_test_whisper_model.py sized BYTES out.bin
   minimal: 64 wide, one layer each (unit tests)
   tiny:    the dimensions of Whisper tiny (benchmarks)
+  sized:   one wide layer each way, exactly BYTES long, so the file passes
+           the size check of a catalogue model (the program-level tests);
+           the context length and the unused vocabulary entries take up what
+           the width leaves over
 Standard library only.
 """
+import functools
 import math
 import random
 import struct
@@ -43,16 +49,36 @@ def byte_tokens():
     return [bytes([b]) for b in printable + rest]
 
 
-def vocabulary():
-    tokens = byte_tokens() + [w.encode() for w in WORDS]
-    tokens += [f"[_filler_{i}]".encode() for i in range(len(tokens), N_TEXT_VOCAB)]
+def used_tokens():
+    return byte_tokens() + [w.encode() for w in WORDS]
+
+
+FILLERS = N_TEXT_VOCAB - len(used_tokens())
+
+
+def filler(i, length=None):
+    """An unused vocabulary entry, unique by its number, padded to `length`."""
+    text = f"[_filler_{i}]" if length is None else f"[{i:x}]".ljust(length, "_")
+    return text.encode()
+
+
+def vocabulary(filler_bytes=None):
+    """The vocabulary; `filler_bytes` spreads that many bytes over the unused entries."""
+    tokens = used_tokens()
+    first = len(tokens)
+    for n in range(FILLERS):
+        length = None
+        if filler_bytes is not None:
+            length = filler_bytes // FILLERS + (1 if n < filler_bytes % FILLERS else 0)
+        tokens.append(filler(first + n, length))
     assert tokens[220] == b" "
     return tokens
 
 
-def chain(vocab):
+@functools.cache
+def chain():
     """Token -> next token of the scripted decoder (plus a weaker second choice)."""
-    ids = {t: i for i, t in enumerate(vocab)}
+    ids = {t: i for i, t in enumerate(used_tokens())}
     sentence = [ids[t] for t in [b" Hallo", b" Welt", b",", b" das", b" ist", b" ein", b" Test", b"."]]
     steps = {SOT: [(LANG_DE, 1.0)], TRANSCRIBE: [(TIMESTAMP_BEGIN, 1.0)], NO_TIMESTAMPS: [(sentence[0], 1.0)],
              TIMESTAMP_BEGIN: [(sentence[0], 1.0)], TIMESTAMP_END: [(EOT, 1.0)]}
@@ -63,6 +89,7 @@ def chain(vocab):
     return steps
 
 
+@functools.cache
 def slaney_mel_filters(n_mels=N_MELS, n_fft=400, rate=16000):
     def hz_to_mel(f):
         return f / (200.0 / 3) if f < 1000 else 15.0 + math.log(f / 1000.0) / (math.log(6.4) / 27.0)
@@ -84,45 +111,68 @@ def slaney_mel_filters(n_mels=N_MELS, n_fft=400, rate=16000):
     return n_bins, bank
 
 
+CHUNK = 1 << 24  # values per piece of a large tensor
+
+
 class Writer:
+    """Writes the file, or with no path only counts the bytes it would write."""
+
     def __init__(self, path, seed):
-        self.file = open(path, "wb")
+        self.file = open(path, "wb") if path else None
         self.random = random.Random(seed)
+        self.size = 0
 
     def raw(self, data):
-        self.file.write(data)
+        self.size += len(data)
+        if self.file:
+            self.file.write(data)
 
     def ints(self, *values):
         self.raw(struct.pack(f"<{len(values)}i", *values))
 
-    def tensor(self, name, ne, kind, data):
+    def tensor(self, name, ne, kind, pieces):
+        """`pieces` makes the data lazily, as an iterable of byte strings."""
         encoded = name.encode()
         self.ints(len(ne), len(encoded), kind)
         self.ints(*ne)
         self.raw(encoded)
-        self.raw(data)
+        if not self.file:
+            self.size += math.prod(ne) * (2 if kind == F16 else 4)
+            return
+        for piece in pieces():
+            self.raw(piece)
 
     def random_f16(self, count):
         """Random half floats of magnitude 1/32 to 1/8, made at C speed."""
-        data = bytearray(self.random.randbytes(2 * count))
         high = bytes(((b & 0x83) | ((0x0A + (b >> 6 & 1)) << 2)) & 0xFF for b in range(256))
-        data[1::2] = data[1::2].translate(high)
-        return bytes(data)
+        for start in range(0, count, CHUNK):
+            data = bytearray(self.random.randbytes(2 * min(CHUNK, count - start)))
+            data[1::2] = data[1::2].translate(high)
+            yield bytes(data)
 
-    def weight(self, name, ne, values=None):
-        """A matrix in half precision: random, or given as a list of floats."""
+    def weight(self, name, ne, entries=None):
+        """A matrix in half precision: random, or zero but for {index: value}."""
         count = math.prod(ne)
-        data = self.random_f16(count) if values is None else struct.pack(f"<{count}e", *values)
-        self.tensor(name, ne, F16, data)
+
+        def pieces():
+            if entries is None:
+                yield from self.random_f16(count)
+                return
+            data = bytearray(2 * count)
+            for index, value in entries.items():
+                struct.pack_into("<e", data, 2 * index, value)
+            yield bytes(data)
+
+        self.tensor(name, ne, F16, pieces)
 
     def vector(self, name, ne, fill=0.0, values=None):
         count = math.prod(ne)
-        data = struct.pack(f"<{count}f", *(values if values is not None else [fill] * count))
-        self.tensor(name, ne, F32, data)
+        self.tensor(name, ne, F32,
+                    lambda: [struct.pack(f"<{count}f", *(values() if values else [fill] * count))])
 
     def random_vector(self, name, ne, scale):
         count = math.prod(ne)
-        self.vector(name, ne, values=[self.random.uniform(-scale, scale) for _ in range(count)])
+        self.vector(name, ne, values=lambda: [self.random.uniform(-scale, scale) for _ in range(count)])
 
 
 def attention(w, prefix, d, zero_out):
@@ -130,7 +180,7 @@ def attention(w, prefix, d, zero_out):
         w.weight(f"{prefix}.{part}.weight", [d, d])
         if part != "key":
             w.vector(f"{prefix}.{part}.bias", [d])
-    w.weight(f"{prefix}.out.weight", [d, d], [0.0] * (d * d) if zero_out else None)
+    w.weight(f"{prefix}.out.weight", [d, d], {} if zero_out else None)
     w.vector(f"{prefix}.out.bias", [d])
 
 
@@ -166,9 +216,7 @@ def decoder(w, d, layers, text_ctx, steps):
     direction = {token: i for i, token in enumerate(scripted)}
 
     w.vector("decoder.positional_embedding", [d, text_ctx])
-    embedding = [0.0] * (d * N_VOCAB)
-    for token, i in direction.items():
-        embedding[token * d + i] = EMBEDDING_SCALE
+    embedding = {token * d + i: EMBEDDING_SCALE for token, i in direction.items()}
     w.weight("decoder.token_embedding.weight", [d, N_VOCAB], embedding)
 
     hidden = 4 * d
@@ -182,7 +230,7 @@ def decoder(w, d, layers, text_ctx, steps):
         if layer == 0:
             # Hidden unit k fires for the token whose direction is k and writes
             # the direction of the token that follows it.
-            up, up_bias, down = [0.0] * (hidden * d), [0.0] * hidden, [0.0] * (d * hidden)
+            up, up_bias, down = {}, [0.0] * hidden, {}
             for token, nexts in steps.items():
                 k = direction[token]
                 up[k * d + k] = DETECT_GAIN
@@ -190,33 +238,73 @@ def decoder(w, d, layers, text_ctx, steps):
                 for following, strength in nexts:
                     down[direction[following] * hidden + k] = MAP_GAIN * strength
             w.weight(f"{p}.mlp.0.weight", [d, hidden], up)
-            w.vector(f"{p}.mlp.0.bias", [hidden], values=up_bias)
+            w.vector(f"{p}.mlp.0.bias", [hidden], values=lambda: up_bias)
             w.weight(f"{p}.mlp.2.weight", [hidden, d], down)
         else:
             w.weight(f"{p}.mlp.0.weight", [d, hidden])
             w.vector(f"{p}.mlp.0.bias", [hidden])
-            w.weight(f"{p}.mlp.2.weight", [hidden, d], [0.0] * (d * hidden))
+            w.weight(f"{p}.mlp.2.weight", [hidden, d], {})
         w.vector(f"{p}.mlp.2.bias", [d])
     layer_norm(w, "decoder.ln", d)
 
 
-def main():
-    size, path = sys.argv[1], sys.argv[2]
-    dims = SIZES[size]
+@functools.cache
+def mel_and_vocabulary_section(filler_bytes):
+    n_fft, bank = slaney_mel_filters()
+    vocab = vocabulary(filler_bytes)
+    parts = [struct.pack("<2i", N_MELS, n_fft), struct.pack(f"<{len(bank)}f", *bank), struct.pack("<i", len(vocab))]
+    parts += [struct.pack("<I", len(token)) + token for token in vocab]
+    return b"".join(parts)
+
+
+def write(path, dims, filler_bytes=None):
+    """Writes the model (or with no path counts its bytes); gives its size."""
     d, heads, layers, text_ctx = dims["state"], dims["heads"], dims["layers"], dims["text_ctx"]
-    vocab = vocabulary()
     w = Writer(path, seed=1234)
     w.raw(struct.pack("<I", MAGIC))
     w.ints(N_VOCAB, N_AUDIO_CTX, d, heads, layers, text_ctx, d, heads, layers, N_MELS, F16)
-    n_fft, bank = slaney_mel_filters()
-    w.ints(N_MELS, n_fft)
-    w.raw(struct.pack(f"<{len(bank)}f", *bank))
-    w.ints(len(vocab))
-    for token in vocab:
-        w.raw(struct.pack("<I", len(token)) + token)
+    w.raw(mel_and_vocabulary_section(filler_bytes))
     encoder(w, d, layers)
-    decoder(w, d, layers, text_ctx, chain(vocab))
-    w.file.close()
+    decoder(w, d, layers, text_ctx, chain())
+    if w.file:
+        w.file.close()
+    return w.size
+
+
+# Unused entries stay between these lengths, like ordinary tokens.
+FILLER_MIN, FILLER_MAX = 8, 16
+HEADS = 8
+
+
+def sized_dims(target):
+    """The widest one-layer model (width a multiple of HEADS, context 64 to 448)
+    whose remaining bytes the unused vocabulary entries can take up exactly."""
+    def dims(d, ctx=64):
+        return dict(state=d, heads=HEADS, layers=1, text_ctx=ctx)
+
+    low, high = FILLERS * FILLER_MIN, FILLERS * FILLER_MAX
+    d = HEADS
+    for step in (32 * HEADS, HEADS):
+        while write(None, dims(d + step), low) <= target:
+            d += step
+    while d > 0:
+        # Without its filler bytes, each step of context adds one f32 row.
+        bare = write(None, dims(d), low) - low
+        for ctx in range(448, 63, -1):
+            rest = target - (bare + (ctx - 64) * 4 * d)
+            if low <= rest <= high:
+                return dims(d, ctx), rest
+        d -= HEADS
+    raise SystemExit(f"no model of {target} bytes")
+
+
+def main():
+    if sys.argv[1] == "sized":
+        target, path = int(sys.argv[2]), sys.argv[3]
+        dims, filler_bytes = sized_dims(target)
+        assert write(path, dims, filler_bytes) == target
+    else:
+        write(sys.argv[2], SIZES[sys.argv[1]])
 
 
 if __name__ == "__main__":

@@ -25,12 +25,12 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "platform/fixture_assets.hpp"
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
-#include "platform/linux/appindicator_tray.hpp"
+#include "platform/fixture_assets.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 
 namespace {
 
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  platform::AppIndicatorTray tray;
+  platform::StatusNotifierTray tray;
   std::thread input([&] {
     std::string line;
     while (std::getline(std::cin, line)) {

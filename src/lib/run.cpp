@@ -156,7 +156,8 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   desktop->set_command_handler(dispatcher_command_handler(dispatcher));
   const auto hook = platform::system_keyboard_hook();
   const tray::ProgramQuit quit(desktop, hook);
-  const WindowEventRules rules{state, *desktop, [quit] { quit(); }};
+  const auto tray_presence = std::make_shared<TrayPresence>();
+  const WindowEventRules rules{state, *desktop, [quit] { quit(); }, tray_presence};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
   const std::shared_ptr<platform::AudioHost> audio_host(&platform::system_audio_host(), [](platform::AudioHost*) {});
 
@@ -173,6 +174,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,
+      .tray_presence = tray_presence,
   };
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
   // Nothing runs after the loop: no task is awaited and nothing is saved.

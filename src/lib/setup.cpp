@@ -18,6 +18,7 @@
 #include "overlay/voice_bar.hpp"
 #include "session/hotkey_requests.hpp"
 #include "session/session_actor.hpp"
+#include "speech/backend_registry.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
 #include "tray/tray.hpp"
@@ -57,6 +58,17 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
   environment.folders = {models, preinstalled};
   environment.compiled_backend = kCompiledBackend;
   return std::make_shared<speech::SpeechState>(std::move(environment));
+}
+
+// The compute back ends are libraries of their own that nothing else loads;
+// without them no recognition can run. A build that finds none says so once
+// here and runs on: every other feature works without them.
+void register_speech_backends() {
+  speech::register_backends(kCompiledBackend);
+  if (auto ready = speech::require_backend(); !ready) {
+    log::error(kLibLogTarget, "Keine Rechen-Backends gefunden, die Erkennung ist nicht verfügbar",
+               {{"error", ready.error()}});
+  }
 }
 
 void hide_main_window_on_autostart(const SetupContext& context) {
@@ -112,7 +124,9 @@ void create_tray(const SetupContext& context, const core::AppState& state,
   auto controls = std::make_shared<tray::DesktopTrayControls>(context.desktop, session, context.quit);
   if (auto created = tray::create_tray(wiring, state, std::move(controls)); !created) {
     log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
+    return;
   }
+  context.tray_presence->mark_ready();
 }
 
 void register_commands(const SetupContext& context) {
@@ -142,6 +156,7 @@ fs::path models_folder(const core::Settings& settings, const fs::path& settings_
 void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
   spawn_state_bridge(context.runtime, context.desktop, state->state_tx);
 
+  register_speech_backends();
   auto speech = speech_state(context, *state, settings_path);
   auto cuda = std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir));
   context.states.manage("cuda", std::move(cuda));

@@ -18,6 +18,7 @@
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
+#include "lib/window_events.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
 #include "platform/desktop.hpp"
@@ -64,6 +65,8 @@ struct SetupContext {
   // The tray's "Beenden"; closing the main window without the tray ends
   // the program the same way.
   tray::ProgramQuit quit;
+  // Marked ready once the tray icon is made.
+  std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   PendingSubsystems pending = pending_subsystems();
 };
 

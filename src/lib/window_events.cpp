@@ -16,9 +16,17 @@ void hide_to_tray(const WindowEventRules& rules, platform::WindowEvent& event) {
 
 void on_window_event(const WindowEventRules& rules, platform::WindowEvent& event) {
   if (event.kind() != platform::WindowEventKind::close_requested) return;
-  if (event.label() != kMainWindow || rules.state->settings.copy().general.minimize_to_tray) {
+  if (event.label() != kMainWindow) {
     hide_to_tray(rules, event);
     return;
+  }
+  if (rules.state->settings.copy().general.minimize_to_tray) {
+    if (rules.tray->ready()) {
+      hide_to_tray(rules, event);
+      return;
+    }
+    // Hidden without a tray icon, the program would run on out of reach.
+    log::info(kLibLogTarget, "Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm");
   }
   // The window stays until the loop ends, as it does for "Beenden".
   event.prevent_close();

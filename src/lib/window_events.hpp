@@ -1,10 +1,12 @@
 #pragma once
 // What a click on a window's close button does. No close ever leaves the
 // program running without a way back: closing the main window hides it to
-// the tray when the settings ask for that and ends the program otherwise,
-// exactly as the tray's "Beenden"; the voice bar and the edit window are
-// only ever hidden, because the program shows them again itself.
+// the tray when the settings ask for that and the tray icon stands, and ends
+// the program otherwise, exactly as the tray's "Beenden"; the voice bar and
+// the edit window are only ever hidden, because the program shows them
+// again itself.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -15,11 +17,22 @@ namespace zarvo::lib {
 
 inline constexpr std::string_view kMainWindow = "main";
 
+// Whether the tray icon stands: the set-up marks it once the icon is made.
+class TrayPresence {
+ public:
+  void mark_ready() { ready_ = true; }
+  bool ready() const { return ready_; }
+
+ private:
+  std::atomic<bool> ready_{false};
+};
+
 struct WindowEventRules {
   std::shared_ptr<core::AppState> state;
   platform::Desktop& desktop;
   // Ends the program as the tray's "Beenden" does.
   std::function<void()> quit;
+  std::shared_ptr<const TrayPresence> tray;
 };
 
 // Called on the main thread for every event of every window.

@@ -29,10 +29,7 @@ constexpr Place kVersionLine{40, 739};
 // The glass switch, the first control of the appearance page.
 constexpr Place kGlassSwitch{966, 218};
 
-void click(unsigned long window, Place place) {
-  run_output("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(place.x) + " " +
-             std::to_string(place.y) + " click 1");
-}
+void click(unsigned long window, Place place) { click_in_window(window, place.x, place.y); }
 
 std::string command_line(const std::string& command) { return "befehl=\"" + command + "\""; }
 

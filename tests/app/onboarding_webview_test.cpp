@@ -60,11 +60,18 @@ class Onboarding : public ::testing::Test {
     return window_id("Zarvo Dedev");
   }
 
+  // From the first step to the model step, where the first model is chosen.
+  void choose_the_first_model(unsigned long window) {
+    forward(window);  // name → microphone
+    forward(window);  // microphone → model
+    click_in_window(window, kFirstModelRow.x, kFirstModelRow.y);
+  }
+
   std::size_t page_calls(const std::string& command) const {
     return program.log_lines_with("befehl=\"" + command + "\"").size();
   }
 
-  // One step on: the forward button, then the step's own first command has come or a moment has passed.
+  // One step on: the forward button, and a moment for the next step to show.
   void forward(unsigned long window) {
     click_in_window(window, kForwardButton.x, kForwardButton.y);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -91,10 +98,7 @@ TEST_F(Onboarding, ADownloadThatFailsItsDigestEndsInTheErrorAndLeavesNoReadyMode
   host.set_hold_limit(std::chrono::seconds(30));
   const auto main = start_into_the_guide();
   ASSERT_NE(main, 0UL) << program.log_text();
-
-  forward(main);  // name → microphone
-  forward(main);  // microphone → model
-  click_in_window(main, kFirstModelRow.x, kFirstModelRow.y);
+  choose_the_first_model(main);
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "befehl=\"download_model\""})) << program.log_text();
   ASSERT_TRUE(host.wait_for_requests(1, std::chrono::seconds(20)));
   EXPECT_EQ(host.requests().front().path, kModelPath);
@@ -133,9 +137,7 @@ TEST_F(Onboarding, WithAModelInPlaceTheGuideRunsToItsEndWithoutADownload) {
 
   const auto main = start_into_the_guide();
   ASSERT_NE(main, 0UL) << program.log_text();
-  forward(main);  // name → microphone
-  forward(main);  // microphone → model
-  click_in_window(main, kFirstModelRow.x, kFirstModelRow.y);
+  choose_the_first_model(main);
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "befehl=\"save_settings\""})) << program.log_text();
   forward(main);  // model → key combination
   forward(main);  // "Überspringen": key combination → consent
@@ -177,7 +179,7 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   ASSERT_TRUE(keyboard.ready());
   keyboard.key(XK_Control_L, true);
   keyboard.key(XK_Super_L, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   shoot(main, "program-key-capture.png");
   keyboard.key(XK_Super_L, false);
   keyboard.key(XK_Control_L, false);
@@ -186,6 +188,7 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "befehl=\"save_settings\""})) << program.log_text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_NE(settings_text().find("\"dictation\":\"Ctrl+Win\""), std::string::npos) << settings_text();
+  shoot(main, "program-key-captured.png");
   EXPECT_TRUE(program.log_lines_with("to=\"recording\"").empty()) << "the keys started a dictation:\n"
                                                                      << program.log_text();
   EXPECT_GE(page_calls("capture_hotkey"), 2U) << "the hook was given back";

@@ -18,6 +18,7 @@
 #include "app/running_program.hpp"
 #include "app/tray_menu.hpp"
 #include "platform/x11_desktop.hpp"
+#include "support/status_notifier_watcher.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -70,7 +71,7 @@ class Program : public ::testing::Test {
   RunningProgram program;
 };
 
-TEST_F(Program, ClosingTheMainWindowWithoutTrayEndsTheProgramWithCodeZero) {
+TEST_F(Program, ClosingTheMainWindowWithoutMinimizeToTrayEndsTheProgramWithCodeZero) {
   program.write_settings(R"({"general":{"minimizeToTray":false}})");
   start_and_wait_for_pages();
   const auto main = window_id("Zarvo Dedev");
@@ -108,13 +109,61 @@ TEST_F(Program, StartsWithItsPagesAndTheirCommandsReachTheBackEnd) {
   expect_no_page_errors();
 }
 
+bool viewable(unsigned long window) {
+  return run_output("xwininfo -id " + std::to_string(window)).find("IsViewable") != std::string::npos;
+}
+
+bool becomes(unsigned long window, bool shown) {
+  for (int i = 0; i < 200; ++i) {
+    if (viewable(window) == shown) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A panel on the session bus: the program's tray registers with its watcher,
+// and the panel's left click (Activate) brings the closed main window back.
+TEST_F(Program, ALeftClickOnTheTrayShowsTheMainWindowClosedToTheTray) {
+  const FakeStatusNotifierWatcher panel;
+  ASSERT_TRUE(panel.ready()) << panel.failure();
+  start_and_wait_for_pages();
+  const auto item = panel.wait_for_item(kProgramPatience);
+  ASSERT_FALSE(item.empty()) << "the tray never registered with the watcher:\n" << program.log_text();
+  EXPECT_EQ(panel.item_property(item, "Id"), "(<'zarvo-voice-tray'>,)");
+  const auto main = window_id("Zarvo Dedev");
+  ASSERT_NE(main, 0UL);
+  ASSERT_TRUE(becomes(main, true));
+
+  request_close(main);
+  ASSERT_TRUE(program.wait_for_log({"Fenster in den Infobereich verborgen"})) << program.log_text();
+  ASSERT_TRUE(becomes(main, false)) << "closing did not hide the main window";
+
+  EXPECT_EQ(panel.call_item(item, "Activate"), "");
+  EXPECT_TRUE(becomes(main, true)) << "Activate did not show the main window:\n" << program.log_text();
+  expect_no_page_errors();
+}
+
+// Without a session bus and without a classic system tray no icon can be
+// made: closing the main window then ends the program, minimize-to-tray or
+// not, instead of leaving it running out of reach.
+TEST_F(Program, WithoutATrayClosingTheMainWindowEndsTheProgramWithCodeZero) {
+  start_and_wait_for_pages({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (program.home() / "no-bus").string()});
+  ASSERT_TRUE(program.wait_for_log({"Tray-Symbol konnte nicht angelegt werden"})) << program.log_text();
+  const auto main = window_id("Zarvo Dedev");
+  ASSERT_NE(main, 0UL);
+
+  request_close(main);
+
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.log_text();
+  EXPECT_FALSE(program.log_lines_with("Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm").empty())
+      << program.log_text();
+}
+
 // The voice bar while a dictation runs, found by its title once it is shown.
 unsigned long wait_for_shown_window(const std::string& title) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (const auto id = window_id(title); id != 0) {
-      if (run_output("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos) return id;
-    }
+    if (const auto id = window_id(title); id != 0 && viewable(id)) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return 0;

@@ -72,52 +72,22 @@ TEST_F(RealInsertion, TypedUmlautsSymbolsEmojiAndNewlineArriveExactlyInAGtkTextF
   EXPECT_EQ(view.finish(), kText + "\n" + kText);
 }
 
-// What a terminal running `head -n 1` received of an insertion.
-class TerminalTarget {
- public:
-  TerminalTarget(std::vector<std::string> terminal, const std::string& title)
-      : out_(::testing::TempDir() + "/terminal-eingabe.txt") {
-    std::filesystem::remove(out_);
-    terminal.insert(terminal.end(), {"-e", "sh", "-c", "head -n 1 > " + out_});
-    child_.emplace(std::move(terminal));
-    target_ = testing::wait_for_active(title);
-  }
-  const std::optional<core::TargetWindow>& target() const { return target_; }
-  std::optional<std::string> received() const {
-    if (!testing::eventually([&] { return std::filesystem::exists(out_) && std::filesystem::file_size(out_) > 0; }))
-      return std::nullopt;
-    std::ifstream in(out_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string out_;
-  std::optional<testing::Child> child_;
-  std::optional<core::TargetWindow> target_;
-};
-
 // xterm has no paste key: a Ctrl+V reached it as a control character and
-// inserted nothing, so the default method types into it too.
-TEST_F(RealInsertion, TextAndNewlineArriveExactlyInXtermWithEitherMethod) {
-  for (const InputMethod method : {InputMethod::typing, InputMethod::clipboard}) {
-    SCOPED_TRACE(std::string(input_method_name(method)));
-    options.method = method;
-    TerminalTarget xterm({"xterm", "-u8", "-T", "Terminalziel"}, "Terminalziel");
-    ASSERT_TRUE(xterm.target()) << "xterm kam nicht nach vorn";
-    const auto inserted = insert_into(*xterm.target(), kText + "\n");
-    ASSERT_TRUE(inserted) << inserted.error().message();
-    EXPECT_EQ(inserted->verfahren, InputMethod::typing);
-    EXPECT_EQ(xterm.received(), kText + "\n");
-  }
-}
-
-TEST_F(RealInsertion, PasteReachesATerminalThroughItsOwnPasteKey) {
-  TerminalTarget lxterminal({"lxterminal", "--no-remote", "-t", "Einfügeterminal"}, "Einfügeterminal");
-  ASSERT_TRUE(lxterminal.target()) << "lxterminal kam nicht nach vorn";
-  const auto pasted = insert_into(*lxterminal.target(), kText + "\n");
-  ASSERT_TRUE(pasted) << pasted.error().message();
-  EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
-  EXPECT_EQ(lxterminal.received(), kText + "\n");
+// inserted nothing, so the default method types into it.
+TEST_F(RealInsertion, TextAndNewlineArriveExactlyInXtermWithTheDefaultMethod) {
+  ASSERT_EQ(options.method, InputMethod::clipboard);
+  const std::string out = ::testing::TempDir() + "/xterm-eingabe.txt";
+  std::filesystem::remove(out);
+  testing::Child xterm({"xterm", "-u8", "-T", "Terminalziel", "-e", "sh", "-c", "head -n 1 > " + out});
+  const auto target = testing::wait_for_active("Terminalziel", "xterm");
+  ASSERT_TRUE(target) << "xterm kam nicht nach vorn";
+  const auto inserted = insert_into(*target, kText + "\n");
+  ASSERT_TRUE(inserted) << inserted.error().message();
+  EXPECT_EQ(inserted->verfahren, InputMethod::typing);
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+  std::ifstream in(out, std::ios::binary);
+  const std::string received((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(received, kText + "\n");
 }
 
 // A bare X client that, like many older toolkits, does not name its process

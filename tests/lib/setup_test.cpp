@@ -72,6 +72,7 @@ class Setup : public testing::RuntimeFixture {
         .tray_host = tray_host,
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
+        .tray_presence = tray_presence,
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -97,6 +98,7 @@ class Setup : public testing::RuntimeFixture {
   ManagedStates states;
   Dispatcher dispatcher{runtime, states};
   std::shared_ptr<platform::FakeTrayHost> tray_host = std::make_shared<platform::FakeTrayHost>();
+  std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   std::shared_ptr<platform::FakeAutostart> autostart = std::make_shared<platform::FakeAutostart>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
@@ -175,6 +177,7 @@ TEST_F(Setup, WithoutAVoiceBarWindowTheRestIsSetUp) {
 TEST_F(Setup, TheTraysQuitEndsTheProgramWithCodeZero) {
   run_setup();
   ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId));
+  EXPECT_TRUE(tray_presence->ready()) << "closing the main window may hide it to the tray";
   tray_host->select(tray::kTrayIconId, std::string(tray::kMenuQuit));
   desktop->run_posted();
   EXPECT_EQ(desktop->exit_code(), 0);
@@ -186,6 +189,7 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   const auto logged = logs.with_message("Tray-Symbol konnte nicht angelegt werden", kLibLogTarget);
   ASSERT_EQ(logged.size(), 1U);
   EXPECT_EQ(logged[0].level, log::Level::error);
+  EXPECT_FALSE(tray_presence->ready()) << "without the icon a hidden main window has no way back";
   EXPECT_EQ(hotkey_starts, 1);
 }
 
@@ -194,6 +198,7 @@ TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeys) {
   run_setup();
   EXPECT_EQ(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(hotkey_starts, 0);
+  EXPECT_FALSE(tray_presence->ready()) << "no tray without the session";
   EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
 }
 

@@ -15,6 +15,7 @@ class WindowEvents : public ::testing::Test {
  protected:
   WindowEvents() {
     for (const std::string label : {"voicebar", "bearbeiten"}) (void)desktop.show(label);
+    tray->mark_ready();
     desktop.set_window_event_handler([this](platform::WindowEvent& event) { on_window_event(rules, event); });
   }
 
@@ -28,23 +29,26 @@ class WindowEvents : public ::testing::Test {
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   platform::FakeDesktop desktop{app_config().windows, window_permissions()};
   int quits = 0;
-  WindowEventRules rules{state, desktop, [this] { ++quits; }};
+  std::shared_ptr<TrayPresence> tray = std::make_shared<TrayPresence>();
+  WindowEventRules rules{state, desktop, [this] { ++quits; }, tray};
   log::LogCapture logs;
 };
 
 struct CloseCase {
   std::string label;
   bool minimize_to_tray;
+  bool tray_ready;
   bool quits;
 };
 
 class CloseRequest : public WindowEvents, public ::testing::WithParamInterface<CloseCase> {};
 
 // Every window outlives its close request, so the program can always show
-// it again; only the main window with minimize-to-tray off ends the program.
+// it again; the main window ends the program unless it can go to a tray.
 TEST_P(CloseRequest, KeepsTheWindowAndHidesOrQuits) {
   const auto& c = GetParam();
   minimize_to_tray(c.minimize_to_tray);
+  rules.tray = c.tray_ready ? tray : std::make_shared<TrayPresence>();
 
   EXPECT_TRUE(desktop.request_close(c.label));
 
@@ -60,13 +64,29 @@ TEST_P(CloseRequest, KeepsTheWindowAndHidesOrQuits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CloseRequest,
-                         ::testing::Values(CloseCase{"main", true, false}, CloseCase{"main", false, true},
-                                           CloseCase{"voicebar", true, false}, CloseCase{"voicebar", false, false},
-                                           CloseCase{"bearbeiten", true, false},
-                                           CloseCase{"bearbeiten", false, false}),
+                         ::testing::Values(CloseCase{"main", true, true, false}, CloseCase{"main", false, true, true},
+                                           CloseCase{"main", true, false, true},
+                                           CloseCase{"main", false, false, true},
+                                           CloseCase{"voicebar", true, true, false},
+                                           CloseCase{"voicebar", false, true, false},
+                                           CloseCase{"voicebar", true, false, false},
+                                           CloseCase{"bearbeiten", true, true, false},
+                                           CloseCase{"bearbeiten", false, true, false},
+                                           CloseCase{"bearbeiten", true, false, false}),
                          [](const auto& info) {
-                           return info.param.label + (info.param.minimize_to_tray ? "ToTray" : "WithoutTray");
+                           return info.param.label + (info.param.minimize_to_tray ? "ToTray" : "WithoutMinimize") +
+                                  (info.param.tray_ready ? "" : "WithoutTrayIcon");
                          });
+
+TEST_F(WindowEvents, WithoutATrayIconClosingTheMainWindowSaysWhyItQuits) {
+  rules.tray = std::make_shared<TrayPresence>();
+  EXPECT_TRUE(desktop.request_close("main"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(logs.with_message("Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm",
+                              kLibLogTarget)
+                .size(),
+            1U);
+}
 
 TEST_F(WindowEvents, ASettingChangeCountsAtTheNextCloseRequest) {
   EXPECT_TRUE(desktop.request_close("main"));

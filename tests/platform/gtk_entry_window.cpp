@@ -1,29 +1,47 @@
 // A GTK window with one text field, the typing tests' real target. Usage:
 //   zarvo_gtk_entry TITLE [multiline]
 // It prints the field's text to standard output when it gets SIGTERM or its
-// window is closed.
+// window is closed. With ZARVO_ENTRY_LOG set, it also appends a line to that
+// file at every change of the text: the monotonic time in nanoseconds, a
+// tab, the whole text (so a test sees when a text arrived, and in which steps).
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 GtkTextBuffer* g_buffer = nullptr;
 GtkEntry* g_entry = nullptr;
 
-void print_and_quit() {
-  if (g_buffer != nullptr) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(g_buffer, &start, &end);
-    char* text = gtk_text_buffer_get_text(g_buffer, &start, &end, FALSE);
-    std::fputs(text, stdout);
-    g_free(text);
-  } else {
-    std::fputs(gtk_entry_get_text(g_entry), stdout);
+std::string current_text() {
+  if (g_buffer == nullptr) return gtk_entry_get_text(g_entry);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(g_buffer, &start, &end);
+  char* text = gtk_text_buffer_get_text(g_buffer, &start, &end, FALSE);
+  std::string copy(text);
+  g_free(text);
+  return copy;
+}
+
+void log_change() {
+  const char* path = std::getenv("ZARVO_ENTRY_LOG");
+  if (path == nullptr) return;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  if (FILE* log = std::fopen(path, "a")) {
+    std::fprintf(log, "%lld\t%s\n", static_cast<long long>(std::chrono::nanoseconds(now).count()),
+                 current_text().c_str());
+    std::fclose(log);
   }
+}
+
+void print_and_quit() {
+  std::fputs(current_text().c_str(), stdout);
   std::fflush(stdout);
   gtk_main_quit();
 }
@@ -45,10 +63,12 @@ int main(int argc, char** argv) {
   if (multiline) {
     GtkWidget* view = gtk_text_view_new();
     g_buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    g_signal_connect(g_buffer, "changed", G_CALLBACK(+[](GtkTextBuffer*, gpointer) { log_change(); }), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
   } else {
     GtkWidget* entry = gtk_entry_new();
     g_entry = GTK_ENTRY(entry);
+    g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable*, gpointer) { log_change(); }), nullptr);
     gtk_container_add(GTK_CONTAINER(window), entry);
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {

@@ -81,12 +81,14 @@ class Child {
   int out_ = -1;
 };
 
-// Waits until a window with this title is the active one.
-inline std::optional<core::TargetWindow> wait_for_active(const std::string& title) {
+// Waits until a window with this title is the active one; with `exe`, also
+// until it names that program (some set _NET_WM_PID after their title).
+inline std::optional<core::TargetWindow> wait_for_active(const std::string& title, const std::string& exe = {}) {
   auto windows = platform::X11ForegroundWindow::open();
   if (!windows) return std::nullopt;
   for (int i = 0; i < 200; ++i) {
-    if (auto target = input::capture_target(**windows); target && target->title == title) return target;
+    auto target = input::capture_target(**windows);
+    if (target && target->title == title && (exe.empty() || target->exe == exe)) return target;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return std::nullopt;

@@ -6,7 +6,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createFakeBackend } from '../../src/testing/fakeBackend';
 import { createPreviewBackend } from '../../src/testing/preview';
 import { whisperModels } from '../../src/testing/records';
-import { artifactPath, launchChromium, openWithBackend, serveDist } from './harness';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { artifactPath, DIST, launchChromium, openWithBackend, serveDist } from './harness';
 
 const SIZES = [
   { name: 'gross', width: 1180, height: 760 },
@@ -35,6 +37,11 @@ async function shoot(page: Page, name: string) {
 }
 
 describe('first-run road in Chromium', () => {
+  it('loads the voice-bar module on the main page, which shows the bar in the guide', () => {
+    const main = readFileSync(join(DIST, 'index.html'), 'utf8');
+    expect(main).toMatch(/<link rel="modulepreload"[^>]*href="\/assets\/bar-[^"]+\.js"/);
+  });
+
   it('walks the guide, downloads a model and ends on the preparing screen', async () => {
     const backend = createFakeBackend();
     backend.respond('download_model', () => new Promise(() => {}));

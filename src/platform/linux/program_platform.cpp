@@ -1,10 +1,10 @@
 #include "platform/linux/program_platform.hpp"
 
-#include "platform/linux/appindicator_tray.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
 #include "platform/linux/x11_key_input.hpp"
@@ -42,7 +42,7 @@ std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyN
 
 std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
 
-std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<AppIndicatorTray>(); }
+std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   auto opened = shared(X11KeyInputSender::open());

@@ -6,6 +6,7 @@ import { messageOf } from '../../../lib/bridge/ipc';
 import { cn } from '../../../lib/cn';
 import { isLocalAddress, ownServiceAddress, providerName, sendsInClear } from '../../../lib/providers';
 import type { Anbieter, GeminiProbe, Settings, ToolStatus } from '../../../lib/types';
+import { useFetchOnShow } from '../../../lib/useFetchOnShow';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
 import { Card } from '../../components/Card';
 import { CommitField } from '../../components/CommitField';
@@ -56,24 +57,17 @@ function fetchModels(provider: Anbieter, force: boolean) {
 export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }) {
   const { settings, patch } = useSettingsPatch();
   const [keys, setKeys] = useState(NO_KEYS);
-  const [tools, setTools] = useState<{ antigravity: ToolStatus | null; codex: ToolStatus | null }>({
-    antigravity: null,
-    codex: null,
-  });
+  // Read each time the card is shown; a tool installed meanwhile shows up on the next visit.
+  const antigravity = useFetchOnShow<ToolStatus | null>(api.getAntigravityStatus, null);
+  const codex = useFetchOnShow<ToolStatus | null>(api.getCodexStatus, null);
 
   const refreshKeys = useCallback(() => readKeys().then(setKeys), []);
-  useEffect(() => {
-    void refreshKeys();
-    void Promise.all([
-      api.getAntigravityStatus().catch(() => null),
-      api.getCodexStatus().catch(() => null),
-    ]).then(([antigravity, codex]) => setTools({ antigravity, codex }));
-  }, [refreshKeys]);
+  useEffect(() => void refreshKeys(), [refreshKeys]);
 
   const facts: CardFacts = {
     keys,
-    antigravityInstalled: tools.antigravity?.installed === true,
-    codexInstalled: tools.codex?.installed === true,
+    antigravityInstalled: antigravity?.installed === true,
+    codexInstalled: codex?.installed === true,
   };
   const provider = settings?.gemini.provider ?? 'gemini';
   const address = settings ? ownServiceAddress(settings) : null;

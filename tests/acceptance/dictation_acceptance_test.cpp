@@ -1,0 +1,176 @@
+// The user's road from the dictation key to inserted text, through the
+// program's own executable, in the private desktop of
+// scripts/services/with-acceptance. One program runs per group of settings;
+// each scenario asserts exactly what arrived in the target windows.
+#include "acceptance/dictation_desktop.hpp"
+
+#include <iostream>
+#include <memory>
+
+namespace zarvo::testing {
+namespace {
+
+constexpr auto kSettle = std::chrono::milliseconds(1500);
+
+class Dictation : public ::testing::Test {
+ protected:
+  static void start_program(std::unique_ptr<DictationProgram>& program, const std::string& input_settings) {
+    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
+    program = std::make_unique<DictationProgram>(settings_with_input(input_settings));
+  }
+
+  void SetUp() override {
+    require_acceptance_session();
+    ASSERT_TRUE(keyboard.ready()) << "Die Tastatur des X-Servers fehlt";
+    ASSERT_NE(running(), nullptr);
+    ASSERT_TRUE(program().problem().empty()) << program().problem();
+  }
+  void TearDown() override {
+    if (HasFailure() && running() != nullptr) std::cerr << "Protokoll des Programms:\n" << program().program().log_text() << "\n";
+  }
+
+  // The program of the scenario's group; none outside the session.
+  virtual DictationProgram* running() = 0;
+  DictationProgram& program() { return *running(); }
+
+  // Holds the dictation key while the sample is spoken (or, `silent`, while
+  // the microphone hears nothing), then lets go, and waits until the
+  // dictation has ended.
+  void dictate_holding_the_key(const std::function<void()>& while_recording = [] {}, bool silent = false) {
+    const auto idle = program().idle_count();
+    const auto recordings = program().recording_count();
+    kDictationKey.press(keyboard);
+    ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
+    if (silent) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    } else {
+      ASSERT_TRUE(speak());
+    }
+    while_recording();
+    kDictationKey.release(keyboard);
+    ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1))
+        << program().program().log_text();
+  }
+
+  // The sentence arrives exactly, and nothing after it.
+  void expect_sentence_in(const TargetWindow& window) {
+    EXPECT_EQ(window.wait_for_text(kDictatedSentence), kDictatedSentence);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(window.text(), kDictatedSentence);
+  }
+
+  void dictate_into(const std::string& kind) {
+    const TargetWindow window(kind, "Diktatziel " + kind);
+    ASSERT_TRUE(window.active()) << kind << " kam nicht nach vorn";
+    dictate_holding_the_key();
+    expect_sentence_in(window);
+  }
+
+  HardwareKeyboard keyboard;
+};
+
+// One program for all scenarios of a group of input settings.
+template <class InputSettings>
+class DictationWith : public Dictation {
+ protected:
+  static void SetUpTestSuite() { start_program(program_, InputSettings::json); }
+  static void TearDownTestSuite() { program_.reset(); }
+  DictationProgram* running() override { return program_.get(); }
+  static inline std::unique_ptr<DictationProgram> program_;
+};
+
+// The defaults: the paste method, and `keep` when the focus moved.
+struct Pasting {
+  static constexpr const char* json = R"({"method":"clipboard","onTargetChanged":"keep"})";
+};
+struct Typing {
+  static constexpr const char* json = R"({"method":"typing"})";
+};
+struct FollowingTheFocus {
+  static constexpr const char* json = R"({"onTargetChanged":"insert"})";
+};
+using PastedDictation = DictationWith<Pasting>;
+using TypedDictation = DictationWith<Typing>;
+using DictationFollowingTheFocus = DictationWith<FollowingTheFocus>;
+
+TEST_F(PastedDictation, HeldKeyPutsTheSentenceIntoAGtkTextField) { dictate_into("gtk"); }
+TEST_F(PastedDictation, HeldKeyPutsTheSentenceIntoXterm) { dictate_into("xterm"); }
+TEST_F(PastedDictation, HeldKeyPutsTheSentenceIntoATerminalWithAPasteKey) { dictate_into("lxterminal"); }
+TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoAGtkTextField) { dictate_into("gtk"); }
+TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoXterm) { dictate_into("xterm"); }
+TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoATerminalWithAPasteKey) { dictate_into("lxterminal"); }
+
+TEST_F(PastedDictation, ToggleKeyStartsAndEndsTheRecording) {
+  const TargetWindow window("gtk", "Diktatziel Umschalten");
+  ASSERT_TRUE(window.active());
+  const auto idle = program().idle_count();
+  const auto recordings = program().recording_count();
+  kToggleKey.tap(keyboard);
+  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
+  ASSERT_TRUE(speak());
+  // Before the silence stop would end it by itself.
+  kToggleKey.tap(keyboard);
+  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1));
+  expect_sentence_in(window);
+}
+
+TEST_F(PastedDictation, EscapeDuringTheRecordingInsertsNothingAndReturnsToIdle) {
+  const TargetWindow window("gtk", "Diktatziel Abbruch");
+  ASSERT_TRUE(window.active());
+  const auto inserted = program().count({"Text eingefügt"});
+  const auto cancelled = program().count({"Zustandswechsel", "to=\"cancelling\""});
+  dictate_holding_the_key([&] { keyboard.tap(XK_Escape); });
+  EXPECT_EQ(program().count({"Zustandswechsel", "to=\"cancelling\""}), cancelled + 1);
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_EQ(program().count({"Text eingefügt"}), inserted);
+  EXPECT_EQ(window.text(), "");
+}
+
+TEST_F(PastedDictation, SilenceInsertsNothingAndInventsNoText) {
+  const TargetWindow window("gtk", "Diktatziel Stille");
+  ASSERT_TRUE(window.active());
+  const auto inserted = program().count({"Text eingefügt"});
+  const auto recognised = program().count({"Erkannter Text"});
+  dictate_holding_the_key([] {}, true);
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_EQ(program().count({"Text eingefügt"}), inserted);
+  EXPECT_EQ(program().count({"Erkannter Text"}), recognised);
+  EXPECT_EQ(window.text(), "");
+}
+
+TEST_F(PastedDictation, APngOnTheClipboardIsThereAgainByteForByteAfterThePaste) {
+  const TargetWindow window("gtk", "Diktatziel Bild");
+  ASSERT_TRUE(window.active());
+  const TempDir folder;
+  const auto png = fake_png(300 * 1024);
+  ASSERT_TRUE(copy_with_xclip(png, (folder.path() / "vorher.png").string()));
+  dictate_holding_the_key();
+  expect_sentence_in(window);
+  EXPECT_EQ(clipboard_png_from_xclip((folder.path() / "nachher.png").string()), png);
+}
+
+TEST_F(PastedDictation, FocusMovedDuringTheRecordingLeavesTheDictationOnTheClipboard) {
+  const TargetWindow other("gtk", "Diktatziel Danach");
+  ASSERT_TRUE(other.active());
+  const TargetWindow first("gtk", "Diktatziel Davor");
+  ASSERT_TRUE(first.active());
+  ASSERT_TRUE(set_clipboard_text("Vorher kopiert"));
+  dictate_holding_the_key([&] { EXPECT_TRUE(activate(other)); });
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_EQ(first.text(), "");
+  EXPECT_EQ(other.text(), "");
+  EXPECT_EQ(clipboard_text(), kDictatedSentence);
+}
+
+TEST_F(DictationFollowingTheFocus, FocusMovedDuringTheRecordingPutsTheSentenceIntoTheNewWindow) {
+  const TargetWindow other("gtk", "Diktatziel Danach");
+  ASSERT_TRUE(other.active());
+  const TargetWindow first("gtk", "Diktatziel Davor");
+  ASSERT_TRUE(first.active());
+  dictate_holding_the_key([&] { EXPECT_TRUE(activate(other)); });
+  expect_sentence_in(other);
+  EXPECT_EQ(first.text(), "");
+}
+
+}  // namespace
+}  // namespace zarvo::testing

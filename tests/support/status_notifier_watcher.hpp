@@ -1,0 +1,68 @@
+#pragma once
+// A StatusNotifierWatcher of the test's own on the session bus, as a desktop
+// panel runs one: it takes the items' registrations, and the test talks to
+// a registered item as the panel's host would. It serves the bus from a
+// thread of its own, so the item's side may be another process or the
+// test's main loop.
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvo::testing {
+
+class FakeStatusNotifierWatcher {
+ public:
+  FakeStatusNotifierWatcher();
+  ~FakeStatusNotifierWatcher();
+  FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
+  FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
+
+  // Owns org.kde.StatusNotifierWatcher; the reason when it does not.
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  // The services registered so far, in order.
+  std::vector<std::string> items() const;
+  // The first registered service; empty when none came within `patience`.
+  std::string wait_for_item(std::chrono::milliseconds patience) const;
+
+  // A method of the item's interface at /StatusNotifierItem with (x, y) = (0, 0)
+  // ("Activate", "SecondaryActivate", "ContextMenu"); the error text or "".
+  std::string call_item(const std::string& service, const std::string& method) const;
+  // The item's property, printed as GVariant text; the error text prefixed
+  // "error: ".
+  std::string item_property(const std::string& service, const std::string& name) const;
+  // Any call; the reply printed as GVariant text, or "error: " and the text.
+  // `arguments` is consumed.
+  std::string call(const std::string& service, const std::string& path, const std::string& interface,
+                   const std::string& method, GVariant* arguments) const;
+  // How often the items emitted the signal `name` of their interface.
+  int signals_seen(const std::string& name) const;
+
+ private:
+  void serve();
+  static void on_method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                               GError**, gpointer self);
+
+  std::string failure_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> items_;
+  std::map<std::string, int> signals_;
+  bool started_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zarvo::testing
