@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "base/log.hpp"
-#include "platform/log_target.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::platform {
 namespace {
