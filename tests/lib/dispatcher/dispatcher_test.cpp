@@ -87,12 +87,14 @@ TEST(CommandTable, HoldsTheSeventySixCommandsOnceEach) {
   }
   EXPECT_EQ(names.size(), 76u);
   EXPECT_EQ(command_table().size(), 76u);
-  EXPECT_EQ(sync, 49);
+  // delete_model runs as a task so that a finishing download never blocks the main thread.
+  EXPECT_EQ(sync, 48);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
   const std::set<std::string_view> expected{
       "check_update",       "install_update",         "download_model",          "verify_model",
+      "delete_model",
       "load_engine",        "install_cuda_runtime",   "list_gemini_models",      "list_openrouter_models",
       "list_openai_models", "test_gemini",            "nachbessern",             "list_antigravity_models",
       "get_codex_limits",   "delete_telemetry_data",  "protokoll_senden",        "protokoll_zuruecknehmen",

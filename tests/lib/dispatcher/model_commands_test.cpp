@@ -126,7 +126,8 @@ TEST_F(ModelCommandDispatch, DeletingWaitsForARunningDownloadWithoutHoldingTheCa
   });
   const bool caller_free = invoked.wait_for(testing::kTaskPatience) == std::future_status::ready;
   EXPECT_TRUE(caller_free) << "delete_model held its caller until the download ended";
-  EXPECT_TRUE(download->token().is_cancelled());
+  // The deletion runs as a task: its cancel reaches the download a moment after the caller is free.
+  EXPECT_TRUE(testing::wait_until([&] { return download->token().is_cancelled(); }));
   EXPECT_TRUE(fs::exists(models_dir() / "ggml-silero-v6.2.0.bin")) << "deleted under the running download";
   download.reset();
   ASSERT_EQ(answer.wait_for(testing::kTaskPatience), std::future_status::ready);
