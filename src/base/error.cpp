@@ -105,8 +105,6 @@ std::string AppError::message() const {
       return fmt::format(fmt::runtime(format), first_, second_);
     case ErrorKind::target_changed:
       return fmt::format(fmt::runtime(format), text_, second_text_);
-    case ErrorKind::protokoll_unerreichbar:
-      return fmt::format(fmt::runtime(format), kLogUploadHost);
     default:
       if (format.find("{}") != std::string_view::npos) return fmt::format(fmt::runtime(format), text_);
       return std::string(format);

@@ -79,6 +79,7 @@ class AppError {
   // A kind without data.
   explicit AppError(ErrorKind kind);
   // A kind carrying one text (input_device_unavailable, audio, ...,
+  // protokoll_unerreichbar with the data service's host,
   // invalid_transition).
   AppError(ErrorKind kind, std::string detail);
 
@@ -118,9 +119,5 @@ class AppError {
 
 std::string app_error_message(const AppError& error);
 IpcError to_ipc_error(const AppError& error);
-
-// Host name of the log-upload endpoint, named in the message of
-// protokoll_unerreichbar.
-inline constexpr std::string_view kLogUploadHost = "daten.zarvo-voice.de";
 
 }  // namespace zarvo

@@ -50,6 +50,12 @@ inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay"
 inline constexpr std::string_view kBearbeitenLogTarget = "zarvo_voice_lib::overlay::bearbeiten";
 inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
 
+inline constexpr std::string_view kStatsLogTarget = "zarvo_voice_lib::stats";
+inline constexpr std::string_view kTelemetryLogTarget = "zarvo_voice_lib::telemetry";
+inline constexpr std::string_view kInstallationIdLogTarget = "zarvo_voice_lib::telemetry::kennung";
+inline constexpr std::string_view kTelemetryUploadLogTarget = "zarvo_voice_lib::telemetry::versand";
+inline constexpr std::string_view kLogUploadLogTarget = "zarvo_voice_lib::protokollversand";
+
 inline constexpr std::string_view kModelCommandsLogTarget = "zarvo_voice_lib::commands::models";
 inline constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
 inline constexpr std::string_view kUpdateCommandLogTarget = "zarvo_voice_lib::commands::update";

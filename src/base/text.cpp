@@ -59,11 +59,13 @@ char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 bool is_white_space(char32_t code_point) { return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0; }
 
-bool is_alphanumeric(char32_t code_point) {
-  const auto c = static_cast<UChar32>(code_point);
-  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-  const auto type = u_charType(c);
+bool is_number(char32_t code_point) {
+  const auto type = u_charType(static_cast<UChar32>(code_point));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_alphanumeric(char32_t code_point) {
+  return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_ALPHABETIC) || is_number(code_point);
 }
 
 std::string_view trim_end(std::string_view text) {

@@ -16,6 +16,8 @@ namespace zarvo::text {
 bool is_white_space(char32_t code_point);
 // Alphabetic or numeric (Nd, Nl, No).
 bool is_alphanumeric(char32_t code_point);
+// Of the number categories Nd, Nl or No.
+bool is_number(char32_t code_point);
 
 std::string_view trim(std::string_view text);
 // White space off the end only.

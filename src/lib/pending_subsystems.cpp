@@ -76,23 +76,6 @@ class PendingPostProcessor final : public llm::PostProcessor, public llm::Settin
   }
 };
 
-class PendingStatistics final : public stats::DictationRecorder, public stats::CountDeletion {
- public:
-  // Nothing is counted, so the pages get no summary.
-  std::string record_dictation(const stats::DictationCounts&) override {
-    log::debug(kLibLogTarget, "Nutzungszahlen sind in dieser Fassung nicht enthalten, nichts verbucht");
-    return "null";
-  }
-  void delete_word_counts() override {}
-  void delete_target_counts() override {}
-};
-
-// No usage data leaves the machine, so there is nothing to count for it.
-class PendingTelemetry final : public telemetry::ErrorCounts {
- public:
-  void count_and_save(std::string_view) override {}
-};
-
 AppError no_discord() { return {ErrorKind::discord, "die Discord-Anbindung ist in dieser Fassung nicht enthalten"}; }
 
 // A user who switched muting on learns through the session's error report
@@ -125,9 +108,7 @@ class PendingAddons final : public addons::AddonEvents {
 
 PendingSubsystems pending_subsystems() {
   auto post_processor = std::make_shared<PendingPostProcessor>();
-  auto statistics = std::make_shared<PendingStatistics>();
-  return {post_processor, post_processor, statistics, statistics, std::make_shared<PendingTelemetry>(),
-          std::make_shared<PendingDiscord>(), std::make_shared<PendingAddons>()};
+  return {post_processor, post_processor, std::make_shared<PendingDiscord>(), std::make_shared<PendingAddons>()};
 }
 
 }  // namespace zarvo::lib

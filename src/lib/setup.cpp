@@ -12,6 +12,7 @@
 #include "lib/dispatcher/core_commands.hpp"
 #include "lib/dispatcher/model_commands.hpp"
 #include "lib/dispatcher/shell_commands.hpp"
+#include "lib/dispatcher/usage_commands.hpp"
 #include "lib/logging_setup.hpp"
 #include "lib/state_bridge.hpp"
 #include "overlay/klickzone_slot.hpp"
@@ -21,6 +22,9 @@
 #include "speech/backend_registry.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
+#include "stats/stats_store.hpp"
+#include "telemetry/telemetry_state.hpp"
+#include "telemetry/telemetry_upload.hpp"
 #include "tray/tray.hpp"
 #include "tray/tray_controls.hpp"
 
@@ -81,12 +85,35 @@ speech::SettingsSnapshot settings_of(const std::shared_ptr<core::AppState>& stat
   return [state] { return state->settings.copy(); };
 }
 
+// The statistics and the telemetry the session records into.
+struct UsageStates {
+  std::shared_ptr<stats::StatsStore> stats;
+  std::shared_ptr<telemetry::TelemetryState> telemetry;
+};
+
+// The statistics files and telemetrie.json lie in the data folder, next to
+// the settings file.
+UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core::AppState>& state,
+                         const fs::path& settings_path) {
+  const fs::path data_folder = settings_path.parent_path();
+  UsageStates usage{stats::StatsStore::load(data_folder), telemetry::TelemetryState::load(data_folder)};
+  context.states.manage("stats", usage.stats);
+  context.states.manage("telemetry", usage.telemetry);
+  context.runtime.spawn(telemetry::telemetry_task({.app_state = state,
+                                                   .telemetry = usage.telemetry,
+                                                   .stats = usage.stats,
+                                                   .service = context.data_service,
+                                                   .version = app_config().identity.version}));
+  return usage;
+}
+
 std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
                                                             const std::shared_ptr<core::AppState>& state,
-                                                            const std::shared_ptr<speech::SpeechState>& speech) {
+                                                            const std::shared_ptr<speech::SpeechState>& speech,
+                                                            const UsageStates& usage) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
-  const core::ErrorReport report{state, context.desktop, seams.notifications, pending.error_counts};
+  const core::ErrorReport report{state, context.desktop, seams.notifications, usage.telemetry};
   auto services = std::make_shared<session::SessionServices>(session::SessionServices{
       .executor = context.runtime.executor(),
       .clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {}),
@@ -96,7 +123,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .audio = seams.audio,
       .speech = seams.speech(speech),
       .llm = pending.post_processor,
-      .stats = pending.dictation_recorder,
+      .stats = usage.stats,
       .discord = pending.discord,
       .addons = pending.addons,
       .desktop = seams.desktop(report),
@@ -134,8 +161,10 @@ void register_commands(const SetupContext& context) {
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
   const auto quit = context.quit;
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  const UsageCommandServices usage{*context.desktop, context.data_service, app_config().identity.version};
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
                                  register_shell_commands(context.dispatcher, shell),
+                                 register_usage_commands(context.dispatcher, usage),
                                  register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()})}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
@@ -162,10 +191,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   context.states.manage("cuda", std::move(cuda));
   context.states.manage("speech", speech);
 
-  // Statistics: the store over stats.json, word_counts.json and ziele.json
-  // is registered here once it exists; until then "stats" is the stand-in.
-  context.states.manage("stats", context.pending.count_deletion);
-  // Telemetry: its state from telemetrie.json and the sender task go here.
+  const UsageStates usage = usage_states(context, state, settings_path);
 
   context.states.manage("monitor", std::make_shared<audio::MonitorSlot>());
 
@@ -179,7 +205,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   hide_main_window_on_autostart(context);
 
   std::shared_ptr<session::SessionHandle> session;
-  if (context.session) session = start_session(context, state, speech);
+  if (context.session) session = start_session(context, state, speech, usage);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));

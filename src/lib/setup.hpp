@@ -28,6 +28,7 @@
 #include "session/session_desktop.hpp"
 #include "session/speech_engine.hpp"
 #include "speech/speech_state.hpp"
+#include "telemetry/data_service.hpp"
 #include "tray/program_quit.hpp"
 
 namespace zarvo::lib {
@@ -68,6 +69,8 @@ struct SetupContext {
   // Marked ready once the tray icon is made.
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   PendingSubsystems pending = pending_subsystems();
+  // Where the usage telemetry and the log bundle go.
+  telemetry::DataService data_service = telemetry::data_service_from_environment();
 };
 
 // `settings_path` is the settings file in use; the other files of the data

@@ -4,9 +4,14 @@
 // Never a shared temporary folder: other users could plant files there.
 
 #include <filesystem>
+#include <string_view>
 #include <optional>
 
 namespace zarvo::platform {
+
+// Why nothing can be stored when none of the roots is set.
+inline constexpr std::string_view kNoDataFolderText =
+    "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt";
 
 // APPDATA when set, else $XDG_CONFIG_HOME, else ~/.config. None when neither
 // these variables nor HOME are set.

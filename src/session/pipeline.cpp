@@ -134,8 +134,8 @@ asio::awaitable<void> record_statistics(const Run& run, std::uint64_t words,
                                         const std::optional<DictationMetrics>& metrics) {
   const auto& services = run.services();
   stats::DictationCounts counts;
-  counts.words = words;
-  counts.speech_ms = speech_milliseconds(metrics ? metrics->audio_ms : std::nullopt);
+  counts.word_count = words;
+  counts.spoken_ms = speech_milliseconds(metrics ? metrics->audio_ms : std::nullopt);
   if (run.settings.privacy.count_word_frequency) counts.text = run.pre_snippet.value_or(run.text);
   if (run.settings.privacy.count_target_apps) counts.target = run.inserted_into.value_or("");
   auto recorder = services.stats;

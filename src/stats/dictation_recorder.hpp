@@ -9,11 +9,12 @@ namespace zarvo::stats {
 
 struct DictationCounts {
   // Counted for word frequencies; absent when that counting is off.
-  std::optional<std::string> text;
+  std::optional<std::string> text{};
   // Absent: not counted. Present and empty: the unnamed program.
-  std::optional<std::string> target;
-  std::uint64_t words = 0;
-  std::uint64_t speech_ms = 0;
+  std::optional<std::string> target{};
+  // At least 1: a dictation without a word is not recorded.
+  std::uint64_t word_count = 0;
+  std::uint64_t spoken_ms = 0;
 };
 
 class DictationRecorder {

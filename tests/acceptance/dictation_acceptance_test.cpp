@@ -4,8 +4,13 @@
 // each scenario asserts exactly what arrived in the target windows.
 #include "acceptance/dictation_desktop.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <iostream>
 #include <memory>
+
+#include "commands/stats.hpp"
+#include "stats/stats_store.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -99,6 +104,38 @@ TEST_F(PastedDictation, HeldKeyPutsTheSentenceIntoATerminalWithAPasteKey) { dict
 TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoAGtkTextField) { dictate_into("gtk"); }
 TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoXterm) { dictate_into("xterm"); }
 TEST_F(TypedDictation, HeldKeyTypesTheSentenceIntoATerminalWithAPasteKey) { dictate_into("lxterminal"); }
+
+// The dashboard's answer over the statistics files the program wrote.
+nlohmann::json usage_stats_of(const std::filesystem::path& data_dir) {
+  return nlohmann::json::parse(commands::get_usage_stats(*stats::StatsStore::load(data_dir)));
+}
+
+TEST_F(PastedDictation, ADictationIsInTheStatisticsFilesAndItsWordsAreCounted) {
+  const TargetWindow window("gtk", "Diktatziel Statistik");
+  ASSERT_TRUE(window.active());
+  const auto data_dir = program().program().data_dir();
+  const auto before = usage_stats_of(data_dir);
+  dictate_holding_the_key();
+  expect_sentence_in(window);
+  // "Hallo Welt, das ist ein Test." has six words; the statistics are
+  // saved right after the return to idle.
+  const std::uint64_t expected = before["totalWords"].get<std::uint64_t>() + 6;
+  nlohmann::json after;
+  for (int i = 0; i < 600; ++i) {
+    after = usage_stats_of(data_dir);
+    if (after["totalWords"] == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(after["totalWords"], expected);
+  EXPECT_EQ(after["totalDictations"], before["totalDictations"].get<std::uint64_t>() + 1);
+  EXPECT_EQ(after["wordsToday"], before["wordsToday"].get<std::uint64_t>() + 6);
+  EXPECT_GT(after["totalSpeechMs"].get<std::uint64_t>(), before["totalSpeechMs"].get<std::uint64_t>());
+  const auto file = nlohmann::json::parse(std::ifstream(data_dir / "stats.json"));
+  EXPECT_EQ(file["version"], 1);
+  const auto today = stats::day_key(stats::local_moment(std::chrono::system_clock::now()).day);
+  EXPECT_EQ(file["days"][today]["words"], after["wordsToday"]);
+  EXPECT_FALSE(std::filesystem::exists(data_dir / "word_counts.json")) << "word counting is off by default";
+}
 
 TEST_F(PastedDictation, ToggleKeyStartsAndEndsTheRecording) {
   const TargetWindow window("gtk", "Diktatziel Umschalten");

@@ -55,7 +55,7 @@ const Row kRows[] = {
     {33, "protokoll_zu_gross", "Das Protokoll ist zu gross zum Senden.", std::string("Ein erneuter Versuch hilft nicht. Schalte die ausführliche Aufzeichnung ab, damit das Protokoll beim nächsten Mal kleiner ausfällt."), true},
     {34, "protokoll_ueberlastet", "Heute nimmt der Dienst nichts mehr an.", std::string("Bitte später erneut versuchen."), true},
     {35, "protokoll_abgewiesen", "Das Protokoll liess sich nicht senden.", std::string("Das ist ein Fehler in Zarvo Dedev, nicht bei dir. Die Einzelheiten stehen in der Protokolldatei."), true},
-    {36, "protokoll_unerreichbar", "Keine Verbindung zu daten.zarvo-voice.de.", std::string("Prüfe deine Internetverbindung und versuche es erneut."), true},
+    {36, "protokoll_unerreichbar", "Keine Verbindung zu {}.", std::string("Prüfe deine Internetverbindung und versuche es erneut."), true},
     {37, "secure_storage", "Der sichere Speicher ist nicht verfügbar: {}", std::nullopt, false},
     {38, "invalid_transition", "Der Vorgang ist im Zustand „{}“ nicht möglich.", std::nullopt, false},
     {39, "cancelled", "Der Vorgang wurde abgebrochen.", std::nullopt, false},

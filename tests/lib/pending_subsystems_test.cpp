@@ -37,9 +37,7 @@ TEST_F(PendingSubsystemsTest, PostProcessingHandsTheRawTextBackAsSkipped) {
   EXPECT_EQ(logs.with_message("Nachbearbeitung nicht enthalten, der Rohtext bleibt").size(), 1U);
 }
 
-TEST_F(PendingSubsystemsTest, NothingIsCountedAndNoAddOnAnswers) {
-  EXPECT_EQ(pending.dictation_recorder->record_dictation({.text = "a b", .target = "kate", .words = 2, .speech_ms = 9}),
-            "null");
+TEST_F(PendingSubsystemsTest, NoAddOnAnswers) {
   EXPECT_EQ(testing::run_task(runtime, pending.addons->deliver_event("recording.started", {}, std::nullopt)),
             std::nullopt);
 }

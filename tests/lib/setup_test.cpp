@@ -19,6 +19,8 @@
 #include "platform/fake/fake_tray_host.hpp"
 #include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
+#include "stats/stats_store.hpp"
+#include "telemetry/telemetry_state.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/session_fakes.hpp"
 #include "support/temp_dir.hpp"
@@ -120,7 +122,8 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   ASSERT_NE(speech_state, nullptr);
   EXPECT_EQ(speech_state->env.folders.models_dir, data_.path() / "de.zarvo.voice" / "models");
   EXPECT_EQ(speech_state->env.folders.preinstalled_dir, std::nullopt);
-  EXPECT_NE(states.find<stats::CountDeletion>("stats"), nullptr);
+  EXPECT_NE(states.find<stats::StatsStore>("stats"), nullptr);
+  EXPECT_NE(states.find<telemetry::TelemetryState>("telemetry"), nullptr);
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
   EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
@@ -130,6 +133,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_EQ(call("get_session_state"), "\"idle\"");
   EXPECT_TRUE(nlohmann::json::parse(call("get_models")).is_array()) << "the model commands are registered";
   EXPECT_EQ(nlohmann::json::parse(call("get_app_info"))["version"], "0.1.6") << "the shell commands are registered";
+  EXPECT_EQ(nlohmann::json::parse(call("get_usage_stats"))["dailyGoal"], 500) << "the usage commands are registered";
   EXPECT_EQ(hotkey_starts, 1);
   EXPECT_TRUE(desktop->window("main")->visible);
   EXPECT_TRUE(logs.with_message("Diktattaste nicht verfügbar").empty());

@@ -144,7 +144,7 @@ class FakeRecorder final : public stats::DictationRecorder {
   std::string record_dictation(const stats::DictationCounts& counts) override {
     std::lock_guard lock(mutex);
     recorded.push_back(counts);
-    return "{\"words\":" + std::to_string(counts.words) + "}";
+    return "{\"words\":" + std::to_string(counts.word_count) + "}";
   }
   std::mutex mutex;
   std::vector<stats::DictationCounts> recorded;

@@ -12,8 +12,7 @@
 namespace zarvo::core {
 namespace {
 
-constexpr std::string_view kNoDataFolder =
-    "Kein Datenverzeichnis: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt";
+constexpr std::string_view kNoDataFolder = platform::kNoDataFolderText;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "commands/settings.hpp"
 #include "core/app_state.hpp"
+#include "stats/stats_store.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 core::AppState& app_state(const CommandArgs& args) { return args.state<core::AppState>("state"); }
 
 commands::SettingsCommandContext settings_context(const CommandArgs& args, const SettingsServices& services) {
-  return {app_state(args), services.events, services.autostart, args.state<stats::CountDeletion>("stats"),
+  return {app_state(args), services.events, services.autostart, args.state<stats::StatsStore>("stats"),
           args.state<llm::SettingsWarmUp>("llm"), services.hook};
 }
 

@@ -20,14 +20,6 @@ nlohmann::json ipc_error_object(const IpcError& error) {
   return object;
 }
 
-void answer(const ReplyFunction& reply, Result<CommandReply> result) {
-  if (!result) {
-    reply(false, handler_failure_json(result.error()));
-    return;
-  }
-  reply(true, result->value_or("null"));
-}
-
 // A handler that throws is a bug; the page still gets an answer and the
 // exception stays inside the dispatcher.
 AppError thrown_error() {
@@ -37,6 +29,31 @@ AppError thrown_error() {
     return AppError::internal(thrown.what());
   } catch (...) {
     return AppError::internal("unbekannte Ausnahme");
+  }
+}
+
+void answer(const ReplyFunction& reply, Result<CommandReply> result) {
+  if (!result) {
+    reply(false, handler_failure_json(result.error()));
+    return;
+  }
+  reply(true, result->value_or("null"));
+}
+
+void answer(const ReplyFunction& reply, PlainResult result) {
+  if (!result) {
+    reply(false, platform::json_string(result.error()));
+    return;
+  }
+  reply(true, result->value_or("null"));
+}
+
+template <class Value>
+Value failure_of_thrown() {
+  if constexpr (std::is_same_v<Value, PlainResult>) {
+    return std::unexpected(thrown_error().message());
+  } else {
+    return fail(thrown_error());
   }
 }
 
@@ -65,6 +82,13 @@ Result<void> Dispatcher::register_async(std::string_view command, AsyncHandler h
   return {};
 }
 
+Result<void> Dispatcher::register_async(std::string_view command, PlainAsyncHandler handler) {
+  if (auto checked = check_mode(command, CommandMode::async); !checked) return checked;
+  std::unique_lock lock(handlers_mutex_);
+  async_handlers_[find_command(command)->name] = std::move(handler);
+  return {};
+}
+
 std::optional<SyncHandler> Dispatcher::sync_handler(std::string_view command) const {
   std::shared_lock lock(handlers_mutex_);
   const auto found = sync_handlers_.find(command);
@@ -72,7 +96,7 @@ std::optional<SyncHandler> Dispatcher::sync_handler(std::string_view command) co
   return found->second;
 }
 
-std::optional<AsyncHandler> Dispatcher::async_handler(std::string_view command) const {
+std::optional<Dispatcher::AnyAsyncHandler> Dispatcher::async_handler(std::string_view command) const {
   std::shared_lock lock(handlers_mutex_);
   const auto found = async_handlers_.find(command);
   if (found == async_handlers_.end()) return std::nullopt;
@@ -88,7 +112,7 @@ bool Dispatcher::invoke(DispatchCall call) {
       return true;
     }
   } else if (auto handler = async_handler(spec->name)) {
-    spawn_async(*spec, std::move(*handler), std::move(call));
+    std::visit([&](auto& chosen) { spawn_async(*spec, std::move(chosen), std::move(call)); }, *handler);
     return true;
   }
   call.reply(false, platform::json_string(not_found_text(call.command)));
@@ -110,7 +134,8 @@ void Dispatcher::run_sync(const CommandSpec& spec, const SyncHandler& handler, D
   answer(call.reply, std::move(result));
 }
 
-void Dispatcher::spawn_async(const CommandSpec& spec, AsyncHandler handler, DispatchCall call) {
+template <class Handler>
+void Dispatcher::spawn_async(const CommandSpec& spec, Handler handler, DispatchCall call) {
   runtime_.spawn([&spec, &states = states_, handler = std::move(handler),
                   call = std::move(call)]() -> asio::awaitable<void> {
     auto args = take_params(spec, call.args_json, states);
@@ -118,11 +143,12 @@ void Dispatcher::spawn_async(const CommandSpec& spec, AsyncHandler handler, Disp
       call.reply(false, platform::json_string(args.error()));
       co_return;
     }
-    Result<CommandReply> result;
+    using Value = typename std::invoke_result_t<Handler&, CommandArgs>::value_type;
+    Value result;
     try {
       result = co_await handler(std::move(*args));
     } catch (...) {
-      result = fail(thrown_error());
+      result = failure_of_thrown<Value>();
     }
     answer(call.reply, std::move(result));
   });

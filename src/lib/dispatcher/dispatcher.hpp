@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
@@ -26,6 +27,9 @@ using CommandReply = std::optional<std::string>;
 
 using SyncHandler = std::function<Result<CommandReply>(const CommandArgs& args)>;
 using AsyncHandler = std::function<asio::awaitable<Result<CommandReply>>(CommandArgs args)>;
+// For the commands whose rejection is a bare text instead of an IpcError.
+using PlainResult = std::expected<CommandReply, std::string>;
+using PlainAsyncHandler = std::function<asio::awaitable<PlainResult>(CommandArgs args)>;
 
 // Delivers the answer to the calling page: ok with the success value, or not
 // ok with the failure value, both JSON texts. May be called from any thread.
@@ -45,6 +49,7 @@ class Dispatcher {
   // mode. A later registration replaces an earlier one.
   Result<void> register_sync(std::string_view command, SyncHandler handler);
   Result<void> register_async(std::string_view command, AsyncHandler handler);
+  Result<void> register_async(std::string_view command, PlainAsyncHandler handler);
 
   // False only for a name that is not a command: the call is then left
   // unanswered for the framework. A command whose subsystem has not
@@ -54,15 +59,17 @@ class Dispatcher {
  private:
   Result<void> check_mode(std::string_view command, CommandMode wanted) const;
   std::optional<SyncHandler> sync_handler(std::string_view command) const;
-  std::optional<AsyncHandler> async_handler(std::string_view command) const;
+  using AnyAsyncHandler = std::variant<AsyncHandler, PlainAsyncHandler>;
+  std::optional<AnyAsyncHandler> async_handler(std::string_view command) const;
   void run_sync(const CommandSpec& spec, const SyncHandler& handler, DispatchCall call) const;
-  void spawn_async(const CommandSpec& spec, AsyncHandler handler, DispatchCall call);
+  template <class Handler>
+  void spawn_async(const CommandSpec& spec, Handler handler, DispatchCall call);
 
   runtime::Runtime& runtime_;
   const ManagedStates& states_;
   mutable std::shared_mutex handlers_mutex_;
   std::map<std::string_view, SyncHandler> sync_handlers_;
-  std::map<std::string_view, AsyncHandler> async_handlers_;
+  std::map<std::string_view, AnyAsyncHandler> async_handlers_;
 };
 
 // The JSON forms of the answers.

@@ -5,18 +5,13 @@
 #include "core/app_state.hpp"
 #include "core/config/settings_write.hpp"
 #include "platform/fake/fake_autostart.hpp"
-#include "stats/count_deletion.hpp"
 #include "llm/settings_warm_up.hpp"
+#include "stats/stats_store.hpp"
 #include "support/recording_event_sink.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::lib {
 namespace {
-
-class NoCounts final : public stats::CountDeletion {
- public:
-  void delete_word_counts() override {}
-  void delete_target_counts() override {}
-};
 
 class NoWarmUp final : public llm::SettingsWarmUp {
  public:
@@ -62,7 +57,8 @@ TEST_F(CoreCommandsTest, SettingsCommands) {
   EXPECT_EQ(call("reset_settings"), std::make_pair(true, defaults));
   EXPECT_EQ(call("save_settings", R"({"settings":{}})").second,
             R"("state not managed for field `stats` on command `save_settings`")");
-  states_.manage<stats::CountDeletion>("stats", std::make_shared<NoCounts>());
+  const zarvo::testing::TempDir data;
+  states_.manage("stats", stats::StatsStore::load(data.path()));
   states_.manage<llm::SettingsWarmUp>("llm", std::make_shared<NoWarmUp>());
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
   EXPECT_TRUE(call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));

@@ -1,0 +1,76 @@
+#include "lib/dispatcher/usage_commands.hpp"
+
+#include <initializer_list>
+
+#include "commands/protokoll.hpp"
+#include "commands/stats.hpp"
+#include "commands/telemetry.hpp"
+#include "core/app_state.hpp"
+#include "stats/stats_store.hpp"
+#include "telemetry/telemetry_state.hpp"
+
+namespace zarvo::lib {
+namespace {
+
+using stats::StatsStore;
+using telemetry::TelemetryState;
+
+Result<CommandReply> as_reply(Result<std::string> outcome) {
+  if (!outcome) return fail(outcome.error());
+  return CommandReply{std::move(*outcome)};
+}
+
+}  // namespace
+
+Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandServices services) {
+  auto* events = &services.events;
+  const auto service = services.service;
+  const commands::LogUploadContext upload{services.service, services.version, services.detect_hardware};
+  const auto registrations = {
+      dispatcher.register_sync("get_usage_stats",
+                               [](const CommandArgs& args) -> Result<CommandReply> {
+                                 return commands::get_usage_stats(args.state<StatsStore>("stats"));
+                               }),
+      dispatcher.register_sync("reset_usage_stats",
+                               [events](const CommandArgs& args) -> Result<CommandReply> {
+                                 return commands::reset_usage_stats(*events, args.state<StatsStore>("stats"));
+                               }),
+      dispatcher.register_sync("get_telemetry_info",
+                               [service](const CommandArgs& args) -> Result<CommandReply> {
+                                 return commands::get_telemetry_info(args.state<TelemetryState>("telemetry"), service);
+                               }),
+      dispatcher.register_sync("start_telemetry",
+                               [](const CommandArgs& args) -> Result<CommandReply> {
+                                 return commands::start_telemetry(args.state<TelemetryState>("telemetry"));
+                               }),
+      dispatcher.register_async("delete_telemetry_data",
+                                [service](CommandArgs args) -> asio::awaitable<PlainResult> {
+                                  auto deleting = commands::delete_telemetry_data(
+                                      args.shared_state<TelemetryState>("telemetry"), service);
+                                  auto deleted = co_await std::move(deleting);
+                                  if (!deleted) co_return std::unexpected(std::move(deleted.error()));
+                                  co_return CommandReply{};
+                                }),
+      dispatcher.register_async("protokoll_senden",
+                                [upload](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto settings = args.state<core::AppState>("state").settings.copy();
+                                  auto sending = commands::protokoll_senden(upload, std::move(settings),
+                                                                            args.text("bericht"),
+                                                                            args.optional_text("notiz"));
+                                  co_return as_reply(co_await std::move(sending));
+                                }),
+      dispatcher.register_async("protokoll_zuruecknehmen",
+                                [service](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto withdrawing = commands::protokoll_zuruecknehmen(service, args.text("code"));
+                                  auto withdrawn = co_await std::move(withdrawing);
+                                  if (!withdrawn) co_return fail(withdrawn.error());
+                                  co_return CommandReply{};
+                                }),
+  };
+  for (const auto& registered : registrations) {
+    if (!registered) return registered;
+  }
+  return {};
+}
+
+}  // namespace zarvo::lib

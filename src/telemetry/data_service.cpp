@@ -1,0 +1,53 @@
+#include "telemetry/data_service.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "base/http/client.hpp"
+#include "base/runtime/blocking_pool.hpp"
+#include "base/text.hpp"
+
+namespace zarvo::telemetry {
+
+std::string DataService::telemetry_address() const { return base + "/v1/telemetrie"; }
+
+std::string DataService::log_upload_address() const { return base + "/v1/protokoll"; }
+
+std::string DataService::host() const {
+  std::string_view rest = base;
+  if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find('/'));
+  if (const auto user = rest.rfind('@'); user != std::string_view::npos) rest.remove_prefix(user + 1);
+  if (rest.starts_with('[')) return std::string(rest.substr(0, rest.find(']') + 1));
+  return std::string(rest.substr(0, rest.find(':')));
+}
+
+DataService data_service_from_environment() {
+  const char* chosen = std::getenv(kDataServiceVariable.data());
+  if (chosen == nullptr || text::is_blank(chosen)) return {};
+  std::string base(text::trim(chosen));
+  while (base.ends_with('/')) base.pop_back();
+  return {base};
+}
+
+std::string percent_encode_segment(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
+asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request) {
+  auto send = [request = std::move(request)] { return http::Client().send(request); };
+  co_return co_await runtime::run_blocking(std::move(send));
+}
+
+}  // namespace zarvo::telemetry

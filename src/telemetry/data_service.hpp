@@ -1,0 +1,46 @@
+#pragma once
+// The maker's data service: where the usage telemetry and the support log
+// bundle go. Its base address is built in; ZARVO_DATA_SERVICE points a
+// test or a staging run at another one.
+
+#include <asio/awaitable.hpp>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/http/http_error.hpp"
+#include "base/http/request.hpp"
+#include "base/http/response.hpp"
+
+namespace zarvo::telemetry {
+
+inline constexpr std::string_view kDataServiceDefault = "https://daten.zarvo-voice.de";
+inline constexpr std::string_view kDataServiceVariable = "ZARVO_DATA_SERVICE";
+
+struct DataService {
+  // Without a trailing "/".
+  std::string base = std::string(kDataServiceDefault);
+
+  // base + "/v1/telemetrie"
+  std::string telemetry_address() const;
+  // base + "/v1/protokoll"
+  std::string log_upload_address() const;
+  // The host part of the base address, as the unreachable message names it.
+  std::string host() const;
+};
+
+// ZARVO_DATA_SERVICE when it holds anything but white space (trailing
+// slashes dropped), else the built-in address.
+DataService data_service_from_environment();
+
+// One path segment: unreserved characters (letters, digits, -._~) stay,
+// every other byte becomes %XX.
+std::string percent_encode_segment(std::string_view text);
+
+// Sends one request on the blocking pool through a new client with default
+// settings: nothing of a request to the data service is shared with other
+// connections.
+asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request);
+
+}  // namespace zarvo::telemetry

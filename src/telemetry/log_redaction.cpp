@@ -1,0 +1,117 @@
+#include "telemetry/log_redaction.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "base/text.hpp"
+#include "core/code_points.hpp"
+
+namespace zarvo::telemetry {
+namespace {
+
+constexpr std::array<std::string_view, 2> kMaskedPrefixes{"ziel=", "process="};
+
+bool is_record_start(std::string_view line) {
+  if (line.size() < 5) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return line[4] == '-';
+}
+
+// The length of a quoted value from its opening quote up to and including
+// its closing one, or to the end of the text.
+std::size_t quoted_length(std::string_view rest) {
+  for (std::size_t at = 1; at < rest.size(); ++at) {
+    if (rest[at] == '\\') {
+      ++at;
+    } else if (rest[at] == '"') {
+      return at + 1;
+    }
+  }
+  return rest.size();
+}
+
+std::size_t bare_length(std::string_view rest) {
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const auto c = core::code_point_at(rest, at);
+    if (text::is_white_space(c.value)) break;
+    at += c.length;
+  }
+  return at;
+}
+
+std::string shortening_note(std::size_t omitted) {
+  return fmt::format("[Anfang gekürzt: {} Bytes weggelassen, das Ende ist vollständig]\n", omitted);
+}
+
+std::size_t next_boundary(std::string_view text, std::size_t at) {
+  while (at < text.size() && core::is_continuation_byte(text[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
+RemovedRecords erkannten_text_entfernen(std::string_view text) {
+  RemovedRecords result;
+  result.text.reserve(text.size());
+  bool skipping = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto newline = text.find('\n', start);
+    const auto end = newline == std::string_view::npos ? text.size() : newline;
+    auto line = text.substr(start, end - start);
+    if (newline != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    start = newline == std::string_view::npos ? text.size() : newline + 1;
+    if (is_record_start(line)) {
+      skipping = line.find(kRecognisedTextMarker) != std::string_view::npos;
+      if (skipping) {
+        ++result.removed;
+        continue;
+      }
+    } else if (skipping) {
+      continue;
+    }
+    result.text += line;
+    result.text += '\n';
+  }
+  return result;
+}
+
+std::string werte_schwaerzen(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (true) {
+    std::size_t found = std::string_view::npos;
+    std::size_t prefix_length = 0;
+    for (const auto prefix : kMaskedPrefixes) {
+      const auto at = text.find(prefix);
+      if (at < found) {
+        found = at;
+        prefix_length = prefix.size();
+      }
+    }
+    if (found == std::string_view::npos) {
+      out += text;
+      return out;
+    }
+    out += text.substr(0, found + prefix_length);
+    text.remove_prefix(found + prefix_length);
+    const std::size_t value = text.starts_with('"') ? quoted_length(text) : bare_length(text);
+    out += kMasked;
+    text.remove_prefix(value);
+  }
+}
+
+std::string anfang_kuerzen(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  const std::size_t longest_note = shortening_note(text.size()).size();
+  if (limit <= longest_note) return std::string(text.substr(next_boundary(text, text.size() - limit)));
+  std::size_t start = next_boundary(text, text.size() - (limit - longest_note));
+  if (const auto newline = text.find('\n', start); newline != std::string_view::npos) start = newline + 1;
+  return shortening_note(start) + std::string(text.substr(start));
+}
+
+}  // namespace zarvo::telemetry

@@ -1,0 +1,146 @@
+#include "telemetry/telemetry_upload.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "base/http/status_text.hpp"
+#include "base/json_writer.hpp"
+#include "base/log.hpp"
+#include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/cancel_wait.hpp"
+#include "stats/stats_store.hpp"
+
+namespace zarvo::telemetry {
+namespace {
+
+constexpr int kSameDayHours = 20;
+
+void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& text) {
+  out.key(key);
+  if (text) {
+    out.string(*text);
+  } else {
+    out.null();
+  }
+}
+
+template <class Number>
+void optional_number(json::Writer& out, std::string_view key, const std::optional<Number>& number) {
+  out.key(key);
+  if (number) {
+    out.number(*number);
+  } else {
+    out.null();
+  }
+}
+
+void write_system(json::Writer& out, const MachineDescription& machine) {
+  out.key("system");
+  out.begin_object();
+  out.key("cpu");
+  out.string(machine.system.cpu);
+  optional_text(out, "gpu", machine.gpu ? std::optional(machine.gpu->name) : std::nullopt);
+  optional_number(out, "kerne", machine.system.physical_cores);
+  out.key("ram_gb");
+  out.number(machine.system.total_ram_mb / 1024);
+  optional_text(out, "treiber", machine.gpu ? std::optional(machine.gpu->driver) : std::nullopt);
+  optional_number(out, "vram_mb", machine.gpu ? std::optional(machine.gpu->total_vram_mb) : std::nullopt);
+  out.key("windows");
+  out.string(machine.windows);
+  out.end_object();
+}
+
+std::optional<UsageReport> due_report(const TelemetryTaskContext& context, const std::string& attempt) {
+  if (!upload_due(context.telemetry->zuletzt_gesendet(), attempt)) return std::nullopt;
+  auto kennung = context.telemetry->clone_kennung();
+  if (!kennung) return std::nullopt;
+  UsageReport report;
+  report.gesendet = attempt;
+  report.installation = std::move(*kennung);
+  report.nutzung = context.stats->compute_usage_summary();
+  report.fehler = context.telemetry->error_counts();
+  return report;
+}
+
+}  // namespace
+
+std::string utc_time_text(std::chrono::system_clock::time_point when) {
+  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", std::chrono::floor<std::chrono::seconds>(when));
+}
+
+bool upload_due(const std::optional<std::string>& zuletzt_gesendet, std::string_view attempt) {
+  if (!zuletzt_gesendet) return true;
+  const auto t = attempt.find('T');
+  if (t == std::string_view::npos || attempt.size() < t + 3) return false;
+  const auto date = attempt.substr(0, t);
+  const auto rest = attempt.substr(t + 1);
+  const int hour = (rest[0] - '0') * 10 + (rest[1] - '0');
+  const int earlier = hour >= kSameDayHours ? hour - kSameDayHours : 0;
+  const std::string cut_off = fmt::format("{}T{:02}{}", date, earlier, rest.substr(2));
+  return *zuletzt_gesendet < cut_off;
+}
+
+std::string write_usage_report(const UsageReport& report) {
+  json::Writer out;
+  out.begin_object();
+  out.key("app");
+  out.begin_object();
+  out.key("variante");
+  out.string(report.machine.variante);
+  out.key("version");
+  out.string(report.machine.version);
+  out.end_object();
+  out.key("fehler");
+  out.begin_object();
+  for (const auto& [code, count] : report.fehler) {
+    out.key(code);
+    out.number(count);
+  }
+  out.end_object();
+  out.key("gesendet");
+  out.string(report.gesendet);
+  out.key("installation");
+  out.string(report.installation);
+  out.key("nutzung");
+  out.begin_object();
+  out.key("aktive_tage");
+  out.number(report.nutzung.active_days);
+  out.key("diktate");
+  out.number(report.nutzung.total_dictations);
+  out.key("sprechdauer_ms");
+  out.number(report.nutzung.total_speech_ms);
+  optional_number(out, "tempo_wpm", report.nutzung.words_per_minute);
+  out.end_object();
+  write_system(out, report.machine);
+  out.end_object();
+  return out.take();
+}
+
+asio::awaitable<void> telemetry_task(TelemetryTaskContext context) {
+  co_await runtime::sleep_for(context.delay);
+  const bool sharing = context.app_state->settings.copy().privacy.share_usage_data;
+  auto detect = context.detect_hardware;
+  const auto hardware = co_await runtime::run_blocking(std::move(detect));
+  if (!sharing) co_return;
+  const std::string attempt = utc_time_text(context.clock->wall_now());
+  auto report = due_report(context, attempt);
+  if (!report) co_return;
+  report->machine = describe_machine(hardware, context.version);
+  http::Request request(http::Method::post, context.service.telemetry_address());
+  request.with_json(write_usage_report(*report));
+  request.timeout = kTelemetryTimeLimit;
+  const auto answer = co_await telemetry::send_to_data_service(std::move(request));
+  if (!answer) {
+    log::debug(kTelemetryUploadLogTarget, fmt::format("Nutzungsdaten nicht gesendet: {}", answer.error().text));
+    co_return;
+  }
+  if (!answer->is_success()) {
+    log::warn(kTelemetryUploadLogTarget,
+              fmt::format("Nutzungsdaten abgewiesen: HTTP {}", http::status_text(answer->status)));
+    co_return;
+  }
+  context.telemetry->accept_upload(report->installation, attempt, report->fehler);
+  log::debug(kTelemetryUploadLogTarget, "Nutzungsdaten gesendet");
+}
+
+}  // namespace zarvo::telemetry

@@ -1,0 +1,65 @@
+#pragma once
+// The one usage report per start: 120 s after start, when the user shares
+// usage data, an installation id exists and the last accepted upload is
+// due, the report goes to the data service.
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.hpp"
+#include "core/app_state.hpp"
+#include "hardware/hardware_info.hpp"
+#include "stats/usage_summary.hpp"
+#include "telemetry/data_service.hpp"
+#include "telemetry/machine_description.hpp"
+#include "telemetry/telemetry_file.hpp"
+#include "telemetry/telemetry_state.hpp"
+
+namespace zarvo::stats {
+class StatsStore;
+}
+
+namespace zarvo::telemetry {
+
+inline constexpr std::chrono::seconds kUploadDelay{120};
+inline constexpr std::chrono::seconds kTelemetryTimeLimit{15};
+
+// "2025-03-07T21:30:10Z"
+std::string utc_time_text(std::chrono::system_clock::time_point when);
+
+// Due when the last upload is absent or sorts before the attempt time with
+// its hour lowered by 20 (not below 0): in effect on a new UTC day, or 20
+// hours later on the same one.
+bool upload_due(const std::optional<std::string>& zuletzt_gesendet, std::string_view attempt);
+
+struct UsageReport {
+  MachineDescription machine;
+  ErrorCountMap fehler;
+  std::string gesendet;
+  std::string installation;
+  stats::UsageSummary nutzung;
+};
+
+// Compact JSON, every object's keys in ascending byte order.
+std::string write_usage_report(const UsageReport& report);
+
+struct TelemetryTaskContext {
+  std::shared_ptr<core::AppState> app_state;
+  std::shared_ptr<TelemetryState> telemetry;
+  std::shared_ptr<stats::StatsStore> stats;
+  DataService service{};
+  std::string version{};
+  std::chrono::steady_clock::duration delay = kUploadDelay;
+  const Clock* clock = &system_clock();
+  std::function<hardware::HardwareInfo()> detect_hardware = [] { return hardware::detect_hardware(); };
+};
+
+asio::awaitable<void> telemetry_task(TelemetryTaskContext context);
+
+}  // namespace zarvo::telemetry
