@@ -68,7 +68,7 @@ asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, 
                                                       std::string bericht, std::optional<std::string> notiz) {
   const bool gefiltert = settings.advanced.log_transcripts;
   const auto folder = log::log_dir();
-  const auto machine = telemetry::describe_machine(context.detect_hardware(), context.version);
+  const auto machine = context.describe_machine();
   auto files = telemetry::protokolldateien_sammeln(folder);
   const telemetry::BundleText text{std::move(bericht), trimmed_note(notiz)};
   auto packed = fitting_bundle(text, machine, files);

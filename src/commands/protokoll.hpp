@@ -11,8 +11,8 @@
 
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
-#include "hardware/hardware_info.hpp"
 #include "telemetry/data_service.hpp"
+#include "telemetry/machine_description.hpp"
 
 namespace zarvo::commands {
 
@@ -21,8 +21,8 @@ inline constexpr std::chrono::seconds kWithdrawalTimeLimit{30};
 
 struct LogUploadContext {
   telemetry::DataService service;
-  std::string version;
-  std::function<hardware::HardwareInfo()> detect_hardware = [] { return hardware::detect_hardware(); };
+  // Detects the hardware, once per bundle.
+  std::function<telemetry::MachineDescription()> describe_machine;
 };
 
 // The receipt {"code", "gueltigBis"} as JSON.

@@ -3,28 +3,16 @@
 #include <fmt/format.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_writer.hpp"
+#include "base/json_nullable.hpp"
 
 namespace zarvo::commands {
-namespace {
-
-void optional_string(json::Writer& out, const std::optional<std::string>& text) {
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
-
-}  // namespace
-
 std::string get_telemetry_info(const telemetry::TelemetryState& state, const telemetry::DataService& service) {
   json::Writer out;
   out.begin_object();
   out.key("installation");
-  optional_string(out, state.clone_kennung());
+  json::value_or_null(out, state.clone_kennung());
   out.key("lastSent");
-  optional_string(out, state.zuletzt_gesendet());
+  json::value_or_null(out, state.zuletzt_gesendet());
   out.key("endpoint");
   out.string(service.telemetry_address());
   out.end_object();
@@ -33,7 +21,7 @@ std::string get_telemetry_info(const telemetry::TelemetryState& state, const tel
 
 std::string start_telemetry(telemetry::TelemetryState& state) {
   json::Writer out;
-  optional_string(out, state.start_telemetry());
+  json::value_or_null(out, state.start_telemetry());
   return out.take();
 }
 

@@ -7,6 +7,7 @@
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
 #include "commands/settings.hpp"
+#include "commands/usage_sources.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
@@ -85,6 +86,10 @@ speech::SettingsSnapshot settings_of(const std::shared_ptr<core::AppState>& stat
   return [state] { return state->settings.copy(); };
 }
 
+telemetry::MachineDescription describe_this_machine() {
+  return commands::describe_machine(hardware::detect_hardware(), app_config().identity.version);
+}
+
 // The statistics and the telemetry the session records into.
 struct UsageStates {
   std::shared_ptr<stats::StatsStore> stats;
@@ -99,11 +104,12 @@ UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core
   UsageStates usage{stats::StatsStore::load(data_folder), telemetry::TelemetryState::load(data_folder)};
   context.states.manage("stats", usage.stats);
   context.states.manage("telemetry", usage.telemetry);
-  context.runtime.spawn(telemetry::telemetry_task({.app_state = state,
-                                                   .telemetry = usage.telemetry,
-                                                   .stats = usage.stats,
-                                                   .service = context.data_service,
-                                                   .version = app_config().identity.version}));
+  context.runtime.spawn(telemetry::telemetry_task(
+      {.app_state = state,
+       .telemetry = usage.telemetry,
+       .usage = [store = usage.stats] { return commands::usage_numbers(store->compute_usage_summary()); },
+       .describe_machine = describe_this_machine,
+       .service = context.data_service}));
   return usage;
 }
 
@@ -161,7 +167,7 @@ void register_commands(const SetupContext& context) {
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
   const auto quit = context.quit;
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
-  const UsageCommandServices usage{*context.desktop, context.data_service, app_config().identity.version};
+  const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
                                  register_shell_commands(context.dispatcher, shell),
                                  register_usage_commands(context.dispatcher, usage),

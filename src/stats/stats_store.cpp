@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <limits>
 
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
@@ -10,15 +9,13 @@
 #include "base/read_file.hpp"
 #include "platform/data_folders.hpp"
 #include "stats/word_counting.hpp"
+#include "stats/saturating.hpp"
 
 namespace zarvo::stats {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 StatsFile load_usage(const fs::path& path) {
   auto text = read_text_file(path);

@@ -1,9 +1,9 @@
 #include "stats/usage_summary.hpp"
 
 #include <algorithm>
-#include <limits>
 
-#include "base/json_writer.hpp"
+#include "base/json_nullable.hpp"
+#include "stats/saturating.hpp"
 
 namespace zarvo::stats {
 namespace {
@@ -12,10 +12,6 @@ constexpr std::uint64_t kPaceMinimumMs = 30000;
 constexpr std::size_t kTopWords = 12;
 constexpr std::size_t kTopTargets = 8;
 constexpr std::uint8_t kHoursPerDay = 24;
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::uint64_t words_on(const StatsFile& usage, DayNumber day) {
   const auto found = usage.days.find(day_key(day));
@@ -142,11 +138,7 @@ std::string serialize_usage_summary(const UsageSummary& summary) {
   out.key("totalSpeechMs");
   out.number(summary.total_speech_ms);
   out.key("wordsPerMinute");
-  if (summary.words_per_minute) {
-    out.number(*summary.words_per_minute);
-  } else {
-    out.null();
-  }
+  json::value_or_null(out, summary.words_per_minute);
   out.key("streakDays");
   out.number(summary.streak_days);
   out.key("bestStreakDays");
@@ -156,11 +148,7 @@ std::string serialize_usage_summary(const UsageSummary& summary) {
   out.key("activeDays");
   out.number(summary.active_days);
   out.key("firstDay");
-  if (summary.first_day) {
-    out.string(*summary.first_day);
-  } else {
-    out.null();
-  }
+  json::value_or_null(out, summary.first_day);
   out.key("wordsToday");
   out.number(summary.words_today);
   out.key("dailyGoal");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <vector>
 
 #include "base/text.hpp"
 #include "core/code_points.hpp"
+#include "stats/saturating.hpp"
 
 namespace zarvo::stats {
 namespace {
@@ -65,9 +65,6 @@ bool all_numbers(std::string_view word) {
   return true;
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 }  // namespace
 

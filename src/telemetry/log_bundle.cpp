@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_writer.hpp"
+#include "base/json_nullable.hpp"
 #include "base/log.hpp"
 
 namespace zarvo::telemetry {
@@ -12,14 +12,6 @@ namespace {
 constexpr int kCompressionLevel = 6;
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr int kMemoryLevel = 8;
-
-void optional_string(json::Writer& out, const std::optional<std::string>& text) {
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
 
 }  // namespace
 
@@ -50,13 +42,13 @@ std::string write_bundle(const BundleText& text, const MachineDescription& machi
   }
   out.end_array();
   out.key("notiz");
-  optional_string(out, text.notiz);
+  json::value_or_null(out, text.notiz);
   out.key("system");
   out.begin_object();
   out.key("cpu");
-  out.string(machine.system.cpu);
+  out.string(machine.cpu);
   out.key("gpu");
-  optional_string(out, machine.gpu ? std::optional(machine.gpu->name) : std::nullopt);
+  json::value_or_null(out, machine.gpu);
   out.key("windows");
   out.string(machine.windows);
   out.end_object();

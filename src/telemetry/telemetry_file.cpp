@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/json_reader.hpp"
-#include "base/json_writer.hpp"
+#include "base/json_nullable.hpp"
 #include "telemetry/installation_id.hpp"
 
 namespace zarvo::telemetry {
@@ -13,14 +13,6 @@ constexpr std::array<std::string_view, 4> kFileFields{"version", "kennung", "zul
 constexpr json::RecordShape kFileShape{"Datei", kFileFields, 0};
 constexpr std::array<std::string_view, 1> kOpenFields{"fehler"};
 constexpr json::RecordShape kOpenShape{"Offen", kOpenFields, 0};
-
-void write_optional(json::Writer& out, const std::optional<std::string>& text) {
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
 
 bool read_optional_string(json::Reader& reader, std::optional<std::string>& out) {
   return reader.read_optional(out, [&](std::string& text) { return reader.read_string(text); });
@@ -38,9 +30,9 @@ std::string write_telemetry_file(const TelemetryFile& file) {
   out.key("version");
   out.number(file.version);
   out.key("kennung");
-  write_optional(out, file.kennung);
+  json::value_or_null(out, file.kennung);
   out.key("zuletzt_gesendet");
-  write_optional(out, file.zuletzt_gesendet);
+  json::value_or_null(out, file.zuletzt_gesendet);
   out.key("offen");
   out.begin_object();
   out.key("fehler");

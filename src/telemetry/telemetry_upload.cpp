@@ -4,47 +4,31 @@
 #include <fmt/format.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_writer.hpp"
+#include "base/json_nullable.hpp"
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/cancel_wait.hpp"
-#include "stats/stats_store.hpp"
 
 namespace zarvo::telemetry {
 namespace {
 
 constexpr int kSameDayHours = 20;
 
-void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& text) {
-  out.key(key);
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
-
-template <class Number>
-void optional_number(json::Writer& out, std::string_view key, const std::optional<Number>& number) {
-  out.key(key);
-  if (number) {
-    out.number(*number);
-  } else {
-    out.null();
-  }
-}
-
 void write_system(json::Writer& out, const MachineDescription& machine) {
   out.key("system");
   out.begin_object();
   out.key("cpu");
-  out.string(machine.system.cpu);
-  optional_text(out, "gpu", machine.gpu ? std::optional(machine.gpu->name) : std::nullopt);
-  optional_number(out, "kerne", machine.system.physical_cores);
+  out.string(machine.cpu);
+  out.key("gpu");
+  json::value_or_null(out, machine.gpu);
+  out.key("kerne");
+  json::value_or_null(out, machine.kerne);
   out.key("ram_gb");
-  out.number(machine.system.total_ram_mb / 1024);
-  optional_text(out, "treiber", machine.gpu ? std::optional(machine.gpu->driver) : std::nullopt);
-  optional_number(out, "vram_mb", machine.gpu ? std::optional(machine.gpu->total_vram_mb) : std::nullopt);
+  out.number(machine.ram_mb / 1024);
+  out.key("treiber");
+  json::value_or_null(out, machine.treiber);
+  out.key("vram_mb");
+  json::value_or_null(out, machine.vram_mb);
   out.key("windows");
   out.string(machine.windows);
   out.end_object();
@@ -57,7 +41,7 @@ std::optional<UsageReport> due_report(const TelemetryTaskContext& context, const
   UsageReport report;
   report.gesendet = attempt;
   report.installation = std::move(*kennung);
-  report.nutzung = context.stats->compute_usage_summary();
+  report.nutzung = context.usage();
   report.fehler = context.telemetry->error_counts();
   return report;
 }
@@ -104,12 +88,13 @@ std::string write_usage_report(const UsageReport& report) {
   out.key("nutzung");
   out.begin_object();
   out.key("aktive_tage");
-  out.number(report.nutzung.active_days);
+  out.number(report.nutzung.aktive_tage);
   out.key("diktate");
-  out.number(report.nutzung.total_dictations);
+  out.number(report.nutzung.diktate);
   out.key("sprechdauer_ms");
-  out.number(report.nutzung.total_speech_ms);
-  optional_number(out, "tempo_wpm", report.nutzung.words_per_minute);
+  out.number(report.nutzung.sprechdauer_ms);
+  out.key("tempo_wpm");
+  json::value_or_null(out, report.nutzung.tempo_wpm);
   out.end_object();
   write_system(out, report.machine);
   out.end_object();
@@ -119,13 +104,13 @@ std::string write_usage_report(const UsageReport& report) {
 asio::awaitable<void> telemetry_task(TelemetryTaskContext context) {
   co_await runtime::sleep_for(context.delay);
   const bool sharing = context.app_state->settings.copy().privacy.share_usage_data;
-  auto detect = context.detect_hardware;
-  const auto hardware = co_await runtime::run_blocking(std::move(detect));
+  auto describe = context.describe_machine;
+  auto machine = co_await runtime::run_blocking(std::move(describe));
   if (!sharing) co_return;
   const std::string attempt = utc_time_text(context.clock->wall_now());
   auto report = due_report(context, attempt);
   if (!report) co_return;
-  report->machine = describe_machine(hardware, context.version);
+  report->machine = std::move(machine);
   http::Request request(http::Method::post, context.service.telemetry_address());
   request.with_json(write_usage_report(*report));
   request.timeout = kTelemetryTimeLimit;

@@ -14,16 +14,10 @@
 
 #include "base/clock.hpp"
 #include "core/app_state.hpp"
-#include "hardware/hardware_info.hpp"
-#include "stats/usage_summary.hpp"
 #include "telemetry/data_service.hpp"
 #include "telemetry/machine_description.hpp"
 #include "telemetry/telemetry_file.hpp"
 #include "telemetry/telemetry_state.hpp"
-
-namespace zarvo::stats {
-class StatsStore;
-}
 
 namespace zarvo::telemetry {
 
@@ -43,7 +37,7 @@ struct UsageReport {
   ErrorCountMap fehler;
   std::string gesendet;
   std::string installation;
-  stats::UsageSummary nutzung;
+  UsageNumbers nutzung;
 };
 
 // Compact JSON, every object's keys in ascending byte order.
@@ -52,12 +46,13 @@ std::string write_usage_report(const UsageReport& report);
 struct TelemetryTaskContext {
   std::shared_ptr<core::AppState> app_state;
   std::shared_ptr<TelemetryState> telemetry;
-  std::shared_ptr<stats::StatsStore> stats;
+  // The statistics summary's numbers, taken when the report is built.
+  std::function<UsageNumbers()> usage;
+  // Blocking (it detects the hardware); run on the blocking pool.
+  std::function<MachineDescription()> describe_machine;
   DataService service{};
-  std::string version{};
   std::chrono::steady_clock::duration delay = kUploadDelay;
   const Clock* clock = &system_clock();
-  std::function<hardware::HardwareInfo()> detect_hardware = [] { return hardware::detect_hardware(); };
 };
 
 asio::awaitable<void> telemetry_task(TelemetryTaskContext context);

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "stats/stats_store.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -49,27 +48,23 @@ TEST(UsageReport, BodyWithSortedKeys) {
   UsageReport report;
   report.machine.variante = "cpu";
   report.machine.version = "0.1.6";
-  report.machine.system.cpu = "Ryzen";
-  report.machine.system.physical_cores = 8;
-  report.machine.system.total_ram_mb = 32767;
+  report.machine.cpu = "Ryzen";
+  report.machine.kerne = 8;
+  report.machine.ram_mb = 32767;
   report.fehler = {{"audio", 2}};
   report.gesendet = "2025-03-07T10:00:00Z";
   report.installation = "0123abcd-4567-89ef-0123-456789abcdef";
-  report.nutzung.active_days = 3;
-  report.nutzung.total_dictations = 4;
-  report.nutzung.total_speech_ms = 61000;
-  report.nutzung.words_per_minute = 118.5;
+  report.nutzung = {3, 4, 61000, 118.5};
   EXPECT_EQ(write_usage_report(report),
             R"({"app":{"variante":"cpu","version":"0.1.6"},"fehler":{"audio":2},"gesendet":"2025-03-07T10:00:00Z",)"
             R"("installation":"0123abcd-4567-89ef-0123-456789abcdef","nutzung":{"aktive_tage":3,"diktate":4,)"
             R"("sprechdauer_ms":61000,"tempo_wpm":118.5},"system":{"cpu":"Ryzen","gpu":null,"kerne":8,"ram_gb":31,)"
             R"("treiber":null,"vram_mb":null,"windows":""}})");
-  report.machine.gpu.emplace();
-  report.machine.gpu->name = "RTX 4070";
-  report.machine.gpu->driver = "550.1";
-  report.machine.gpu->total_vram_mb = 12282;
-  report.machine.system.physical_cores.reset();
-  report.nutzung.words_per_minute.reset();
+  report.machine.gpu = "RTX 4070";
+  report.machine.treiber = "550.1";
+  report.machine.vram_mb = 12282;
+  report.machine.kerne.reset();
+  report.nutzung.tempo_wpm.reset();
   const auto body = nlohmann::json::parse(write_usage_report(report));
   EXPECT_EQ(body["system"]["gpu"], "RTX 4070");
   EXPECT_EQ(body["system"]["treiber"], "550.1");
@@ -92,15 +87,15 @@ class TelemetryTask : public testing::RuntimeFixture {
     app_state = std::make_shared<core::AppState>(settings);
   }
 
-  void run() {
+  void run(std::string service = "") {
+    if (service.empty()) service = server.url("");
     testing::run_task(runtime, telemetry_task({.app_state = app_state,
                                                .telemetry = telemetry,
-                                               .stats = stats,
-                                               .service = {server.url("")},
-                                               .version = "0.1.6",
+                                               .usage = [] { return UsageNumbers{}; },
+                                               .describe_machine = [] { return MachineDescription{}; },
+                                               .service = {service},
                                                .delay = 0ms,
-                                               .clock = &clock,
-                                               .detect_hardware = [] { return hardware::HardwareInfo{}; }}));
+                                               .clock = &clock}));
   }
 
   testing::TempDir data;
@@ -108,7 +103,6 @@ class TelemetryTask : public testing::RuntimeFixture {
   ManualClock clock{std::chrono::sys_days(std::chrono::year(2025) / 3 / 7) + 21h + 30min + 10s};
   std::shared_ptr<core::AppState> app_state;
   std::shared_ptr<TelemetryState> telemetry = TelemetryState::load(data.path());
-  std::shared_ptr<stats::StatsStore> stats = stats::StatsStore::load(data.path());
   log::LogCapture logs;
 };
 
@@ -141,13 +135,7 @@ TEST_F(TelemetryTask, RejectedOrUnreachableChangesNothing) {
   EXPECT_EQ(logs.with_message("Nutzungsdaten abgewiesen: HTTP 500 Internal Server Error").size(), 1u);
   EXPECT_EQ(logs.with_message("Nutzungsdaten abgewiesen: HTTP 429 Too Many Requests").size(), 1u);
   logs.clear();
-  testing::run_task(runtime, telemetry_task({.app_state = app_state,
-                                             .telemetry = telemetry,
-                                             .stats = stats,
-                                             .service = {"http://127.0.0.1:" + std::to_string(testing::closed_port())},
-                                             .delay = 0ms,
-                                             .clock = &clock,
-                                             .detect_hardware = [] { return hardware::HardwareInfo{}; }}));
+  run("http://127.0.0.1:" + std::to_string(testing::closed_port()));
   EXPECT_EQ(telemetry->snapshot(), before);
   ASSERT_EQ(logs.records().size(), 1u);
   EXPECT_TRUE(logs.records()[0].message.starts_with("Nutzungsdaten nicht gesendet: "));

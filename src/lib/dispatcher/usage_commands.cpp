@@ -22,10 +22,15 @@ Result<CommandReply> as_reply(Result<std::string> outcome) {
 
 }  // namespace
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator into these handlers (a known false
+// positive, silenced for the model commands the same way).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandServices services) {
   auto* events = &services.events;
   const auto service = services.service;
-  const commands::LogUploadContext upload{services.service, services.version, services.detect_hardware};
+  const commands::LogUploadContext upload{services.service, services.describe_machine};
   const auto registrations = {
       dispatcher.register_sync("get_usage_stats",
                                [](const CommandArgs& args) -> Result<CommandReply> {
@@ -72,5 +77,6 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
   }
   return {};
 }
+#pragma GCC diagnostic pop
 
 }  // namespace zarvo::lib

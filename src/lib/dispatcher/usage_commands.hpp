@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/event_sink.hpp"
-#include "hardware/hardware_info.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "telemetry/data_service.hpp"
+#include "telemetry/machine_description.hpp"
 
 namespace zarvo::lib {
 
@@ -16,9 +16,8 @@ struct UsageCommandServices {
   // Where "usage_updated" goes; must outlive the dispatcher.
   EventSink& events;
   telemetry::DataService service;
-  // The program's version text for the log bundle.
-  std::string version;
-  std::function<hardware::HardwareInfo()> detect_hardware = [] { return hardware::detect_hardware(); };
+  // The build and the machine for the log bundle; detects the hardware.
+  std::function<telemetry::MachineDescription()> describe_machine;
 };
 
 // Fails only when a command name is unknown to the dispatcher or of the

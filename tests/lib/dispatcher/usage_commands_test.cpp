@@ -63,10 +63,11 @@ class UsageCommands : public ::testing::Test {
   ~UsageCommands() override { runtime_.stop(); }
 
   void register_with(telemetry::DataService service) {
-    EXPECT_TRUE(register_usage_commands(dispatcher_, {events_, std::move(service), "0.1.6", [] {
-                                          hardware::HardwareInfo machine;
-                                          machine.system.cpu = "Testprozessor";
-                                          machine.compiled_backend = "cpu";
+    EXPECT_TRUE(register_usage_commands(dispatcher_, {events_, std::move(service), [] {
+                                          telemetry::MachineDescription machine;
+                                          machine.variante = "cpu";
+                                          machine.version = "0.1.6";
+                                          machine.cpu = "Testprozessor";
                                           return machine;
                                         }}));
   }
