@@ -116,8 +116,8 @@ TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
   EXPECT_EQ(last->rohtext, "Hallo Welt.");
   EXPECT_EQ(last->zielprogramm, "notepad.exe");
   ASSERT_EQ(world.stats->recorded.size(), 1u);
-  EXPECT_EQ(world.stats->recorded[0].words, 2u);
-  EXPECT_EQ(world.stats->recorded[0].speech_ms, 2000u);
+  EXPECT_EQ(world.stats->recorded[0].word_count, 2u);
+  EXPECT_EQ(world.stats->recorded[0].spoken_ms, 2000u);
   EXPECT_EQ(world.stats->recorded[0].target, "notepad.exe");
   EXPECT_EQ(world.events->named("usage_updated").size(), 1u);
   EXPECT_EQ(world.addons->named("transcript.final"),
@@ -159,7 +159,7 @@ TEST_F(PipelineTest, SnippetsApplyWhenEnabledNotWhenOnlyInstalled) {
   EXPECT_EQ(logs.with_message("Textbausteine eingesetzt").size(), 1u);
   // Word frequencies come from the spoken text, the word count from the expanded one.
   EXPECT_EQ(world.stats->recorded.back().text, "Danke mfg");
-  EXPECT_EQ(world.stats->recorded.back().words, 4u);
+  EXPECT_EQ(world.stats->recorded.back().word_count, 4u);
 }
 
 TEST_F(PipelineTest, PostProcessingRunsAndIsRecordedInTheHistory) {

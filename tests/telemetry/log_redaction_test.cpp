@@ -18,7 +18,8 @@ TEST(ErkanntenTextEntfernen, DropsWholeRecordsFoundByTheirStartLine) {
       {"2025-03-07 INFO x: Erkannter Text\r\n2025-03-08 ok\r\nrest", "2025-03-08 ok\nrest\n", 1},
       {"Vorspann\n2025-03-07 a\nErkannter Text in einer Folgezeile\n", "Vorspann\n2025-03-07 a\nErkannter Text in einer Folgezeile\n",
        0},
-      {"2025-0 Erkannter Text\n202x-Erkannter Text\n", "2025-0 Erkannter Text\n202x-Erkannter Text\n", 0},
+      {"2025 Erkannter Text\n202x-Erkannter Text\n20-5 Erkannter Text\n",
+       "2025 Erkannter Text\n202x-Erkannter Text\n20-5 Erkannter Text\n", 0},
       {"2025- Erkannter Text\n2026- Erkannter Text\nx\n", "", 2},
       {"", "", 0},
   };
@@ -62,9 +63,9 @@ TEST(AnfangKuerzen, KeepsTheEndWithinTheLimit) {
   EXPECT_EQ(anfang_kuerzen(text, text.size()), text);
   const auto cut = anfang_kuerzen(text, 80);
   EXPECT_LE(cut.size(), 80u);
-  const std::string note = "[Anfang gekürzt: 12 Bytes weggelassen, das Ende ist vollständig]\n";
-  const auto short_text = std::string(70, 'a') + "\nEnde\n";
-  EXPECT_EQ(anfang_kuerzen(short_text, note.size() + 10), "[Anfang gekürzt: 71 Bytes weggelassen, das Ende ist vollständig]\nEnde\n");
+  const std::string note = "[Anfang gekürzt: 101 Bytes weggelassen, das Ende ist vollständig]\n";
+  const auto long_line = std::string(100, 'a') + "\nEnde\n";
+  EXPECT_EQ(anfang_kuerzen(long_line, note.size() + 10), note + "Ende\n") << "the cut moves behind the next line break";
   EXPECT_EQ(anfang_kuerzen(text, 10), "tte Zeile\n") << "no room for a note: only the end";
 }
 

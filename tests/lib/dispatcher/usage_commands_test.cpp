@@ -156,7 +156,8 @@ TEST_F(UsageCommands, TheBundleGoesCompressedAndTheReceiptComesBack) {
   const auto request = server_.requests().at(0);
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("content-encoding"), "gzip");
-  const auto body = json::parse(gunzip(request.body));
+  // The fake service undoes the content encoding, as a real one would.
+  const auto body = json::parse(request.body);
   EXPECT_EQ(body.dump(), R"({"app":{"fassung":"auslieferung","variante":"cpu","version":"0.1.6"},)"
                          R"("bericht":"  Es hakt ","dateien":[],"notiz":null,)"
                          R"("system":{"cpu":"Testprozessor","gpu":null,"windows":""}})");
@@ -197,9 +198,9 @@ TEST_F(UsageCommands, UnreachableServiceNamesItsHost) {
 }
 
 TEST_F(UsageCommands, WithdrawalUsesTheTrimmedEncodedCode) {
-  server_.on("DELETE", "/v1/protokoll/a%2Fb%20c", answer_with(204));
-  EXPECT_EQ(call("protokoll_zuruecknehmen", R"({"code":"  a/b c
-"})").json, "null");
+  // The fake service matches the decoded path; the target shows what was sent.
+  server_.on("DELETE", "/v1/protokoll/a/b c", answer_with(204));
+  EXPECT_EQ(call("protokoll_zuruecknehmen", R"({"code":"  a/b c\n"})").json, "null");
   EXPECT_EQ(server_.requests().back().target, "/v1/protokoll/a%2Fb%20c");
   const auto logged = logs_.with_message("Protokollbündel zurückgenommen");
   ASSERT_EQ(logged.size(), 1u);
@@ -231,15 +232,27 @@ TEST_F(UsageCommands, ABundleAboveEightMebibytesLosesItsOldestFilesFirst) {
   }
   server_.on("POST", "/v1/protokoll", testing::FakeResponse::json(R"({"code":"c","gueltig_bis":"g"})"));
   ASSERT_TRUE(call("protokoll_senden", R"({"bericht":"x"})").ok);
-  const auto request = server_.requests().at(0);
-  EXPECT_LE(request.body.size(), telemetry::kBundleLimit);
-  const auto sent = json::parse(gunzip(request.body))["dateien"];
+  const auto sent = json::parse(server_.requests().at(0).body)["dateien"];
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0]["name"], "neu.log");
   EXPECT_EQ(sent[1]["name"], "mittel.log");
   const auto dropped = logs_.with_message("Bündel zu gross, älteste Datei fällt weg");
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].field("verbleibend")->value, "2");
+  const auto announced = logs_.with_message("Protokollbündel wird gesendet");
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_LE(std::stoull(announced[0].field("bytes")->value), telemetry::kBundleLimit);
+}
+
+TEST(LogBundle, GzipWithoutNameAndTime) {
+  const auto packed = telemetry::gzip_compress("{\"bericht\":\"x\"}");
+  ASSERT_TRUE(packed);
+  ASSERT_GE(packed->size(), 10u);
+  EXPECT_EQ(static_cast<unsigned char>((*packed)[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>((*packed)[1]), 0x8b);
+  EXPECT_EQ((*packed)[3], 0) << "no file name";
+  EXPECT_EQ(packed->substr(4, 4), std::string(4, '\0')) << "modification time 0";
+  EXPECT_EQ(gunzip(*packed), "{\"bericht\":\"x\"}");
 }
 
 TEST_F(UsageCommands, AReportTooLargeAloneIsRefusedBeforeAnythingIsSent) {
