@@ -9,7 +9,7 @@
 #include "speech/cuda/remove_runtime.hpp"
 #include "speech/cuda/runtime_installer.hpp"
 #include "speech/cuda/runtime_status.hpp"
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 
 namespace zarvo::commands {
 namespace {

@@ -3,7 +3,7 @@
 #include "session/session_services.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/engine_tasks.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 #include "speech/recognition_options.hpp"
 #include "speech/vad_slot.hpp"
 
