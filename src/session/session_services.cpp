@@ -25,6 +25,10 @@ bool try_transition(const SessionServices& services, core::SessionState target) 
   return true;
 }
 
+AppError invalid_transition(core::SessionState state) {
+  return AppError(ErrorKind::invalid_transition, std::string(session_state_name(state)));
+}
+
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag) {
   std::string payload;
   json::append_quoted(payload, llm::auftrag_name(auftrag));

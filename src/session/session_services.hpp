@@ -48,6 +48,9 @@ void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> tas
 // The checked transition; a refusal is logged and becomes false.
 bool try_transition(const SessionServices& services, core::SessionState target);
 
+// The error reported when the state refuses a transition out of `state`.
+AppError invalid_transition(core::SessionState state);
+
 // Sends "auftrag_changed"; a failure to send is of no consequence.
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag);
 
