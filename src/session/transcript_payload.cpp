@@ -5,7 +5,6 @@
 
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 
 namespace zarvo::session {
 namespace {
@@ -59,7 +58,7 @@ std::uint64_t count_words(std::string_view text) {
   std::uint64_t words = 0;
   bool in_word_with_alnum = false;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [value, length] = core::code_point_at(text, at);
+    const auto [value, length] = text::code_point_at(text, at);
     if (text::is_white_space(value)) {
       in_word_with_alnum = false;
     } else if (!in_word_with_alnum && text::is_alphanumeric(value)) {

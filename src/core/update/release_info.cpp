@@ -1,7 +1,5 @@
 #include "core/update/release_info.hpp"
 
-#include <unicode/utf8.h>
-
 #include <charconv>
 #include <regex>
 #include <vector>
@@ -84,7 +82,7 @@ const nlohmann::json* object_member(const nlohmann::json& object, std::string_vi
   return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-bool is_control(UChar32 c) { return c < 32 || (c >= 127 && c <= 159); }
+bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
 }  // namespace
 
@@ -118,21 +116,15 @@ std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::str
 std::optional<std::string> clean_release_notes(const std::optional<std::string>& notes) {
   if (!notes || !text::is_valid_utf8(*notes)) return std::nullopt;
   std::string kept;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(notes->data());
-  const auto length = static_cast<std::int32_t>(notes->size());
-  for (std::int32_t index = 0; index < length;) {
-    const std::int32_t start = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    if (c == '\n' || !is_control(c)) kept.append(*notes, static_cast<std::size_t>(start), static_cast<std::size_t>(index - start));
+  for (std::size_t at = 0; at < notes->size();) {
+    const auto [c, length] = text::code_point_at(*notes, at);
+    if (c == '\n' || !is_control(c)) kept.append(*notes, at, length);
+    at += length;
   }
   std::string_view trimmed = text::trim(kept);
   if (trimmed.empty()) return std::nullopt;
   if (text::char_count(trimmed) <= kMaxNotesChars) return std::string(trimmed);
-  std::int32_t end = 0;
-  const auto* view = reinterpret_cast<const std::uint8_t*>(trimmed.data());
-  U8_FWD_N(view, end, static_cast<std::int32_t>(trimmed.size()), static_cast<std::int32_t>(kMaxNotesChars));
-  return std::string(text::trim(trimmed.substr(0, static_cast<std::size_t>(end)))) + "…";
+  return std::string(text::trim(trimmed.substr(0, text::prefix_bytes(trimmed, kMaxNotesChars)))) + "…";
 }
 
 std::optional<std::string> release_date(const std::optional<std::string>& pub_date) {
