@@ -6,6 +6,7 @@
 // empty containers, no final line break).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,25 @@ class Writer {
   void number(double value);
   // A generic value, its objects in ascending key order.
   void value(const nlohmann::json& value);
+  // A value already written as compact JSON text, taken as it stands.
+  void raw(std::string_view json_text);
+
+  // The value, or null when it is absent.
+  void string_or_null(const std::optional<std::string>& text) {
+    if (text) {
+      string(*text);
+    } else {
+      null();
+    }
+  }
+  template <class Number>
+  void number_or_null(const std::optional<Number>& value) {
+    if (value) {
+      number(*value);
+    } else {
+      null();
+    }
+  }
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }

@@ -1,11 +1,38 @@
 #include "hardware/hardware_info.hpp"
 
+#include "base/json_writer.hpp"
+
 namespace zarvo::hardware {
 namespace {
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+void write_system(json::Writer& out, const SystemInfo& system) {
+  out.begin_object();
+  out.key("cpu");
+  out.string(system.cpu);
+  out.key("physicalCores");
+  out.number_or_null(system.physical_cores);
+  out.key("logicalCores");
+  out.number(system.logical_cores);
+  out.key("totalRamMb");
+  out.number(system.total_ram_mb);
+  out.key("availableRamMb");
+  out.number(system.available_ram_mb);
+  out.end_object();
+}
+
+void write_gpu(json::Writer& out, const GpuInfo& gpu) {
+  out.begin_object();
+  out.key("name");
+  out.string(gpu.name);
+  out.key("driver");
+  out.string(gpu.driver);
+  out.key("totalVramMb");
+  out.number(gpu.total_vram_mb);
+  out.key("freeVramMb");
+  out.number(gpu.free_vram_mb);
+  out.key("computeCapability");
+  out.string_or_null(gpu.compute_capability);
+  out.end_object();
 }
 
 }  // namespace
@@ -26,26 +53,21 @@ HardwareInfo detect_hardware(const HardwareSources& sources) {
   return hardware;
 }
 
-nlohmann::ordered_json to_json(const SystemInfo& system) {
-  return {{"cpu", system.cpu},
-          {"physicalCores", or_null(system.physical_cores)},
-          {"logicalCores", system.logical_cores},
-          {"totalRamMb", system.total_ram_mb},
-          {"availableRamMb", system.available_ram_mb}};
-}
-
-nlohmann::ordered_json to_json(const GpuInfo& gpu) {
-  return {{"name", gpu.name},
-          {"driver", gpu.driver},
-          {"totalVramMb", gpu.total_vram_mb},
-          {"freeVramMb", gpu.free_vram_mb},
-          {"computeCapability", or_null(gpu.compute_capability)}};
-}
-
-nlohmann::ordered_json to_json(const HardwareInfo& hardware) {
-  return {{"system", to_json(hardware.system)},
-          {"gpu", hardware.gpu ? to_json(*hardware.gpu) : nlohmann::ordered_json(nullptr)},
-          {"compiledBackend", hardware.compiled_backend}};
+std::string hardware_json(const HardwareInfo& hardware) {
+  json::Writer out;
+  out.begin_object();
+  out.key("system");
+  write_system(out, hardware.system);
+  out.key("gpu");
+  if (hardware.gpu) {
+    write_gpu(out, *hardware.gpu);
+  } else {
+    out.null();
+  }
+  out.key("compiledBackend");
+  out.string(hardware.compiled_backend);
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace zarvo::hardware

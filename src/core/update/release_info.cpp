@@ -1,9 +1,12 @@
 #include "core/update/release_info.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <regex>
 #include <vector>
 
+#include "base/json_writer.hpp"
 #include "base/text.hpp"
 
 namespace zarvo::core::update {
@@ -82,6 +85,14 @@ const nlohmann::json* object_member(const nlohmann::json& object, std::string_vi
   return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
+std::optional<std::uint64_t> package_size(const nlohmann::json& entry) {
+  const auto size = entry.find("size");
+  if (size == entry.end() || !size->is_number_integer()) return std::nullopt;
+  if (size->is_number_unsigned()) return size->get<std::uint64_t>();
+  const auto value = size->get<std::int64_t>();
+  return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
+}
+
 bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
 }  // namespace
@@ -108,8 +119,7 @@ std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::str
   const auto signature = entry ? string_member(*entry, "signature") : std::nullopt;
   if (!url || !signature) return std::unexpected(ManifestError{ManifestFailure::no_target, std::string(kUpdateTarget)});
   UpdateRecord record{std::string(current), *version, string_member(manifest, "pub_date"),
-                      string_member(manifest, "notes"), {}, *url, *signature};
-  record.manifest = std::move(manifest);
+                      string_member(manifest, "notes"), package_size(*entry), *url, *signature};
   return record;
 }
 
@@ -135,27 +145,23 @@ std::optional<std::string> release_date(const std::optional<std::string>& pub_da
   return match[1].str();
 }
 
-std::optional<std::uint64_t> package_size(const nlohmann::json& manifest) {
-  const auto* platforms = object_member(manifest, "platforms");
-  const auto* entry = platforms ? object_member(*platforms, kUpdateTarget) : nullptr;
-  if (!entry) return std::nullopt;
-  const auto size = entry->find("size");
-  if (size == entry->end() || !size->is_number_integer()) return std::nullopt;
-  if (size->is_number_unsigned()) return size->get<std::uint64_t>();
-  const auto value = size->get<std::int64_t>();
-  return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
-}
-
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record) {
-  nlohmann::ordered_json reply;
-  const auto or_null = [](const auto& value) { return value ? nlohmann::ordered_json(*value) : nullptr; };
-  reply["available"] = record.has_value();
-  reply["currentVersion"] = record ? record->current_version : std::string(current_version);
-  reply["version"] = record ? nlohmann::ordered_json(record->version) : nullptr;
-  reply["notes"] = record ? or_null(clean_release_notes(record->notes)) : nullptr;
-  reply["date"] = record ? or_null(release_date(record->pub_date)) : nullptr;
-  reply["sizeBytes"] = record ? or_null(package_size(record->manifest)) : nullptr;
-  return reply.dump();
+  json::Writer reply;
+  reply.begin_object();
+  reply.key("available");
+  reply.boolean(record.has_value());
+  reply.key("currentVersion");
+  reply.string(record ? record->current_version : current_version);
+  reply.key("version");
+  reply.string_or_null(record ? std::optional(record->version) : std::nullopt);
+  reply.key("notes");
+  reply.string_or_null(record ? clean_release_notes(record->notes) : std::nullopt);
+  reply.key("date");
+  reply.string_or_null(record ? release_date(record->pub_date) : std::nullopt);
+  reply.key("sizeBytes");
+  reply.number_or_null(record ? record->size_bytes : std::nullopt);
+  reply.end_object();
+  return reply.take();
 }
 
 }  // namespace zarvo::core::update
