@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/runtime/runtime.hpp"
 #include "session/auftrag_choice.hpp"
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
@@ -176,7 +177,7 @@ void SessionActor::stop_recording() {
   discord_.hand_over_unmute(*services_, services_->settings());
   auto addons = services_->addons;
   auto addon_settings = services_->settings().addons;
-  spawn_task(services_->executor, [](auto addons, core::AddonSettings settings) -> asio::awaitable<void> {
+  runtime::spawn(services_->executor, [](auto addons, core::AddonSettings settings) -> asio::awaitable<void> {
     std::string stopped(addons::kRecordingStopped);
     (void)co_await addons->deliver_event(std::move(stopped), std::move(settings), std::nullopt);
   }(addons, std::move(addon_settings)));
@@ -247,7 +248,7 @@ void SessionActor::start_pipeline(std::size_t count) {
                   .cancel_token = cancel,
                   .skip_token = skip,
                   .auftrag = auftrag};
-  spawn_task(services_->executor, processing_pipeline(std::move(job)));
+  runtime::spawn(services_->executor, processing_pipeline(std::move(job)));
 }
 
 asio::awaitable<void> SessionActor::cancel_operation() {
@@ -288,7 +289,7 @@ void SessionActor::edit_run() {
   cancel_token_ = job->cancel_token;
   skip_token_ = job->cancel_token;
   auftrag_ = llm::Auftrag::Korrektur;
-  spawn_task(services_->executor, run_bearbeiten(std::move(*job)));
+  runtime::spawn(services_->executor, run_bearbeiten(std::move(*job)));
 }
 
 // ---- loop and handle -----------------------------------------------------
@@ -316,7 +317,7 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
 
 void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
                          runtime::UnboundedChannel<SessionEvent> events) {
-  spawn_task(executor, session_actor(std::move(actor), std::move(events)));
+  runtime::spawn(executor, session_actor(std::move(actor), std::move(events)));
 }
 
 void SessionHandle::send_session_event(SessionEvent event) const {

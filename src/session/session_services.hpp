@@ -41,10 +41,6 @@ struct SessionServices {
   core::SessionState state() const { return app_state->session_status.read().state; }
 };
 
-// Runs a task of the session detached on its own strand; a task that ends
-// with an exception is logged.
-void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> task);
-
 // The checked transition; a refusal is logged and becomes false.
 bool try_transition(const SessionServices& services, core::SessionState target);
 
