@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,21 +43,31 @@ class Writer {
   // A value already written as compact JSON text, taken as it stands.
   void raw(std::string_view json_text);
 
-  // The value, or null when it is absent.
-  void string_or_null(const std::optional<std::string>& text) {
-    if (text) {
-      string(*text);
-    } else {
+  // A text, flag, number or std::nullopt by its type; an optional is its
+  // value or null.
+  template <class T>
+  void put(const T& value) {
+    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+      string(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      boolean(value);
+    } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
       null();
+    } else if constexpr (requires { value.has_value(); *value; }) {
+      if (value) {
+        put(*value);
+      } else {
+        null();
+      }
+    } else {
+      number(value);
     }
   }
-  template <class Number>
-  void number_or_null(const std::optional<Number>& value) {
-    if (value) {
-      number(*value);
-    } else {
-      null();
-    }
+  // key(name), then put(value).
+  template <class T>
+  void member(std::string_view name, const T& value) {
+    key(name);
+    put(value);
   }
 
   const std::string& text() const { return out_; }

@@ -7,31 +7,21 @@ namespace {
 
 void write_system(json::Writer& out, const SystemInfo& system) {
   out.begin_object();
-  out.key("cpu");
-  out.string(system.cpu);
-  out.key("physicalCores");
-  out.number_or_null(system.physical_cores);
-  out.key("logicalCores");
-  out.number(system.logical_cores);
-  out.key("totalRamMb");
-  out.number(system.total_ram_mb);
-  out.key("availableRamMb");
-  out.number(system.available_ram_mb);
+  out.member("cpu", system.cpu);
+  out.member("physicalCores", system.physical_cores);
+  out.member("logicalCores", system.logical_cores);
+  out.member("totalRamMb", system.total_ram_mb);
+  out.member("availableRamMb", system.available_ram_mb);
   out.end_object();
 }
 
 void write_gpu(json::Writer& out, const GpuInfo& gpu) {
   out.begin_object();
-  out.key("name");
-  out.string(gpu.name);
-  out.key("driver");
-  out.string(gpu.driver);
-  out.key("totalVramMb");
-  out.number(gpu.total_vram_mb);
-  out.key("freeVramMb");
-  out.number(gpu.free_vram_mb);
-  out.key("computeCapability");
-  out.string_or_null(gpu.compute_capability);
+  out.member("name", gpu.name);
+  out.member("driver", gpu.driver);
+  out.member("totalVramMb", gpu.total_vram_mb);
+  out.member("freeVramMb", gpu.free_vram_mb);
+  out.member("computeCapability", gpu.compute_capability);
   out.end_object();
 }
 
@@ -64,8 +54,7 @@ std::string hardware_json(const HardwareInfo& hardware) {
   } else {
     out.null();
   }
-  out.key("compiledBackend");
-  out.string(hardware.compiled_backend);
+  out.member("compiledBackend", hardware.compiled_backend);
   out.end_object();
   return out.take();
 }

@@ -155,12 +155,9 @@ asio::awaitable<void> record_statistics(const Run& run, std::uint64_t words,
 asio::awaitable<void> tell_addons(const Run& run, std::uint64_t words) {
   json::Writer payload;
   payload.begin_object();
-  payload.key("text");
-  payload.string(run.text);
-  payload.key("language");
-  payload.string_or_null(run.language);
-  payload.key("words");
-  payload.number(words);
+  payload.member("text", run.text);
+  payload.member("language", run.language);
+  payload.member("words", words);
   payload.end_object();
   std::string event(addons::kTranscriptFinal);
   (void)co_await run.services().addons->deliver_event(std::move(event), run.settings.addons, payload.take());

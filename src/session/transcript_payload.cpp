@@ -19,8 +19,7 @@ void write_metrics(json::Writer& out, const DictationMetrics& m) {
                                    std::pair{"totalMs", m.total_ms},
                                    std::pair{"audioMs", m.audio_ms},
                                    std::pair{"realtimeFactor", m.realtime_factor}}) {
-    out.key(key);
-    out.number_or_null(value);
+    out.member(key, value);
   }
   out.end_object();
 }
@@ -36,10 +35,8 @@ std::string metrics_json(const DictationMetrics& m) {
 std::string transcript_json(const TranscriptPayload& p) {
   json::Writer out;
   out.begin_object();
-  out.key("text");
-  out.string(p.text);
-  out.key("language");
-  out.string_or_null(p.language);
+  out.member("text", p.text);
+  out.member("language", p.language);
   out.key("metrics");
   if (p.metrics) {
     write_metrics(out, *p.metrics);
@@ -52,8 +49,7 @@ std::string transcript_json(const TranscriptPayload& p) {
   } else {
     out.null();
   }
-  out.key("inserted");
-  out.boolean(p.inserted);
+  out.member("inserted", p.inserted);
   out.end_object();
   return out.take();
 }

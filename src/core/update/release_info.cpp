@@ -148,18 +148,12 @@ std::optional<std::string> release_date(const std::optional<std::string>& pub_da
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record) {
   json::Writer reply;
   reply.begin_object();
-  reply.key("available");
-  reply.boolean(record.has_value());
-  reply.key("currentVersion");
-  reply.string(record ? record->current_version : current_version);
-  reply.key("version");
-  reply.string_or_null(record ? std::optional(record->version) : std::nullopt);
-  reply.key("notes");
-  reply.string_or_null(record ? clean_release_notes(record->notes) : std::nullopt);
-  reply.key("date");
-  reply.string_or_null(record ? release_date(record->pub_date) : std::nullopt);
-  reply.key("sizeBytes");
-  reply.number_or_null(record ? record->size_bytes : std::nullopt);
+  reply.member("available", record.has_value());
+  reply.member("currentVersion", record ? record->current_version : current_version);
+  reply.member("version", record ? std::optional(record->version) : std::nullopt);
+  reply.member("notes", record ? clean_release_notes(record->notes) : std::nullopt);
+  reply.member("date", record ? release_date(record->pub_date) : std::nullopt);
+  reply.member("sizeBytes", record ? record->size_bytes : std::nullopt);
   reply.end_object();
   return reply.take();
 }
