@@ -3,16 +3,16 @@
 #include <fmt/format.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_nullable.hpp"
+#include "base/json_writer.hpp"
 
 namespace zarvo::commands {
 std::string get_telemetry_info(const telemetry::TelemetryState& state, const telemetry::DataService& service) {
   json::Writer out;
   out.begin_object();
   out.key("installation");
-  json::value_or_null(out, state.clone_kennung());
+  out.put(state.clone_kennung());
   out.key("lastSent");
-  json::value_or_null(out, state.zuletzt_gesendet());
+  out.put(state.zuletzt_gesendet());
   out.key("endpoint");
   out.string(service.telemetry_address());
   out.end_object();
@@ -21,7 +21,7 @@ std::string get_telemetry_info(const telemetry::TelemetryState& state, const tel
 
 std::string start_telemetry(telemetry::TelemetryState& state) {
   json::Writer out;
-  json::value_or_null(out, state.start_telemetry());
+  out.put(state.start_telemetry());
   return out.take();
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/json_nullable.hpp"
+#include "base/json_writer.hpp"
 #include "stats/saturating.hpp"
 
 namespace zarvo::stats {
@@ -138,7 +138,7 @@ std::string serialize_usage_summary(const UsageSummary& summary) {
   out.key("totalSpeechMs");
   out.number(summary.total_speech_ms);
   out.key("wordsPerMinute");
-  json::value_or_null(out, summary.words_per_minute);
+  out.put(summary.words_per_minute);
   out.key("streakDays");
   out.number(summary.streak_days);
   out.key("bestStreakDays");
@@ -148,7 +148,7 @@ std::string serialize_usage_summary(const UsageSummary& summary) {
   out.key("activeDays");
   out.number(summary.active_days);
   out.key("firstDay");
-  json::value_or_null(out, summary.first_day);
+  out.put(summary.first_day);
   out.key("wordsToday");
   out.number(summary.words_today);
   out.key("dailyGoal");

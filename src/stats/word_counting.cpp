@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 #include "stats/saturating.hpp"
 
 namespace zarvo::stats {
@@ -47,18 +46,18 @@ bool is_word_character(char32_t c) { return text::is_alphanumeric(c) || is_word_
 
 // The run without apostrophes and hyphens at either end.
 std::string_view strip_joiners(std::string_view run) {
-  while (!run.empty() && is_word_joiner(core::code_point_at(run, 0).value)) {
-    run.remove_prefix(core::code_point_at(run, 0).length);
+  while (!run.empty() && is_word_joiner(text::code_point_at(run, 0).value)) {
+    run.remove_prefix(text::code_point_at(run, 0).length);
   }
-  while (!run.empty() && is_word_joiner(core::code_point_before(run, run.size()).value)) {
-    run.remove_suffix(core::code_point_before(run, run.size()).length);
+  while (!run.empty() && is_word_joiner(text::code_point_before(run, run.size()).value)) {
+    run.remove_suffix(text::code_point_before(run, run.size()).length);
   }
   return run;
 }
 
 bool all_numbers(std::string_view word) {
   for (std::size_t at = 0; at < word.size();) {
-    const auto c = core::code_point_at(word, at);
+    const auto c = text::code_point_at(word, at);
     if (!text::is_number(c.value)) return false;
     at += c.length;
   }
@@ -70,12 +69,12 @@ bool all_numbers(std::string_view word) {
 
 std::optional<std::string> WordIterator::next_counted_word() {
   while (at_ < text_.size()) {
-    while (at_ < text_.size() && !is_word_character(core::code_point_at(text_, at_).value)) {
-      at_ += core::code_point_at(text_, at_).length;
+    while (at_ < text_.size() && !is_word_character(text::code_point_at(text_, at_).value)) {
+      at_ += text::code_point_at(text_, at_).length;
     }
     const std::size_t start = at_;
-    while (at_ < text_.size() && is_word_character(core::code_point_at(text_, at_).value)) {
-      at_ += core::code_point_at(text_, at_).length;
+    while (at_ < text_.size() && is_word_character(text::code_point_at(text_, at_).value)) {
+      at_ += text::code_point_at(text_, at_).length;
     }
     const auto stripped = strip_joiners(text_.substr(start, at_ - start));
     if (stripped.empty()) continue;

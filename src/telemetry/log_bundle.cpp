@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_nullable.hpp"
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 
 namespace zarvo::telemetry {
@@ -42,13 +42,13 @@ std::string write_bundle(const BundleText& text, const MachineDescription& machi
   }
   out.end_array();
   out.key("notiz");
-  json::value_or_null(out, text.notiz);
+  out.put(text.notiz);
   out.key("system");
   out.begin_object();
   out.key("cpu");
   out.string(machine.cpu);
   out.key("gpu");
-  json::value_or_null(out, machine.gpu);
+  out.put(machine.gpu);
   out.key("windows");
   out.string(machine.windows);
   out.end_object();

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 
 namespace zarvo::telemetry {
 namespace {
@@ -36,7 +35,7 @@ std::size_t quoted_length(std::string_view rest) {
 std::size_t bare_length(std::string_view rest) {
   std::size_t at = 0;
   while (at < rest.size()) {
-    const auto c = core::code_point_at(rest, at);
+    const auto c = text::code_point_at(rest, at);
     if (text::is_white_space(c.value)) break;
     at += c.length;
   }
@@ -48,7 +47,7 @@ std::string shortening_note(std::size_t omitted) {
 }
 
 std::size_t next_boundary(std::string_view text, std::size_t at) {
-  while (at < text.size() && core::is_continuation_byte(text[at])) ++at;
+  while (at < text.size() && text::is_continuation_byte(text[at])) ++at;
   return at;
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/json_reader.hpp"
-#include "base/json_nullable.hpp"
+#include "base/json_writer.hpp"
 #include "telemetry/installation_id.hpp"
 
 namespace zarvo::telemetry {
@@ -30,9 +30,9 @@ std::string write_telemetry_file(const TelemetryFile& file) {
   out.key("version");
   out.number(file.version);
   out.key("kennung");
-  json::value_or_null(out, file.kennung);
+  out.put(file.kennung);
   out.key("zuletzt_gesendet");
-  json::value_or_null(out, file.zuletzt_gesendet);
+  out.put(file.zuletzt_gesendet);
   out.key("offen");
   out.begin_object();
   out.key("fehler");

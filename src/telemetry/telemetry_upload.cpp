@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/http/status_text.hpp"
-#include "base/json_nullable.hpp"
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/cancel_wait.hpp"
@@ -20,15 +20,15 @@ void write_system(json::Writer& out, const MachineDescription& machine) {
   out.key("cpu");
   out.string(machine.cpu);
   out.key("gpu");
-  json::value_or_null(out, machine.gpu);
+  out.put(machine.gpu);
   out.key("kerne");
-  json::value_or_null(out, machine.kerne);
+  out.put(machine.kerne);
   out.key("ram_gb");
   out.number(machine.ram_mb / 1024);
   out.key("treiber");
-  json::value_or_null(out, machine.treiber);
+  out.put(machine.treiber);
   out.key("vram_mb");
-  json::value_or_null(out, machine.vram_mb);
+  out.put(machine.vram_mb);
   out.key("windows");
   out.string(machine.windows);
   out.end_object();
@@ -94,7 +94,7 @@ std::string write_usage_report(const UsageReport& report) {
   out.key("sprechdauer_ms");
   out.number(report.nutzung.sprechdauer_ms);
   out.key("tempo_wpm");
-  json::value_or_null(out, report.nutzung.tempo_wpm);
+  out.put(report.nutzung.tempo_wpm);
   out.end_object();
   write_system(out, report.machine);
   out.end_object();
