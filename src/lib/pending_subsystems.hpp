@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the subsystems this version does not contain yet:
-// post-processing, usage statistics, telemetry, Discord and add-ons. Each
+// post-processing, usage statistics, telemetry and add-ons. Each
 // does the least it honestly can: nothing is recorded, sent or muted, and
 // post-processing hands the raw text back as not done. Where a user would
 // wonder, one line in the log says so.
@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "addons/addon_events.hpp"
-#include "discord/discord_mute.hpp"
 #include "llm/post_processor.hpp"
 #include "llm/settings_warm_up.hpp"
 #include "stats/count_deletion.hpp"
@@ -25,7 +24,6 @@ struct PendingSubsystems {
   // The managed state "stats" as the settings save uses it.
   std::shared_ptr<stats::CountDeletion> count_deletion;
   std::shared_ptr<telemetry::ErrorCounts> error_counts;
-  std::shared_ptr<discord::DiscordMute> discord;
   std::shared_ptr<addons::AddonEvents> addons;
 };
 

@@ -15,12 +15,16 @@
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
 #include "core/notify.hpp"
+#include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/window_events.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/discord_ipc.hpp"
+#include "platform/key_input.hpp"
 #include "platform/desktop.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
@@ -41,6 +45,8 @@ struct SessionSeams {
   std::function<std::shared_ptr<session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
   std::function<std::shared_ptr<session::SessionDesktop>(const core::ErrorReport&)> desktop;
   std::shared_ptr<platform::Notifier> notifications;
+  // Synthetic keys, also for the Discord mute combination.
+  std::shared_ptr<platform::KeyInputSender> keys;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
@@ -68,6 +74,11 @@ struct SetupContext {
   // Marked ready once the tray icon is made.
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   PendingSubsystems pending = pending_subsystems();
+  // Where the Discord link keeps its client secret and tokens, the Discord
+  // client's endpoints, and Discord's token endpoint.
+  std::shared_ptr<platform::CredentialStore> credentials;
+  std::shared_ptr<platform::DiscordIpc> discord_ipc;
+  std::string discord_token_endpoint = std::string(discord::kTokenEndpoint);
 };
 
 // `settings_path` is the settings file in use; the other files of the data

@@ -160,32 +160,7 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
 }
 
 asio::awaitable<void> SessionActor::mute_discord(const core::Settings& settings) {
-  auto& discord = *services_->discord;
-  if (auto parked = discord.take_pending_mute()) {
-    log::debug(kSessionLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
-    discord_mute_ = std::move(parked);
-    co_return;
-  }
-  Result<std::optional<discord::PendingMute>> muted = std::nullopt;
-  if (settings.discord.mute_via == core::MuteVia::rpc) {
-    const auto voice = co_await discord.read_voice_state();
-    if (voice && (voice->mute || voice->deaf)) {
-      log::info(kSessionLogTarget, "Discord war schon still — es bleibt, wie es ist",
-                {{"mute", voice->mute}, {"deaf", voice->deaf}});
-      muted = discord::PendingMute{.kind = discord::MuteKind::already_muted, .held = nullptr};
-    } else {
-      if (!voice) {
-        log::warn(kSessionLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
-      }
-      if (auto set = co_await discord.set_mute_reconnecting(true); set) {
-        muted = discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr};
-      } else {
-        muted = std::unexpected(set.error());
-      }
-    }
-  } else {
-    muted = discord.mute_via_key(settings.discord);
-  }
+  auto muted = co_await services_->discord->mute_for_dictation(settings.discord);
   if (!muted) {
     log::error(kSessionLogTarget, "Discord liess sich nicht stummschalten", {{"error", muted.error()}});
     report(muted.error());
@@ -244,11 +219,7 @@ void SessionActor::hand_over_unmute(const core::Settings& settings) {
   if (!discord_mute_) return;
   auto mute = std::move(*discord_mute_);
   discord_mute_.reset();
-  if (mute.kind == discord::MuteKind::already_muted || settings.discord.unmute_delay_ms == 0) {
-    services_->discord->spawn_unmute_task(std::move(mute), settings.discord);
-  } else {
-    services_->discord->park_with_delayed_unmute(std::move(mute), settings.discord);
-  }
+  services_->discord->schedule_unmute(std::move(mute), settings.discord, services_->report);
 }
 
 void SessionActor::collect_last_audio() {
@@ -327,7 +298,7 @@ asio::awaitable<void> SessionActor::end_session() {
   auto own = std::exchange(discord_mute_, std::nullopt);
   for (auto* mute : {&own, &parked}) {
     if (!*mute) continue;
-    if (auto back = co_await services_->discord->take_back_mute(std::move(**mute), settings); !back) {
+    if (auto back = co_await services_->discord->take_back_mute(std::move(**mute), settings.discord); !back) {
       log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", back.error()}});
       report(back.error());
     }

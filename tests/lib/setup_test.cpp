@@ -5,7 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "audio/monitor.hpp"
+#include "discord/discord_service.hpp"
 #include "base/log.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
@@ -17,6 +20,8 @@
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
+#include "platform/fake/memory_credential_store.hpp"
+#include "platform/linux/unix_discord_ipc.hpp"
 #include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "support/runtime_fixture.hpp"
@@ -73,6 +78,8 @@ class Setup : public testing::RuntimeFixture {
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
         .tray_presence = tray_presence,
+        .credentials = std::make_shared<platform::MemoryCredentialStore>(),
+        .discord_ipc = std::make_shared<platform::UnixDiscordIpc>(std::vector{data_.path()}, ::getuid()),
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -124,12 +131,14 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
   EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
+  EXPECT_NE(states.find<discord::DiscordService>("discordService"), nullptr);
   EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");
 
   EXPECT_EQ(logs.with_message("Modellverzeichnis", kLibLogTarget).size(), 1U);
   EXPECT_EQ(call("get_session_state"), "\"idle\"");
   EXPECT_TRUE(nlohmann::json::parse(call("get_models")).is_array()) << "the model commands are registered";
   EXPECT_EQ(nlohmann::json::parse(call("get_app_info"))["version"], "0.1.6") << "the shell commands are registered";
+  EXPECT_EQ(call("has_discord_secret"), "false") << "the Discord commands are registered";
   EXPECT_EQ(hotkey_starts, 1);
   EXPECT_TRUE(desktop->window("main")->visible);
   EXPECT_TRUE(logs.with_message("Diktattaste nicht verfügbar").empty());
