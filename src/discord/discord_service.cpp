@@ -9,6 +9,11 @@
 #include "discord/mute_keys.hpp"
 #include "secrets/secret_store.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::discord {
 namespace {
 
@@ -148,11 +153,11 @@ asio::awaitable<Result<std::optional<PendingMute>>> DiscordService::mute_for_dic
   if (voice && (voice->mute || voice->deaf)) {
     log::info(kServiceLogTarget, "Discord war schon still — es bleibt, wie es ist",
               {{"mute", voice->mute}, {"deaf", voice->deaf}});
-    co_return PendingMute{.kind = MuteKind::already_muted};
+    co_return PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}};
   }
   if (!voice) log::warn(kServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
   if (auto set = co_await set_mute_reconnecting(std::move(settings), true); !set) co_return fail(std::move(set.error()));
-  co_return PendingMute{.kind = MuteKind::rpc_muted};
+  co_return PendingMute{.kind = MuteKind::rpc_muted, .held = nullptr, .combo = {}};
 }
 
 std::optional<PendingMute> DiscordService::take_pending_mute() {
@@ -255,3 +260,5 @@ void DiscordService::spawn(asio::awaitable<void> task) {
 }
 
 }  // namespace zarvo::discord
+
+#pragma GCC diagnostic pop

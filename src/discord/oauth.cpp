@@ -12,6 +12,11 @@
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::discord {
 namespace {
 
@@ -98,7 +103,9 @@ asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector
   request.with_body(std::move(body), "application/x-www-form-urlencoded");
   request.timeout = kTokenRequestTimeout;
   auto job = [request = std::move(request)] {
-    const http::Client client(http::ClientOptions{.user_agent = std::string(kUserAgent)});
+    http::ClientOptions options;
+    options.user_agent = kUserAgent;
+    const http::Client client(std::move(options));
     return client.send(request);
   };
   auto answer = co_await runtime::run_blocking(std::move(job));
@@ -147,3 +154,5 @@ Result<void> store_tokens(platform::CredentialStore& store, const Tokens& tokens
 }
 
 }  // namespace zarvo::discord
+
+#pragma GCC diagnostic pop

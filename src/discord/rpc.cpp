@@ -9,6 +9,11 @@
 
 #include "base/log.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::discord {
 namespace {
 
@@ -204,3 +209,5 @@ asio::awaitable<Result<std::string>> authorize(RpcConnection& connection, std::s
 }
 
 }  // namespace zarvo::discord
+
+#pragma GCC diagnostic pop

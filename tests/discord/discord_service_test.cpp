@@ -275,7 +275,7 @@ TEST_F(Service, WithoutADelayOrWhenAlreadySilentTheUnmuteRunsAtOnce) {
   ASSERT_TRUE(testing::wait_until([&] { return !fake.muted(); }));
 
   settings.unmute_delay_ms = 2000;
-  service->schedule_unmute(PendingMute{.kind = MuteKind::already_muted}, settings, report());
+  service->schedule_unmute(PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}}, settings, report());
   ASSERT_TRUE(testing::wait_until([&] { return !logs.with_message("Discord war schon vorher still — es gibt nichts zurückzunehmen").empty(); }));
 }
 
@@ -310,7 +310,7 @@ TEST_F(Service, HeldKeysWaitingForTheFollowOnTimeGoBeforeTheInsertion) {
 }
 
 TEST_F(Service, AnRpcMuteWaitingForTheFollowOnTimeIsNotTouchedBeforeTheInsertion) {
-  service->schedule_unmute(PendingMute{.kind = MuteKind::rpc_muted}, settings, report());
+  service->schedule_unmute(PendingMute{.kind = MuteKind::rpc_muted, .held = nullptr, .combo = {}}, settings, report());
   ASSERT_TRUE(service->release_held_keys());
   const auto waiting = service->take_pending_mute();
   ASSERT_TRUE(waiting);

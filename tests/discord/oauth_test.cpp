@@ -57,7 +57,7 @@ TEST_F(OAuth, RefusalsAndUnreadableAnswers) {
        refused + "Der Client-Schlüssel passt nicht zur Anwendungskennung."},
       {FakeResponse::json(R"({"error":"x","error_description":"y"})", 400), refused + "x — y"},
       {FakeResponse::json(R"({"error":"x"})", 400), refused + "x"},
-      {FakeResponse{.status = 400, .body = "<html>"}, refused + "ohne verwertbare Angabe"},
+      {FakeResponse::json("<html>", 400), refused + "ohne verwertbare Angabe"},
       {FakeResponse::json(R"({"access_token":"A","expires_in":1})"), "Antwort von Discord unlesbar: missing field"},
       {FakeResponse::json(R"({"access_token":"A","refresh_token":"R","expires_in":-1})"),
        "Antwort von Discord unlesbar: "},

@@ -4,6 +4,7 @@
 #include <asio.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -156,7 +157,7 @@ class FakeDiscord final : public discord::DiscordMute {
     if (auto waiting = take_pending_mute()) co_return std::move(waiting);
     if (!mute_result) co_return std::unexpected(mute_result.error());
     mutes.push_back(true);
-    co_return discord::PendingMute{.kind = discord::MuteKind::rpc_muted};
+    co_return discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr, .combo = {}};
   }
   std::optional<discord::PendingMute> take_pending_mute() override { return std::exchange(parked, std::nullopt); }
   asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::DiscordSettings) override {
@@ -172,6 +173,7 @@ class FakeDiscord final : public discord::DiscordMute {
   }
   Result<void> release_held_keys() override {
     ++releases;
+    if (on_release) on_release();
     return {};
   }
   // The delay ran out without a new dictation.
@@ -185,6 +187,7 @@ class FakeDiscord final : public discord::DiscordMute {
   std::vector<bool> mutes;
   int taken_back = 0;
   int releases = 0;
+  std::function<void()> on_release;
 };
 
 class FakeAddons final : public addons::AddonEvents {

@@ -3,6 +3,11 @@
 #include "commands/discord.hpp"
 #include "core/app_state.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::lib {
 namespace {
 
@@ -67,3 +72,5 @@ Result<void> register_discord_commands(Dispatcher& dispatcher, std::shared_ptr<D
 }
 
 }  // namespace zarvo::lib
+
+#pragma GCC diagnostic pop
