@@ -18,6 +18,7 @@
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
 #include "platform/fake/memory_credential_store.hpp"
@@ -112,7 +113,7 @@ class Setup : public testing::RuntimeFixture {
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
                      [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
-                     std::make_shared<platform::FakeNotifier>()};
+                     std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
   Result<void> hotkey_result;
   int hotkey_starts = 0;
