@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "base/result.hpp"
+#include "core/config/hotkey.hpp"
 #include "core/config/settings.hpp"
+#include "core/notify.hpp"
 #include "input/send_input.hpp"
 
 namespace zarvo::discord {
@@ -26,29 +28,26 @@ enum class MuteKind : std::uint8_t {
 struct PendingMute {
   MuteKind kind = MuteKind::already_muted;
   std::unique_ptr<input::HeldCombo> held;
-};
-
-struct VoiceState {
-  bool mute = false;
-  bool deaf = false;
+  // The combination a toggled mute taps again.
+  core::Hotkey combo{};
 };
 
 class DiscordMute {
  public:
   virtual ~DiscordMute() = default;
+  // The start's step: takes over a mute the last dictation left waiting,
+  // else mutes as the settings say. None: nothing to undo.
+  virtual asio::awaitable<Result<std::optional<PendingMute>>> mute_for_dictation(core::DiscordSettings settings) = 0;
   // The mute parked by the last stop, leaving none; taking one cancels its
   // delayed unmute.
   virtual std::optional<PendingMute> take_pending_mute() = 0;
-  virtual asio::awaitable<Result<VoiceState>> read_voice_state() = 0;
-  virtual asio::awaitable<Result<void>> set_mute_reconnecting(bool mute) = 0;
-  // None when no usable mute combination is configured.
-  virtual Result<std::optional<PendingMute>> mute_via_key(const core::DiscordSettings& settings) = 0;
-  virtual asio::awaitable<Result<void>> take_back_mute(PendingMute mute, core::Settings settings) = 0;
-  // Both start a task and return at once; the tasks report their failures.
-  virtual void spawn_unmute_task(PendingMute mute, core::DiscordSettings settings) = 0;
-  // Parks the mute with a fresh cancel signal (a mute parked before is
-  // released, its signal dropped unfired) and starts the delayed unmute.
-  virtual void park_with_delayed_unmute(PendingMute mute, core::DiscordSettings settings) = 0;
+  virtual asio::awaitable<Result<void>> take_back_mute(PendingMute mute, core::DiscordSettings settings) = 0;
+  // The stop's step: takes the mute back in a task of its own, at once or
+  // after the follow-on time; the task reports its failure through `report`.
+  virtual void schedule_unmute(PendingMute mute, core::DiscordSettings settings, core::ErrorReport report) = 0;
+  // A mute combination still held for the follow-on time goes at once, so
+  // that its keys cannot mix into text that is typed or pasted.
+  virtual Result<void> release_held_keys() = 0;
 };
 
 }  // namespace zarvo::discord

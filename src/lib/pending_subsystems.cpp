@@ -76,23 +76,6 @@ class PendingPostProcessor final : public llm::PostProcessor, public llm::Settin
   }
 };
 
-AppError no_discord() { return {ErrorKind::discord, "die Discord-Anbindung ist in dieser Fassung nicht enthalten"}; }
-
-// A user who switched muting on learns through the session's error report
-// that nothing was muted; a key combination is never pressed.
-class PendingDiscord final : public discord::DiscordMute {
- public:
-  std::optional<discord::PendingMute> take_pending_mute() override { return std::nullopt; }
-  asio::awaitable<Result<discord::VoiceState>> read_voice_state() override { co_return fail(no_discord()); }
-  asio::awaitable<Result<void>> set_mute_reconnecting(bool) override { co_return fail(no_discord()); }
-  Result<std::optional<discord::PendingMute>> mute_via_key(const core::DiscordSettings&) override {
-    return fail(no_discord());
-  }
-  asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::Settings) override {
-    co_return Result<void>{};
-  }
-  void spawn_unmute_task(discord::PendingMute, core::DiscordSettings) override {}
-  void park_with_delayed_unmute(discord::PendingMute, core::DiscordSettings) override {}
 };
 
 // No add-on runs, so no one answers.
@@ -108,7 +91,7 @@ class PendingAddons final : public addons::AddonEvents {
 
 PendingSubsystems pending_subsystems() {
   auto post_processor = std::make_shared<PendingPostProcessor>();
-  return {post_processor, post_processor, std::make_shared<PendingDiscord>(), std::make_shared<PendingAddons>()};
+  return {post_processor, post_processor, std::make_shared<PendingAddons>()};
 }
 
 }  // namespace zarvo::lib

@@ -23,6 +23,7 @@
 #include "platform/data_folders.hpp"
 #include "platform/embedded_asset.hpp"
 #include "platform/linux/program_platform.hpp"
+#include "platform/linux/unix_discord_ipc.hpp"
 #include "secrets/migrate_secrets.hpp"
 #include "session/device_audio_input.hpp"
 #include "session/whisper_speech_engine.hpp"
@@ -136,6 +137,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
             return std::make_shared<lib::DesktopSession>(executor, parts, report);
           },
       .notifications = platform::system_notifier(),
+      .keys = input->keys,
   };
 }
 
@@ -175,6 +177,8 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .audio_host = audio_host,
       .quit = quit,
       .tray_presence = tray_presence,
+      .credentials = platform::system_credential_store(),
+      .discord_ipc = platform::system_discord_ipc(),
   };
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
   // Nothing runs after the loop: no task is awaited and nothing is saved.

@@ -8,9 +8,11 @@
 #include "base/text.hpp"
 #include "commands/settings.hpp"
 #include "commands/usage_sources.hpp"
+#include "discord/discord_service.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
+#include "lib/dispatcher/discord_commands.hpp"
 #include "lib/dispatcher/model_commands.hpp"
 #include "lib/dispatcher/shell_commands.hpp"
 #include "lib/dispatcher/usage_commands.hpp"
@@ -109,10 +111,35 @@ UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core
   return usage;
 }
 
+// Without the desktop's input parts no key reaches the system: a mute
+// combination then fails as any refused input does.
+class NoKeyInput final : public platform::KeyInputSender {
+ public:
+  std::size_t send(std::span<const platform::KeyInput>) override { return 0; }
+};
+
+std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& context, const core::AppState& state) {
+  std::shared_ptr<platform::KeyInputSender> keys;
+  if (context.session) keys = context.session->keys;
+  if (!keys) keys = std::make_shared<NoKeyInput>();
+  auto service = std::make_shared<discord::DiscordService>(
+      context.runtime.executor(),
+      discord::DiscordParts{.credentials = context.credentials,
+                            .ipc = context.discord_ipc,
+                            .keys = std::move(keys),
+                            .clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {}),
+                            .token_endpoint = context.discord_token_endpoint});
+  const auto settings = state.settings.copy().discord;
+  if (discord::wants_connect_task(settings)) context.runtime.spawn(discord::discord_connect_task(service, settings));
+  context.states.manage("discordService", service);
+  return service;
+}
+
 std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
                                                             const std::shared_ptr<core::AppState>& state,
                                                             const std::shared_ptr<speech::SpeechState>& speech,
-                                                            const UsageStates& usage) {
+                                                            const UsageStates& usage,
+                                                            std::shared_ptr<discord::DiscordMute> discord) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, usage.telemetry};
@@ -126,7 +153,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .speech = seams.speech(speech),
       .llm = pending.post_processor,
       .stats = usage.stats,
-      .discord = pending.discord,
+      .discord = std::move(discord),
       .addons = pending.addons,
       .desktop = seams.desktop(report),
   });
@@ -158,7 +185,7 @@ void create_tray(const SetupContext& context, const core::AppState& state,
   context.tray_presence->mark_ready();
 }
 
-void register_commands(const SetupContext& context) {
+void register_commands(const SetupContext& context, const std::shared_ptr<discord::DiscordService>& discord) {
   // After the hotkeys: the settings save reaches the hook only when it runs.
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
   const auto quit = context.quit;
@@ -167,7 +194,8 @@ void register_commands(const SetupContext& context) {
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
                                  register_shell_commands(context.dispatcher, shell),
                                  register_usage_commands(context.dispatcher, usage),
-                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()})}) {
+                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
+                                 register_discord_commands(context.dispatcher, discord)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }
@@ -197,8 +225,8 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
 
   context.states.manage("monitor", std::make_shared<audio::MonitorSlot>());
 
-  // Discord: the service under "discordService" and its connection task go
-  // here; add-ons: the host under "addons" with its start task.
+  const auto discord = start_discord(context, *state);
+  // Add-ons: the host under "addons" with its start task.
 
   // Post-processing: the clients under "llm" and the start's pre-warm.
   context.states.manage("llm", context.pending.settings_warm_up);
@@ -207,7 +235,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   hide_main_window_on_autostart(context);
 
   std::shared_ptr<session::SessionHandle> session;
-  if (context.session) session = start_session(context, state, speech, usage);
+  if (context.session) session = start_session(context, state, speech, usage, discord);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));
@@ -220,7 +248,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
     create_tray(context, *state, *session);
     start_hotkeys(context, *state, session);
   }
-  register_commands(context);
+  register_commands(context, discord);
 }
 
 }  // namespace zarvo::lib

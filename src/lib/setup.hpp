@@ -15,12 +15,16 @@
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
 #include "core/notify.hpp"
+#include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/window_events.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/discord_ipc.hpp"
+#include "platform/key_input.hpp"
 #include "platform/desktop.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
@@ -42,6 +46,8 @@ struct SessionSeams {
   std::function<std::shared_ptr<session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
   std::function<std::shared_ptr<session::SessionDesktop>(const core::ErrorReport&)> desktop;
   std::shared_ptr<platform::Notifier> notifications;
+  // Synthetic keys, also for the Discord mute combination.
+  std::shared_ptr<platform::KeyInputSender> keys;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
@@ -71,6 +77,11 @@ struct SetupContext {
   PendingSubsystems pending = pending_subsystems();
   // Where the usage telemetry and the log bundle go.
   telemetry::DataService data_service = telemetry::data_service_from_environment();
+  // Where the Discord link keeps its client secret and tokens, the Discord
+  // client's endpoints, and Discord's token endpoint.
+  std::shared_ptr<platform::CredentialStore> credentials;
+  std::shared_ptr<platform::DiscordIpc> discord_ipc;
+  std::string discord_token_endpoint = std::string(discord::kTokenEndpoint);
 };
 
 // `settings_path` is the settings file in use; the other files of the data

@@ -12,32 +12,7 @@
 namespace zarvo::session {
 
 asio::awaitable<void> DiscordSteps::mute_discord(const SessionServices& services, const core::Settings& settings) {
-  auto& discord = *services.discord;
-  if (auto parked = discord.take_pending_mute()) {
-    log::debug(kSessionLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
-    own_ = std::move(parked);
-    co_return;
-  }
-  Result<std::optional<discord::PendingMute>> muted = std::nullopt;
-  if (settings.discord.mute_via == core::MuteVia::rpc) {
-    const auto voice = co_await discord.read_voice_state();
-    if (voice && (voice->mute || voice->deaf)) {
-      log::info(kSessionLogTarget, "Discord war schon still — es bleibt, wie es ist",
-                {{"mute", voice->mute}, {"deaf", voice->deaf}});
-      muted = discord::PendingMute{.kind = discord::MuteKind::already_muted, .held = nullptr};
-    } else {
-      if (!voice) {
-        log::warn(kSessionLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
-      }
-      if (auto set = co_await discord.set_mute_reconnecting(true); set) {
-        muted = discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr};
-      } else {
-        muted = std::unexpected(set.error());
-      }
-    }
-  } else {
-    muted = discord.mute_via_key(settings.discord);
-  }
+  auto muted = co_await services.discord->mute_for_dictation(settings.discord);
   if (!muted) {
     log::error(kSessionLogTarget, "Discord liess sich nicht stummschalten", {{"error", muted.error()}});
     report_error(services.report, muted.error());
@@ -51,11 +26,7 @@ void DiscordSteps::hand_over_unmute(const SessionServices& services, const core:
   if (!own_) return;
   auto mute = std::move(*own_);
   own_.reset();
-  if (mute.kind == discord::MuteKind::already_muted || settings.discord.unmute_delay_ms == 0) {
-    services.discord->spawn_unmute_task(std::move(mute), settings.discord);
-  } else {
-    services.discord->park_with_delayed_unmute(std::move(mute), settings.discord);
-  }
+  services.discord->schedule_unmute(std::move(mute), settings.discord, services.report);
 }
 
 asio::awaitable<void> DiscordSteps::take_back_mutes(const SessionServices& services) {
@@ -64,7 +35,7 @@ asio::awaitable<void> DiscordSteps::take_back_mutes(const SessionServices& servi
   auto own = std::exchange(own_, std::nullopt);
   for (auto* mute : {&own, &parked}) {
     if (!*mute) continue;
-    if (auto back = co_await services.discord->take_back_mute(std::move(**mute), settings); !back) {
+    if (auto back = co_await services.discord->take_back_mute(std::move(**mute), settings.discord); !back) {
       log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", back.error()}});
       report_error(services.report, back.error());
     }

@@ -173,6 +173,9 @@ asio::awaitable<bool> finish_dictation(Run& run) {
     co_return false;
   }
   if (!text::is_blank(run.text)) {
+    if (auto released = services.discord->release_held_keys(); !released) {
+      log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", released.error()}});
+    }
     run.inserted_into = co_await services.desktop->insert_text(run.settings, run.text, run.job.target);
     run.stamp(&SessionTimings::injected_at);
   }

@@ -2,6 +2,16 @@
 // program's own executable, in the private desktop of
 // scripts/services/with-acceptance. One program runs per group of settings;
 // each scenario asserts exactly what arrived in the target windows.
+// gtest, then what Xlib's macros would break, then the desktop.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "discord/oauth.hpp"
+#include "platform/linux/program_platform.hpp"
+#include "support/fake_discord_client.hpp"
+#include "support/waiting.hpp"
+
 #include "acceptance/dictation_desktop.hpp"
 
 #include <nlohmann/json.hpp>
@@ -207,6 +217,47 @@ TEST_F(DictationFollowingTheFocus, FocusMovedDuringTheRecordingPutsTheSentenceIn
   dictate_holding_the_key([&] { EXPECT_TRUE(activate(other)); });
   expect_sentence_in(other);
   EXPECT_EQ(first.text(), "");
+}
+
+// Discord muting over the client's local connection: a stand-in client
+// listens where Discord's would, in the session's runtime folder, and the
+// program holds a login for it in the secret service.
+class DiscordMutingDictation : public Dictation {
+ protected:
+  static void SetUpTestSuite() {
+    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
+    client_ = std::make_unique<FakeDiscordClient>(environment_value("XDG_RUNTIME_DIR"));
+    client_->accept_tokens({"zugang"});
+    const auto store = platform::system_credential_store();
+    const discord::Tokens tokens{"zugang", "erneuern", discord::unix_seconds(system_clock()) + 30 * 86'400};
+    if (auto stored = discord::store_tokens(*store, tokens); !stored) {
+      ADD_FAILURE() << stored.error().message();
+      return;
+    }
+    auto settings = nlohmann::json::parse(settings_with_input(Pasting::json));
+    settings["discord"] = {{"enabled", true}, {"muteWhileDictating", true}, {"muteVia", "rpc"},
+                           {"rpcApplicationId", "4711"}};
+    program_ = std::make_unique<DictationProgram>(settings.dump());
+  }
+  static void TearDownTestSuite() {
+    program_.reset();
+    client_.reset();
+  }
+  DictationProgram* running() override { return program_.get(); }
+  static inline std::unique_ptr<DictationProgram> program_;
+  static inline std::unique_ptr<FakeDiscordClient> client_;
+};
+
+TEST_F(DiscordMutingDictation, DiscordIsMutedWhileRecordingAndUnmutedAfter) {
+  const TargetWindow window("gtk", "Diktatziel Discord");
+  ASSERT_TRUE(window.active());
+  bool muted_while_recording = false;
+  dictate_holding_the_key([&] { muted_while_recording = wait_until([] { return client_->muted(); }); });
+  EXPECT_TRUE(muted_while_recording) << program().program().log_text();
+  expect_sentence_in(window);
+  EXPECT_TRUE(wait_until([] { return !client_->muted(); }));
+  EXPECT_EQ(client_->mute_changes(), (std::vector{true, false}));
+  EXPECT_EQ(program().count({"Discord-Verbindung steht bereit"}), 1u) << "connected at start";
 }
 
 }  // namespace

@@ -42,15 +42,5 @@ TEST_F(PendingSubsystemsTest, NoAddOnAnswers) {
             std::nullopt);
 }
 
-// A user who asked for muting learns that nothing was muted.
-TEST_F(PendingSubsystemsTest, DiscordMutingFailsWithADiscordError) {
-  const auto by_key = pending.discord->mute_via_key(core::default_settings().discord);
-  ASSERT_FALSE(by_key.has_value());
-  EXPECT_EQ(by_key.error().kind(), ErrorKind::discord);
-  const auto by_connection = testing::run_task(runtime, pending.discord->set_mute_reconnecting(true));
-  EXPECT_FALSE(by_connection.has_value());
-  EXPECT_EQ(pending.discord->take_pending_mute(), std::nullopt);
-}
-
 }  // namespace
 }  // namespace zarvo::lib

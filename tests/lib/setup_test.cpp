@@ -5,7 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "audio/monitor.hpp"
+#include "discord/discord_service.hpp"
 #include "base/log.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
@@ -15,8 +18,11 @@
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
+#include "platform/fake/memory_credential_store.hpp"
+#include "platform/linux/unix_discord_ipc.hpp"
 #include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "stats/stats_store.hpp"
@@ -75,6 +81,8 @@ class Setup : public testing::RuntimeFixture {
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
         .tray_presence = tray_presence,
+        .credentials = std::make_shared<platform::MemoryCredentialStore>(),
+        .discord_ipc = std::make_shared<platform::UnixDiscordIpc>(std::vector{data_.path()}, ::getuid()),
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -107,7 +115,7 @@ class Setup : public testing::RuntimeFixture {
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
                      [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
-                     std::make_shared<platform::FakeNotifier>()};
+                     std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
   Result<void> hotkey_result;
   int hotkey_starts = 0;
@@ -127,6 +135,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
   EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
+  EXPECT_NE(states.find<discord::DiscordService>("discordService"), nullptr);
   EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");
 
   EXPECT_EQ(logs.with_message("Modellverzeichnis", kLibLogTarget).size(), 1U);
@@ -134,6 +143,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_TRUE(nlohmann::json::parse(call("get_models")).is_array()) << "the model commands are registered";
   EXPECT_EQ(nlohmann::json::parse(call("get_app_info"))["version"], "0.1.6") << "the shell commands are registered";
   EXPECT_EQ(nlohmann::json::parse(call("get_usage_stats"))["dailyGoal"], 500) << "the usage commands are registered";
+  EXPECT_EQ(call("has_discord_secret"), "false") << "the Discord commands are registered";
   EXPECT_EQ(hotkey_starts, 1);
   EXPECT_TRUE(desktop->window("main")->visible);
   EXPECT_TRUE(logs.with_message("Diktattaste nicht verfügbar").empty());

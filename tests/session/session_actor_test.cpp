@@ -189,8 +189,24 @@ TEST_F(SessionActorTest, ANewDictationTakesOverTheParkedDiscordMute) {
   EXPECT_EQ(world.discord->taken_back, 1);
 }
 
+// A mute combination held through the follow-on time would mix into the
+// typed or pasted text.
+TEST_F(SessionActorTest, HeldMuteKeysGoBeforeTheTextIsInserted) {
+  configure([](core::Settings& s) {
+    s.discord.enabled = true;
+    s.discord.mute_while_dictating = true;
+  });
+  std::optional<std::size_t> inserted_before;
+  world.discord->on_release = [&] { inserted_before = world.desktop->inserted.size(); };
+  send({SessionEvent::HotkeyPressed});
+  speak(1600);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_EQ(world.desktop->inserted.size(), 1u);
+  EXPECT_EQ(inserted_before, 0u);
+}
+
 TEST_F(SessionActorTest, CancelInIdleTakesBackTheParkedMuteAndKeepsTheState) {
-  world.discord->parked = discord::PendingMute{discord::MuteKind::rpc_muted, nullptr};
+  world.discord->parked = discord::PendingMute{discord::MuteKind::rpc_muted, nullptr, {}};
   log::LogCapture logs;
   send({SessionEvent::Cancel});
   EXPECT_EQ(world.discord->taken_back, 1);

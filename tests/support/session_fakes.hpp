@@ -4,6 +4,7 @@
 #include <asio.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,32 +153,41 @@ class FakeRecorder final : public stats::DictationRecorder {
 
 class FakeDiscord final : public discord::DiscordMute {
  public:
-  std::optional<discord::PendingMute> take_pending_mute() override { return std::exchange(parked, std::nullopt); }
-  asio::awaitable<Result<discord::VoiceState>> read_voice_state() override { co_return voice; }
-  asio::awaitable<Result<void>> set_mute_reconnecting(bool mute) override {
-    mutes.push_back(mute);
-    co_return Result<void>{};
-  }
-  Result<std::optional<discord::PendingMute>> mute_via_key(const core::DiscordSettings&) override {
+  asio::awaitable<Result<std::optional<discord::PendingMute>>> mute_for_dictation(core::DiscordSettings) override {
+    if (auto waiting = take_pending_mute()) co_return std::move(waiting);
+    if (!mute_result) co_return std::unexpected(mute_result.error());
     mutes.push_back(true);
-    return discord::PendingMute{discord::MuteKind::toggled, nullptr};
+    co_return discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr, .combo = {}};
   }
-  asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::Settings) override {
+  std::optional<discord::PendingMute> take_pending_mute() override { return std::exchange(parked, std::nullopt); }
+  asio::awaitable<Result<void>> take_back_mute(discord::PendingMute, core::DiscordSettings) override {
     ++taken_back;
     co_return Result<void>{};
   }
-  void spawn_unmute_task(discord::PendingMute, core::DiscordSettings) override { ++taken_back; }
-  void park_with_delayed_unmute(discord::PendingMute mute, core::DiscordSettings) override { parked = std::move(mute); }
+  void schedule_unmute(discord::PendingMute mute, core::DiscordSettings settings, core::ErrorReport) override {
+    if (settings.unmute_delay_ms == 0) {
+      ++taken_back;
+    } else {
+      parked = std::move(mute);
+    }
+  }
+  Result<void> release_held_keys() override {
+    ++releases;
+    if (on_release) on_release();
+    return {};
+  }
   // The delay ran out without a new dictation.
   void run_delayed_unmute() {
     if (parked) ++taken_back;
     parked.reset();
   }
 
-  Result<discord::VoiceState> voice = discord::VoiceState{};
+  Result<void> mute_result;
   std::optional<discord::PendingMute> parked;
   std::vector<bool> mutes;
   int taken_back = 0;
+  int releases = 0;
+  std::function<void()> on_release;
 };
 
 class FakeAddons final : public addons::AddonEvents {

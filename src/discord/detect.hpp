@@ -1,0 +1,17 @@
+#pragma once
+// How many Discord client endpoints the namespace holds right now.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/discord_ipc.hpp"
+
+namespace zarvo::discord {
+
+inline constexpr std::string_view kDetectLogTarget = "zarvo_voice_lib::discord::detect";
+
+// Names "discord-ipc-" and one ASCII digit, at most 10; a namespace that
+// cannot be listed counts none.
+std::uint8_t count_discord_endpoints(platform::DiscordIpc& ipc);
+
+}  // namespace zarvo::discord

@@ -1,0 +1,44 @@
+#pragma once
+// The local endpoints the Discord client offers for its RPC interface
+// ("discord-ipc-0" to "discord-ipc-9"): opening one by its index, and the
+// names the endpoint namespace holds right now.
+
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvo::platform {
+
+// A connected stream to the client, as an owned native descriptor. Moving it
+// hands the descriptor on; destroying it closes it.
+class IpcStream {
+ public:
+  IpcStream() = default;
+  explicit IpcStream(int descriptor) : descriptor_(descriptor) {}
+  IpcStream(IpcStream&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  IpcStream& operator=(IpcStream&& other) noexcept;
+  IpcStream(const IpcStream&) = delete;
+  IpcStream& operator=(const IpcStream&) = delete;
+  ~IpcStream();
+
+  int descriptor() const { return descriptor_; }
+  // The descriptor, no longer owned by this object.
+  int release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_ = -1;
+};
+
+class DiscordIpc {
+ public:
+  virtual ~DiscordIpc() = default;
+  // The endpoint with this index (0 to 9), or the system's reason why it did
+  // not open. Only an endpoint of the user's own client opens.
+  virtual std::expected<IpcStream, std::string> open(int index) = 0;
+  // Every entry name of the namespace the endpoints live in; an error when
+  // the namespace cannot be listed.
+  virtual std::expected<std::vector<std::string>, std::string> list_names() = 0;
+};
+
+}  // namespace zarvo::platform
