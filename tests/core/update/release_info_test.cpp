@@ -94,7 +94,7 @@ TEST(ReleaseInfo, ManifestReading) {
   ASSERT_FALSE(no_target);
   EXPECT_EQ(no_target.error().failure, ManifestFailure::no_target);
   const std::string overlong = R"({"version":"0.2.0"})" + std::string(kMaxManifestBytes, ' ');
-  for (const std::string text : {std::string(), std::string("[]"), std::string(R"({"version":5})"),
+  for (const std::string& text : {std::string(), std::string("[]"), std::string(R"({"version":5})"),
                                  std::string(R"({"version":"neu"})"), overlong}) {
     const auto unusable = read_manifest(text, "0.1.6");
     ASSERT_FALSE(unusable) << text.substr(0, 40);

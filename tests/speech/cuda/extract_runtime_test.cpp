@@ -101,9 +101,9 @@ void understate_sizes(const fs::path& archive, std::uint32_t size) {
 }
 
 TEST_F(ExtractRuntime, AnEntryStopsAtItsStatedSize) {
-  // 64 MiB of zeros deflate to some 64 KiB: stated as 1000 bytes, the
+  // 8 MiB of zeros deflate to some 8 KiB: stated as 1000 bytes, the
   // decompressor would still hand out all of it.
-  testing::write_zip(archive, {{kCublasEntry, std::string(64 << 20, '\0')}, {kCublasLtEntry, kCublasLtBytes}});
+  testing::write_zip(archive, {{kCublasEntry, std::string(8 << 20, '\0')}, {kCublasLtEntry, kCublasLtBytes}});
   understate_sizes(archive, 1000);
   const auto extracted = extract_cuda_files(release, shared, archive);
   ASSERT_FALSE(extracted);
