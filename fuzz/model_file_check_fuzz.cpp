@@ -2,7 +2,7 @@
 // would hand it over.
 
 #include "fuzz_input.hpp"
-#include "speech/model_file_check.hpp"
+#include "speech/models/model_file_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = zarvo::fuzz::write_input("model.bin", zarvo::fuzz::as_text(data, size));

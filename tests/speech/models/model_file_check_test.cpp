@@ -3,7 +3,7 @@
 // once got past the check and aborted whisper.cpp or made it allocate
 // gigabytes.
 
-#include "speech/model_file_check.hpp"
+#include "speech/models/model_file_check.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
