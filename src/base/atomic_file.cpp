@@ -34,6 +34,18 @@ FileResult write_and_flush(const std::filesystem::path& path, std::string_view b
   return result;
 }
 
+// A rename lives in the folder's entries, which the disk may still lose
+// until the folder itself is flushed.
+FileResult flush_folder(const std::filesystem::path& path) {
+  const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_failure(errno);
+  FileResult result;
+  if (::fsync(fd) != 0) result = os_failure(errno);
+  ::close(fd);
+  return result;
+}
+
 }  // namespace
 
 FileResult create_parent_folders(const std::filesystem::path& path) {
@@ -55,7 +67,7 @@ FileResult save_file_atomically(const std::filesystem::path& path, std::string_v
   const auto tmp = temporary_path_for(path);
   if (auto written = write_and_flush(tmp, bytes); !written) return written;
   if (std::rename(tmp.c_str(), path.c_str()) != 0) return os_failure(errno);
-  return {};
+  return flush_folder(path);
 }
 
 }  // namespace zarvo

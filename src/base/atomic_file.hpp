@@ -1,7 +1,8 @@
 #pragma once
 // Saving a file so that readers only ever see the old or the new content:
 // the bytes go to NAME.tmp, are flushed to the disk and then renamed over
-// NAME. A failure leaves NAME as it was (NAME.tmp may remain).
+// NAME, and the folder is flushed so that the rename outlives a power loss.
+// A failure before the rename leaves NAME as it was (NAME.tmp may remain).
 
 #include <expected>
 #include <filesystem>
@@ -20,8 +21,8 @@ FileResult create_parent_folders(const std::filesystem::path& path);
 // NAME with ".tmp" appended: settings.json -> settings.json.tmp.
 std::filesystem::path temporary_path_for(const std::filesystem::path& path);
 
-// Writes NAME.tmp (created or truncated), flushes it and renames it over
-// NAME. The parent folder must exist.
+// Writes NAME.tmp (created or truncated), flushes it, renames it over NAME
+// and flushes the folder. The parent folder must exist.
 FileResult save_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zarvo

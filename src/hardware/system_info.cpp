@@ -31,6 +31,10 @@ std::string_view trim_ascii(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
 }
 
+// The kernel numbers at most this many CPUs (its largest NR_CPUS); a list
+// beyond it is no kernel's, and a range up to 2^64 - 1 would never end.
+constexpr std::uint64_t kMaxCpus = 8192;
+
 // A kernel CPU list such as "0-3,6,8-9"; none when malformed.
 std::optional<std::vector<std::uint64_t>> parse_cpu_list(std::string_view list) {
   std::vector<std::uint64_t> cpus;
@@ -42,7 +46,8 @@ std::optional<std::vector<std::uint64_t>> parse_cpu_list(std::string_view list) 
     const auto dash = item.find('-');
     const auto first = parse_number(item.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : parse_number(item.substr(dash + 1));
-    if (!first || !last || *first > *last) return std::nullopt;
+    if (!first || !last || *first > *last || *last >= kMaxCpus) return std::nullopt;
+    if (cpus.size() + (*last - *first) >= kMaxCpus) return std::nullopt;
     for (auto cpu = *first; cpu <= *last; ++cpu) cpus.push_back(cpu);
   }
   return cpus;

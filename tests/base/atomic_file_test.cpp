@@ -1,11 +1,27 @@
 #include "base/atomic_file.hpp"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "base/read_file.hpp"
 #include "support/temp_dir.hpp"
+
+// Every fsync of this test program passes through here, so that a test can
+// see what was flushed and when.
+namespace {
+std::function<void(int)> g_on_fsync;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (g_on_fsync) g_on_fsync(fd);
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 namespace zarvo {
 namespace {
@@ -25,6 +41,23 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(read_file_bytes(path).value(), "neu");
   EXPECT_EQ(temporary_path_for(path), dir_ / "a.json.tmp");
   EXPECT_FALSE(fs::exists(dir_ / "a.json.tmp"));
+}
+
+TEST_F(AtomicFileTest, FlushesTheFolderAfterTheRename) {
+  const auto path = dir_ / "a.json";
+  struct stat folder{};
+  ASSERT_EQ(::stat(dir_.c_str(), &folder), 0);
+  std::vector<std::string> seen_at_folder_flush;
+  g_on_fsync = [&](int fd) {
+    struct stat flushed{};
+    if (::fstat(fd, &flushed) == 0 && S_ISDIR(flushed.st_mode) && flushed.st_ino == folder.st_ino) {
+      seen_at_folder_flush.push_back(read_file_bytes(path).value_or("<fehlt>"));
+    }
+  };
+  const auto saved = save_file_atomically(path, "neu");
+  g_on_fsync = nullptr;
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(seen_at_folder_flush, std::vector<std::string>{"neu"});  // once, with the new name in place
 }
 
 TEST_F(AtomicFileTest, FailedRenameKeepsTheTargetAndReportsTheSystemText) {

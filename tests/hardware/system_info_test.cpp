@@ -43,6 +43,8 @@ TEST(DetectSystem, ReadsMemoryCoresAndThreadsWithTheirFallbacks) {
       {"two_cores_four_threads", {"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz", 2, 4, 15931, 9645}},
       // cpu1 has no core list, so the core count is unknown.
       {"core_list_missing", {"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz", std::nullopt, 2, 8192, 0}},
+      // A CPU range no kernel writes is not followed to its end.
+      {"endless_cpu_range", {"Unbekannter Prozessor", std::nullopt, 1, 8192, 0}},
       // Nothing to read at all.
       {"absent", {"Unbekannter Prozessor", std::nullopt, 1, 0, 0}},
   };

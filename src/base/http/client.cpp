@@ -8,15 +8,26 @@ namespace {
 
 class StringSink final : public BodySink {
  public:
-  explicit StringSink(std::string& body) : body_(body) {}
-  std::expected<BodyWanted, std::string> begin(const ResponseHead&) override { return BodyWanted::yes; }
+  StringSink(std::string& body, std::optional<std::uint64_t> limit) : body_(body), limit_(limit) {}
+  std::expected<BodyWanted, std::string> begin(const ResponseHead& head) override {
+    const auto announced = head.content_length();
+    if (announced && too_long(*announced)) return too_long_error();
+    return BodyWanted::yes;
+  }
   std::expected<void, std::string> write(std::string_view piece) override {
+    if (too_long(body_.size() + piece.size())) return too_long_error();
     body_.append(piece);
     return {};
   }
 
  private:
+  bool too_long(std::uint64_t size) const { return limit_ && size > *limit_; }
+  std::unexpected<std::string> too_long_error() const {
+    return std::unexpected("the body is longer than " + std::to_string(*limit_) + " bytes");
+  }
+
   std::string& body_;
+  std::optional<std::uint64_t> limit_;
 };
 
 }  // namespace
@@ -27,7 +38,7 @@ Client::~Client() = default;
 
 std::expected<Response, HttpError> Client::send(const Request& request, const CancelToken& cancel) const {
   Response response;
-  StringSink sink(response.body);
+  StringSink sink(response.body, request.max_body_bytes);
   auto head = stream(request, sink, cancel);
   if (!head) return std::unexpected(std::move(head.error()));
   static_cast<ResponseHead&>(response) = std::move(*head);

@@ -25,7 +25,8 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // The whole answer in memory, whatever its status.
+  // The whole answer in memory, whatever its status, up to the request's
+  // `max_body_bytes`.
   std::expected<Response, HttpError> send(const Request& request, const CancelToken& cancel = {}) const;
   // The body into `sink` as it arrives. A cancel is seen within about a
   // second, also while the server sends nothing.

@@ -46,6 +46,9 @@ struct Request {
   // no limit.
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<LowSpeedLimit> low_speed;
+  // `Client::send` ends the exchange with a failure of class `sink` once the
+  // body would grow past this many bytes; none: no limit.
+  std::optional<std::uint64_t> max_body_bytes;
 
   Request& with_header(std::string name, std::string value);
   // The body as it is, with its content type.

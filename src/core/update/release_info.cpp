@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <regex>
 #include <vector>
 
 #include "base/json_writer.hpp"
@@ -107,7 +106,7 @@ bool is_newer_version(std::string_view offered, std::string_view current) {
 
 std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::string_view text,
                                                                         std::string_view current) {
-  auto manifest = nlohmann::json::parse(text, nullptr, false);
+  auto manifest = text.size() <= kMaxManifestBytes ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
   const auto version = manifest.is_object() ? string_member(manifest, "version") : std::nullopt;
   if (!version || !parse_version(*version)) {
     return std::unexpected(ManifestError{ManifestFailure::unusable, "Das Verzeichnis der Fassungen ist unbrauchbar."});
@@ -137,12 +136,34 @@ std::optional<std::string> clean_release_notes(const std::optional<std::string>&
   return std::string(text::trim(trimmed.substr(0, text::prefix_bytes(trimmed, kMaxNotesChars)))) + "…";
 }
 
+// RFC 3339 read by hand: the manifest is outside input, and a regex engine
+// that recurses once per fraction digit lets a long fraction crash the
+// program.
 std::optional<std::string> release_date(const std::optional<std::string>& pub_date) {
-  static const std::regex rfc3339(
-      R"((\d{4}-\d{2}-\d{2})[Tt ]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2}))");
-  std::smatch match;
-  if (!pub_date || !std::regex_match(*pub_date, match, rfc3339)) return std::nullopt;
-  return match[1].str();
+  if (!pub_date) return std::nullopt;
+  std::string_view rest = *pub_date;
+  // The leading digits, at most `most` of them, taken off `rest`.
+  const auto take_digits = [&](std::size_t most) {
+    std::size_t count = 0;
+    while (count < most && count < rest.size() && rest[count] >= '0' && rest[count] <= '9') ++count;
+    rest.remove_prefix(count);
+    return count;
+  };
+  const auto digits = [&](std::size_t count) { return take_digits(count) == count; };
+  const auto one_of = [&](std::string_view choices) {
+    if (rest.empty() || choices.find(rest.front()) == std::string_view::npos) return false;
+    rest.remove_prefix(1);
+    return true;
+  };
+  const bool date = digits(4) && one_of("-") && digits(2) && one_of("-") && digits(2);
+  const std::string calendar_date(pub_date->substr(0, 10));
+  if (!date || !one_of("Tt ") || !digits(2) || !one_of(":") || !digits(2) || !one_of(":") || !digits(2)) {
+    return std::nullopt;
+  }
+  if (one_of(".") && take_digits(rest.size()) == 0) return std::nullopt;
+  const bool offset = one_of("Zz") || (one_of("+-") && digits(2) && one_of(":") && digits(2));
+  if (!offset || !rest.empty()) return std::nullopt;
+  return calendar_date;
 }
 
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record) {

@@ -15,6 +15,8 @@ namespace zarvo::core::update {
 // The manifest's key for this build: operating system and architecture.
 inline constexpr std::string_view kUpdateTarget = "linux-x86_64";
 inline constexpr std::size_t kMaxNotesChars = 1000;
+// A manifest is a few hundred bytes; anything near this is no manifest.
+inline constexpr std::size_t kMaxManifestBytes = 256 * 1024;
 
 // What the check found when a newer version is offered.
 struct UpdateRecord {

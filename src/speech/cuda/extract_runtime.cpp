@@ -54,16 +54,27 @@ bool is_link_entry(zip_t* archive, zip_uint64_t index) {
   return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
 }
 
-Result<Entry> open_entry(zip_t* archive, const std::string& path) {
+// An open entry and the size the archive's directory gives it.
+struct OpenEntry {
+  Entry entry;
+  std::uint64_t size;
+};
+
+Result<OpenEntry> open_entry(zip_t* archive, const std::string& path) {
   const auto missing = [&](std::string_view reason) {
     return fail(AppError::internal(fmt::format("Im Archiv fehlt {}: {}", path, reason)));
   };
   const zip_int64_t index = zip_name_locate(archive, path.c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) return missing(zip_strerror(archive));
   if (is_link_entry(archive, static_cast<zip_uint64_t>(index))) return missing("the entry is a symbolic link");
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) return missing(zip_strerror(archive));
+  // No runtime library is larger than the whole runtime.
+  if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kCublasInstalledBytes) return missing("the entry's size is not usable");
   zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
   if (entry == nullptr) return missing(zip_strerror(archive));
-  return Entry(entry);
+  return OpenEntry{Entry(entry), stat.size};
 }
 
 std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size) {
@@ -77,12 +88,17 @@ std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_
   return {};
 }
 
-std::expected<void, std::string> copy_entry(zip_file_t* entry, int fd) {
+// The entry's data up to the size the directory gives it: a decompressor
+// that yields more is not followed (a small archive could fill the disk).
+std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
   std::vector<char> buffer(kCopyBlock);
+  std::uint64_t copied = 0;
   for (;;) {
-    const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
-    if (read < 0) return std::unexpected(std::string(zip_file_strerror(entry)));
+    const zip_int64_t read = zip_fread(entry.entry.get(), buffer.data(), buffer.size());
+    if (read < 0) return std::unexpected(std::string(zip_file_strerror(entry.entry.get())));
     if (read == 0) return {};
+    copied += static_cast<std::uint64_t>(read);
+    if (copied > entry.size) return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
     if (auto written = write_all(fd, buffer.data(), static_cast<std::size_t>(read)); !written) return written;
   }
 }
@@ -104,7 +120,7 @@ Result<void> place_entry(zip_t* archive, const std::string& entry_path, const fs
   if (!entry) return fail(entry.error());
   const int fd = create_temporary(temporary);
   if (fd < 0) return fail(AppError::internal(fmt::format("{} nicht schreibbar: {}", name, os_error_text(errno))));
-  auto copied = copy_entry(entry->get(), fd);
+  auto copied = copy_entry(*entry, fd);
   if (::close(fd) != 0 && copied) copied = std::unexpected(os_error_text(errno));
   if (!copied) return fail(AppError::internal(fmt::format("{} nicht entpackbar: {}", name, copied.error())));
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {

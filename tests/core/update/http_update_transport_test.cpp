@@ -1,5 +1,7 @@
 #include "core/update/http_update_transport.hpp"
 
+#include "core/update/release_info.hpp"
+
 #include <gtest/gtest.h>
 
 #include "support/fake_http_server.hpp"
@@ -75,6 +77,35 @@ TEST_F(HttpUpdateTransportTest, FailedDownloadsAreUnreachable) {
   EXPECT_TRUE(chunks_.empty());  // the error page is no package
   server_.serve_download("/kurz", DownloadContent::pattern(40'000), DownloadMode::short_body);
   EXPECT_EQ(download("/kurz").error().kind(), ErrorKind::update_unreachable);
+}
+
+TEST_F(HttpUpdateTransportTest, AnOverlongManifestIsUnreachable) {
+  const std::string padding(kMaxManifestBytes, ' ');
+  server_.on("GET", "/updates/latest.json", FakeResponse::json(R"({"version":"0.2.0"})" + padding));
+  EXPECT_EQ(transport_.fetch_manifest().error().kind(), ErrorKind::update_unreachable);
+  server_.on("GET", "/updates/latest.json", FakeResponse::json(std::string(kMaxManifestBytes - 2, ' ') + "{}"));
+  EXPECT_TRUE(transport_.fetch_manifest());  // the limit itself is still a manifest
+}
+
+TEST_F(HttpUpdateTransportTest, APackageOverTheLimitEndsItsTransfer) {
+  const std::uint64_t limit = 100'000;
+  HttpUpdateTransport small(server_.url("/updates/latest.json"), HttpUpdateTransport::default_options(), limit);
+  const auto fetch = [&](const std::string& path) {
+    return small.download(server_.url(path), [&](std::size_t length, std::optional<std::uint64_t> total) {
+      chunks_.push_back({length, total});
+    });
+  };
+  server_.serve_download("/gross", DownloadContent::pattern(limit + 1), DownloadMode::full);
+  EXPECT_EQ(fetch("/gross").error().kind(), ErrorKind::update_unreachable);
+  EXPECT_TRUE(chunks_.empty());  // refused on its announced length
+  // Without a length the body runs into the limit while it arrives.
+  server_.serve_download("/ohne", DownloadContent::pattern(300'000), DownloadMode::close_mid_body, 300'000);
+  EXPECT_EQ(fetch("/ohne").error().kind(), ErrorKind::update_unreachable);
+  EXPECT_LE(chunk_bytes(), limit);
+  server_.serve_download("/genau", DownloadContent::pattern(limit), DownloadMode::full);
+  const auto exact = fetch("/genau");
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->size(), limit);
 }
 
 }  // namespace

@@ -41,8 +41,15 @@ TEST(ReleaseInfo, DateInTheTimestampsOwnOffset) {
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases{
       {"2025-03-01T23:30:00-02:00", "2025-03-01"},
       {"2025-03-01T23:30:00.123Z", "2025-03-01"},
+      {"2025-03-01 23:30:00+01:00", "2025-03-01"},
       {"2025-03-01", std::nullopt},
+      {"2025-03-01T23:30:00", std::nullopt},      // no offset
+      {"2025-03-01T23:30:00.Z", std::nullopt},    // a point without digits
+      {"2025-03-01T23:30:00Z ", std::nullopt},    // something after the offset
+      {"2025-3-01T23:30:00Z", std::nullopt},
       {"gestern", std::nullopt},
+      // A regex engine recursing once per digit ran out of stack on this.
+      {"2024-01-01T00:00:00." + std::string(1'000'000, '7') + "Z", "2024-01-01"},
       {std::nullopt, std::nullopt},
   };
   for (const auto& [pub_date, expected] : cases) EXPECT_EQ(release_date(pub_date), expected);
@@ -81,10 +88,12 @@ TEST(ReleaseInfo, ManifestReading) {
   const auto no_target = read_manifest(R"({"version":"0.2.0","platforms":{"windows-x86_64":{}}})", "0.1.6");
   ASSERT_FALSE(no_target);
   EXPECT_EQ(no_target.error().failure, ManifestFailure::no_target);
-  for (const std::string text : {"", "[]", R"({"version":5})", R"({"version":"neu"})"}) {
+  const std::string overlong = R"({"version":"0.2.0"})" + std::string(kMaxManifestBytes, ' ');
+  for (const std::string& text : {std::string(), std::string("[]"), std::string(R"({"version":5})"),
+                                 std::string(R"({"version":"neu"})"), overlong}) {
     const auto unusable = read_manifest(text, "0.1.6");
-    ASSERT_FALSE(unusable) << text;
-    EXPECT_EQ(unusable.error().failure, ManifestFailure::unusable) << text;
+    ASSERT_FALSE(unusable) << text.substr(0, 40);
+    EXPECT_EQ(unusable.error().failure, ManifestFailure::unusable) << text.substr(0, 40);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "base/log.hpp"
@@ -84,6 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"a_link_entry_is_no_library", {{kCublasEntry, "/etc/passwd", true}, {kCublasLtEntry, kCublasLtBytes}},
                    std::string("Im Archiv fehlt ") + kCublasEntry + ": the entry is a symbolic link", false}),
     [](const auto& info) { return info.param.name; });
+
+// Sets the uncompressed size of every entry, in its local header and in the
+// central directory, to `size`, as a crafted archive would state it.
+void understate_sizes(const fs::path& archive, std::uint32_t size) {
+  auto bytes = testing::read_file(archive);
+  const auto patch = [&](std::string_view signature, std::size_t field) {
+    for (auto at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+      std::memcpy(bytes.data() + at + field, &size, sizeof size);
+    }
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
+  testing::write_file(archive, bytes);
+}
+
+TEST_F(ExtractRuntime, AnEntryStopsAtItsStatedSize) {
+  // 8 MiB of zeros deflate to some 8 KiB: stated as 1000 bytes, the
+  // decompressor would still hand out all of it.
+  testing::write_zip(archive, {{kCublasEntry, std::string(8 << 20, '\0')}, {kCublasLtEntry, kCublasLtBytes}});
+  understate_sizes(archive, 1000);
+  const auto extracted = extract_cuda_files(release, shared, archive);
+  ASSERT_FALSE(extracted);
+  EXPECT_EQ(extracted.error().message(),
+            "Interner Fehler: libcublas.so.13 nicht entpackbar: the entry holds more than its stated 1000 bytes");
+  EXPECT_FALSE(fs::exists(shared / "libcublas.so.13"));
+  EXPECT_LE(fs::file_size(shared / "libcublas.so.13.part"), 1000U);
+}
 
 TEST_F(ExtractRuntime, NotAnArchiveIsUnreadable) {
   testing::write_file(archive, "not a zip file at all");
