@@ -1,16 +1,13 @@
 #pragma once
-// Stand-ins for the subsystems this version does not contain yet:
-// post-processing, usage statistics, telemetry, Discord and add-ons. Each
-// does the least it honestly can: nothing is recorded, sent or muted, and
-// post-processing hands the raw text back as not done. Where a user would
+// Stand-ins for the subsystems this version does not contain yet: usage
+// statistics, telemetry, Discord and add-ons. Each does the least it
+// honestly can: nothing is recorded, sent or muted. Where a user would
 // wonder, one line in the log says so.
 
 #include <memory>
 
 #include "addons/addon_events.hpp"
 #include "discord/discord_mute.hpp"
-#include "llm/post_processor.hpp"
-#include "llm/settings_warm_up.hpp"
 #include "stats/count_deletion.hpp"
 #include "stats/dictation_recorder.hpp"
 #include "telemetry/error_counts.hpp"
@@ -18,9 +15,6 @@
 namespace zarvo::lib {
 
 struct PendingSubsystems {
-  std::shared_ptr<llm::PostProcessor> post_processor;
-  // The managed state "llm" as the settings save uses it.
-  std::shared_ptr<llm::SettingsWarmUp> settings_warm_up;
   std::shared_ptr<stats::DictationRecorder> dictation_recorder;
   // The managed state "stats" as the settings save uses it.
   std::shared_ptr<stats::CountDeletion> count_deletion;

@@ -175,6 +175,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .audio_host = audio_host,
       .quit = quit,
       .tray_presence = tray_presence,
+      .llm = {.store = platform::system_credential_store()},
   };
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
   // Nothing runs after the loop: no task is awaited and nothing is saved.

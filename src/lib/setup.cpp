@@ -10,6 +10,7 @@
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
+#include "lib/dispatcher/llm_commands.hpp"
 #include "lib/dispatcher/model_commands.hpp"
 #include "lib/dispatcher/shell_commands.hpp"
 #include "lib/logging_setup.hpp"
@@ -83,7 +84,8 @@ speech::SettingsSnapshot settings_of(const std::shared_ptr<core::AppState>& stat
 
 std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
                                                             const std::shared_ptr<core::AppState>& state,
-                                                            const std::shared_ptr<speech::SpeechState>& speech) {
+                                                            const std::shared_ptr<speech::SpeechState>& speech,
+                                                            const std::shared_ptr<llm::LlmClients>& llm) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, pending.error_counts};
@@ -95,7 +97,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .report = report,
       .audio = seams.audio,
       .speech = seams.speech(speech),
-      .llm = pending.post_processor,
+      .llm = llm,
       .stats = pending.dictation_recorder,
       .discord = pending.discord,
       .addons = pending.addons,
@@ -136,7 +138,8 @@ void register_commands(const SetupContext& context) {
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   for (const auto& registered : {register_core_commands(context.dispatcher, settings),
                                  register_shell_commands(context.dispatcher, shell),
-                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()})}) {
+                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
+                                 register_llm_commands(context.dispatcher, context.llm.store)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }
@@ -172,14 +175,16 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   // Discord: the service under "discordService" and its connection task go
   // here; add-ons: the host under "addons" with its start task.
 
-  // Post-processing: the clients under "llm" and the start's pre-warm.
-  context.states.manage("llm", context.pending.settings_warm_up);
+  auto umgebung = context.llm;
+  umgebung.executor = context.runtime.executor();
+  auto llm = llm::llm_clients_erstellen(std::move(umgebung));
+  context.states.manage("llm", llm);
 
   commands::apply_autostart(*context.autostart, state->settings.copy().general.start_with_windows);
   hide_main_window_on_autostart(context);
 
   std::shared_ptr<session::SessionHandle> session;
-  if (context.session) session = start_session(context, state, speech);
+  if (context.session) session = start_session(context, state, speech, llm);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));

@@ -19,6 +19,7 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/window_events.hpp"
+#include "llm/llm_clients.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
 #include "platform/desktop.hpp"
@@ -68,6 +69,9 @@ struct SetupContext {
   // Marked ready once the tray icon is made.
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   PendingSubsystems pending = pending_subsystems();
+  // Post-processing: the credential store with the providers' keys and the
+  // providers' addresses; the set-up adds the runtime.
+  llm::LlmUmgebung llm;
 };
 
 // `settings_path` is the settings file in use; the other files of the data

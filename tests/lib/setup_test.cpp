@@ -17,6 +17,7 @@
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_notifier.hpp"
 #include "platform/fake/fake_tray_host.hpp"
+#include "platform/fake/memory_credential_store.hpp"
 #include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "support/runtime_fixture.hpp"
@@ -73,6 +74,7 @@ class Setup : public testing::RuntimeFixture {
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
         .tray_presence = tray_presence,
+        .llm = {.store = credentials},
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -99,6 +101,7 @@ class Setup : public testing::RuntimeFixture {
   Dispatcher dispatcher{runtime, states};
   std::shared_ptr<platform::FakeTrayHost> tray_host = std::make_shared<platform::FakeTrayHost>();
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
+  std::shared_ptr<platform::MemoryCredentialStore> credentials = std::make_shared<platform::MemoryCredentialStore>();
   std::shared_ptr<platform::FakeAutostart> autostart = std::make_shared<platform::FakeAutostart>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
@@ -122,7 +125,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_EQ(speech_state->env.folders.preinstalled_dir, std::nullopt);
   EXPECT_NE(states.find<stats::CountDeletion>("stats"), nullptr);
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
-  EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
+  EXPECT_NE(states.find<llm::LlmClients>("llm"), nullptr);
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");
 

@@ -1,8 +1,8 @@
 #pragma once
 // Registers the handlers of the settings and session-state commands.
-// Their managed states: "state" is the AppState; until the statistics
-// store and the post-processing clients exist, "stats" and "llm" are
-// registered as the two services the settings save asks of them.
+// Their managed states: "state" is the AppState, "llm" the
+// llm::LlmClients; until the statistics store exists, "stats" is registered
+// as the service the settings save asks of it.
 
 #include "base/event_sink.hpp"
 #include "hotkey/hook_shared.hpp"

@@ -6,7 +6,8 @@
 #include "core/config/settings_write.hpp"
 #include "platform/fake/fake_autostart.hpp"
 #include "stats/count_deletion.hpp"
-#include "llm/settings_warm_up.hpp"
+#include "llm/llm_clients.hpp"
+#include "platform/fake/memory_credential_store.hpp"
 #include "support/recording_event_sink.hpp"
 
 namespace zarvo::lib {
@@ -16,11 +17,6 @@ class NoCounts final : public stats::CountDeletion {
  public:
   void delete_word_counts() override {}
   void delete_target_counts() override {}
-};
-
-class NoWarmUp final : public llm::SettingsWarmUp {
- public:
-  void spawn(core::Settings) override {}
 };
 
 class CoreCommandsTest : public ::testing::Test {
@@ -63,7 +59,7 @@ TEST_F(CoreCommandsTest, SettingsCommands) {
   EXPECT_EQ(call("save_settings", R"({"settings":{}})").second,
             R"("state not managed for field `stats` on command `save_settings`")");
   states_.manage<stats::CountDeletion>("stats", std::make_shared<NoCounts>());
-  states_.manage<llm::SettingsWarmUp>("llm", std::make_shared<NoWarmUp>());
+  states_.manage("llm", llm::llm_clients_erstellen({.store = std::make_shared<platform::MemoryCredentialStore>()}));
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
   EXPECT_TRUE(call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
 }
