@@ -90,7 +90,7 @@ void BM_PostProcessingColdConnection(benchmark::State& state) {
 void BM_FilterOfA2KbAnswer(benchmark::State& state) {
   std::string answer;
   while (answer.size() < 2048) answer += "Das ist ein Satz mit Umlauten wie ä, ö und ü. ";
-  const std::string input = answer.substr(0, 1800);
+  const std::string& input = answer;  // a correction as long as its dictation
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(antwort_filtern(answer, Auftrag::Korrektur, input));
   const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /

@@ -50,8 +50,6 @@ inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay"
 inline constexpr std::string_view kBearbeitenLogTarget = "zarvo_voice_lib::overlay::bearbeiten";
 inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
 
-inline constexpr std::string_view kLlmLogTarget = "zarvo_voice_lib::llm";
-inline constexpr std::string_view kGeminiCommandsLogTarget = "zarvo_voice_lib::commands::gemini";
 inline constexpr std::string_view kModelCommandsLogTarget = "zarvo_voice_lib::commands::models";
 inline constexpr std::string_view kSettingsLogTarget = "zarvo_voice_lib::commands::settings";
 inline constexpr std::string_view kUpdateCommandLogTarget = "zarvo_voice_lib::commands::update";

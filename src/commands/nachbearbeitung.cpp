@@ -4,6 +4,7 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/openai.hpp"

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/anfrage_grenzen.hpp"
 #include "llm/nachfilter.hpp"

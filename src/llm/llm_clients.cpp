@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/vorwaermen.hpp"
 

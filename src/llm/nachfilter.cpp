@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/verlauf.hpp"
 

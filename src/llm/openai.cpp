@@ -7,6 +7,7 @@
 
 #include "base/http/status_text.hpp"
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/http_austausch.hpp"
 #include "llm/gemini.hpp"

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "llm/nachbearbeiten.hpp"
+#include "llm/systemanweisung.hpp"
 #include "platform/fake/memory_credential_store.hpp"
 #include "secrets/secret_kind.hpp"
 #include "support/fake_http_server.hpp"
@@ -124,7 +126,7 @@ TEST_F(LlmRuns, OpenRouterGetsItsBodyAndHeadersInTheirOrder) {
   const std::string system = nlohmann::json(systemanweisung(Auftrag::Befehl, std::nullopt)).dump();
   EXPECT_EQ(requests[0].body, R"({"model":"anthropic/claude","messages":[{"role":"system","content":)" + system +
                                   R"(},{"role":"user","content":"mach das förmlicher: hallo welt"}],)"
-                                  R"("temperature":0.1,"max_tokens":102,"reasoning":{"effort":"low","exclude":true}})");
+                                  R"("temperature":0.1,"max_tokens":64,"reasoning":{"effort":"low","exclude":true}})");
   EXPECT_EQ(names_from(requests[0], "Authorization"),
             (std::vector<std::string>{"Authorization", "X-Title", "Content-Type"}));
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-or-test");

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "llm/llm_log.hpp"
 
 namespace zarvo::llm {
 namespace {

@@ -11,7 +11,7 @@ constexpr Auftrag kAll[] = {Auftrag::Korrektur, Auftrag::Befehl, Auftrag::Prompt
 
 TEST(Systemanweisung, ABlankAdditionLeavesTheBasePromptByteForByte) {
   for (const auto auftrag : kAll) {
-    for (const std::optional<std::string> blank : {std::optional<std::string>(), std::optional<std::string>(""),
+    for (const auto& blank : {std::optional<std::string>(), std::optional<std::string>(""),
                                                    std::optional<std::string>(" \n\t ")}) {
       EXPECT_EQ(systemanweisung(auftrag, blank), basisanweisung(auftrag));
     }
