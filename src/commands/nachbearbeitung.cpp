@@ -41,7 +41,8 @@ Result<void> check_prefix(SecretKind kind, std::string_view key) {
                                        " aus \u2014 er beginnt mit \u201E" + std::string(prefix) + "\u201C."));
 }
 
-bool holds_white_space(std::string_view key) { return text::squeeze_white_space(key) != key; }
+// Every run of white space inside becomes one blank.
+bool holds_white_space(std::string_view key) { return text::squeeze_white_space(key).find(' ') != std::string::npos; }
 
 std::optional<llm::Auftrag> auftrag_from_name(std::string_view name) {
   for (const auto auftrag : {llm::Auftrag::Korrektur, llm::Auftrag::Befehl, llm::Auftrag::Prompt}) {
