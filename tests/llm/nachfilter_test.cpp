@@ -121,7 +121,7 @@ TEST(Nachfilter, ARejectedAnswerKeepsTheRawText) {
 }
 
 TEST(Nachfilter, AProviderErrorAfterTheTimeLimitIsMarkedAsSuch) {
-  for (const auto [waited, late] : {std::pair{5000ms, true}, std::pair{100ms, false}}) {
+  for (const auto& [waited, late] : {std::pair{5000ms, true}, std::pair{100ms, false}}) {
     log::LogCapture logs;
     const Zeitnahme zeitnahme{.start = std::chrono::steady_clock::now() - waited, .zeitlimit = 4000ms};
     const AppError late_answer(ErrorKind::gemini, "Gemini hat nicht rechtzeitig geantwortet.");
