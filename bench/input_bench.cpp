@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/text.hpp"
 #include "input/clipboard.hpp"
 #include "input/insertion.hpp"
-#include "input/text_units.hpp"
 #include "input/typing.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_key_input.hpp"
@@ -68,7 +68,7 @@ void BM_TypingIntoGtkEntry(benchmark::State& state) {
   if (!target) return;
   std::string text;
   for (int i = 0; i < 4; ++i) text += kSample;
-  const auto chars = static_cast<double>(input::count_chars(text));
+  const auto chars = static_cast<double>(text::char_count(text));
   double typed = 0;
   for (auto _ : state) {
     if (!input::type_text(*desktop.keys, text) || !desktop.round_trip->answers(target->hwnd, std::chrono::seconds(5))) {

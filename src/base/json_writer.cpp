@@ -84,6 +84,11 @@ void Writer::boolean(bool flag) {
   out_ += flag ? "true" : "false";
 }
 
+void Writer::raw(std::string_view json_text) {
+  before_value();
+  out_ += json_text;
+}
+
 void Writer::null() {
   before_value();
   out_ += "null";

@@ -6,8 +6,10 @@
 // empty containers, no final line break).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +40,35 @@ class Writer {
   void number(double value);
   // A generic value, its objects in ascending key order.
   void value(const nlohmann::json& value);
+  // A value already written as compact JSON text, taken as it stands.
+  void raw(std::string_view json_text);
+
+  // A text, flag, number or std::nullopt by its type; an optional is its
+  // value or null.
+  template <class T>
+  void put(const T& value) {
+    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+      string(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      boolean(value);
+    } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
+      null();
+    } else if constexpr (requires { value.has_value(); *value; }) {
+      if (value) {
+        put(*value);
+      } else {
+        null();
+      }
+    } else {
+      number(value);
+    }
+  }
+  // key(name), then put(value).
+  template <class T>
+  void member(std::string_view name, const T& value) {
+    key(name);
+    put(value);
+  }
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }

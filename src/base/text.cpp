@@ -53,6 +53,10 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(static_cast<std::size_t>(begin));
 }
 
+icu::UnicodeString unicode(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -82,8 +86,7 @@ std::string_view trim(std::string_view text) { return trim_end(trim_start(text))
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
 std::string to_lowercase(std::string_view text) {
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  auto wide = unicode(text);
   wide.toLower(icu::Locale::getRoot());
   std::string out;
   wide.toUTF8String(out);
@@ -93,8 +96,35 @@ std::string to_lowercase(std::string_view text) {
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    if (!is_continuation_byte(c)) ++count;
   return count;
+}
+
+std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_continuation_byte(text[i])) continue;
+    if (counted == chars) return i;
+    ++counted;
+  }
+  return text.size();
+}
+
+CodePoint code_point_at(std::string_view text, std::size_t at) {
+  auto index = static_cast<int32_t>(at);
+  const int32_t c = next_code_point(text, index);
+  return {static_cast<char32_t>(c), static_cast<std::size_t>(index) - at};
+}
+
+CodePoint code_point_before(std::string_view text, std::size_t end) {
+  auto index = static_cast<int32_t>(end);
+  const int32_t c = previous_code_point(text, index);
+  return {static_cast<char32_t>(c), end - static_cast<std::size_t>(index)};
+}
+
+std::u16string to_utf16(std::string_view text) {
+  const auto wide = unicode(text);
+  return std::u16string(wide.getBuffer(), static_cast<std::size_t>(wide.length()));
 }
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -149,5 +179,7 @@ std::string ascii_uppercase(std::string_view text) {
   for (char& c : out) c = ascii_upper(c);
   return out;
 }
+
+std::string_view up_to_nul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace zarvo::text

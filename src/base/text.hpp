@@ -28,6 +28,24 @@ std::string to_lowercase(std::string_view text);
 // Number of Unicode scalar values.
 std::size_t char_count(std::string_view text);
 
+struct CodePoint {
+  char32_t value;
+  std::size_t length;  // bytes
+};
+
+// The scalar value that starts at byte `at`.
+CodePoint code_point_at(std::string_view text, std::size_t at);
+// The scalar value that ends at byte `end` (exclusive), end > 0.
+CodePoint code_point_before(std::string_view text, std::size_t end);
+// A byte inside a scalar value, not its first.
+inline bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+// Byte length of the first `chars` scalar values (all of `text` when it is
+// shorter).
+std::size_t prefix_bytes(std::string_view text, std::size_t chars);
+
+// The UTF-16 code units that typing sends.
+std::u16string to_utf16(std::string_view text);
+
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
@@ -47,5 +65,9 @@ bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
 // Upper-cases A-Z only; every other byte stays.
 std::string ascii_uppercase(std::string_view text);
+
+// The bytes up to the first NUL, or all of them when there is none; for
+// names handed out in fixed-size buffers.
+std::string_view up_to_nul(std::string_view bytes);
 
 }  // namespace zarvo::text

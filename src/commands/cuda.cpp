@@ -9,7 +9,7 @@
 #include "speech/cuda/remove_runtime.hpp"
 #include "speech/cuda/runtime_installer.hpp"
 #include "speech/cuda/runtime_status.hpp"
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 
 namespace zarvo::commands {
 namespace {
@@ -75,7 +75,7 @@ Result<void> remove_cuda_runtime(const cuda::CudaState& cuda_state) {
 }
 
 std::string get_hardware(const hardware::HardwareSources& sources) {
-  return hardware::to_json(hardware::detect_hardware(sources)).dump();
+  return hardware::hardware_json(hardware::detect_hardware(sources));
 }
 
 }  // namespace zarvo::commands

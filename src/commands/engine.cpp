@@ -1,7 +1,7 @@
 #include "commands/engine.hpp"
 
 #include "speech/engine_status.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 
 namespace zarvo::commands {
 namespace {

@@ -13,8 +13,8 @@
 namespace zarvo::commands {
 namespace {
 
-void persist_or_report(const SettingsCommandContext& context) {
-  if (auto saved = core::persist_settings(context.state); !saved) report_settings_save_error(context.events, saved.error());
+void persist_or_report(core::AppState& state, EventSink& events) {
+  if (auto saved = core::persist_settings(state); !saved) report_settings_save_error(events, saved.error());
 }
 
 }  // namespace
@@ -40,18 +40,17 @@ Result<std::string> save_settings(const SettingsCommandContext& context, core::S
     log::error(kSettingsLogTarget, "Diktattaste konnte nicht übernommen werden", {{"error", hook.error()}});
     return fail(hook.error());
   }
-  persist_or_report(context);
+  persist_or_report(context.state, context.events);
   apply_autostart(context.autostart, stored.general.start_with_windows);
   context.warm_up.spawn(stored);
   return core::serialize_settings_value(stored);
 }
 
-Result<std::string> reset_settings(const SettingsCommandContext& context) {
-  if (auto applied = core::apply_settings(context.state, core::default_settings()); !applied)
-    return fail(applied.error());
-  const core::Settings stored = context.state.settings.copy();
-  (void)apply_hotkey_settings(stored, context.hook);
-  persist_or_report(context);
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook) {
+  if (auto applied = core::apply_settings(state, core::default_settings()); !applied) return fail(applied.error());
+  const core::Settings stored = state.settings.copy();
+  (void)apply_hotkey_settings(stored, hook);
+  persist_or_report(state, events);
   return core::serialize_settings_value(stored);
 }
 

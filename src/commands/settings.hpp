@@ -29,7 +29,8 @@ struct SettingsCommandContext {
 Result<std::string> get_settings(core::AppState& state);
 // `next` is the record read from the argument `settings`.
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next);
-Result<std::string> reset_settings(const SettingsCommandContext& context);
+// Deletes no counts and starts no warm-up; `hook` may be null as above.
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook);
 
 // Hands the record's combinations to the hook; writes nothing when any of
 // them does not parse or when the hook was never set up.

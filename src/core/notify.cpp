@@ -3,7 +3,6 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 
 namespace zarvo::core {
 namespace {
@@ -12,23 +11,12 @@ constexpr std::size_t kBodyChars = 160;
 // A blank earlier than this byte offset would cut away too much of the text.
 constexpr std::size_t kEarliestCut = 81;
 
-// Byte length of the first `chars` scalar values of valid UTF-8 text.
-std::size_t prefix_bytes(std::string_view text, std::size_t chars) {
-  std::size_t counted = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_continuation_byte(text[i])) continue;
-    if (counted == chars) return i;
-    ++counted;
-  }
-  return text.size();
-}
-
 }  // namespace
 
 std::string notification_body(std::string_view message) {
   const auto body = text::trim(message);
   if (text::char_count(body) <= kBodyChars) return std::string(body);
-  auto kept = body.substr(0, prefix_bytes(body, kBodyChars));
+  auto kept = body.substr(0, text::prefix_bytes(body, kBodyChars));
   if (const auto blank = kept.rfind(' '); blank != std::string_view::npos && blank >= kEarliestCut) {
     kept = kept.substr(0, blank);
   }

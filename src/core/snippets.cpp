@@ -5,17 +5,16 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 
 namespace zarvo::core {
 namespace {
 
 bool alphanumeric_ending_at(std::string_view text, std::size_t end) {
-  return text::is_alphanumeric(code_point_before(text, end).value);
+  return text::is_alphanumeric(text::code_point_before(text, end).value);
 }
 
 bool alphanumeric_starting_at(std::string_view text, std::size_t at) {
-  return text::is_alphanumeric(code_point_at(text, at).value);
+  return text::is_alphanumeric(text::code_point_at(text, at).value);
 }
 
 // The lower-cased letters and digits of a text, with the span in the text
@@ -28,7 +27,7 @@ struct Normalised {
 Normalised normalise(std::string_view text) {
   Normalised out;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [code_point, length] = code_point_at(text, at);
+    const auto [code_point, length] = text::code_point_at(text, at);
     if (text::is_alphanumeric(code_point)) {
       const auto lowered = text::to_lowercase(text.substr(at, length));
       out.text += lowered;

@@ -1,10 +1,9 @@
 #include "core/state.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <limits>
 
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 
 namespace zarvo::core {
@@ -27,15 +26,9 @@ std::optional<SessionState> parse_session_state(std::string_view name) {
   return kAllSessionStates[static_cast<std::size_t>(found - kNames.begin())];
 }
 
-std::optional<SessionState> session_state_from_json(const nlohmann::json& value) {
-  if (!value.is_string()) return std::nullopt;
-  return parse_session_state(value.get_ref<const std::string&>());
-}
-
 std::string serialize_session_state(SessionState state) {
-  std::string text = "\"";
-  text += session_state_name(state);
-  text += '"';
+  std::string text;
+  json::append_quoted(text, session_state_name(state));
   return text;
 }
 

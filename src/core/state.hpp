@@ -2,8 +2,6 @@
 // The session state of a dictation, the rules for changing it and the
 // commands that read and reset it.
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +27,6 @@ inline constexpr std::array<SessionState, 7> kAllSessionStates{
 std::string_view session_state_name(SessionState state);
 // Exactly the seven names; anything else is none.
 std::optional<SessionState> parse_session_state(std::string_view name);
-// A JSON string holding one of the seven names; anything else is none.
-std::optional<SessionState> session_state_from_json(const nlohmann::json& value);
 // The name as a JSON string, e.g. "\"post_processing\"".
 std::string serialize_session_state(SessionState state);
 

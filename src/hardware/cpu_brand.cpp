@@ -7,7 +7,7 @@
 #include <cpuid.h>
 #endif
 
-#include "hardware/utf8_text.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::hardware {
 
@@ -31,9 +31,9 @@ std::string cpuid_brand_bytes() {
 }
 
 std::string cpu_brand_from_bytes(std::string_view raw) {
-  const auto brand = up_to_nul(raw);
-  if (!is_valid_utf8(brand)) return {};
-  return std::string(trim_unicode_white_space(brand));
+  const auto brand = text::up_to_nul(raw);
+  if (!text::is_valid_utf8(brand)) return {};
+  return std::string(text::trim(brand));
 }
 
 }  // namespace zarvo::hardware

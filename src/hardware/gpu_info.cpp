@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/log.hpp"
-#include "hardware/utf8_text.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::hardware {
 namespace {
@@ -14,12 +14,12 @@ template <std::size_t Size, class Query>
 std::optional<std::string> read_text(Query query) {
   std::array<char, Size> buffer{};
   if (query(buffer.data(), static_cast<unsigned int>(buffer.size())) != kNvmlSuccess) return std::nullopt;
-  return std::string(up_to_nul(std::string_view(buffer.data(), buffer.size())));
+  return std::string(text::up_to_nul(std::string_view(buffer.data(), buffer.size())));
 }
 
 std::string card_name(const NvmlLibrary& nvml, NvmlDevice device) {
   const auto name = read_text<96>([&](char* buffer, unsigned int length) { return nvml.name(device, buffer, length); });
-  return name && is_valid_utf8(*name) ? *name : std::string(kUnknownNvidiaCard);
+  return name && text::is_valid_utf8(*name) ? *name : std::string(kUnknownNvidiaCard);
 }
 
 std::optional<std::string> compute_capability(const NvmlLibrary& nvml, NvmlDevice device) {

@@ -1,11 +1,28 @@
 #include "hardware/hardware_info.hpp"
 
+#include "base/json_writer.hpp"
+
 namespace zarvo::hardware {
 namespace {
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+void write_system(json::Writer& out, const SystemInfo& system) {
+  out.begin_object();
+  out.member("cpu", system.cpu);
+  out.member("physicalCores", system.physical_cores);
+  out.member("logicalCores", system.logical_cores);
+  out.member("totalRamMb", system.total_ram_mb);
+  out.member("availableRamMb", system.available_ram_mb);
+  out.end_object();
+}
+
+void write_gpu(json::Writer& out, const GpuInfo& gpu) {
+  out.begin_object();
+  out.member("name", gpu.name);
+  out.member("driver", gpu.driver);
+  out.member("totalVramMb", gpu.total_vram_mb);
+  out.member("freeVramMb", gpu.free_vram_mb);
+  out.member("computeCapability", gpu.compute_capability);
+  out.end_object();
 }
 
 }  // namespace
@@ -26,26 +43,20 @@ HardwareInfo detect_hardware(const HardwareSources& sources) {
   return hardware;
 }
 
-nlohmann::ordered_json to_json(const SystemInfo& system) {
-  return {{"cpu", system.cpu},
-          {"physicalCores", or_null(system.physical_cores)},
-          {"logicalCores", system.logical_cores},
-          {"totalRamMb", system.total_ram_mb},
-          {"availableRamMb", system.available_ram_mb}};
-}
-
-nlohmann::ordered_json to_json(const GpuInfo& gpu) {
-  return {{"name", gpu.name},
-          {"driver", gpu.driver},
-          {"totalVramMb", gpu.total_vram_mb},
-          {"freeVramMb", gpu.free_vram_mb},
-          {"computeCapability", or_null(gpu.compute_capability)}};
-}
-
-nlohmann::ordered_json to_json(const HardwareInfo& hardware) {
-  return {{"system", to_json(hardware.system)},
-          {"gpu", hardware.gpu ? to_json(*hardware.gpu) : nlohmann::ordered_json(nullptr)},
-          {"compiledBackend", hardware.compiled_backend}};
+std::string hardware_json(const HardwareInfo& hardware) {
+  json::Writer out;
+  out.begin_object();
+  out.key("system");
+  write_system(out, hardware.system);
+  out.key("gpu");
+  if (hardware.gpu) {
+    write_gpu(out, *hardware.gpu);
+  } else {
+    out.null();
+  }
+  out.member("compiledBackend", hardware.compiled_backend);
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace zarvo::hardware

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "hardware/gpu_info.hpp"
 #include "hardware/system_info.hpp"
 
@@ -33,9 +31,8 @@ struct HardwareSources {
 // always comes before any of the card's.
 HardwareInfo detect_hardware(const HardwareSources& sources = {});
 
-// camelCase keys in the report's order; absent values are null.
-nlohmann::ordered_json to_json(const SystemInfo& system);
-nlohmann::ordered_json to_json(const GpuInfo& gpu);
-nlohmann::ordered_json to_json(const HardwareInfo& hardware);
+// Compact JSON with camelCase keys in the report's order; absent values are
+// null.
+std::string hardware_json(const HardwareInfo& hardware);
 
 }  // namespace zarvo::hardware

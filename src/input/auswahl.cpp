@@ -2,11 +2,11 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/text.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
 #include "input/terminals.hpp"
-#include "input/text_units.hpp"
 #include "platform/virtual_keys.hpp"
 
 namespace zarvo::input {
@@ -36,8 +36,8 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
     if (!session) return fail(AppError(ErrorKind::keine_auswahl));
     text = desktop.clipboard.text();
   }
-  if (!text || is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
-  if (const auto chars = count_chars(*text); chars > kMaxSelectionChars)
+  if (!text || text::is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
+  if (const auto chars = text::char_count(*text); chars > kMaxSelectionChars)
     return fail(AppError::auswahl_zu_lang(chars, kMaxSelectionChars));
   return std::move(*text);
 }

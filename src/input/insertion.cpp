@@ -4,11 +4,11 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/text.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
 #include "input/terminals.hpp"
-#include "input/text_units.hpp"
 #include "input/typing.hpp"
 #include "platform/virtual_keys.hpp"
 
@@ -101,7 +101,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
 // nothing, so it is typed into.
 InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
-      options.typing_apps, [&](const std::string& app) { return equals_ascii_nocase(app, current.exe); });
+      options.typing_apps, [&](const std::string& app) { return text::eq_ignore_ascii_case(app, current.exe); });
   if (typing_app || paste_key_of(current.exe) == PasteKey::none) return InputMethod::typing;
   return options.method;
 }
@@ -114,7 +114,7 @@ std::string_view input_method_name(InputMethod method) {
 
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
                                         const core::InputSettings& options, const std::optional<core::TargetWindow>& start) {
-  if (is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
+  if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_target(desktop.windows);
   if (!captured) {
     log::warn(kInputLogTarget, "Kein Vordergrundfenster");
@@ -136,7 +136,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
     return fail(AppError(ErrorKind::target_elevated));
   }
   const InputMethod method = method_for(current, options);
-  const std::uint64_t chars = count_chars(text);
+  const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", current.exe}, {"method", input_method_name(method)}, {"chars", chars}});
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "input/text_units.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::input {
 namespace {
@@ -31,11 +31,11 @@ std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& win
 
 std::string exe_name_from_path(std::string_view image_path) {
   const auto slash = image_path.find_last_of("\\/");
-  return to_lower(slash == std::string_view::npos ? image_path : image_path.substr(slash + 1));
+  return text::to_lowercase(slash == std::string_view::npos ? image_path : image_path.substr(slash + 1));
 }
 
 bool is_shell_flyout(std::string_view exe) {
-  return std::ranges::any_of(kShellFlyouts, [&](std::string_view name) { return equals_ascii_nocase(exe, name); });
+  return std::ranges::any_of(kShellFlyouts, [&](std::string_view name) { return text::eq_ignore_ascii_case(exe, name); });
 }
 
 bool is_shell_window(const core::TargetWindow& target) {

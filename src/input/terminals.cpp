@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "input/text_units.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::input {
 namespace {
@@ -48,7 +48,7 @@ constexpr std::array<Terminal, 27> kTerminals{{
 
 const Terminal* find_terminal(std::string_view exe) {
   const auto found =
-      std::ranges::find_if(kTerminals, [&](const Terminal& terminal) { return equals_ascii_nocase(exe, terminal.exe); });
+      std::ranges::find_if(kTerminals, [&](const Terminal& terminal) { return text::eq_ignore_ascii_case(exe, terminal.exe); });
   return found == kTerminals.end() ? nullptr : &*found;
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.hpp"
 #include "input/send_input.hpp"
-#include "input/text_units.hpp"
 
 namespace zarvo::input {
 
 Result<void> type_text(platform::KeyInputSender& keys, std::string_view text) {
-  const std::u16string units = to_utf16(text);
+  const std::u16string units = text::to_utf16(text);
   std::vector<platform::KeyInput> batch;
   for (std::size_t start = 0; start < units.size(); start += kTypingUnitsPerBatch) {
     batch.clear();

@@ -1,11 +1,11 @@
 #include "lib/setup.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "commands/settings.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
@@ -35,10 +35,6 @@ constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cuda
 #else
 constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cpu;
 #endif
-
-bool is_blank(std::string_view text) {
-  return std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 std::optional<fs::path> preinstalled_models(platform::Desktop& desktop) {
   const auto resources = desktop.resource_dir();
@@ -152,7 +148,7 @@ bool started_hidden(const std::vector<std::string>& args) {
 
 fs::path models_folder(const core::Settings& settings, const fs::path& settings_path) {
   const auto& chosen = settings.whisper.model_dir;
-  if (chosen && !is_blank(*chosen)) return *chosen;
+  if (chosen && !text::is_blank(*chosen)) return *chosen;
   return settings_path.parent_path() / "models";
 }
 

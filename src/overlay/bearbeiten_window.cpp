@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 #include "input/auswahl.hpp"
 #include "overlay/bearbeiten_placement.hpp"
@@ -90,7 +91,7 @@ asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std:
 
 void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowDesktop parts,
                              std::shared_ptr<core::AppState> state, core::TargetWindow target) {
-  session::spawn_task(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
+  runtime::spawn(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
 }
 
 void hide_bearbeiten_window(platform::Desktop& desktop) {

@@ -5,18 +5,14 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/geometry.hpp"
+
 namespace zarvo::overlay {
 
 // In the page's CSS pixels from the window's top-left corner, which are the
-// window's logical pixels. Neither sign nor size is checked.
-struct Rechteck {
-  double x = 0;
-  double y = 0;
-  double w = 0;
-  double h = 0;
-
-  bool operator==(const Rechteck&) const = default;
-};
+// window's logical pixels; the page sends it as {x, y, w, h}. Neither sign
+// nor size is checked.
+using Rechteck = platform::LogicalRect;
 
 class KlickzoneSlot {
  public:

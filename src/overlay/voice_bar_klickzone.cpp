@@ -39,7 +39,7 @@ bool KlickzoneWatcher::pointer_inside(const Rechteck& zone) const {
   if (!pointer || !origin || !scale) return false;
   const double x = (pointer->x - origin->x) / *scale;
   const double y = (pointer->y - origin->y) / *scale;
-  return zone.x <= x && x <= zone.x + zone.w && zone.y <= y && y <= zone.y + zone.h;
+  return zone.x <= x && x <= zone.x + zone.width && zone.y <= y && y <= zone.y + zone.height;
 }
 
 asio::awaitable<void> voicebar_klickzone_watcher(std::shared_ptr<platform::Desktop> desktop,

@@ -49,6 +49,10 @@ ActorDecision on_toggle(const ActorSituation& s) {
 
 }  // namespace
 
+bool session_busy(core::SessionState state) {
+  return state != core::SessionState::idle && state != core::SessionState::error;
+}
+
 ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& s) {
   switch (event) {
     case SessionEvent::HotkeyPressed: return on_press(s);

@@ -40,6 +40,9 @@ struct ActorDecision {
   bool operator==(const ActorDecision&) const = default;
 };
 
+// A dictation or an edit is under way: the keys start nothing new.
+bool session_busy(core::SessionState state);
+
 ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& situation);
 
 }  // namespace zarvo::session

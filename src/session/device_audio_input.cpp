@@ -4,6 +4,7 @@
 #include "audio/level_events.hpp"
 #include "audio/level_ticker.hpp"
 #include "audio/signalton.hpp"
+#include "base/runtime/runtime.hpp"
 #include "session/session_services.hpp"
 
 namespace zarvo::session {
@@ -29,7 +30,7 @@ class DeviceCapture final : public Capture {
     capture_.reset();
   }
   void spawn_level_task(CancelToken stop) override {
-    spawn_task(executor_, audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
+    runtime::spawn(executor_, audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
   }
 
  private:

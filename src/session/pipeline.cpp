@@ -153,17 +153,14 @@ asio::awaitable<void> record_statistics(const Run& run, std::uint64_t words,
 }
 
 asio::awaitable<void> tell_addons(const Run& run, std::uint64_t words) {
-  std::string payload = "{\"text\":";
-  json::append_quoted(payload, run.text);
-  payload += ",\"language\":";
-  if (run.language) {
-    json::append_quoted(payload, *run.language);
-  } else {
-    payload += "null";
-  }
-  payload += ",\"words\":" + std::to_string(words) + "}";
+  json::Writer payload;
+  payload.begin_object();
+  payload.member("text", run.text);
+  payload.member("language", run.language);
+  payload.member("words", words);
+  payload.end_object();
   std::string event(addons::kTranscriptFinal);
-  (void)co_await run.services().addons->deliver_event(std::move(event), run.settings.addons, std::move(payload));
+  (void)co_await run.services().addons->deliver_event(std::move(event), run.settings.addons, payload.take());
 }
 
 // Steps after a successful recognition; false when a cancel ended the run.

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/runtime/runtime.hpp"
 #include "session/auftrag_choice.hpp"
-#include "session/bearbeiten_run.hpp"
+#include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
@@ -21,17 +22,11 @@ using namespace asio::experimental::awaitable_operators;
 
 constexpr std::size_t kSamplesPerSecond = 16'000;
 
-bool busy(core::SessionState state) { return state != core::SessionState::idle && state != core::SessionState::error; }
-
 std::string_view mode_name(core::HotkeyMode mode) { return mode == core::HotkeyMode::toggle ? "Toggle" : "Hold"; }
 
 void fire(std::optional<CancelToken>& token) {
   if (token) token->cancel();
   token.reset();
-}
-
-AppError invalid_transition(core::SessionState state) {
-  return AppError(ErrorKind::invalid_transition, std::string(session_state_name(state)));
 }
 
 }  // namespace
@@ -104,7 +99,7 @@ void SessionActor::tick() {
 
 asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   const auto state = services_->state();
-  if (busy(state)) {
+  if (session_busy(state)) {
     log::debug(kSessionLogTarget, "Tastendruck während laufender Arbeit verworfen",
                {{"state", session_state_name(state)}});
     co_return;
@@ -138,7 +133,9 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   } else {
     silence_.reset();
   }
-  if (settings.discord.enabled && settings.discord.mute_while_dictating) co_await mute_discord(settings);
+  if (settings.discord.enabled && settings.discord.mute_while_dictating) {
+    co_await discord_.mute_discord(*services_, settings);
+  }
   std::string started(addons::kRecordingStarted);
   const auto addon_mode = co_await services_->addons->deliver_event(std::move(started), settings.addons, std::nullopt);
   const auto metrics = compute_metrics(timings);
@@ -148,7 +145,7 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
              {"rate", (*capture)->sample_rate()},
              {"channels", (*capture)->channels()},
              {"stille_erkennung", silence_.has_value()},
-             {"discord_stumm", discord_mute_.has_value()},
+             {"discord_stumm", discord_.muted()},
              {"hotkey_ms", static_cast<std::uint64_t>(metrics.hotkey_to_recording_ms.value_or(0.0))}});
   capture_ = std::move(*capture);
   cancel_token_ = token;
@@ -157,42 +154,6 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   if (const auto chosen = choose_auftrag(settings, target_, addon_mode); chosen != auftrag_) announce(chosen);
   services_->speech->start_preload(settings);
   if (dictation_post_processing(settings)) services_->llm->vorwaermen_starten(settings);
-}
-
-asio::awaitable<void> SessionActor::mute_discord(const core::Settings& settings) {
-  auto& discord = *services_->discord;
-  if (auto parked = discord.take_pending_mute()) {
-    log::debug(kSessionLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
-    discord_mute_ = std::move(parked);
-    co_return;
-  }
-  Result<std::optional<discord::PendingMute>> muted = std::nullopt;
-  if (settings.discord.mute_via == core::MuteVia::rpc) {
-    const auto voice = co_await discord.read_voice_state();
-    if (voice && (voice->mute || voice->deaf)) {
-      log::info(kSessionLogTarget, "Discord war schon still — es bleibt, wie es ist",
-                {{"mute", voice->mute}, {"deaf", voice->deaf}});
-      muted = discord::PendingMute{.kind = discord::MuteKind::already_muted, .held = nullptr};
-    } else {
-      if (!voice) {
-        log::warn(kSessionLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
-      }
-      if (auto set = co_await discord.set_mute_reconnecting(true); set) {
-        muted = discord::PendingMute{.kind = discord::MuteKind::rpc_muted, .held = nullptr};
-      } else {
-        muted = std::unexpected(set.error());
-      }
-    }
-  } else {
-    muted = discord.mute_via_key(settings.discord);
-  }
-  if (!muted) {
-    log::error(kSessionLogTarget, "Discord liess sich nicht stummschalten", {{"error", muted.error()}});
-    report(muted.error());
-    co_return;
-  }
-  discord_mute_.reset();  // lets keys still held go first
-  discord_mute_ = std::move(*muted);
 }
 
 asio::awaitable<void> SessionActor::fail_session_start(AppError error) {
@@ -213,10 +174,10 @@ void SessionActor::stop_recording() {
   fire(cancel_token_);
   silence_.reset();
   skip_token_.reset();
-  hand_over_unmute(services_->settings());
+  discord_.hand_over_unmute(*services_, services_->settings());
   auto addons = services_->addons;
   auto addon_settings = services_->settings().addons;
-  spawn_task(services_->executor, [](auto addons, core::AddonSettings settings) -> asio::awaitable<void> {
+  runtime::spawn(services_->executor, [](auto addons, core::AddonSettings settings) -> asio::awaitable<void> {
     std::string stopped(addons::kRecordingStopped);
     (void)co_await addons->deliver_event(std::move(stopped), std::move(settings), std::nullopt);
   }(addons, std::move(addon_settings)));
@@ -238,17 +199,6 @@ void SessionActor::stop_recording() {
     log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / 16}});
   }
   start_pipeline(count);
-}
-
-void SessionActor::hand_over_unmute(const core::Settings& settings) {
-  if (!discord_mute_) return;
-  auto mute = std::move(*discord_mute_);
-  discord_mute_.reset();
-  if (mute.kind == discord::MuteKind::already_muted || settings.discord.unmute_delay_ms == 0) {
-    services_->discord->spawn_unmute_task(std::move(mute), settings.discord);
-  } else {
-    services_->discord->park_with_delayed_unmute(std::move(mute), settings.discord);
-  }
 }
 
 void SessionActor::collect_last_audio() {
@@ -298,7 +248,7 @@ void SessionActor::start_pipeline(std::size_t count) {
                   .cancel_token = cancel,
                   .skip_token = skip,
                   .auftrag = auftrag};
-  spawn_task(services_->executor, processing_pipeline(std::move(job)));
+  runtime::spawn(services_->executor, processing_pipeline(std::move(job)));
 }
 
 asio::awaitable<void> SessionActor::cancel_operation() {
@@ -321,18 +271,7 @@ asio::awaitable<void> SessionActor::cancel_operation() {
   start_mode_.reset();
 }
 
-asio::awaitable<void> SessionActor::end_session() {
-  auto parked = services_->discord->take_pending_mute();
-  const auto settings = services_->settings();
-  auto own = std::exchange(discord_mute_, std::nullopt);
-  for (auto* mute : {&own, &parked}) {
-    if (!*mute) continue;
-    if (auto back = co_await services_->discord->take_back_mute(std::move(**mute), settings); !back) {
-      log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", back.error()}});
-      report(back.error());
-    }
-  }
-}
+asio::awaitable<void> SessionActor::end_session() { co_await discord_.take_back_mutes(*services_); }
 
 asio::awaitable<void> SessionActor::deliver_recording_stopped() {
   std::string stopped(addons::kRecordingStopped);
@@ -341,53 +280,16 @@ asio::awaitable<void> SessionActor::deliver_recording_stopped() {
 
 // ---- edit requests -------------------------------------------------------
 
-void SessionActor::edit_request() {
-  const auto settings = services_->settings();
-  if (settings.mode != core::ProcessingMode::ai_enhanced || !settings.gemini.enabled) {
-    report(AppError(ErrorKind::bearbeiten_ohne_nachbearbeitung));
-    return;
-  }
-  if (const auto state = services_->state(); busy(state)) {
-    log::debug(kSessionLogTarget, "Bearbeiten-Taste während eines Vorgangs, übergangen",
-               {{"state", session_state_name(state)}});
-    return;
-  }
-  auto target = services_->desktop->capture_target();
-  if (!target) {
-    report(AppError(ErrorKind::text_injection_failed));
-    return;
-  }
-  services_->desktop->spawn_bearbeiten_window(std::move(*target));
-}
+void SessionActor::edit_request() { open_edit_window(*services_); }
 
 void SessionActor::edit_run() {
-  auto& desktop = *services_->desktop;
-  auto pending = services_->app_state->bearbeiten.exchange(std::nullopt);
-  if (!pending || !pending->anweisung) {
-    if (pending) log::warn(kSessionLogTarget, "Bearbeiten ohne Anweisung angestossen");
-    desktop.hide_bearbeiten_window();
-    return;
-  }
-  auto& target = pending->target;
-  if (!desktop.bring_to_front(target)) {
-    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
-  }
-  desktop.hide_bearbeiten_window();
-  if (!try_transition(*services_, core::SessionState::post_processing)) {
-    report(invalid_transition(services_->state()));
-    return;
-  }
+  auto job = prepare_edit_run(services_);
+  if (!job) return;
   if (auftrag_ != llm::Auftrag::Bearbeiten) announce(llm::Auftrag::Bearbeiten);
-  CancelToken token;
-  cancel_token_ = token;
-  skip_token_ = token;
+  cancel_token_ = job->cancel_token;
+  skip_token_ = job->cancel_token;
   auftrag_ = llm::Auftrag::Korrektur;
-  BearbeitenJob job{.services = services_,
-                    .auswahl = std::move(pending->auswahl),
-                    .anweisung = std::move(*pending->anweisung),
-                    .target = std::move(target),
-                    .cancel_token = token};
-  spawn_task(services_->executor, run_bearbeiten(std::move(job)));
+  runtime::spawn(services_->executor, run_bearbeiten(std::move(*job)));
 }
 
 // ---- loop and handle -----------------------------------------------------
@@ -415,7 +317,7 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
 
 void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
                          runtime::UnboundedChannel<SessionEvent> events) {
-  spawn_task(executor, session_actor(std::move(actor), std::move(events)));
+  runtime::spawn(executor, session_actor(std::move(actor), std::move(events)));
 }
 
 void SessionHandle::send_session_event(SessionEvent event) const {

@@ -11,10 +11,10 @@
 
 #include "base/cancel_token.hpp"
 #include "base/runtime/unbounded_channel.hpp"
-#include "discord/discord_mute.hpp"
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
 #include "session/actor_rules.hpp"
+#include "session/discord_steps.hpp"
 #include "session/session_event.hpp"
 #include "session/session_services.hpp"
 #include "session/silence_detector.hpp"
@@ -42,9 +42,7 @@ class SessionActor {
  private:
   asio::awaitable<void> start_recording(core::HotkeyMode mode);
   asio::awaitable<void> fail_session_start(AppError error);
-  asio::awaitable<void> mute_discord(const core::Settings& settings);
   void stop_recording();
-  void hand_over_unmute(const core::Settings& settings);
   void collect_last_audio();
   void start_pipeline(std::size_t count);
   asio::awaitable<void> cancel_operation();
@@ -61,7 +59,7 @@ class SessionActor {
   std::vector<float> samples_;
   std::optional<core::TargetWindow> target_;
   std::optional<SilenceDetector> silence_;
-  std::optional<discord::PendingMute> discord_mute_;
+  DiscordSteps discord_;
   SessionTimings timings_;
   std::optional<CancelToken> cancel_token_;
   std::optional<CancelToken> skip_token_;

@@ -41,12 +41,11 @@ struct SessionServices {
   core::SessionState state() const { return app_state->session_status.read().state; }
 };
 
-// Runs a task of the session detached on its own strand; a task that ends
-// with an exception is logged.
-void spawn_task(const asio::any_io_executor& executor, asio::awaitable<void> task);
-
 // The checked transition; a refusal is logged and becomes false.
 bool try_transition(const SessionServices& services, core::SessionState target);
+
+// The error reported when the state refuses a transition out of `state`.
+AppError invalid_transition(core::SessionState state);
 
 // Sends "auftrag_changed"; a failure to send is of no consequence.
 void emit_auftrag_changed(EventSink& events, llm::Auftrag auftrag);

@@ -5,61 +5,60 @@
 
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
-#include "core/code_points.hpp"
 
 namespace zarvo::session {
 namespace {
 
-void optional_number(json::Writer& out, std::string_view key, const std::optional<double>& value) {
-  out.key(key);
-  if (value) {
-    out.number(*value);
-  } else {
-    out.null();
+void write_metrics(json::Writer& out, const DictationMetrics& m) {
+  out.begin_object();
+  for (const auto& [key, value] : {std::pair{"hotkeyToRecordingMs", m.hotkey_to_recording_ms},
+                                   std::pair{"recordingMs", m.recording_ms},
+                                   std::pair{"transcriptionMs", m.transcription_ms},
+                                   std::pair{"postProcessingMs", m.post_processing_ms},
+                                   std::pair{"injectionMs", m.injection_ms},
+                                   std::pair{"totalMs", m.total_ms},
+                                   std::pair{"audioMs", m.audio_ms},
+                                   std::pair{"realtimeFactor", m.realtime_factor}}) {
+    out.member(key, value);
   }
+  out.end_object();
 }
 
 }  // namespace
 
 std::string metrics_json(const DictationMetrics& m) {
   json::Writer out;
-  out.begin_object();
-  optional_number(out, "hotkeyToRecordingMs", m.hotkey_to_recording_ms);
-  optional_number(out, "recordingMs", m.recording_ms);
-  optional_number(out, "transcriptionMs", m.transcription_ms);
-  optional_number(out, "postProcessingMs", m.post_processing_ms);
-  optional_number(out, "injectionMs", m.injection_ms);
-  optional_number(out, "totalMs", m.total_ms);
-  optional_number(out, "audioMs", m.audio_ms);
-  optional_number(out, "realtimeFactor", m.realtime_factor);
-  out.end_object();
+  write_metrics(out, m);
   return out.take();
 }
 
 std::string transcript_json(const TranscriptPayload& p) {
-  std::string out = "{\"text\":";
-  json::append_quoted(out, p.text);
-  out += ",\"language\":";
-  if (p.language) {
-    json::append_quoted(out, *p.language);
+  json::Writer out;
+  out.begin_object();
+  out.member("text", p.text);
+  out.member("language", p.language);
+  out.key("metrics");
+  if (p.metrics) {
+    write_metrics(out, *p.metrics);
   } else {
-    out += "null";
+    out.null();
   }
-  out += ",\"metrics\":";
-  out += p.metrics ? metrics_json(*p.metrics) : "null";
-  out += ",\"nachbearbeitung\":";
-  out += p.nachbearbeitung_json.value_or("null");
-  out += ",\"inserted\":";
-  out += p.inserted ? "true" : "false";
-  out += '}';
-  return out;
+  out.key("nachbearbeitung");
+  if (p.nachbearbeitung_json) {
+    out.raw(*p.nachbearbeitung_json);
+  } else {
+    out.null();
+  }
+  out.member("inserted", p.inserted);
+  out.end_object();
+  return out.take();
 }
 
 std::uint64_t count_words(std::string_view text) {
   std::uint64_t words = 0;
   bool in_word_with_alnum = false;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [value, length] = core::code_point_at(text, at);
+    const auto [value, length] = text::code_point_at(text, at);
     if (text::is_white_space(value)) {
       in_word_with_alnum = false;
     } else if (!in_word_with_alnum && text::is_alphanumeric(value)) {

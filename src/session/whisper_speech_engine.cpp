@@ -1,9 +1,10 @@
 #include "session/whisper_speech_engine.hpp"
 
+#include "base/runtime/runtime.hpp"
 #include "session/session_services.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/engine_tasks.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 #include "speech/recognition_options.hpp"
 #include "speech/vad_slot.hpp"
 
@@ -70,7 +71,7 @@ std::string WhisperSpeechEngine::engine_status_json() {
 }
 
 void WhisperSpeechEngine::start_preload(core::Settings settings) {
-  spawn_task(executor_, speech::preload_task(events_, speech_, std::move(settings)));
+  runtime::spawn(executor_, speech::preload_task(events_, speech_, std::move(settings)));
 }
 
 }  // namespace zarvo::session

@@ -4,7 +4,7 @@
 #include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "speech/engine_status.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 #include "speech/vad_slot.hpp"
 
 namespace zarvo::speech {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "speech/blocking_job.hpp"
-#include "speech/model_progress.hpp"
+#include "speech/models/model_progress.hpp"
 
 namespace zarvo::speech {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/log.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/library_log.hpp"
-#include "speech/model_file_check.hpp"
+#include "speech/models/model_file_check.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/whisper_api.hpp"
 

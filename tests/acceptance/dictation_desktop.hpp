@@ -21,7 +21,7 @@
 
 #include "app/running_program.hpp"
 #include "platform/x11_desktop.hpp"
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zarvo::testing {

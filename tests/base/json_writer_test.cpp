@@ -46,6 +46,22 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f \x7f ä€\"");
 }
 
+TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextStandsAsItIs) {
+  Writer w(Layout::pretty);
+  w.begin_object();
+  w.member("text", std::string("ä\"b"));
+  w.member("flag", false);
+  w.member("count", std::uint32_t{7});
+  w.member("absent", std::optional<std::string>());
+  w.member("present", std::optional<double>(1500.0));
+  w.member("none", std::nullopt);
+  w.key("entry");
+  w.raw(R"({"b":1,"a":[]})");
+  w.end_object();
+  EXPECT_EQ(w.text(), "{\n  \"text\": \"ä\\\"b\",\n  \"flag\": false,\n  \"count\": 7,\n  \"absent\": null,\n"
+                      "  \"present\": 1500.0,\n  \"none\": null,\n  \"entry\": {\"b\":1,\"a\":[]}\n}");
+}
+
 TEST(JsonWriter, GenericValuesWriteObjectKeysInByteOrder) {
   const auto value = nlohmann::json::parse(R"({"b":[{"z":1,"a":-2}],"a":0.5,"B":true,"é":null})");
   EXPECT_EQ(compact_text(value), R"({"B":true,"a":0.5,"b":[{"a":-2,"z":1}],"é":null})");

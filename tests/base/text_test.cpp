@@ -62,6 +62,39 @@ TEST(Text, CountsScalarValues) {
   EXPECT_EQ(char_count("aä€😀"), 4u);
 }
 
+TEST(Text, StepsThroughScalarValuesBothWays) {
+  const std::string_view text = "aä€😀";
+  struct Case {
+    std::size_t at;
+    char32_t value;
+    std::size_t length;
+  };
+  for (const auto& [at, value, length] : {Case{0, U'a', 1}, Case{1, U'ä', 2}, Case{3, U'€', 3}, Case{6, U'😀', 4}}) {
+    EXPECT_EQ(code_point_at(text, at).value, value) << at;
+    EXPECT_EQ(code_point_at(text, at).length, length) << at;
+    EXPECT_EQ(code_point_before(text, at + length).value, value) << at;
+    EXPECT_EQ(code_point_before(text, at + length).length, length) << at;
+  }
+}
+
+TEST(Text, PrefixBytesCountsScalarValues) {
+  EXPECT_EQ(prefix_bytes("aä€😀", 0), 0u);
+  EXPECT_EQ(prefix_bytes("aä€😀", 3), 6u);
+  EXPECT_EQ(prefix_bytes("aä€😀", 4), 10u);
+  EXPECT_EQ(prefix_bytes("aä", 9), 3u);
+}
+
+TEST(Text, Utf16CodeUnits) {
+  EXPECT_EQ(to_utf16("aä😀"), u"aä😀");
+  EXPECT_EQ(to_utf16("😀").size(), 2u);  // one surrogate pair
+  EXPECT_EQ(to_utf16(""), u"");
+}
+
+TEST(Text, UpToNul) {
+  EXPECT_EQ(up_to_nul(std::string_view("Intel\0\0junk", 11)), "Intel");
+  EXPECT_EQ(up_to_nul("kein Ende"), "kein Ende");
+}
+
 TEST(Text, Utf8Validity) {
   EXPECT_TRUE(is_valid_utf8("aä€😀"));
   EXPECT_FALSE(is_valid_utf8("\xC3"));              // cut short

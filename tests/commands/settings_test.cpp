@@ -232,7 +232,7 @@ TEST_F(SettingsCommandsTest, ResetRestoresDefaultsAndLeavesCountsAndAutostartAlo
   });
   ASSERT_TRUE(save_settings(context(&hook), custom));
   const auto autostart_calls = autostart_.calls().size();
-  const auto reply = reset_settings(context(&hook));
+  const auto reply = reset_settings(state_, events_, &hook);
   ASSERT_TRUE(succeeded(reply));
   EXPECT_EQ(*reply, core::serialize_settings_value(core::default_settings()));
   EXPECT_EQ(state_.settings.copy(), core::default_settings());

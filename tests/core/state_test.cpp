@@ -1,7 +1,6 @@
 #include "core/state.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <limits>
@@ -20,14 +19,12 @@ using enum SessionState;
 TEST(SessionStateNames, RoundTripAndOnlySevenNamesParse) {
   for (auto state : kAllSessionStates) {
     EXPECT_EQ(parse_session_state(session_state_name(state)), state);
-    EXPECT_EQ(session_state_from_json(nlohmann::json::parse(serialize_session_state(state))), state);
+    EXPECT_EQ(serialize_session_state(state), "\"" + std::string(session_state_name(state)) + "\"");
   }
   EXPECT_EQ(serialize_session_state(post_processing), "\"post_processing\"");
   for (const char* wrong : {"", "Idle", "idle ", "postprocessing", "post-processing", "6"}) {
     EXPECT_EQ(parse_session_state(wrong), std::nullopt) << wrong;
   }
-  EXPECT_EQ(session_state_from_json(nlohmann::json(1)), std::nullopt);
-  EXPECT_EQ(session_state_from_json(nlohmann::json::array({"idle"})), std::nullopt);
 }
 
 // The complete table: every allowed (from, to) pair; all other 49 - 23

@@ -7,7 +7,7 @@
 #include "speech/compute_path.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/engine_tasks.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 #include "speech/recognition_options.hpp"
 #include "speech/thread_count.hpp"
 #include "speech/vad_slot.hpp"

@@ -50,7 +50,7 @@ void Runtime::stop() {
   asio::use_service<BlockingPool>(io_).join();
 }
 
-void Runtime::report_task_end(std::exception_ptr failure) {
+void report_task_end(std::exception_ptr failure) {
   if (!failure) return;
   if (auto text = failure_text(failure)) {
     log::error(kRuntimeLogTarget, "Hintergrundaufgabe mit Ausnahme beendet", {{"error", *text}});

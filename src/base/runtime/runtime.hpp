@@ -22,6 +22,17 @@
 
 namespace zarvo::runtime {
 
+// Logs a task that ended with an exception.
+void report_task_end(std::exception_ptr failure);
+
+// Runs a task detached on its own strand of `executor`: `task` is an
+// awaitable<void> or a callable that returns one (its captures live as long
+// as the task). A task that ends with an exception is logged.
+template <class Task>
+void spawn(const asio::any_io_executor& executor, Task&& task) {
+  asio::co_spawn(asio::make_strand(executor), std::forward<Task>(task), &report_task_end);
+}
+
 class Runtime {
  public:
   explicit Runtime(std::size_t runtime_threads = 2, std::size_t blocking_threads = 4);
@@ -41,12 +52,10 @@ class Runtime {
   // belongs on a strand, as spawn() places it, not on this executor itself.
   asio::any_io_executor executor() { return io_.get_executor(); }
 
-  // Runs a task detached: `task` is an awaitable<void> or a callable that
-  // returns one (its captures live as long as the task). A task that ends
-  // with an exception is logged.
+  // Runs a task detached, as runtime::spawn does.
   template <class Task>
   void spawn(Task&& task) {
-    asio::co_spawn(asio::make_strand(io_), std::forward<Task>(task), &Runtime::report_task_end);
+    runtime::spawn(executor(), std::forward<Task>(task));
   }
 
   // Runs `work` on a runtime thread; callable from any thread.
@@ -56,8 +65,6 @@ class Runtime {
   }
 
  private:
-  static void report_task_end(std::exception_ptr failure);
-
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
   std::size_t thread_count_;

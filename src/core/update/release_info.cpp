@@ -1,11 +1,12 @@
 #include "core/update/release_info.hpp"
 
-#include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <regex>
 #include <vector>
 
+#include "base/json_writer.hpp"
 #include "base/text.hpp"
 
 namespace zarvo::core::update {
@@ -84,7 +85,15 @@ const nlohmann::json* object_member(const nlohmann::json& object, std::string_vi
   return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-bool is_control(UChar32 c) { return c < 32 || (c >= 127 && c <= 159); }
+std::optional<std::uint64_t> package_size(const nlohmann::json& entry) {
+  const auto size = entry.find("size");
+  if (size == entry.end() || !size->is_number_integer()) return std::nullopt;
+  if (size->is_number_unsigned()) return size->get<std::uint64_t>();
+  const auto value = size->get<std::int64_t>();
+  return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
+}
+
+bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
 
 }  // namespace
 
@@ -110,29 +119,22 @@ std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::str
   const auto signature = entry ? string_member(*entry, "signature") : std::nullopt;
   if (!url || !signature) return std::unexpected(ManifestError{ManifestFailure::no_target, std::string(kUpdateTarget)});
   UpdateRecord record{std::string(current), *version, string_member(manifest, "pub_date"),
-                      string_member(manifest, "notes"), {}, *url, *signature};
-  record.manifest = std::move(manifest);
+                      string_member(manifest, "notes"), package_size(*entry), *url, *signature};
   return record;
 }
 
 std::optional<std::string> clean_release_notes(const std::optional<std::string>& notes) {
   if (!notes || !text::is_valid_utf8(*notes)) return std::nullopt;
   std::string kept;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(notes->data());
-  const auto length = static_cast<std::int32_t>(notes->size());
-  for (std::int32_t index = 0; index < length;) {
-    const std::int32_t start = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, index, length, c);
-    if (c == '\n' || !is_control(c)) kept.append(*notes, static_cast<std::size_t>(start), static_cast<std::size_t>(index - start));
+  for (std::size_t at = 0; at < notes->size();) {
+    const auto [c, length] = text::code_point_at(*notes, at);
+    if (c == '\n' || !is_control(c)) kept.append(*notes, at, length);
+    at += length;
   }
   std::string_view trimmed = text::trim(kept);
   if (trimmed.empty()) return std::nullopt;
   if (text::char_count(trimmed) <= kMaxNotesChars) return std::string(trimmed);
-  std::int32_t end = 0;
-  const auto* view = reinterpret_cast<const std::uint8_t*>(trimmed.data());
-  U8_FWD_N(view, end, static_cast<std::int32_t>(trimmed.size()), static_cast<std::int32_t>(kMaxNotesChars));
-  return std::string(text::trim(trimmed.substr(0, static_cast<std::size_t>(end)))) + "…";
+  return std::string(text::trim(trimmed.substr(0, text::prefix_bytes(trimmed, kMaxNotesChars)))) + "…";
 }
 
 std::optional<std::string> release_date(const std::optional<std::string>& pub_date) {
@@ -143,27 +145,17 @@ std::optional<std::string> release_date(const std::optional<std::string>& pub_da
   return match[1].str();
 }
 
-std::optional<std::uint64_t> package_size(const nlohmann::json& manifest) {
-  const auto* platforms = object_member(manifest, "platforms");
-  const auto* entry = platforms ? object_member(*platforms, kUpdateTarget) : nullptr;
-  if (!entry) return std::nullopt;
-  const auto size = entry->find("size");
-  if (size == entry->end() || !size->is_number_integer()) return std::nullopt;
-  if (size->is_number_unsigned()) return size->get<std::uint64_t>();
-  const auto value = size->get<std::int64_t>();
-  return value < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(value));
-}
-
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record) {
-  nlohmann::ordered_json reply;
-  const auto or_null = [](const auto& value) { return value ? nlohmann::ordered_json(*value) : nullptr; };
-  reply["available"] = record.has_value();
-  reply["currentVersion"] = record ? record->current_version : std::string(current_version);
-  reply["version"] = record ? nlohmann::ordered_json(record->version) : nullptr;
-  reply["notes"] = record ? or_null(clean_release_notes(record->notes)) : nullptr;
-  reply["date"] = record ? or_null(release_date(record->pub_date)) : nullptr;
-  reply["sizeBytes"] = record ? or_null(package_size(record->manifest)) : nullptr;
-  return reply.dump();
+  json::Writer reply;
+  reply.begin_object();
+  reply.member("available", record.has_value());
+  reply.member("currentVersion", record ? record->current_version : current_version);
+  reply.member("version", record ? std::optional(record->version) : std::nullopt);
+  reply.member("notes", record ? clean_release_notes(record->notes) : std::nullopt);
+  reply.member("date", record ? release_date(record->pub_date) : std::nullopt);
+  reply.member("sizeBytes", record ? record->size_bytes : std::nullopt);
+  reply.end_object();
+  return reply.take();
 }
 
 }  // namespace zarvo::core::update

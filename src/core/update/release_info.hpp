@@ -2,8 +2,6 @@
 // Reading the release manifest of the update service and what the pages are
 // shown of it: the versions, the cleaned notes, the date and the size.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -24,7 +22,8 @@ struct UpdateRecord {
   std::string version;
   std::optional<std::string> pub_date;
   std::optional<std::string> notes;
-  nlohmann::json manifest;
+  // platforms → target → size when it is a non-negative integer.
+  std::optional<std::uint64_t> size_bytes;
   std::string url;
   std::string signature;  // base64 of the minisign signature file
 };
@@ -49,10 +48,6 @@ std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::str
 std::optional<std::string> clean_release_notes(const std::optional<std::string>& notes);
 // The calendar date of an RFC 3339 time in its own offset, YYYY-MM-DD.
 std::optional<std::string> release_date(const std::optional<std::string>& pub_date);
-// platforms → target → size when every level is an object and the size a
-// non-negative integer.
-std::optional<std::uint64_t> package_size(const nlohmann::json& manifest);
-
 // The reply of the check command: keys available, currentVersion, version,
 // notes, date, sizeBytes.
 std::string update_check_json(std::string_view current_version, const std::optional<UpdateRecord>& record);

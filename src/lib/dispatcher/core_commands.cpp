@@ -14,26 +14,6 @@ commands::SettingsCommandContext settings_context(const CommandArgs& args, const
           args.state<llm::LlmClients>("llm"), services.hook};
 }
 
-// The reset declares only "state": it deletes no counts and starts no
-// warm-up, so its context gets services that are never called.
-class NoCountDeletion final : public stats::CountDeletion {
- public:
-  void delete_word_counts() override {}
-  void delete_target_counts() override {}
-};
-
-class NoWarmUp final : public llm::SettingsWarmUp {
- public:
-  void spawn(core::Settings) override {}
-};
-
-Result<CommandReply> reset_settings(const CommandArgs& args, const SettingsServices& services) {
-  NoCountDeletion no_counts;
-  NoWarmUp no_warm_up;
-  return commands::reset_settings({app_state(args), services.events, services.autostart, no_counts, no_warm_up,
-                                   services.hook});
-}
-
 }  // namespace
 
 Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices services) {
@@ -48,7 +28,9 @@ Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices ser
                                                                 args.settings("settings"));
                                }),
       dispatcher.register_sync("reset_settings",
-                               [services](const CommandArgs& args) { return reset_settings(args, services); }),
+                               [services](const CommandArgs& args) -> Result<CommandReply> {
+                                 return commands::reset_settings(app_state(args), services.events, services.hook);
+                               }),
       dispatcher.register_sync("get_session_state",
                                [](const CommandArgs& args) -> Result<CommandReply> {
                                  return core::get_session_state(app_state(args).session_status);

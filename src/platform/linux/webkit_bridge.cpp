@@ -1,7 +1,5 @@
 #include "platform/linux/webkit_bridge.hpp"
 
-#include <libsoup/soup.h>
-
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/webkit_navigation_policy.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -21,10 +20,6 @@ struct GFree {
   void operator()(T* p) const { g_free(p); }
 };
 using GString = std::unique_ptr<char, GFree<char>>;
-
-struct ObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
 
 // The command channel lives in a script world of its own, in the top frame
 // of our pages only: WebKit does not say which frame a message came from, so
@@ -73,48 +68,6 @@ void add_top_frame_script(WebKitUserContentManager* content, const char* source,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-}
-
-void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
-}
-
-struct SchemeData {
-  const AssetServer* server;
-  std::string csp;
-};
-
-void serve_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* data = static_cast<const SchemeData*>(user_data);
-  const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  if (!is_app_url(uri)) {
-    finish_with_error(request, "Unbekannte Adresse " + uri);
-    return;
-  }
-  auto asset = data->server->serve(webkit_uri_scheme_request_get_path(request));
-  if (!asset) {
-    log::error(kDesktopLogTarget, "Seite konnte nicht geliefert werden", {{"adresse", uri}, {"error", asset.error()}});
-    finish_with_error(request, asset.error().message());
-    return;
-  }
-  auto* body = new std::string(std::move(asset->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  std::unique_ptr<GInputStream, ObjectUnref> stream(g_memory_input_stream_new_from_bytes(bytes));
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
-  std::unique_ptr<WebKitURISchemeResponse, ObjectUnref> response(webkit_uri_scheme_response_new(stream.get(), length));
-  const std::string content_type(asset->content_type);
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (asset->is_html()) soup_message_headers_append(headers, "Content-Security-Policy", data->csp.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 struct ViewData {
@@ -212,37 +165,6 @@ void on_page_log(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
   log::warn(kDesktopLogTarget, "Fehler in der Seite", {{"fenster", data->label}, {"text", message_text(result)}});
 }
 
-// Empty frames carry nothing but what our page puts into them.
-bool stays_ours(std::string_view url) { return is_app_url(url) || url == "about:blank" || url == "about:srcdoc"; }
-
-bool opens_outside(std::string_view url) {
-  return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer user_data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* data = static_cast<ViewData*>(user_data);
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const std::string target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && stays_ours(target)) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  webkit_policy_decision_ignore(decision);
-  const bool followed = webkit_navigation_action_is_user_gesture(action) ||
-                        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  if (followed && opens_outside(target) && data->handlers->opener != nullptr) {
-    log::info(kDesktopLogTarget, "Adresse im Standardprogramm geöffnet", {{"fenster", data->label}, {"ziel", target}});
-    if (auto opened = data->handlers->opener->open_url(target); !opened) {
-      log::warn(kDesktopLogTarget, "Adresse konnte nicht geöffnet werden", {{"ziel", target}, {"error", opened.error()}});
-    }
-    return TRUE;
-  }
-  log::warn(kDesktopLogTarget, "Seitenwechsel verhindert", {{"fenster", data->label}, {"ziel", target}});
-  return TRUE;
-}
-
 // Where a page stands is otherwise invisible from outside the program.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   if (event != WEBKIT_LOAD_FINISHED) return;
@@ -252,23 +174,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
 }
 
 }  // namespace
-
-std::string app_url(std::string_view page) {
-  std::string url(kAppOrigin);
-  if (!page.starts_with('/')) url += '/';
-  return url + std::string(page);
-}
-
-bool is_app_url(std::string_view url) { return url.starts_with(std::string(kAppOrigin) + "/"); }
-
-void register_app_scheme(WebKitWebContext* context, const AssetServer& server, std::string csp) {
-  auto* data = new SchemeData{&server, std::move(csp)};
-  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_request, data,
-                                         [](gpointer p) { delete static_cast<SchemeData*>(p); });
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
-}
 
 WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label,
                                    const BridgeHandlers& handlers, WebKitWebView* related) {
@@ -290,7 +195,7 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
                    G_CALLBACK(on_page_log), data);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kCommandHandler, kBridgeWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kPageLogHandler, kBridgeWorld);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+  keep_navigation_on_app_pages(view, label, handlers.opener);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), data);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);

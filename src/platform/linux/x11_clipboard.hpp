@@ -1,24 +1,20 @@
 #pragma once
-// The CLIPBOARD selection. Reading converts the owner's targets; writing
-// makes this program the owner: a thread of its own serves the content to
-// every program that pastes, large content in increments. XFixes tells about
-// every change of owner, which drives the change counter.
+// The CLIPBOARD selection: reading converts the owner's targets; writing
+// makes this program the owner, which then serves the content itself.
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <utility>
+#include <optional>
 
 #include "platform/clipboard.hpp"
-#include "platform/linux/x11_display.hpp"
+#include "platform/linux/x11_selection_owner.hpp"
+#include "platform/linux/x11_selection_reader.hpp"
 
 namespace zarvo::platform {
 
 class X11Clipboard final : public Clipboard {
  public:
   static Result<std::unique_ptr<X11Clipboard>> open_desktop();
-  ~X11Clipboard() override;
 
   bool open() override;
   void close() override;
@@ -28,43 +24,17 @@ class X11Clipboard final : public Clipboard {
   bool empty() override;
   bool put_text(const std::string& text) override;
   bool put(const std::string& format, const Bytes& data) override;
-  std::uint64_t change_count() override { return changes_.load(); }
-
-  struct Content {
-    std::optional<std::string> text;
-    std::vector<std::pair<std::string, Bytes>> formats;
-  };
-  struct Transfer;
+  std::uint64_t change_count() override { return owner_->change_count(); }
 
  private:
-  X11Clipboard(X11Display owner, X11Display reader);
-  void serve();
-  void handle(XEvent& event);
-  void answer(const XSelectionRequestEvent& request);
-  bool send_target(const XSelectionRequestEvent& request, Atom property, const std::shared_ptr<const Content>& shared);
-  void continue_transfer(const XPropertyEvent& event);
-  bool we_own();
-  std::optional<Bytes> convert(Atom target, std::size_t max_bytes);
-  std::optional<Bytes> receive_increments(Atom property, std::size_t max_bytes);
-  std::shared_ptr<const Content> served() const;
+  X11Clipboard(std::unique_ptr<X11SelectionOwner> owner, X11SelectionReader reader)
+      : owner_(std::move(owner)), reader_(std::move(reader)) {}
+  bool we_own() const { return reader_.owner() == owner_->window(); }
 
-  X11Display owner_;
-  X11Display reader_;
-  Window owner_window_ = None;
-  Window reader_window_ = None;
-  Atom clipboard_ = None;
-  int xfixes_event_base_ = 0;
-  int wake_pipe_[2] = {-1, -1};
-  std::atomic<bool> stopping_{false};
-  std::atomic<std::uint64_t> changes_{0};
-
-  mutable std::mutex served_mutex_;
-  std::shared_ptr<const Content> served_ = std::make_shared<Content>();
-  std::vector<std::unique_ptr<Transfer>> transfers_;  // owner thread only
-
-  std::mutex reader_mutex_;
-  std::optional<Content> staged_;
-  std::thread thread_;
+  std::unique_ptr<X11SelectionOwner> owner_;
+  X11SelectionReader reader_;
+  std::mutex mutex_;
+  std::optional<SelectionContent> staged_;
 };
 
 }  // namespace zarvo::platform

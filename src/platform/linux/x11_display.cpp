@@ -107,4 +107,11 @@ bool X11Display::wait_for_event(std::chrono::milliseconds limit) const {
   return XPending(display_) > 0;
 }
 
+Window make_property_window(Display* display) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  return XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                       CopyFromParent, CWEventMask, &attributes);
+}
+
 }  // namespace zarvo::platform

@@ -62,6 +62,10 @@ class X11Display {
   Display* display_;
 };
 
+// A 1x1 input-only window off screen that is told of its property changes,
+// for selection transfers.
+Window make_property_window(Display* display);
+
 // An X11 part that works on one connection of its own.
 template <class Part>
 Result<std::unique_ptr<Part>> open_on_own_connection() {

@@ -15,7 +15,7 @@
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
 #include "speech/file_hash.hpp"
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 
 namespace zarvo::speech::cuda {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/http/http_error.hpp"
 #include "base/http/status_text.hpp"
 #include "base/log.hpp"
-#include "speech/model_progress.hpp"
+#include "speech/models/model_progress.hpp"
 
 namespace zarvo::speech::download {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/model_files.hpp"
+#include "speech/models/model_files.hpp"
 
 namespace zarvo::speech::models {
 

@@ -7,7 +7,7 @@
 #include "base/clock.hpp"
 #include "base/event_sink.hpp"
 #include "base/result.hpp"
-#include "speech/model_files.hpp"
+#include "speech/models/model_files.hpp"
 
 namespace zarvo::speech::models {
 

@@ -5,8 +5,6 @@
 namespace zarvo::core::update {
 namespace {
 
-using nlohmann::json;
-
 TEST(ReleaseInfo, VersionOrder) {
   const std::vector<std::tuple<std::string, std::string, bool>> cases{
       {"0.1.7", "0.1.6", true},        {"0.1.6", "0.1.6", false},        {"0.1.5", "0.1.6", false},
@@ -51,20 +49,17 @@ TEST(ReleaseInfo, DateInTheTimestampsOwnOffset) {
 }
 
 TEST(ReleaseInfo, SizeRules) {
-  const auto with_size = [](json size) {
-    return json{{"platforms", {{std::string(kUpdateTarget), {{"size", size}}}}}};
+  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases{
+      {R"("size":0,)", 0},           {R"("size":123456,)", 123456}, {R"("size":12.5,)", std::nullopt},
+      {R"("size":-1,)", std::nullopt}, {R"("size":"12",)", std::nullopt}, {"", std::nullopt},
   };
-  const std::vector<std::pair<json, std::optional<std::uint64_t>>> cases{
-      {with_size(0), 0},
-      {with_size(123456), 123456},
-      {with_size(12.5), std::nullopt},
-      {with_size(-1), std::nullopt},
-      {with_size("12"), std::nullopt},
-      {json{{"platforms", {{"windows-x86_64", {{"size", 5}}}}}}, std::nullopt},
-      {json{{"platforms", json::array()}}, std::nullopt},
-      {json::object(), std::nullopt},
-  };
-  for (const auto& [manifest, expected] : cases) EXPECT_EQ(package_size(manifest), expected) << manifest.dump();
+  for (const auto& [size, expected] : cases) {
+    const auto manifest = R"({"version":"0.2.0","platforms":{"linux-x86_64":{)" + size +
+                          R"("url":"https://example.invalid/p","signature":"c2ln"}}})";
+    const auto record = read_manifest(manifest, "0.1.6");
+    ASSERT_TRUE(record && *record) << manifest;
+    EXPECT_EQ((*record)->size_bytes, expected) << manifest;
+  }
 }
 
 TEST(ReleaseInfo, ManifestReading) {

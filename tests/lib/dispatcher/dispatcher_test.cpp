@@ -236,7 +236,7 @@ TEST_F(DispatcherTest, ArgumentRules) {
 TEST_F(DispatcherTest, OptionalArgumentsAbsentOrNullAreNotGiven) {
   echo("set_voicebar_klickzone", [](const CommandArgs& a) {
     const auto& r = a.rechteck("rechteck");
-    return r ? json({r->x, r->y, r->w, r->h}) : json("none");
+    return r ? json({r->x, r->y, r->width, r->height}) : json("none");
   });
   states_.manage("zone", std::make_shared<Counter>());
   const std::vector<ArgumentCase> cases{

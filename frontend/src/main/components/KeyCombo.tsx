@@ -26,14 +26,16 @@ export function keyCaps(combo: string): string[] {
 }
 
 export function KeyCombo({ combo, klein, gedrueckt }: { combo: string; klein?: boolean; gedrueckt?: boolean }) {
+  // Long combinations (Strg + Umschalt + Leertaste) wrap between caps
+  // instead of running out of a narrow card.
   return (
-    <span className="inline-flex items-center gap-1">
+    <span className="inline-flex max-w-full flex-wrap items-center gap-1">
       {keyCaps(combo).map((cap, i) => (
         <Fragment key={i}>
           {i > 0 && <span className="text-[10px] text-zinc-500">+</span>}
           <kbd
             className={cn(
-              'rounded-md border border-white/15 bg-white/5 px-1.5 py-px font-sans font-medium text-zinc-200 shadow-[0_1px_0_#ffffff14]',
+              'whitespace-nowrap rounded-md border border-white/15 bg-white/5 px-1.5 py-px font-sans font-medium text-zinc-200 shadow-[0_1px_0_#ffffff14]',
               klein ? 'text-[10px]' : 'text-[11px]',
               gedrueckt && 'kappe-gedrueckt',
             )}

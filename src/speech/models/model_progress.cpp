@@ -1,4 +1,4 @@
-#include "speech/model_progress.hpp"
+#include "speech/models/model_progress.hpp"
 
 #include "base/json_writer.hpp"
 

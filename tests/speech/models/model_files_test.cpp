@@ -5,9 +5,9 @@
 
 #include "base/clock.hpp"
 #include "speech/file_hash.hpp"
-#include "speech/model_catalogue.hpp"
-#include "speech/model_files.hpp"
-#include "speech/model_progress.hpp"
+#include "speech/models/model_catalogue.hpp"
+#include "speech/models/model_files.hpp"
+#include "speech/models/model_progress.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/waiting.hpp"
 

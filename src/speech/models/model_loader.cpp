@@ -1,4 +1,4 @@
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"

@@ -1,4 +1,4 @@
-#include "speech/model_files.hpp"
+#include "speech/models/model_files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "speech/model_file_check.hpp"
+#include "speech/models/model_file_check.hpp"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/log.hpp"
-#include "speech/model_loader.hpp"
+#include "speech/models/model_loader.hpp"
 #include "support/speech/speech_fixture.hpp"
 
 namespace zarvo::speech {

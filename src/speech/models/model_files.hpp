@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 
 namespace zarvo::speech {
 

@@ -1,4 +1,4 @@
-#include "speech/model_catalogue.hpp"
+#include "speech/models/model_catalogue.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,0 +1,203 @@
+#include "platform/linux/x11_selection_owner.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace zarvo::platform {
+namespace {
+
+// Content above this size goes out in increments of kChunkBytes.
+constexpr std::size_t kIncrementalAbove = 256 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Targets that describe the selection rather than hold content.
+constexpr std::array<std::string_view, 11> kNotContent{
+    "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY", "INSERT_SELECTION",
+    "TEXT",    "COMPOUND_TEXT", "UTF8_STRING", "STRING"};
+
+bool is_text_target(std::string_view name) { return std::ranges::find(kTextTargets, name) != kTextTargets.end(); }
+
+}  // namespace
+
+bool is_content_target(std::string_view name) {
+  return !name.empty() && !name.starts_with("text/plain") &&
+         std::ranges::find(kNotContent, name) == kNotContent.end();
+}
+
+struct X11SelectionOwner::Transfer {
+  Window requestor;
+  Atom property;
+  Atom type;
+  std::shared_ptr<const SelectionContent> content;
+  Bytes owned;
+  const Bytes* data;
+  std::size_t offset = 0;
+};
+
+Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* selection) {
+  auto display = X11Display::open();
+  if (!display) return fail(display.error());
+  int error_base = 0;
+  int event_base = 0;
+  if (!XFixesQueryExtension(display->get(), &event_base, &error_base))
+    return fail(AppError::internal("Der X-Server kennt XFixes nicht"));
+  std::unique_ptr<X11SelectionOwner> owner(new X11SelectionOwner(std::move(*display), selection));
+  owner->xfixes_event_base_ = event_base;
+  if (pipe(owner->wake_pipe_) != 0) return fail(AppError::internal("Weckleitung nicht angelegt"));
+  XFixesSelectSelectionInput(owner->display_.get(), owner->display_.root(), owner->selection_,
+                             XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                 XFixesSelectionClientCloseNotifyMask);
+  XSync(owner->display_.get(), False);
+  owner->thread_ = std::thread([raw = owner.get()] { raw->serve(); });
+  return owner;
+}
+
+X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection)
+    : display_(std::move(display)), selection_(display_.atom(selection)), window_(make_property_window(display_.get())) {}
+
+X11SelectionOwner::~X11SelectionOwner() {
+  stopping_ = true;
+  if (wake_pipe_[1] >= 0) {
+    const char wake = 1;
+    [[maybe_unused]] auto written = write(wake_pipe_[1], &wake, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  for (int fd : wake_pipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+void X11SelectionOwner::own(SelectionContent content) {
+  {
+    std::lock_guard lock(served_mutex_);
+    served_ = std::make_shared<const SelectionContent>(std::move(content));
+  }
+  XSetSelectionOwner(display_.get(), selection_, window_, CurrentTime);
+  // Keys sent next travel on another connection; the server must have made
+  // us the owner before it sees a Ctrl+V.
+  XSync(display_.get(), False);
+}
+
+std::shared_ptr<const SelectionContent> X11SelectionOwner::served() const {
+  std::lock_guard lock(served_mutex_);
+  return served_;
+}
+
+void X11SelectionOwner::serve() {
+  Display* display = display_.get();
+  std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}}};
+  while (!stopping_) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      handle(event);
+    }
+    poll(fds.data(), fds.size(), 500);
+  }
+}
+
+void X11SelectionOwner::handle(XEvent& event) {
+  if (event.type == xfixes_event_base_ + XFixesSelectionNotify) {
+    changes_.fetch_add(1);
+    return;
+  }
+  switch (event.type) {
+    case SelectionRequest: answer(event.xselectionrequest); break;
+    case SelectionClear:
+      if (event.xselectionclear.selection == selection_) {
+        std::lock_guard lock(served_mutex_);
+        served_ = std::make_shared<const SelectionContent>();
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.state == PropertyDelete) continue_transfer(event.xproperty);
+      break;
+    default: break;
+  }
+}
+
+void X11SelectionOwner::answer(const XSelectionRequestEvent& request) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = request.display;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  const Atom property = request.property != None ? request.property : request.target;
+  const auto content = served();
+  const bool served_ok = request.selection == selection_ && send_target(request, property, content);
+  reply.property = served_ok ? property : None;
+  XSendEvent(display_.get(), request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(display_.get());
+}
+
+bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom property,
+                                    const std::shared_ptr<const SelectionContent>& shared) {
+  const SelectionContent& content = *shared;
+  Display* display = display_.get();
+  const std::string target = display_.atom_name(request.target);
+  if (target == "TARGETS") {
+    std::vector<Atom> atoms{display_.atom("TARGETS"), display_.atom("TIMESTAMP")};
+    if (content.text)
+      for (const auto name : kTextTargets) atoms.push_back(display_.atom(std::string(name).c_str()));
+    for (const auto& [name, data] : content.formats) atoms.push_back(display_.atom(name.c_str()));
+    XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    return true;
+  }
+  if (target == "TIMESTAMP") {
+    const long stamp = CurrentTime;
+    XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&stamp), 1);
+    return true;
+  }
+  const Bytes* data = nullptr;
+  Bytes text_bytes;
+  if (is_text_target(target) && content.text) {
+    text_bytes.assign(content.text->begin(), content.text->end());
+    data = &text_bytes;
+  } else {
+    const auto found = std::ranges::find(content.formats, target, &std::pair<std::string, Bytes>::first);
+    if (found == content.formats.end()) return false;
+    data = &found->second;
+  }
+  if (data->size() <= kIncrementalAbove) {
+    XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace, data->data(),
+                    static_cast<int>(data->size()));
+    return true;
+  }
+  // Large content: announce the size, then one chunk per deleted property.
+  auto transfer = std::make_unique<Transfer>(Transfer{request.requestor, property, request.target, shared, {}, nullptr});
+  if (data == &text_bytes) {
+    transfer->owned = std::move(text_bytes);
+    transfer->data = &transfer->owned;
+  } else {
+    transfer->data = data;  // kept alive by the shared content
+  }
+  XSelectInput(display, request.requestor, PropertyChangeMask);
+  const long size = static_cast<long>(transfer->data->size());
+  XChangeProperty(display, request.requestor, property, display_.atom("INCR"), 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&size), 1);
+  transfers_.push_back(std::move(transfer));
+  return true;
+}
+
+void X11SelectionOwner::continue_transfer(const XPropertyEvent& event) {
+  const auto found = std::ranges::find_if(transfers_, [&](const auto& transfer) {
+    return transfer->requestor == event.window && transfer->property == event.atom;
+  });
+  if (found == transfers_.end()) return;
+  Transfer& transfer = **found;
+  const std::size_t length = std::min(kChunkBytes, transfer.data->size() - transfer.offset);
+  XChangeProperty(display_.get(), transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                  transfer.data->data() + transfer.offset, static_cast<int>(length));
+  XFlush(display_.get());
+  transfer.offset += length;
+  if (length == 0) transfers_.erase(found);
+}
+
+}  // namespace zarvo::platform

@@ -1,0 +1,78 @@
+#pragma once
+// This program as the owner of a selection: a thread of its own serves the
+// content to every program that asks for it, large content in increments.
+// XFixes tells about every change of owner, which drives the change counter.
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/linux/x11_display.hpp"
+
+namespace zarvo::platform {
+
+// What this program offers while it owns the selection.
+struct SelectionContent {
+  std::optional<std::string> text;
+  std::vector<std::pair<std::string, Bytes>> formats;
+};
+
+// The targets a text is offered under.
+inline constexpr std::array<std::string_view, 4> kTextTargets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
+                                                              "STRING"};
+// A target that holds content of its own, not a text form or a description
+// of the selection.
+bool is_content_target(std::string_view name);
+
+class X11SelectionOwner {
+ public:
+  // Opens a connection of its own and starts serving.
+  static Result<std::unique_ptr<X11SelectionOwner>> open(const char* selection);
+  ~X11SelectionOwner();
+
+  // Serves `content` from now on and takes the selection; returns once the
+  // server has made this program the owner.
+  void own(SelectionContent content);
+  std::shared_ptr<const SelectionContent> served() const;
+  Window window() const { return window_; }
+  // Moves with every change of owner, this program's own included.
+  std::uint64_t change_count() const { return changes_.load(); }
+
+  struct Transfer;
+
+ private:
+  X11SelectionOwner(X11Display display, const char* selection);
+  void serve();
+  void handle(XEvent& event);
+  void answer(const XSelectionRequestEvent& request);
+  bool send_target(const XSelectionRequestEvent& request, Atom property,
+                   const std::shared_ptr<const SelectionContent>& shared);
+  void continue_transfer(const XPropertyEvent& event);
+
+  X11Display display_;
+  Atom selection_ = None;
+  Window window_ = None;
+  int xfixes_event_base_ = 0;
+  int wake_pipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> changes_{0};
+
+  mutable std::mutex served_mutex_;
+  std::shared_ptr<const SelectionContent> served_ = std::make_shared<SelectionContent>();
+  std::vector<std::unique_ptr<Transfer>> transfers_;  // serving thread only
+  std::thread thread_;
+};
+
+}  // namespace zarvo::platform
