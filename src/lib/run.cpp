@@ -179,6 +179,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .tray_presence = tray_presence,
       .credentials = platform::system_credential_store(),
       .discord_ipc = platform::system_discord_ipc(),
+      .llm = {.store = platform::system_credential_store()},
   };
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
   // Nothing runs after the loop: no task is awaited and nothing is saved.

@@ -13,6 +13,7 @@
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/core_commands.hpp"
 #include "lib/dispatcher/discord_commands.hpp"
+#include "lib/dispatcher/llm_commands.hpp"
 #include "lib/dispatcher/model_commands.hpp"
 #include "lib/dispatcher/shell_commands.hpp"
 #include "lib/dispatcher/usage_commands.hpp"
@@ -139,7 +140,8 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
                                                             const std::shared_ptr<core::AppState>& state,
                                                             const std::shared_ptr<speech::SpeechState>& speech,
                                                             const UsageStates& usage,
-                                                            std::shared_ptr<discord::DiscordMute> discord) {
+                                                            std::shared_ptr<discord::DiscordMute> discord,
+                                                            const std::shared_ptr<llm::LlmClients>& llm) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, usage.telemetry};
@@ -151,7 +153,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .report = report,
       .audio = seams.audio,
       .speech = seams.speech(speech),
-      .llm = pending.post_processor,
+      .llm = llm,
       .stats = usage.stats,
       .discord = std::move(discord),
       .addons = pending.addons,
@@ -195,7 +197,8 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
                                  register_shell_commands(context.dispatcher, shell),
                                  register_usage_commands(context.dispatcher, usage),
                                  register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
-                                 register_discord_commands(context.dispatcher, discord)}) {
+                                 register_discord_commands(context.dispatcher, discord),
+                                 register_llm_commands(context.dispatcher, context.llm.store)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }
@@ -228,14 +231,16 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   const auto discord = start_discord(context, *state);
   // Add-ons: the host under "addons" with its start task.
 
-  // Post-processing: the clients under "llm" and the start's pre-warm.
-  context.states.manage("llm", context.pending.settings_warm_up);
+  auto umgebung = context.llm;
+  umgebung.executor = context.runtime.executor();
+  auto llm = llm::llm_clients_erstellen(std::move(umgebung));
+  context.states.manage("llm", llm);
 
   commands::apply_autostart(*context.autostart, state->settings.copy().general.start_with_windows);
   hide_main_window_on_autostart(context);
 
   std::shared_ptr<session::SessionHandle> session;
-  if (context.session) session = start_session(context, state, speech, usage, discord);
+  if (context.session) session = start_session(context, state, speech, usage, discord, llm);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));

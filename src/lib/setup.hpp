@@ -20,6 +20,7 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/pending_subsystems.hpp"
 #include "lib/window_events.hpp"
+#include "llm/llm_clients.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/autostart.hpp"
 #include "platform/credential_store.hpp"
@@ -82,6 +83,9 @@ struct SetupContext {
   std::shared_ptr<platform::CredentialStore> credentials;
   std::shared_ptr<platform::DiscordIpc> discord_ipc;
   std::string discord_token_endpoint = std::string(discord::kTokenEndpoint);
+  // Post-processing: the credential store with the providers' keys and the
+  // providers' addresses; the set-up adds the runtime.
+  llm::LlmUmgebung llm;
 };
 
 // `settings_path` is the settings file in use; the other files of the data

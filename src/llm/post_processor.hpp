@@ -14,9 +14,11 @@
 
 namespace zarvo::llm {
 
-// One history entry; `json` is its written form, as the pages read it.
+// One history entry; `json` is its written form, as the pages read it,
+// `grund` its reason (none when the answer was taken).
 struct VerlaufEintrag {
   std::string json;
+  std::optional<std::string> grund;
 };
 
 struct Nachbearbeitung {

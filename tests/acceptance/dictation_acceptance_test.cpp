@@ -21,6 +21,7 @@
 
 #include "commands/stats.hpp"
 #include "stats/stats_store.hpp"
+#include "support/fake_http_server.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -258,6 +259,62 @@ TEST_F(DiscordMutingDictation, DiscordIsMutedWhileRecordingAndUnmutedAfter) {
   EXPECT_TRUE(wait_until([] { return !client_->muted(); }));
   EXPECT_EQ(client_->mute_changes(), (std::vector{true, false}));
   EXPECT_EQ(program().count({"Discord-Verbindung steht bereit"}), 1u) << "connected at start";
+}
+
+// Post-processing by the user's own OpenAI-compatible service, a loopback
+// fake whose answer each scenario scripts.
+class PostProcessedDictation : public Dictation {
+ protected:
+  static constexpr const char* kCorrected = "Hallo Welt, das ist ein korrigierter Test.";
+
+  static void SetUpTestSuite() {
+    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
+    service_ = std::make_unique<FakeHttpServer>();
+    service_->on("GET", "/v1/models", FakeResponse::json(R"({"data":[{"id":"lokal"}]})"));
+    const std::string post_processing = R"(,"mode":"ai_enhanced","gemini":{"enabled":true,)"
+                                        R"("provider":"openai_compatible","openaiModel":"lokal","openaiBaseUrl":")" +
+                                        service_->url("/v1") + R"("})";
+    program_ = std::make_unique<DictationProgram>(settings_with_input(Pasting::json, post_processing));
+  }
+  static void TearDownTestSuite() {
+    program_.reset();
+    service_.reset();
+  }
+  DictationProgram* running() override { return program_.get(); }
+
+  static void answer(FakeResponse response) { service_->on("POST", "/v1/chat/completions", std::move(response)); }
+  // The dictated text as the last request to the service carried it.
+  static std::string sent_text() {
+    const auto requests = service_->requests();
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+      if (request->path != "/v1/chat/completions") continue;
+      const auto user = request->body.rfind(R"("content":")");
+      return user == std::string::npos ? std::string() : request->body.substr(user + 11);
+    }
+    return {};
+  }
+
+  static inline std::unique_ptr<FakeHttpServer> service_;
+  static inline std::unique_ptr<DictationProgram> program_;
+};
+
+TEST_F(PostProcessedDictation, TheServicesCorrectionIsInserted) {
+  answer(FakeResponse::json(std::string(R"({"choices":[{"message":{"content":")") + kCorrected + R"("}}]})"));
+  const TargetWindow window("gtk", "Diktatziel Nachbearbeitet");
+  ASSERT_TRUE(window.active());
+  dictate_holding_the_key();
+  EXPECT_EQ(window.wait_for_text(kCorrected), kCorrected);
+  EXPECT_TRUE(sent_text().starts_with(kDictatedSentence)) << sent_text();
+}
+
+TEST_F(PostProcessedDictation, AFailingServiceLeavesTheRecognisedText) {
+  answer(FakeResponse::json(R"({"error":"überlastet"})", 503));
+  const TargetWindow window("gtk", "Diktatziel Dienst gestört");
+  ASSERT_TRUE(window.active());
+  const auto rejected = program().count({"nicht verwendbar, Rohtext gilt"});
+  dictate_holding_the_key();
+  expect_sentence_in(window);
+  EXPECT_EQ(program().count({"nicht verwendbar, Rohtext gilt"}), rejected + 1);
 }
 
 }  // namespace

@@ -88,13 +88,14 @@ inline const Keys kDictationKey{{XK_Control_L, XK_Super_L}};
 inline const Keys kToggleKey{{XK_Control_L, XK_Shift_L, XK_Super_L}};
 
 // The settings of a dictation program: the stand-in model, no desktop
-// notifications, and `input` (a JSON object) for the insertion. One thread:
-// on a machine shared with busy builds, the library's spinning worker
-// threads make voice-activity detection and recognition many times slower
-// than one thread alone.
-inline std::string settings_with_input(const std::string& input) {
+// notifications, `input` (a JSON object) for the insertion and `more`
+// (further members of the settings object, each with its comma in front).
+// One thread: on a machine shared with busy builds, the library's spinning
+// worker threads make voice-activity detection and recognition many times
+// slower than one thread alone.
+inline std::string settings_with_input(const std::string& input, const std::string& more = "") {
   return R"({"whisper":{"model":")" + std::string(kStandInModel) +
-         R"(","threads":1},"general":{"showNotifications":false},"input":)" + input + "}";
+         R"(","threads":1},"general":{"showNotifications":false},"input":)" + input + more + "}";
 }
 
 // The program with a data folder of its own, the model in place and the

@@ -81,8 +81,9 @@ class Setup : public testing::RuntimeFixture {
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
         .tray_presence = tray_presence,
-        .credentials = std::make_shared<platform::MemoryCredentialStore>(),
+        .credentials = credentials,
         .discord_ipc = std::make_shared<platform::UnixDiscordIpc>(std::vector{data_.path()}, ::getuid()),
+        .llm = {.store = credentials},
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, settings_path());
@@ -109,6 +110,7 @@ class Setup : public testing::RuntimeFixture {
   Dispatcher dispatcher{runtime, states};
   std::shared_ptr<platform::FakeTrayHost> tray_host = std::make_shared<platform::FakeTrayHost>();
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
+  std::shared_ptr<platform::MemoryCredentialStore> credentials = std::make_shared<platform::MemoryCredentialStore>();
   std::shared_ptr<platform::FakeAutostart> autostart = std::make_shared<platform::FakeAutostart>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
@@ -133,7 +135,7 @@ TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
   EXPECT_NE(states.find<stats::StatsStore>("stats"), nullptr);
   EXPECT_NE(states.find<telemetry::TelemetryState>("telemetry"), nullptr);
   EXPECT_NE(states.find<audio::MonitorSlot>("monitor"), nullptr);
-  EXPECT_NE(states.find<llm::SettingsWarmUp>("llm"), nullptr);
+  EXPECT_NE(states.find<llm::LlmClients>("llm"), nullptr);
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_NE(states.find<discord::DiscordService>("discordService"), nullptr);
   EXPECT_EQ(states.find<speech::cuda::CudaState>("cuda")->config.program_dir, data_.path() / "programm");

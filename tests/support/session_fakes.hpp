@@ -114,7 +114,7 @@ class FakePostProcessor final : public llm::PostProcessor {
     co_return co_await answer(std::move(text));
   }
   llm::VerlaufEintrag eintrag_uebersprungen(const core::Settings&, llm::Auftrag, std::string_view grund) override {
-    return {"{\"ergebnis\":\"übersprungen\",\"grund\":\"" + std::string(grund) + "\"}"};
+    return {"{\"ergebnis\":\"übersprungen\",\"grund\":\"" + std::string(grund) + "\"}", std::string(grund)};
   }
   void verlauf_anhaengen(llm::VerlaufEintrag eintrag) override { verlauf.push_back(eintrag.json); }
   void vorwaermen_starten(core::Settings) override { ++warm_ups; }
@@ -136,7 +136,7 @@ class FakePostProcessor final : public llm::PostProcessor {
       co_await never.async_wait(asio::use_awaitable);
     }
     const bool accepted = ausgang == llm::Ausgang::uebernommen;
-    co_return llm::Nachbearbeitung{ausgang, grund, accepted ? answer_text : input, {"{\"ergebnis\":\"x\"}"}};
+    co_return llm::Nachbearbeitung{ausgang, grund, accepted ? answer_text : input, {"{\"ergebnis\":\"x\"}", grund}};
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "commands/settings.hpp"
 #include "core/app_state.hpp"
+#include "llm/llm_clients.hpp"
 #include "stats/stats_store.hpp"
 
 namespace zarvo::lib {
@@ -11,7 +12,7 @@ core::AppState& app_state(const CommandArgs& args) { return args.state<core::App
 
 commands::SettingsCommandContext settings_context(const CommandArgs& args, const SettingsServices& services) {
   return {app_state(args), services.events, services.autostart, args.state<stats::StatsStore>("stats"),
-          args.state<llm::SettingsWarmUp>("llm"), services.hook};
+          args.state<llm::LlmClients>("llm"), services.hook};
 }
 
 }  // namespace

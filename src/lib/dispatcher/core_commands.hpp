@@ -1,8 +1,7 @@
 #pragma once
 // Registers the handlers of the settings and session-state commands.
-// Their managed states: "state" is the AppState, "stats" the StatsStore;
-// until the post-processing clients exist, "llm" is registered as the
-// service the settings save asks of them.
+// Their managed states: "state" is the AppState, "stats" the StatsStore,
+// "llm" the llm::LlmClients.
 
 #include "base/event_sink.hpp"
 #include "hotkey/hook_shared.hpp"

@@ -5,18 +5,14 @@
 #include "core/app_state.hpp"
 #include "core/config/settings_write.hpp"
 #include "platform/fake/fake_autostart.hpp"
-#include "llm/settings_warm_up.hpp"
+#include "llm/llm_clients.hpp"
+#include "platform/fake/memory_credential_store.hpp"
 #include "stats/stats_store.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zarvo::lib {
 namespace {
-
-class NoWarmUp final : public llm::SettingsWarmUp {
- public:
-  void spawn(core::Settings) override {}
-};
 
 class CoreCommandsTest : public ::testing::Test {
  protected:
@@ -59,7 +55,7 @@ TEST_F(CoreCommandsTest, SettingsCommands) {
             R"("state not managed for field `stats` on command `save_settings`")");
   const zarvo::testing::TempDir data;
   states_.manage("stats", stats::StatsStore::load(data.path()));
-  states_.manage<llm::SettingsWarmUp>("llm", std::make_shared<NoWarmUp>());
+  states_.manage("llm", llm::llm_clients_erstellen({.store = std::make_shared<platform::MemoryCredentialStore>()}));
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
   EXPECT_TRUE(call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
 }

@@ -1,0 +1,107 @@
+#include "lib/dispatcher/llm_commands.hpp"
+
+#include <array>
+
+#include "commands/nachbearbeitung.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::lib {
+namespace {
+
+using llm::LlmClients;
+using secrets::SecretKind;
+
+struct KeyCommands {
+  std::string_view set;
+  std::string_view has;
+  SecretKind kind;
+};
+constexpr std::array<KeyCommands, 3> kKeyCommands = {{
+    {"set_gemini_key", "has_gemini_key", SecretKind::gemini_api_key},
+    {"set_openrouter_key", "has_openrouter_key", SecretKind::openrouter_api_key},
+    {"set_openai_key", "has_openai_key", SecretKind::openai_api_key},
+}};
+
+std::shared_ptr<core::AppState> app_state(const CommandArgs& args) {
+  return args.shared_state<core::AppState>("state");
+}
+std::shared_ptr<LlmClients> llm_clients(const CommandArgs& args) { return args.shared_state<LlmClients>("llm"); }
+
+asio::awaitable<Result<CommandReply>> as_reply(asio::awaitable<Result<std::string>> task) {
+  auto result = co_await std::move(task);
+  if (!result) co_return fail(result.error());
+  co_return CommandReply(std::move(*result));
+}
+
+std::vector<Result<void>> register_keys(Dispatcher& dispatcher, const std::shared_ptr<platform::CredentialStore>& store) {
+  std::vector<Result<void>> registered;
+  for (const auto& commands : kKeyCommands) {
+    registered.push_back(dispatcher.register_sync(
+        commands.set, [store, kind = commands.kind](const CommandArgs& args) -> Result<CommandReply> {
+          if (auto stored = commands::set_provider_key(*store, kind, args.text("key")); !stored) {
+            return fail(stored.error());
+          }
+          return CommandReply();
+        }));
+    registered.push_back(dispatcher.register_sync(
+        commands.has, [store, kind = commands.kind](const CommandArgs&) -> Result<CommandReply> {
+          return CommandReply(commands::has_provider_key(*store, kind) ? "true" : "false");
+        }));
+  }
+  return registered;
+}
+
+std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
+  return {
+      dispatcher.register_async("test_gemini",
+                                [](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto run = commands::test_gemini(app_state(args), llm_clients(args),
+                                                                   args.text("sample"));
+                                  co_return CommandReply(co_await std::move(run));
+                                }),
+      dispatcher.register_async("nachbessern",
+                                [](CommandArgs args) {
+                                  return as_reply(commands::nachbessern(app_state(args), llm_clients(args),
+                                                                        args.text("auftrag"),
+                                                                        args.optional_text("anweisung")));
+                                }),
+      dispatcher.register_sync("letztes_diktat_vergessen",
+                               [](const CommandArgs& args) -> Result<CommandReply> {
+                                 commands::letztes_diktat_vergessen(*app_state(args));
+                                 return CommandReply();
+                               }),
+      dispatcher.register_sync("get_nachbearbeitung_verlauf",
+                               [](const CommandArgs& args) -> Result<CommandReply> {
+                                 return CommandReply(commands::get_nachbearbeitung_verlauf(*llm_clients(args)));
+                               }),
+      dispatcher.register_async(
+          "list_gemini_models", [](CommandArgs args) { return as_reply(commands::list_gemini_models(llm_clients(args))); }),
+      dispatcher.register_async("list_openrouter_models",
+                                [](CommandArgs args) {
+                                  return as_reply(commands::list_openrouter_models(llm_clients(args)));
+                                }),
+      dispatcher.register_async("list_openai_models",
+                                [](CommandArgs args) {
+                                  return as_reply(commands::list_openai_models(app_state(args), llm_clients(args)));
+                                }),
+  };
+}
+
+}  // namespace
+
+Result<void> register_llm_commands(Dispatcher& dispatcher, std::shared_ptr<platform::CredentialStore> store) {
+  for (const auto& group : {register_keys(dispatcher, store), register_runs(dispatcher)}) {
+    for (const auto& registered : group) {
+      if (!registered) return registered;
+    }
+  }
+  return {};
+}
+
+}  // namespace zarvo::lib
+
+#pragma GCC diagnostic pop

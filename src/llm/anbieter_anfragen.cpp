@@ -1,0 +1,142 @@
+#include "llm/anbieter_anfragen.hpp"
+
+#include <chrono>
+#include <variant>
+
+#include "base/log.hpp"
+#include "llm/llm_log.hpp"
+#include "base/text.hpp"
+#include "llm/anfrage_grenzen.hpp"
+#include "llm/nachfilter.hpp"
+#include "llm/openai.hpp"
+#include "secrets/secret_store.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::llm {
+namespace {
+
+using secrets::SecretKind;
+
+// A run that passed its checks: the request it makes and its label.
+struct Freigabe {
+  HttpLauf lauf;
+  std::string_view wer;
+};
+
+using Pruefung = std::variant<Freigabe, std::string_view>;  // or the skip reason
+
+std::chrono::milliseconds timeout_of(const core::GeminiSettings& settings) {
+  return std::chrono::milliseconds(settings.timeout_ms);
+}
+
+HttpLauf lauf_for(const Anfrage& anfrage, std::shared_ptr<const http::Client> client,
+                  std::optional<std::string> key, std::chrono::milliseconds zeitlimit) {
+  return {std::move(client), std::move(key), anfrage.auftrag, anfrage.nutzertext, anfrage.einstellungen.gemini,
+          zeitlimit};
+}
+
+// The stored key of a provider that needs one, or the reason to skip.
+std::variant<std::string, std::string_view> required_key(const LlmClients& clients, SecretKind kind,
+                                                         std::string_view unreadable) {
+  auto key = secrets::read_secret(clients.store(), kind);
+  if (!key) {
+    log::warn(kLlmLogTarget, unreadable, {{"error", key.error()}});
+    return std::string_view("Schlüssel nicht lesbar");
+  }
+  if (!*key) return std::string_view("kein Schlüssel");
+  return std::move(**key);
+}
+
+Pruefung check_gemini(const LlmClients& clients, const Anfrage& anfrage) {
+  const auto& client = clients.clients().gemini;
+  if (!client) return "kein Client";
+  auto key = required_key(clients, SecretKind::gemini_api_key, "Gemini-Schlüssel nicht lesbar");
+  if (auto* reason = std::get_if<std::string_view>(&key)) return *reason;
+  const auto zeitlimit = timeout_of(anfrage.einstellungen.gemini);
+  return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "Gemini"};
+}
+
+Pruefung check_openrouter(const LlmClients& clients, const Anfrage& anfrage) {
+  const auto& client = clients.clients().openrouter;
+  if (!client) return "kein Client";
+  const auto& model = anfrage.einstellungen.gemini.openrouter_model;
+  if (!model || model->empty()) return "kein Modell gewählt";
+  auto key = required_key(clients, SecretKind::openrouter_api_key, "OpenRouter-Schlüssel nicht lesbar");
+  if (auto* reason = std::get_if<std::string_view>(&key)) return *reason;
+  const auto zeitlimit = timeout_of(anfrage.einstellungen.gemini);
+  return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "OpenRouter"};
+}
+
+// The own service needs no key: without one, or when the store cannot be
+// read, it is asked without.
+Pruefung check_eigener_dienst(const LlmClients& clients, const Anfrage& anfrage) {
+  const auto& client = clients.clients().eigener_dienst;
+  const auto& settings = anfrage.einstellungen.gemini;
+  if (!client) return "kein Client";
+  const auto base = settings.openai_base_url.value_or("");
+  if (text::is_blank(base)) return "keine Adresse";
+  if (text::is_blank(settings.openai_model.value_or(""))) return "kein Modell gewählt";
+  std::optional<std::string> key;
+  if (auto stored = secrets::read_secret(clients.store(), SecretKind::openai_api_key); stored) {
+    key = std::move(*stored);
+  } else {
+    log::warn(kLlmLogTarget, "Schlüssel des eigenen Dienstes nicht lesbar, Anfrage ohne", {{"error", stored.error()}});
+  }
+  const auto zeitlimit = ist_lokale_adresse(base) ? langes_zeitlimit(anfrage.auftrag, settings.timeout_ms)
+                                                  : timeout_of(settings);
+  return Freigabe{lauf_for(anfrage, client, schluessel_fuer_adresse(base, std::move(key)), zeitlimit),
+                  "eigener Dienst"};
+}
+
+Pruefung pruefen(const LlmClients& clients, const Anfrage& anfrage) {
+  switch (anfrage.einstellungen.gemini.provider) {
+    case core::Anbieter::gemini: return check_gemini(clients, anfrage);
+    case core::Anbieter::openrouter: return check_openrouter(clients, anfrage);
+    case core::Anbieter::openai_compatible: return check_eigener_dienst(clients, anfrage);
+    // The command-line tools are Windows programs this version does not run.
+    case core::Anbieter::antigravity: return "Antigravity nicht installiert";
+    case core::Anbieter::codex: return "Codex nicht installiert";
+  }
+  return "kein Client";
+}
+
+asio::awaitable<Result<std::string>> ask(const LlmClients& clients, core::Anbieter anbieter, const HttpLauf& lauf) {
+  if (anbieter == core::Anbieter::gemini) {
+    auto request = gemini_anfragen(lauf, clients.umgebung().gemini_basis);
+    co_return co_await std::move(request);
+  }
+  if (anbieter == core::Anbieter::openrouter) {
+    auto request = openrouter_anfragen(lauf, clients.umgebung().openrouter_basis);
+    co_return co_await std::move(request);
+  }
+  auto request = eigener_dienst_anfragen(lauf);
+  co_return co_await std::move(request);
+}
+
+}  // namespace
+
+Nachbearbeitung uebersprungen(const Anfrage& anfrage, std::string_view grund) {
+  return {Ausgang::uebersprungen, std::string(grund), anfrage.rohtext,
+          eintrag_uebersprungen(anfrage.einstellungen, anfrage.auftrag, grund)};
+}
+
+asio::awaitable<Nachbearbeitung> anbieter_anfragen(const LlmClients& clients, Anfrage anfrage) {
+  log::debug(kLlmLogTarget, "Nachbearbeitung beginnt", {{"auftrag", auftrag_name(anfrage.auftrag)}});
+  auto checked = pruefen(clients, anfrage);
+  if (const auto* reason = std::get_if<std::string_view>(&checked)) co_return uebersprungen(anfrage, *reason);
+  const auto& freigabe = std::get<Freigabe>(checked);
+  const Zeitnahme zeitnahme{.start = std::chrono::steady_clock::now(), .zeitlimit = freigabe.lauf.zeitlimit};
+  auto request = ask(clients, anfrage.einstellungen.gemini.provider, freigabe.lauf);
+  auto antwort = co_await std::move(request);
+  const std::string_view eingabe = anfrage.auftrag == Auftrag::Bearbeiten ? anfrage.rohtext : anfrage.nutzertext;
+  co_return nachfilter(std::move(antwort), {anfrage.auftrag, eingabe, anfrage.rohtext, freigabe.wer},
+                       anfrage.einstellungen, zeitnahme);
+}
+
+}  // namespace zarvo::llm
+
+#pragma GCC diagnostic pop

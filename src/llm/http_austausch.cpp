@@ -1,0 +1,91 @@
+#include "llm/http_austausch.hpp"
+
+#include "base/runtime/blocking_pool.hpp"
+#include "base/text.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::llm {
+namespace {
+
+class SuccessBody final : public http::BodySink {
+ public:
+  std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead& head) override {
+    return head.is_success() ? http::BodyWanted::yes : http::BodyWanted::no;
+  }
+  std::expected<void, std::string> write(std::string_view piece) override {
+    body_.append(piece);
+    return {};
+  }
+  std::string take() { return std::move(body_); }
+
+ private:
+  std::string body_;
+};
+
+// Fires the transfer's token unless the exchange came to its end: the
+// awaiting frame is destroyed or unwound when the run is dropped.
+class AbortOnDrop {
+ public:
+  explicit AbortOnDrop(CancelToken token) : token_(std::move(token)) {}
+  ~AbortOnDrop() {
+    if (armed_) token_.cancel();
+  }
+  AbortOnDrop(const AbortOnDrop&) = delete;
+  AbortOnDrop& operator=(const AbortOnDrop&) = delete;
+  void disarm() { armed_ = false; }
+
+ private:
+  CancelToken token_;
+  bool armed_ = true;
+};
+
+}  // namespace
+
+asio::awaitable<std::expected<http::Response, http::HttpError>> austauschen(std::shared_ptr<const http::Client> client,
+                                                                            http::Request request) {
+  const CancelToken token;
+  AbortOnDrop guard(token);
+  auto job = [client = std::move(client), request = std::move(request),
+              token]() -> std::expected<http::Response, http::HttpError> {
+    SuccessBody sink;
+    auto head = client->stream(request, sink, token);
+    if (!head) return std::unexpected(std::move(head.error()));
+    http::Response response;
+    static_cast<http::ResponseHead&>(response) = std::move(*head);
+    response.body = sink.take();
+    return response;
+  };
+  auto exchanged = co_await runtime::run_blocking(std::move(job));
+  guard.disarm();
+  co_return exchanged;
+}
+
+AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view anbieter) {
+  if (error.error_class == http::ErrorClass::timeout) {
+    return AppError(ErrorKind::gemini, std::string(anbieter) + " hat nicht rechtzeitig geantwortet.");
+  }
+  return AppError(ErrorKind::gemini_unreachable);
+}
+
+asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
+                                                           http::Request request, Fehlerwege fehler) {
+  auto exchange = austauschen(std::move(client), std::move(request));
+  auto response = co_await std::move(exchange);
+  if (!response) co_return fail(fehler.transport(response.error()));
+  if (!response->is_success()) co_return fail(fehler.status(response->status));
+  co_return std::move(response->body);
+}
+
+void mit_bearer(http::Request& request, std::string_view key) {
+  request.with_header("Authorization", "Bearer " + std::string(key));
+}
+
+bool text_is_utf8(std::string_view body) { return text::is_valid_utf8(body); }
+
+}  // namespace zarvo::llm
+
+#pragma GCC diagnostic pop

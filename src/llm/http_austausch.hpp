@@ -1,0 +1,73 @@
+#pragma once
+// One exchange with a provider over HTTP, as a task can await it: the
+// transfer runs on the blocking pool, and a run that stops waiting (a key
+// press that skips post-processing) aborts it. The body of an answer outside
+// 200..299 is never read: the status alone decides.
+
+#include <asio.hpp>
+
+#include <array>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/http/client.hpp"
+#include "base/json_reader.hpp"
+#include "base/result.hpp"
+
+namespace zarvo::llm {
+
+asio::awaitable<std::expected<http::Response, http::HttpError>> austauschen(std::shared_ptr<const http::Client> client,
+                                                                            http::Request request);
+
+// A failed exchange: a time-out names the provider, anything else means
+// it is unreachable.
+AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view anbieter);
+
+// "Authorization: Bearer {key}". The value never reaches a log: the client
+// writes no diagnostics of its own.
+void mit_bearer(http::Request& request, std::string_view key);
+
+bool text_is_utf8(std::string_view body);
+
+// How a provider names a failed exchange and a status outside 200..299.
+struct Fehlerwege {
+  AppError (*status)(int);
+  AppError (*transport)(const http::HttpError&);
+};
+
+// The body of an answer in 200..299, else the provider's error.
+asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
+                                                           http::Request request, Fehlerwege fehler);
+
+// Reads one JSON value with `read` and nothing but white space after it; a
+// fault is `gemini` with `prefix` and the reader's description.
+template <class Read>
+Result<void> json_lesen(std::string_view body, std::string_view prefix, Read&& read) {
+  auto fault = [&](std::string description) {
+    return fail(AppError(ErrorKind::gemini, std::string(prefix) + description));
+  };
+  if (!text_is_utf8(body)) return fault("kein gültiges UTF-8");
+  auto reader = json::Reader::from_text(body);
+  if (!read(reader) || !reader.finish()) return fault(reader.error_text());
+  return {};
+}
+
+// A list answer {"<list_key>": [items]} (absent: none), each item read
+// with `read_item`; a fault is "Die Modell-Liste war nicht lesbar: …".
+template <class Item, class ReadItem>
+Result<std::vector<Item>> liste_lesen(std::string_view body, std::string_view list_key, ReadItem&& read_item) {
+  const std::array<std::string_view, 1> fields = {list_key};
+  std::vector<Item> items;
+  auto read = json_lesen(body, "Die Modell-Liste war nicht lesbar: ", [&](json::Reader& r) {
+    return r.read_record({"ListResponse", fields, 0}, [&](std::size_t) {
+      return r.read_sequence([&] { return read_item(r, items.emplace_back()); });
+    });
+  });
+  if (!read) return fail(read.error());
+  return items;
+}
+
+}  // namespace zarvo::llm

@@ -1,0 +1,32 @@
+#pragma once
+// What one HTTP provider request gets from the dispatch: the provider's
+// client, the tested key, the run's texts and its time limit.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/http/client.hpp"
+#include "base/json_reader.hpp"
+#include "core/config/settings.hpp"
+#include "llm/auftrag.hpp"
+
+namespace zarvo::llm {
+
+struct HttpLauf {
+  std::shared_ptr<const http::Client> client;
+  // None: the own service is asked without a key.
+  std::optional<std::string> schluessel;
+  Auftrag auftrag = Auftrag::Korrektur;
+  std::string nutzertext;
+  core::GeminiSettings settings;
+  std::chrono::milliseconds zeitlimit{0};
+};
+
+// A string, or null for none.
+inline bool text_oder_null(json::Reader& reader, std::optional<std::string>& out) {
+  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
+}
+
+}  // namespace zarvo::llm

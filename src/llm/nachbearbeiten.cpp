@@ -1,0 +1,65 @@
+#include "llm/nachbearbeiten.hpp"
+
+#include "base/text.hpp"
+#include "llm/anbieter_anfragen.hpp"
+#include "llm/befehlswort.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::llm {
+namespace {
+
+bool switched_on(const core::Settings& settings) {
+  return settings.mode == core::ProcessingMode::ai_enhanced && settings.gemini.enabled;
+}
+
+// What the model is sent for an explicit job, or none when the job needs
+// an instruction and has none.
+std::optional<std::string> job_text(Auftrag auftrag, std::string_view anweisung, std::string_view text) {
+  if (auftrag == Auftrag::Korrektur || auftrag == Auftrag::Prompt) return std::string(text);
+  if (anweisung.empty()) return std::nullopt;
+  if (auftrag == Auftrag::Befehl) return std::string(anweisung) + ": " + std::string(text);
+  return "Anweisung: " + std::string(anweisung) + "\n\nText:\n" + std::string(text);
+}
+
+}  // namespace
+
+asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients, std::string text,
+                                                       core::Settings einstellungen, Auftrag auftrag) {
+  Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
+  if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
+  const std::string trimmed(text::trim(text));
+  if (text::char_count(trimmed) <= 1) co_return uebersprungen(anfrage, "zu kurz");
+  anfrage.nutzertext = trimmed;
+  if (auftrag != Auftrag::Prompt) {
+    if (auto befehl = befehl_finden(trimmed, anfrage.einstellungen.gemini)) {
+      anfrage.auftrag = Auftrag::Befehl;
+      anfrage.nutzertext = *befehl;
+      anfrage.rohtext = std::move(*befehl);
+    } else {
+      anfrage.auftrag = Auftrag::Korrektur;
+    }
+  }
+  auto run = anbieter_anfragen(clients, std::move(anfrage));
+  co_return co_await std::move(run);
+}
+
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, std::string anweisung,
+                                                        std::string text, core::Settings einstellungen,
+                                                        Auftrag auftrag) {
+  Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
+  if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
+  anfrage.rohtext = std::string(text::trim(text));
+  auto nutzertext = job_text(auftrag, text::trim(anweisung), anfrage.rohtext);
+  if (!nutzertext) co_return uebersprungen(anfrage, "keine Anweisung");
+  anfrage.nutzertext = std::move(*nutzertext);
+  auto run = anbieter_anfragen(clients, std::move(anfrage));
+  co_return co_await std::move(run);
+}
+
+}  // namespace zarvo::llm
+
+#pragma GCC diagnostic pop

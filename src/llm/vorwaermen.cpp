@@ -1,0 +1,100 @@
+#include "llm/vorwaermen.hpp"
+
+#include <chrono>
+
+#include "base/log.hpp"
+#include "llm/llm_log.hpp"
+#include "base/text.hpp"
+#include "llm/http_austausch.hpp"
+#include "llm/gemini.hpp"
+#include "llm/openai.hpp"
+#include "llm/openrouter.hpp"
+#include "secrets/secret_store.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::llm {
+namespace {
+
+using namespace std::chrono_literals;
+using secrets::SecretKind;
+
+constexpr auto kWarmUpTimeout = 5s;
+
+// One provider's warm-up request and how its failures read.
+struct Vorwaermung {
+  std::shared_ptr<const http::Client> client;
+  http::Request request;
+  std::string_view anbieter;
+  Fehlerwege fehler;
+};
+
+// A stored key; none when there is none or the store cannot be read.
+std::optional<std::string> stored_key(const LlmClients& clients, SecretKind kind) {
+  auto key = secrets::read_secret(clients.store(), kind);
+  if (!key) return std::nullopt;
+  return std::move(*key);
+}
+
+std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const LlmClients& clients) {
+  const auto& gemini = settings.gemini;
+  const auto& http = clients.clients();
+  switch (gemini.provider) {
+    case core::Anbieter::gemini: {
+      if (!http.gemini) return std::nullopt;
+      auto key = stored_key(clients, SecretKind::gemini_api_key);
+      if (!key) return std::nullopt;
+      http::Request request(http::Method::get, clients.umgebung().gemini_basis + "/models/" + gemini.model);
+      request.with_header("x-goog-api-key", *key);
+      return Vorwaermung{http.gemini, std::move(request), "Gemini", {gemini_statusfehler, gemini_sendefehler}};
+    }
+    case core::Anbieter::openrouter: {
+      if (!http.openrouter) return std::nullopt;
+      auto key = stored_key(clients, SecretKind::openrouter_api_key);
+      if (!key) return std::nullopt;
+      http::Request request(http::Method::get, clients.umgebung().openrouter_basis + "/key");
+      mit_bearer(request, *key);
+      return Vorwaermung{http.openrouter, std::move(request), "OpenRouter",
+                         {openrouter_statusfehler, openrouter_sendefehler}};
+    }
+    case core::Anbieter::openai_compatible: {
+      const auto base = gemini.openai_base_url.value_or("");
+      if (!http.eigener_dienst || text::is_blank(base)) return std::nullopt;
+      http::Request request(http::Method::get, url_verbinden(base, "/models"));
+      const auto key = schluessel_fuer_adresse(base, stored_key(clients, SecretKind::openai_api_key));
+      if (key) mit_bearer(request, *key);
+      return Vorwaermung{http.eigener_dienst, std::move(request), "OpenAiCompatible",
+                         {eigener_dienst_statusfehler, eigener_dienst_sendefehler}};
+    }
+    // The command-line tools have no connection to warm.
+    case core::Anbieter::antigravity:
+    case core::Anbieter::codex: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
+                                                std::shared_ptr<const LlmClients> clients) {
+  if (einstellungen.mode != core::ProcessingMode::ai_enhanced || !einstellungen.gemini.enabled) co_return;
+  auto warm_up = warm_up_for(einstellungen, *clients);
+  if (!warm_up) co_return;
+  warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);
+  auto exchange = austauschen(warm_up->client, std::move(warm_up->request));
+  const auto response = co_await std::move(exchange);
+  if (response && response->is_success()) {
+    log::debug(kLlmLogTarget, "Verbindung zum Nachbearbeiter vorgewärmt", {{"anbieter", warm_up->anbieter}});
+    co_return;
+  }
+  const AppError failed =
+      response ? warm_up->fehler.status(response->status) : warm_up->fehler.transport(response.error());
+  log::debug(kLlmLogTarget, "Vorwärmen fehlgeschlagen", {{"anbieter", warm_up->anbieter}, {"error", failed}});
+}
+
+}  // namespace zarvo::llm
+
+#pragma GCC diagnostic pop
