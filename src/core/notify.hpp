@@ -10,8 +10,8 @@
 #include "base/event_sink.hpp"
 #include "base/log_targets.hpp"
 #include "core/app_state.hpp"
+#include "core/error_counts.hpp"
 #include "platform/notifier.hpp"
-#include "telemetry/error_counts.hpp"
 
 namespace zarvo::core {
 
@@ -22,7 +22,7 @@ struct ErrorReport {
   std::shared_ptr<EventSink> events;
   std::shared_ptr<platform::Notifier> notifications;
   // Null while the telemetry state is not registered.
-  std::shared_ptr<telemetry::ErrorCounts> telemetry;
+  std::shared_ptr<ErrorCounts> telemetry;
 };
 
 // Never fails towards the caller; each step goes on when an earlier one failed.

@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "telemetry/error_counts.hpp"
+#include "core/error_counts.hpp"
 #include "telemetry/telemetry_file.hpp"
 
 namespace zarvo::telemetry {
 
-class TelemetryState final : public ErrorCounts {
+class TelemetryState final : public core::ErrorCounts {
  public:
   // Never fails and logs nothing: a missing or unusable file is the empty
   // state, and stays on the disk until the next save.

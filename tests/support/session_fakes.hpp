@@ -232,7 +232,7 @@ class FakeDesktop final : public zarvo::session::SessionDesktop {
   int windows_hidden = 0;
 };
 
-class FakeErrorCounts final : public telemetry::ErrorCounts {
+class FakeErrorCounts final : public core::ErrorCounts {
  public:
   void count_and_save(std::string_view code) override { ++counts[std::string(code)]; }
   std::map<std::string, int> counts;

@@ -1,9 +1,10 @@
 #pragma once
-// The per-kind error counts of the usage telemetry that are not sent yet.
+// The per-kind error counts not sent yet: the error report adds to them,
+// the usage telemetry keeps and sends them.
 
 #include <string_view>
 
-namespace zarvo::telemetry {
+namespace zarvo::core {
 
 class ErrorCounts {
  public:
@@ -13,4 +14,4 @@ class ErrorCounts {
   virtual void count_and_save(std::string_view code) = 0;
 };
 
-}  // namespace zarvo::telemetry
+}  // namespace zarvo::core
