@@ -84,10 +84,11 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   state.counters["recognition_ms"] = recognition_avg;
   state.counters["ratio"] = text_ms / recognition_avg;
   state.counters["beyond_recognition_ms"] = text_ms - recognition_avg;
-  fmt::print("{}: Loslassen bis Text {:.0f} ms, Erkennung {:.0f} ms, Verhältnis {:.2f}, "
-             "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}\n",
-             method, text_ms, recognition_avg, text_ms / recognition_avg, text_ms - recognition_avg,
-             kGoalBeyondRecognitionMs, text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt");
+  fmt::print(
+      "{}: Loslassen bis Text {:.0f} ms, Erkennung {:.0f} ms, Verhältnis {:.2f}, "
+      "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}\n",
+      method, text_ms, recognition_avg, text_ms / recognition_avg, text_ms - recognition_avg, kGoalBeyondRecognitionMs,
+      text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt");
 }
 
 BENCHMARK_CAPTURE(BM_DictationReleaseToText, paste, std::string("clipboard"))

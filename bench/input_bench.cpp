@@ -49,8 +49,7 @@ struct BenchDesktop {
 // A real GTK text field in front, on a desktop with all parts open; absent
 // (and the benchmark skipped) without an X server.
 std::optional<core::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
-                                               std::unique_ptr<zarvo::testing::Child>& entry,
-                                               const std::string& title) {
+                                              std::unique_ptr<zarvo::testing::Child>& entry, const std::string& title) {
   if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
     state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
     return std::nullopt;

@@ -41,7 +41,8 @@ struct GeminiFake {
   }
   double run_ms(const LlmClients& clients) {
     const auto start = std::chrono::steady_clock::now();
-    const auto result = testing::run_task(runtime, nachbearbeiten_diktat(clients, "hallo welt", settings, Auftrag::Korrektur));
+    const auto result =
+        testing::run_task(runtime, nachbearbeiten_diktat(clients, "hallo welt", settings, Auftrag::Korrektur));
     benchmark::DoNotOptimize(result.text);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }

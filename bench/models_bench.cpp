@@ -30,8 +30,8 @@ class DroppingEvents final : public EventSink {
 };
 
 ModelEntry bench_entry(const std::string& bytes) {
-  return {"bench-model", "Bench", "ggml-bench.bin", testing::sha256_hex(bytes), "q5_0", "", "owner/models",
-          "0123abcd",    bytes.size(), 10};
+  return {"bench-model", "Bench", "ggml-bench.bin", testing::sha256_hex(bytes), "q5_0", "", "owner/models", "0123abcd",
+          bytes.size(),  10};
 }
 
 std::shared_ptr<SpeechState> bench_state(const fs::path& models_dir, const ModelCatalogue& catalogue) {

@@ -16,8 +16,8 @@
 #include "speech/vad.hpp"
 #include "speech/whisper_api.hpp"
 #include "speech/whisper_recognizer.hpp"
-#include "support/waiting.hpp"
 #include "support/speech/speech_assets.hpp"
+#include "support/waiting.hpp"
 
 namespace {
 

@@ -75,10 +75,12 @@ void BM_PrepareFortyEightMebibytesOfLogs(benchmark::State& state) {
   testing::TempDir logs;
   std::string lines;
   for (int i = 0; lines.size() < (8u << 20); ++i) {
-    lines += fmt::format("2025-03-07T10:00:{:02}.000000Z  INFO zarvo_voice_lib::input: Text eingefügt ziel=\"kate.exe\" "
-                         "process=kate.exe chars={}\n",
-                         i % 60, i);
-    if (i % 7 == 0) lines += "2025-03-07T10:00:00.000000Z  INFO zarvo_voice_lib::core::session: Erkannter Text text=\"x\"\n";
+    lines += fmt::format(
+        "2025-03-07T10:00:{:02}.000000Z  INFO zarvo_voice_lib::input: Text eingefügt ziel=\"kate.exe\" "
+        "process=kate.exe chars={}\n",
+        i % 60, i);
+    if (i % 7 == 0)
+      lines += "2025-03-07T10:00:00.000000Z  INFO zarvo_voice_lib::core::session: Erkannter Text text=\"x\"\n";
   }
   for (int f = 0; f < 6; ++f) std::ofstream(logs.path() / fmt::format("zarvo-{}.log", f)) << lines;
   const long before = peak_rss_kib();
@@ -91,8 +93,8 @@ void BM_PrepareFortyEightMebibytesOfLogs(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double mb_per_second = static_cast<double>(lines.size()) * 6 * static_cast<double>(state.iterations()) /
-                               seconds / 1e6;
+  const double mb_per_second =
+      static_cast<double>(lines.size()) * 6 * static_cast<double>(state.iterations()) / seconds / 1e6;
   const double peak_factor = static_cast<double>(peak_rss_kib() - before) * 1024 / (48.0 * (1 << 20));
   report(state, "Schwärzen von 48 MiB", mb_per_second, "MB/s", kGoalRedactionMbPerSecond, false);
   report(state, "Spitzenspeicher je MiB Protokoll", peak_factor, "x", kGoalPeakFactor, true);

@@ -97,8 +97,9 @@ std::string generate(const std::vector<Entry>& entries, const std::string& funct
   }
   out << "const zarvo::platform::EmbeddedAsset kAssets[] = {\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    out << "    {" << literal(entries[i].path) << ", " << literal(std::string(zarvo::platform::content_type_for(entries[i].path)))
-        << ", kAsset" << i << ", " << entries[i].original_size << "},\n";
+    out << "    {" << literal(entries[i].path) << ", "
+        << literal(std::string(zarvo::platform::content_type_for(entries[i].path))) << ", kAsset" << i << ", "
+        << entries[i].original_size << "},\n";
   }
   if (entries.empty()) out << "    {},\n";
   out << "};\n\n";

@@ -104,7 +104,8 @@ void run_script(WebKitWebView* view, const Instruction& instruction) {
       [](GObject* source, GAsyncResult* result, gpointer p) {
         std::unique_ptr<std::string> tag(static_cast<std::string*>(p));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value == nullptr) {
           say(*tag + " jserror " + (error != nullptr ? error->message : "?"));
           if (error != nullptr) g_error_free(error);
@@ -187,10 +188,9 @@ int main(int argc, char** argv) {
 
   const auto config = lib::app_config();
   PrintingOpener opener;
-  auto desktop = platform::GtkDesktop::open({config.windows,
-                                             mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
-                                             config.content_security_policy, lib::window_permissions(),
-                                             config.default_window_icon, &opener});
+  auto desktop = platform::GtkDesktop::open(
+      {config.windows, mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
+       config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener});
   if (!desktop) {
     say("- failed " + desktop.error().message());
     return 1;
@@ -220,9 +220,12 @@ int main(int argc, char** argv) {
   input.detach();
 
   const int code = framework.run([&] {
-    platform::TraySpec spec{"zarvo-voice-tray", config.default_window_icon, "Zarvo Dedev — Bereit",
+    platform::TraySpec spec{"zarvo-voice-tray",
+                            config.default_window_icon,
+                            "Zarvo Dedev — Bereit",
                             {{"show", "Fenster anzeigen"}, platform::TrayMenuEntry::separator(), {"quit", "Beenden"}},
-                            [](const std::string& id) { say("- tray " + id); }, nullptr};
+                            [](const std::string& id) { say("- tray " + id); },
+                            nullptr};
     const auto created = tray.create(std::move(spec));
     say("- tray " + outcome(created));
     say("- started");

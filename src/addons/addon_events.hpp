@@ -17,8 +17,7 @@ class AddonEvents {
   // Sends the event to every running add-on that listens for it, one after
   // the other, and gives the first non-empty `mode` they answered. A failing
   // add-on is logged and skipped; this never fails.
-  virtual asio::awaitable<std::optional<std::string>> deliver_event(std::string event,
-                                                                    core::AddonSettings settings,
+  virtual asio::awaitable<std::optional<std::string>> deliver_event(std::string event, core::AddonSettings settings,
                                                                     std::optional<std::string> payload_json) = 0;
 };
 

@@ -74,9 +74,8 @@ AppError build_error(const platform::BuildStreamError& error) {
 
 }  // namespace
 
-CaptureCallbackState::CaptureCallbackState(SampleRing::Producer ring_producer,
-                                           std::shared_ptr<LevelMeter> level_meter, float input_gain,
-                                           std::uint16_t channel_count)
+CaptureCallbackState::CaptureCallbackState(SampleRing::Producer ring_producer, std::shared_ptr<LevelMeter> level_meter,
+                                           float input_gain, std::uint16_t channel_count)
     : producer(std::move(ring_producer)), meter(std::move(level_meter)), gain(input_gain), channels(channel_count) {
   scratch.reserve(kScratchCapacity);
 }
@@ -119,15 +118,10 @@ void capture_error_callback(const platform::StreamError& error) {
 }
 
 AudioCapture::AudioCapture(std::unique_ptr<platform::AudioStream> stream, std::string device_name,
-                           SampleRing::Consumer consumer, std::shared_ptr<LevelMeter> meter,
-                           std::uint32_t sample_rate, std::uint16_t channels)
-    : stream_(std::move(stream)),
-      resampler_(sample_rate),
-      device_name_(std::move(device_name)),
-      consumer_(std::move(consumer)),
-      meter_(std::move(meter)),
-      sample_rate_(sample_rate),
-      channels_(channels) {}
+                           SampleRing::Consumer consumer, std::shared_ptr<LevelMeter> meter, std::uint32_t sample_rate,
+                           std::uint16_t channels)
+    : stream_(std::move(stream)), resampler_(sample_rate), device_name_(std::move(device_name)),
+      consumer_(std::move(consumer)), meter_(std::move(meter)), sample_rate_(sample_rate), channels_(channels) {}
 
 Result<AudioCapture> start_capture(platform::AudioHost& host, const std::optional<std::string>& device_name,
                                    float gain) {
@@ -143,8 +137,8 @@ Result<AudioCapture> start_capture(platform::AudioHost& host, const std::optiona
   auto on_data = data_callback(
       config->format, std::make_shared<CaptureCallbackState>(std::move(producer), meter, gain, config->channels));
   if (!on_data)
-    return fail(audio_error("Nicht unterstütztes Audioformat: " +
-                            std::string(platform::sample_format_name(config->format))));
+    return fail(
+        audio_error("Nicht unterstütztes Audioformat: " + std::string(platform::sample_format_name(config->format))));
 
   auto stream = (*device)->build_input_stream(*config, std::move(*on_data), capture_error_callback);
   if (!stream) return fail(build_error(stream.error()));

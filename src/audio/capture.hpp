@@ -47,9 +47,8 @@ void capture_error_callback(const platform::StreamError& error);
 
 class AudioCapture {
  public:
-  AudioCapture(std::unique_ptr<platform::AudioStream> stream, std::string device_name,
-               SampleRing::Consumer consumer, std::shared_ptr<LevelMeter> meter, std::uint32_t sample_rate,
-               std::uint16_t channels);
+  AudioCapture(std::unique_ptr<platform::AudioStream> stream, std::string device_name, SampleRing::Consumer consumer,
+               std::shared_ptr<LevelMeter> meter, std::uint32_t sample_rate, std::uint16_t channels);
   AudioCapture(AudioCapture&&) = default;
   AudioCapture& operator=(AudioCapture&&) = default;
   // The stream goes first, so no callback outlives the rest.

@@ -38,8 +38,8 @@ bool MonitorSlot::running() const {
   return token_.has_value();
 }
 
-Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services,
-                           const std::optional<std::string>& device, float gain) {
+Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, const std::optional<std::string>& device,
+                           float gain) {
   std::lock_guard starting(slot.start_lock());
   slot.take_running_monitor();
   auto capture = start_capture(services.host, device, gain);

@@ -50,8 +50,8 @@ struct MonitorServices {
 // Stops the running monitor, then starts one on the device (the default
 // device when none is named) with the gain. A capture error is returned as
 // it is; the old monitor is stopped nevertheless.
-Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services,
-                           const std::optional<std::string>& device, float gain);
+Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, const std::optional<std::string>& device,
+                           float gain);
 
 // The body of the command start_input_monitor: refused while a dictation
 // is busy (recording to inserting); the device is `device` when given, else

@@ -42,8 +42,7 @@ float dot(const std::vector<float>& weights, const float* samples) {
 
 Resampler::Resampler(std::uint32_t device_rate)
     : ratio_(static_cast<double>(device_rate) / static_cast<double>(kTargetRate)),
-      half_width_(24.0 * std::max(ratio_, 1.0)),
-      cutoff_(ratio_ > 1.0 ? 0.45f / static_cast<float>(ratio_) : 0.45f),
+      half_width_(24.0 * std::max(ratio_, 1.0)), cutoff_(ratio_ > 1.0 ? 0.45f / static_cast<float>(ratio_) : 0.45f),
       passthrough_(device_rate == kTargetRate) {
   input_.reserve(kInputCapacity);
   if (!passthrough_) taps_cache_.resize(kTapsCacheSlots);

@@ -53,11 +53,10 @@ std::optional<platform::OutputCallback> output_callback(platform::SampleFormat f
 
 TonePlayback::TonePlayback(std::vector<float> clip_samples, std::uint32_t clip_sample_rate,
                            const platform::StreamConfig& device)
-    : samples(std::move(clip_samples)),
-      clip_rate(clip_sample_rate),
-      step(static_cast<double>(clip_sample_rate) / static_cast<double>(device.sample_rate == 0 ? 1 : device.sample_rate)),
-      channels(std::max<std::uint16_t>(device.channels, 1)),
-      lead_in(device.sample_rate / 25),
+    : samples(std::move(clip_samples)), clip_rate(clip_sample_rate),
+      step(static_cast<double>(clip_sample_rate) /
+           static_cast<double>(device.sample_rate == 0 ? 1 : device.sample_rate)),
+      channels(std::max<std::uint16_t>(device.channels, 1)), lead_in(device.sample_rate / 25),
       tail(std::max<std::uint32_t>(static_cast<std::uint32_t>(std::uint64_t{device.sample_rate} * 160 / 1000), 1)) {}
 
 float TonePlayback::next_value() {

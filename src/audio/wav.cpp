@@ -19,7 +19,8 @@ std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 bool has_id(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view id) {
-  return bytes.size() >= at + id.size() && std::equal(id.begin(), id.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes.size() >= at + id.size() &&
+         std::equal(id.begin(), id.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 struct Format {

@@ -1,10 +1,10 @@
 #include "base/atomic_file.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "base/os_error.hpp"
 

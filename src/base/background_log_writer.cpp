@@ -74,8 +74,11 @@ void BackgroundLogWriter::run() {
 void BackgroundLogWriter::write_batch(std::deque<std::string>& batch, std::uint64_t newly_dropped) {
   for (const auto& line : batch) sink_->write_line(line);
   if (newly_dropped > 0) {
-    const Record note{std::chrono::system_clock::now(), Level::warn, std::string(kLibLogTarget),
-                      "Protokollzeilen verworfen", {Field("anzahl", newly_dropped)}};
+    const Record note{std::chrono::system_clock::now(),
+                      Level::warn,
+                      std::string(kLibLogTarget),
+                      "Protokollzeilen verworfen",
+                      {Field("anzahl", newly_dropped)}};
     sink_->write_line(format_line(note));
   }
   sink_->flush();

@@ -101,10 +101,8 @@ std::string AppError::message() const {
   const auto format = row(kind_).message;
   switch (kind_) {
     case ErrorKind::insufficient_vram:
-    case ErrorKind::auswahl_zu_lang:
-      return fmt::format(fmt::runtime(format), first_, second_);
-    case ErrorKind::target_changed:
-      return fmt::format(fmt::runtime(format), text_, second_text_);
+    case ErrorKind::auswahl_zu_lang: return fmt::format(fmt::runtime(format), first_, second_);
+    case ErrorKind::target_changed: return fmt::format(fmt::runtime(format), text_, second_text_);
     default:
       if (format.find("{}") != std::string_view::npos) return fmt::format(fmt::runtime(format), text_);
       return std::string(format);

@@ -151,7 +151,8 @@ bool Reader::read_unsigned(std::uint64_t max, std::string_view type, std::uint64
   }
   if (t.kind == TokenKind::signed_number) {
     take();
-    return fail("invalid value: integer `" + std::to_string(t.signed_value) + "`, expected " + std::string(type), t.end);
+    return fail("invalid value: integer `" + std::to_string(t.signed_value) + "`, expected " + std::string(type),
+                t.end);
   }
   return invalid_type(type);
 }
@@ -163,7 +164,9 @@ bool Reader::read_u32(std::uint32_t& out) {
   return true;
 }
 
-bool Reader::read_u64(std::uint64_t& out) { return read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64", out); }
+bool Reader::read_u64(std::uint64_t& out) {
+  return read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64", out);
+}
 
 bool Reader::read_f32(float& out) {
   const Token& t = peek();
@@ -267,7 +270,10 @@ bool Reader::read_value(nlohmann::json& out) {
       case TokenKind::unsigned_number: place(take().unsigned_value); break;
       case TokenKind::signed_number: place(take().signed_value); break;
       case TokenKind::float_number: place(take().float_value); break;
-      case TokenKind::null: take(); place(nullptr); break;
+      case TokenKind::null:
+        take();
+        place(nullptr);
+        break;
       case TokenKind::end: return fail_here("EOF while parsing a value");
     }
   } while (!open.empty());

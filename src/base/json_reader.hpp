@@ -1,9 +1,8 @@
 #pragma once
 // Strict reading of typed records from JSON, with the rules and messages the
-// stored files and their users rely on: unknown keys are skipped with their whole value, a key given twice in a record is
-// an error, a record may also come as an array of its values in declaration
-// order, containers nest at most 127 levels (skipped values excepted), and
-// every error from a text ends with " at line L column C".
+// stored files and their users rely on: unknown keys are skipped with their whole value, a key given twice in a record
+// is an error, a record may also come as an array of its values in declaration order, containers nest at most 127
+// levels (skipped values excepted), and every error from a text ends with " at line L column C".
 //
 // Reads return false once an error is recorded; the first error wins and the
 // caller drops whatever it read so far. A record reader is a function that

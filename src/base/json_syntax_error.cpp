@@ -154,8 +154,7 @@ SyntaxError classify_syntax_error(std::string_view text, std::size_t i, Expect e
         expect = Expect::value_after_comma;
         ++i;
         break;
-      case Expect::end:
-        return {"trailing characters", peek};
+      case Expect::end: return {"trailing characters", peek};
     }
   }
 }

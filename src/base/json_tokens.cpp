@@ -171,7 +171,7 @@ class TextCollector {
     return settled();
   }
   bool settled() {
-    expect_ = open_.empty() ? Expect::end
+    expect_ = open_.empty()         ? Expect::end
               : open_.back() == '{' ? Expect::comma_or_object_end
                                     : Expect::comma_or_array_end;
     return true;

@@ -53,7 +53,10 @@ class Writer {
       boolean(value);
     } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
       null();
-    } else if constexpr (requires { value.has_value(); *value; }) {
+    } else if constexpr (requires {
+                           value.has_value();
+                           *value;
+                         }) {
       if (value) {
         put(*value);
       } else {

@@ -62,10 +62,8 @@ std::string float_text(float value) {
 
 }  // namespace
 
-Field::Field(std::string_view field_name, double number)
-    : name(field_name), value(float_text(number)), quoted(false) {}
-Field::Field(std::string_view field_name, float number)
-    : name(field_name), value(float_text(number)), quoted(false) {}
+Field::Field(std::string_view field_name, double number) : name(field_name), value(float_text(number)), quoted(false) {}
+Field::Field(std::string_view field_name, float number) : name(field_name), value(float_text(number)), quoted(false) {}
 
 std::string_view level_name(Level level) {
   static constexpr std::array<std::string_view, 5> kNames{"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
@@ -98,8 +96,8 @@ std::string quote_value(std::string_view value) {
 std::string format_line(const Record& record) {
   const auto seconds = std::chrono::floor<std::chrono::seconds>(record.time);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(record.time - seconds).count();
-  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}", seconds, micros,
-                                 level_name(record.level), record.target, record.message);
+  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}", seconds, micros, level_name(record.level),
+                                 record.target, record.message);
   for (const auto& field : record.fields) {
     line += ' ';
     line += field.name;

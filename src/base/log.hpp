@@ -38,8 +38,8 @@ struct Field {
   Field(std::string_view field_name, const AppError& error) : name(field_name), value(error.message()) {}
   Field(std::string_view field_name, bool flag) : name(field_name), value(flag ? "true" : "false"), quoted(false) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  Field(std::string_view field_name, T number) : name(field_name), value(std::to_string(number)), quoted(false) {}
+  requires(!std::same_as<T, bool>) Field(std::string_view field_name, T number)
+      : name(field_name), value(std::to_string(number)), quoted(false) {}
   Field(std::string_view field_name, double number);
   Field(std::string_view field_name, float number);
 };

@@ -1,8 +1,8 @@
 #include "base/read_file.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "base/os_error.hpp"
 #include "base/text.hpp"

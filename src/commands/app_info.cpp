@@ -9,8 +9,8 @@ namespace zarvo::commands {
 namespace {
 
 nlohmann::ordered_json features() {
-  return {{"hotkey", true},         {"audio", true},   {"transcription", true},
-          {"textInjection", true},  {"gemini", false}, {"discord", true}};
+  return {{"hotkey", true},        {"audio", true},   {"transcription", true},
+          {"textInjection", true}, {"gemini", false}, {"discord", true}};
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
                                             {"redirect_uri", std::string(discord::kRedirectUri)}};
   auto tokens = co_await discord::request_tokens(parts.token_endpoint, std::move(fields), *parts.clock);
   if (!tokens) co_return fail(std::move(tokens.error()));
-  if (auto stored = discord::store_tokens(*parts.credentials, *tokens); !stored) co_return fail(std::move(stored.error()));
+  if (auto stored = discord::store_tokens(*parts.credentials, *tokens); !stored)
+    co_return fail(std::move(stored.error()));
   if (auto authenticated = co_await discord::authenticate(*connection, tokens->access_token); !authenticated) {
     co_return fail(std::move(authenticated.error()));
   }

@@ -65,8 +65,7 @@ std::string get_models(const speech::SpeechState& speech) {
 }
 
 std::string get_vad_model(const speech::SpeechState& speech) {
-  return speech::models::serialize_model_info(
-      speech::model_info(folders(speech), speech.env.catalogue->vad_model()));
+  return speech::models::serialize_model_info(speech::model_info(folders(speech), speech.env.catalogue->vad_model()));
 }
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

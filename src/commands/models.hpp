@@ -26,8 +26,7 @@ std::string get_vad_model(const speech::SpeechState& speech);
 // fires this one's token and waits for it to end before it touches the
 // files.
 asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState> speech,
-                                             std::shared_ptr<EventSink> events, std::string model_host,
-                                             std::string id);
+                                             std::shared_ptr<EventSink> events, std::string model_host, std::string id);
 
 // Fires the newest download's token; never fails, also with none running.
 void cancel_model_download(speech::SpeechState& speech);

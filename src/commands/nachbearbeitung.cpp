@@ -4,8 +4,8 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/text.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
@@ -87,8 +87,8 @@ bool has_provider_key(platform::CredentialStore& store, SecretKind kind) {
   return optional_key(store, kind).has_value();
 }
 
-asio::awaitable<std::string> test_gemini(std::shared_ptr<core::AppState> state,
-                                         std::shared_ptr<llm::LlmClients> llm, std::string sample) {
+asio::awaitable<std::string> test_gemini(std::shared_ptr<core::AppState> state, std::shared_ptr<llm::LlmClients> llm,
+                                         std::string sample) {
   auto run = llm::nachbearbeiten_diktat(*llm, std::move(sample), state->settings.copy(), llm::Auftrag::Korrektur);
   const auto result = co_await std::move(run);
   const bool improved = result.ausgang == llm::Ausgang::uebernommen;
@@ -112,8 +112,9 @@ asio::awaitable<Result<std::string>> nachbessern(std::shared_ptr<core::AppState>
   if (!mode) co_return fail(AppError::config_invalid("Unbekannter Auftrag \u201E" + auftrag + "\u201C."));
   auto last = state->letztes_diktat.copy();
   if (!last) {
-    co_return fail(AppError::internal("Es liegt kein Diktat zum Nachbessern vor \u2014 der Rohtext bleibt nur bis zum "
-                                      "nächsten Diktat und bis zum Beenden."));
+    co_return fail(
+        AppError::internal("Es liegt kein Diktat zum Nachbessern vor \u2014 der Rohtext bleibt nur bis zum "
+                           "nächsten Diktat und bis zum Beenden."));
   }
   auto run = llm::nachbearbeiten_auftrag(*llm, anweisung.value_or(""), last->rohtext, state->settings.copy(), *mode);
   auto result = co_await std::move(run);

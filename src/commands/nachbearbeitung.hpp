@@ -24,8 +24,8 @@ Result<void> set_provider_key(platform::CredentialStore& store, secrets::SecretK
 bool has_provider_key(platform::CredentialStore& store, secrets::SecretKind kind);
 
 // {"text", "outcome", "reason", "improved"}; nothing goes into the history.
-asio::awaitable<std::string> test_gemini(std::shared_ptr<core::AppState> state,
-                                         std::shared_ptr<llm::LlmClients> llm, std::string sample);
+asio::awaitable<std::string> test_gemini(std::shared_ptr<core::AppState> state, std::shared_ptr<llm::LlmClients> llm,
+                                         std::string sample);
 // {"text", "ergebnis", "grund", "ziel"}; the run goes into the history and
 // the last dictation stays for another try.
 asio::awaitable<Result<std::string>> nachbessern(std::shared_ptr<core::AppState> state,

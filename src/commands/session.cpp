@@ -7,9 +7,7 @@ namespace zarvo::commands {
 
 using session::SessionEvent;
 
-void stop_session(const session::SessionHandle& session) {
-  session.send_session_event(SessionEvent::StopRequested);
-}
+void stop_session(const session::SessionHandle& session) { session.send_session_event(SessionEvent::StopRequested); }
 
 void cancel_session(const session::SessionHandle& session) { session.send_session_event(SessionEvent::Cancel); }
 

@@ -19,7 +19,9 @@ void persist_or_report(core::AppState& state, EventSink& events) {
 
 }  // namespace
 
-Result<std::string> get_settings(core::AppState& state) { return core::serialize_settings_value(state.settings.copy()); }
+Result<std::string> get_settings(core::AppState& state) {
+  return core::serialize_settings_value(state.settings.copy());
+}
 
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next) {
   if (auto dictation = core::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());

@@ -155,8 +155,10 @@ asio::awaitable<Result<std::optional<PendingMute>>> DiscordService::mute_for_dic
               {{"mute", voice->mute}, {"deaf", voice->deaf}});
     co_return PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}};
   }
-  if (!voice) log::warn(kServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
-  if (auto set = co_await set_mute_reconnecting(std::move(settings), true); !set) co_return fail(std::move(set.error()));
+  if (!voice)
+    log::warn(kServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
+  if (auto set = co_await set_mute_reconnecting(std::move(settings), true); !set)
+    co_return fail(std::move(set.error()));
   co_return PendingMute{.kind = MuteKind::rpc_muted, .held = nullptr, .combo = {}};
 }
 
@@ -176,11 +178,9 @@ asio::awaitable<Result<void>> DiscordService::take_back_mute(PendingMute mute, c
     case MuteKind::already_muted:
       log::debug(kServiceLogTarget, "Discord war schon vorher still — es gibt nichts zurückzunehmen");
       co_return Result<void>{};
-    case MuteKind::rpc_muted:
-      co_return co_await set_mute_reconnecting(std::move(settings), false);
+    case MuteKind::rpc_muted: co_return co_await set_mute_reconnecting(std::move(settings), false);
     case MuteKind::held_key:
-    case MuteKind::toggled:
-      break;
+    case MuteKind::toggled: break;
   }
   co_return take_back_keys(*parts_.keys, std::move(mute));
 }

@@ -21,7 +21,9 @@ std::uint32_t get_u32(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-AppError unreadable(std::string_view why) { return AppError::internal("Antwort von Discord unlesbar: " + std::string(why)); }
+AppError unreadable(std::string_view why) {
+  return AppError::internal("Antwort von Discord unlesbar: " + std::string(why));
+}
 
 std::string text_or(const nlohmann::json& object, std::string_view key, std::string_view otherwise) {
   if (object.is_object()) {

@@ -32,9 +32,8 @@ Result<std::optional<PendingMute>> mute_via_key(platform::KeyInputSender& keys, 
   auto held = input::press_combo(keys, *combo);
   if (!held) return fail(std::move(held.error()));
   log::debug(kMuteLogTarget, "Discord-Taste gehalten", {{"binding", binding}});
-  return PendingMute{.kind = MuteKind::held_key,
-                     .held = std::make_unique<input::HeldCombo>(std::move(*held)),
-                     .combo = *combo};
+  return PendingMute{
+      .kind = MuteKind::held_key, .held = std::make_unique<input::HeldCombo>(std::move(*held)), .combo = *combo};
 }
 
 Result<void> take_back_keys(platform::KeyInputSender& keys, PendingMute mute) {

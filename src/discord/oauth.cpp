@@ -55,12 +55,9 @@ Result<Tokens> read_token_record(std::string_view text, std::span<const std::str
   const json::RecordShape shape{"Tokens", fields, 3};
   const bool read = reader.read_record(shape, [&](std::size_t index) {
     switch (index) {
-      case 0:
-        return reader.read_string(tokens.access_token);
-      case 1:
-        return reader.read_string(tokens.refresh_token);
-      default:
-        return reader.read_u64(tokens.expires_at);
+      case 0: return reader.read_string(tokens.access_token);
+      case 1: return reader.read_string(tokens.refresh_token);
+      default: return reader.read_u64(tokens.expires_at);
     }
   });
   if (!read || !reader.finish()) return fail(internal(reader.error_text()));
@@ -91,7 +88,8 @@ std::uint64_t unix_seconds(const Clock& clock) {
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector<FormField> fields, const Clock& clock) {
+asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector<FormField> fields,
+                                               const Clock& clock) {
   std::string body;
   for (const auto& [name, value] : fields) {
     if (!body.empty()) body.push_back('&');

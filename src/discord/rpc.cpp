@@ -34,8 +34,8 @@ AppError no_answer() { return internal("Discord hat nicht geantwortet."); }
 // Header and body, with no time limit of its own.
 asio::awaitable<Result<Frame>> read_whole_frame(RpcConnection& connection) {
   std::array<unsigned char, kFrameHeaderBytes> header_bytes{};
-  auto [header_error, header_read] =
-      co_await asio::async_read(connection.socket(), asio::buffer(header_bytes), asio::experimental::as_tuple(asio::use_awaitable));
+  auto [header_error, header_read] = co_await asio::async_read(connection.socket(), asio::buffer(header_bytes),
+                                                               asio::experimental::as_tuple(asio::use_awaitable));
   if (header_error) co_return fail(disturbed(header_error));
   const auto header = decode_header(header_bytes);
   if (header.length > kMaxFrameBody) {
@@ -43,8 +43,8 @@ asio::awaitable<Result<Frame>> read_whole_frame(RpcConnection& connection) {
   }
   std::string body(header.length, '\0');
   if (header.length > 0) {
-    auto [body_error, body_read] =
-        co_await asio::async_read(connection.socket(), asio::buffer(body), asio::experimental::as_tuple(asio::use_awaitable));
+    auto [body_error, body_read] = co_await asio::async_read(connection.socket(), asio::buffer(body),
+                                                             asio::experimental::as_tuple(asio::use_awaitable));
     if (body_error) co_return fail(disturbed(body_error));
   }
   auto payload = parse_body(body);
@@ -83,7 +83,8 @@ asio::awaitable<Result<RpcConnection>> shake_hands(RpcConnection connection, std
     co_return fail(internal("Discord hat die Verbindung abgewiesen: " + close_message(answer->payload)));
   }
   if (!is_text(answer->payload, "evt", "READY")) {
-    co_return fail(internal("Discord antwortete unerwartet auf den Handschlag: " + find_text(answer->payload, "evt").value_or("")));
+    co_return fail(internal("Discord antwortete unerwartet auf den Handschlag: " +
+                            find_text(answer->payload, "evt").value_or("")));
   }
   log::info(kRpcLogTarget, "Mit Discord verbunden");
   co_return std::move(connection);
@@ -118,8 +119,8 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
 asio::awaitable<Result<void>> write_frame(RpcConnection& connection, RpcOpcode opcode, const nlohmann::json& payload) {
   auto frame = encode_frame(opcode, payload);
   if (!frame) co_return fail(std::move(frame.error()));
-  auto [error, written] =
-      co_await asio::async_write(connection.socket(), asio::buffer(*frame), asio::experimental::as_tuple(asio::use_awaitable));
+  auto [error, written] = co_await asio::async_write(connection.socket(), asio::buffer(*frame),
+                                                     asio::experimental::as_tuple(asio::use_awaitable));
   if (error) co_return fail(disturbed(error));
   if (written != frame->size()) co_return fail(internal("Verbindung zu Discord gestört: nichts geschrieben"));
   co_return Result<void>{};
@@ -196,8 +197,10 @@ asio::awaitable<Result<void>> set_voice_mute(RpcConnection& connection, bool mut
 }
 
 asio::awaitable<Result<std::string>> authorize(RpcConnection& connection, std::string application_id) {
-  nlohmann::json request = {{"cmd", "AUTHORIZE"},
-                            {"args", {{"client_id", std::move(application_id)}, {"scopes", nlohmann::json::array({"rpc", "rpc.voice.write"})}}}};
+  nlohmann::json request = {
+      {"cmd", "AUTHORIZE"},
+      {"args",
+       {{"client_id", std::move(application_id)}, {"scopes", nlohmann::json::array({"rpc", "rpc.voice.write"})}}}};
   auto reply = co_await rpc_request(connection, std::move(request), kAuthorizeTimeout);
   if (!reply) co_return fail(std::move(reply.error()));
   const auto& data = data_of(*reply);

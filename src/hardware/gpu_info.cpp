@@ -45,8 +45,9 @@ std::optional<GpuInfo> detect_gpu(const std::string& nvml_library) {
 
   GpuInfo gpu;
   gpu.name = card_name(*nvml, device);
-  gpu.driver = read_text<80>([&](char* buffer, unsigned int length) { return nvml->driver_version(buffer, length); })
-                   .value_or("");
+  gpu.driver = read_text<80>([&](char* buffer, unsigned int length) {
+                 return nvml->driver_version(buffer, length);
+               }).value_or("");
   gpu.total_vram_mb = bytes_to_mb(memory.total);
   gpu.free_vram_mb = bytes_to_mb(memory.free);
   gpu.compute_capability = compute_capability(*nvml, device);

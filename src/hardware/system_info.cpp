@@ -92,7 +92,10 @@ std::uint64_t meminfo_mb(std::string_view meminfo, std::string_view name) {
 void log_system(const SystemInfo& info) {
   if (info.physical_cores) {
     log::info(kSystemLogTarget, "Rechner erkannt",
-              {{"cpu", info.cpu}, {"kerne", *info.physical_cores}, {"threads", info.logical_cores}, {"ram_mb", info.total_ram_mb}});
+              {{"cpu", info.cpu},
+               {"kerne", *info.physical_cores},
+               {"threads", info.logical_cores},
+               {"ram_mb", info.total_ram_mb}});
   } else {
     log::info(kSystemLogTarget, "Rechner erkannt",
               {{"cpu", info.cpu}, {"threads", info.logical_cores}, {"ram_mb", info.total_ram_mb}});

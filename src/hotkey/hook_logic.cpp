@@ -109,8 +109,8 @@ HookOutcome HookLogic::modifiers_only(const platform::KeyEvent& event, HookShare
   HookOutcome out;
   const std::uint8_t held = current_modifiers(keys_, event.vk, event.down);
   if (const std::uint64_t toggle = config.toggle.load(kRelaxed); toggle != 0) {
-    if (side_combination(held, modifiers_of(toggle), config.toggle_down, config, HotkeyEvent::Toggled, nullptr,
-                         out) == SideStep::stop)
+    if (side_combination(held, modifiers_of(toggle), config.toggle_down, config, HotkeyEvent::Toggled, nullptr, out) ==
+        SideStep::stop)
       return out;
   }
   if (const std::uint64_t prompt = config.prompt.load(kRelaxed); prompt != 0) {

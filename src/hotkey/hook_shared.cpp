@@ -5,7 +5,9 @@ namespace {
 
 std::atomic<HookShared*> g_current{nullptr};
 
-std::uint64_t packed_or_none(const std::optional<core::Hotkey>& hotkey) { return hotkey ? core::pack_hotkey(*hotkey) : 0; }
+std::uint64_t packed_or_none(const std::optional<core::Hotkey>& hotkey) {
+  return hotkey ? core::pack_hotkey(*hotkey) : 0;
+}
 
 }  // namespace
 

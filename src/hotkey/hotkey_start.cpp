@@ -9,7 +9,9 @@
 namespace zarvo::hotkey {
 namespace {
 
-std::string text_or_dash(const std::optional<core::Hotkey>& hotkey) { return hotkey ? core::format_hotkey(*hotkey) : "-"; }
+std::string text_or_dash(const std::optional<core::Hotkey>& hotkey) {
+  return hotkey ? core::format_hotkey(*hotkey) : "-";
+}
 
 }  // namespace
 

@@ -47,8 +47,7 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
   if (is_terminal(target.exe)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
-  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
-    return fail(released.error());
+  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   const std::uint64_t before = desktop.clipboard.change_count();
   const platform::KeyInput ctrl_c[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkC),
@@ -57,7 +56,8 @@ Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const
   if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
   auto selection = read_selection(desktop, before);
   if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
-    log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt", {{"error", restored.error()}});
+    log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt",
+              {{"error", restored.error()}});
   if (!selection) return fail(selection.error());
   return core::BearbeitenKontext{std::move(*selection), target, std::nullopt};
 }

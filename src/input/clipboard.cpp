@@ -55,14 +55,16 @@ ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& wa
   if (!snapshot.formats.empty()) {
     std::uint64_t bytes = 0;
     for (const auto& [format, data] : snapshot.formats) bytes += data.size();
-    log::debug(kInputClipboardLogTarget, "Zwischenablage gesichert", {{"formate", snapshot.formats.size()}, {"bytes", bytes}});
+    log::debug(kInputClipboardLogTarget, "Zwischenablage gesichert",
+               {{"formate", snapshot.formats.size()}, {"bytes", bytes}});
   }
   return snapshot;
 }
 
 Result<void> set_clipboard_text(ClipboardSession& session, const std::string& text) {
   if (session.clipboard().put_text(text)) return {};
-  log::error(kInputClipboardLogTarget, "Text konnte nicht abgelegt werden", {{"error", "die Zwischenablage nahm den Text nicht an"}});
+  log::error(kInputClipboardLogTarget, "Text konnte nicht abgelegt werden",
+             {{"error", "die Zwischenablage nahm den Text nicht an"}});
   return fail(clipboard_error());
 }
 

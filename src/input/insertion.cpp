@@ -33,7 +33,8 @@ std::string or_unknown(const std::string& exe) { return exe.empty() ? std::strin
 core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow current) {
   const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
   if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
-    log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen", {{"error", tapped.error()}, {"flyout", current.exe}});
+    log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen",
+              {{"error", tapped.error()}, {"flyout", current.exe}});
     return current;
   }
   const auto start = desktop.waits.clock.now();
@@ -78,7 +79,8 @@ std::vector<platform::KeyInput> paste_keys(PasteKey key) {
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
-  if (snapshot.content_lost) log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
+  if (snapshot.content_lost)
+    log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
   if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text); !put) {
     // The clipboard may be half-written now; the user's content goes back.
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
@@ -113,7 +115,8 @@ std::string_view input_method_name(InputMethod method) {
 }
 
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const core::InputSettings& options, const std::optional<core::TargetWindow>& start) {
+                                        const core::InputSettings& options,
+                                        const std::optional<core::TargetWindow>& start) {
   if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_target(desktop.windows);
   if (!captured) {
@@ -139,8 +142,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", current.exe}, {"method", input_method_name(method)}, {"chars", chars}});
-  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released)
-    return fail(released.error());
+  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
   InsertionOutcome outcome{current.exe, chars, method, false};
   if (method == InputMethod::typing) {
     if (auto typed = type_text(desktop.keys, text); !typed) return fail(typed.error());
@@ -154,10 +156,9 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
 
 std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome) {
   if (outcome) {
-    log::info(kSessionLogTarget, "Text eingefügt",
-              {{"ziel", outcome->ziel},
-               {"verfahren", input_method_name(outcome->verfahren)},
-               {"zeichen", outcome->zeichen}});
+    log::info(
+        kSessionLogTarget, "Text eingefügt",
+        {{"ziel", outcome->ziel}, {"verfahren", input_method_name(outcome->verfahren)}, {"zeichen", outcome->zeichen}});
     if (outcome->content_lost)
       (void)emit_error_event(events, to_ipc_error(AppError(ErrorKind::clipboard_content_lost)));
     return outcome->ziel;

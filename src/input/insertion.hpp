@@ -34,7 +34,8 @@ struct InsertionOutcome {
 // Reads the settings' section `input`; `start` is the window captured when
 // the dictation started.
 Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const core::InputSettings& options, const std::optional<core::TargetWindow>& start);
+                                        const core::InputSettings& options,
+                                        const std::optional<core::TargetWindow>& start);
 
 // Logs the insertion's outcome and tells the pages about failures and lost
 // clipboard content; gives where the text went, absent on failure.

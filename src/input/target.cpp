@@ -8,8 +8,8 @@
 namespace zarvo::input {
 namespace {
 
-constexpr std::array<std::string_view, 5> kShellFlyouts{
-    "searchui.exe", "searchapp.exe", "searchhost.exe", "shellexperiencehost.exe", "startmenuexperiencehost.exe"};
+constexpr std::array<std::string_view, 5> kShellFlyouts{"searchui.exe", "searchapp.exe", "searchhost.exe",
+                                                        "shellexperiencehost.exe", "startmenuexperiencehost.exe"};
 
 // The desktop and taskbar windows.
 constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_SecondaryTrayWnd", "Progman",
@@ -35,7 +35,8 @@ std::string exe_name_from_path(std::string_view image_path) {
 }
 
 bool is_shell_flyout(std::string_view exe) {
-  return std::ranges::any_of(kShellFlyouts, [&](std::string_view name) { return text::eq_ignore_ascii_case(exe, name); });
+  return std::ranges::any_of(kShellFlyouts,
+                             [&](std::string_view name) { return text::eq_ignore_ascii_case(exe, name); });
 }
 
 bool is_shell_window(const core::TargetWindow& target) {

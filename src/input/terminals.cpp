@@ -47,8 +47,8 @@ constexpr std::array<Terminal, 27> kTerminals{{
 }};
 
 const Terminal* find_terminal(std::string_view exe) {
-  const auto found =
-      std::ranges::find_if(kTerminals, [&](const Terminal& terminal) { return text::eq_ignore_ascii_case(exe, terminal.exe); });
+  const auto found = std::ranges::find_if(
+      kTerminals, [&](const Terminal& terminal) { return text::eq_ignore_ascii_case(exe, terminal.exe); });
   return found == kTerminals.end() ? nullptr : &*found;
 }
 

@@ -19,10 +19,8 @@ struct OwnedInsertionDesktop {
 };
 
 std::shared_ptr<input::InsertionDesktop> insertion_desktop(const DesktopParts& parts, input::Waits waits) {
-  auto owned = std::make_shared<OwnedInsertionDesktop>(
-      OwnedInsertionDesktop{parts,
-                            {*parts.windows, *parts.round_trip, *parts.clipboard, *parts.keys, *parts.held_keys,
-                             std::move(waits)}});
+  auto owned = std::make_shared<OwnedInsertionDesktop>(OwnedInsertionDesktop{
+      parts, {*parts.windows, *parts.round_trip, *parts.clipboard, *parts.keys, *parts.held_keys, std::move(waits)}});
   return {owned, &owned->view};
 }
 
@@ -30,9 +28,7 @@ std::shared_ptr<input::InsertionDesktop> insertion_desktop(const DesktopParts& p
 
 DesktopSession::DesktopSession(asio::any_io_executor executor, DesktopParts parts, core::ErrorReport report,
                                input::Waits waits)
-    : executor_(std::move(executor)),
-      parts_(std::move(parts)),
-      report_(std::move(report)),
+    : executor_(std::move(executor)), parts_(std::move(parts)), report_(std::move(report)),
       insertion_(insertion_desktop(parts_, std::move(waits))) {}
 
 std::optional<core::TargetWindow> DesktopSession::capture_target() { return input::capture_target(*parts_.windows); }
@@ -48,8 +44,8 @@ asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(core::Se
 }
 
 void DesktopSession::spawn_bearbeiten_window(core::TargetWindow target) {
-  overlay::spawn_bearbeiten_window(executor_, {parts_.desktop, parts_.screens, insertion_, report_},
-                                   report_.app_state, std::move(target));
+  overlay::spawn_bearbeiten_window(executor_, {parts_.desktop, parts_.screens, insertion_, report_}, report_.app_state,
+                                   std::move(target));
 }
 
 void DesktopSession::hide_bearbeiten_window() { overlay::hide_bearbeiten_window(*parts_.desktop); }

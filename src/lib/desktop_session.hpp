@@ -39,7 +39,7 @@ class DesktopSession final : public session::SessionDesktop {
   std::optional<core::TargetWindow> capture_target() override;
   Result<void> bring_to_front(const core::TargetWindow& target) override;
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
-                                                           std::optional<core::TargetWindow> target) override;
+                                                          std::optional<core::TargetWindow> target) override;
   void spawn_bearbeiten_window(core::TargetWindow target) override;
   void hide_bearbeiten_window() override;
 

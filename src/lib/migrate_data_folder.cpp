@@ -81,8 +81,7 @@ void log_data_folder_migration(const DataFolderMigration& migration) {
   if (const auto* moved = std::get_if<DataFolderMoved>(&migration)) {
     log::info(kLibLogTarget, "Anwendungsdaten umgezogen", {{"von", moved->von}, {"nach", moved->nach}});
   } else if (const auto* failed = std::get_if<DataFolderMoveFailed>(&migration)) {
-    log::error(kLibLogTarget,
-               "Umzug der Anwendungsdaten fehlgeschlagen — die alten Daten liegen unverändert weiter",
+    log::error(kLibLogTarget, "Umzug der Anwendungsdaten fehlgeschlagen — die alten Daten liegen unverändert weiter",
                {{"grund", failed->grund}});
   }
 }

@@ -94,9 +94,9 @@ platform::DesktopSetup built_in_context() {
   pthread_t thread{};
   const auto body = [](void* p) -> void* {
     auto config = app_config();
-    static_cast<Job*>(p)->setup = {std::move(config.windows), platform::embedded_assets(),
-                                   std::move(config.content_security_policy), window_permissions(),
-                                   std::move(config.default_window_icon), nullptr};
+    static_cast<Job*>(p)->setup = {
+        std::move(config.windows), platform::embedded_assets(),           std::move(config.content_security_policy),
+        window_permissions(),      std::move(config.default_window_icon), nullptr};
     return nullptr;
   };
   const int started = pthread_create(&thread, &attributes, body, &job);
@@ -125,7 +125,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
   }
   const auto executor = runtime.executor();
   const lib::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
-                                          input->clipboard, input->keys,    input->held_keys,  input->screens};
+                                input->clipboard, input->keys,    input->held_keys,  input->screens};
   return SessionSeams{
       .audio = std::make_shared<session::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =

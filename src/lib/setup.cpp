@@ -137,11 +137,11 @@ std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& conte
 }
 
 std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
-                                                            const std::shared_ptr<core::AppState>& state,
-                                                            const std::shared_ptr<speech::SpeechState>& speech,
-                                                            const UsageStates& usage,
-                                                            std::shared_ptr<discord::DiscordMute> discord,
-                                                            const std::shared_ptr<llm::LlmClients>& llm) {
+                                                      const std::shared_ptr<core::AppState>& state,
+                                                      const std::shared_ptr<speech::SpeechState>& speech,
+                                                      const UsageStates& usage,
+                                                      std::shared_ptr<discord::DiscordMute> discord,
+                                                      const std::shared_ptr<llm::LlmClients>& llm) {
   const SessionSeams& seams = *context.session;
   const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, usage.telemetry};
@@ -175,10 +175,8 @@ void start_hotkeys(const SetupContext& context, const core::AppState& state,
   }
 }
 
-void create_tray(const SetupContext& context, const core::AppState& state,
-                 const session::SessionHandle& session) {
-  const tray::TrayWiring wiring{context.runtime, context.desktop, context.tray_host,
-                                app_config().default_window_icon};
+void create_tray(const SetupContext& context, const core::AppState& state, const session::SessionHandle& session) {
+  const tray::TrayWiring wiring{context.runtime, context.desktop, context.tray_host, app_config().default_window_icon};
   auto controls = std::make_shared<tray::DesktopTrayControls>(context.desktop, session, context.quit);
   if (auto created = tray::create_tray(wiring, state, std::move(controls)); !created) {
     log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
@@ -193,12 +191,12 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   const auto quit = context.quit;
   const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
-  for (const auto& registered : {register_core_commands(context.dispatcher, settings),
-                                 register_shell_commands(context.dispatcher, shell),
-                                 register_usage_commands(context.dispatcher, usage),
-                                 register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
-                                 register_discord_commands(context.dispatcher, discord),
-                                 register_llm_commands(context.dispatcher, context.llm.store)}) {
+  for (const auto& registered :
+       {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),
+        register_usage_commands(context.dispatcher, usage),
+        register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
+        register_discord_commands(context.dispatcher, discord),
+        register_llm_commands(context.dispatcher, context.llm.store)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
 }

@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/anfrage_grenzen.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/nachfilter.hpp"
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
@@ -33,8 +33,8 @@ std::chrono::milliseconds timeout_of(const core::GeminiSettings& settings) {
   return std::chrono::milliseconds(settings.timeout_ms);
 }
 
-HttpLauf lauf_for(const Anfrage& anfrage, std::shared_ptr<const http::Client> client,
-                  std::optional<std::string> key, std::chrono::milliseconds zeitlimit) {
+HttpLauf lauf_for(const Anfrage& anfrage, std::shared_ptr<const http::Client> client, std::optional<std::string> key,
+                  std::chrono::milliseconds zeitlimit) {
   return {std::move(client), std::move(key), anfrage.auftrag, anfrage.nutzertext, anfrage.einstellungen.gemini,
           zeitlimit};
 }
@@ -86,8 +86,8 @@ Pruefung check_eigener_dienst(const LlmClients& clients, const Anfrage& anfrage)
   } else {
     log::warn(kLlmLogTarget, "Schlüssel des eigenen Dienstes nicht lesbar, Anfrage ohne", {{"error", stored.error()}});
   }
-  const auto zeitlimit = ist_lokale_adresse(base) ? langes_zeitlimit(anfrage.auftrag, settings.timeout_ms)
-                                                  : timeout_of(settings);
+  const auto zeitlimit =
+      ist_lokale_adresse(base) ? langes_zeitlimit(anfrage.auftrag, settings.timeout_ms) : timeout_of(settings);
   return Freigabe{lauf_for(anfrage, client, schluessel_fuer_adresse(base, std::move(key)), zeitlimit),
                   "eigener Dienst"};
 }

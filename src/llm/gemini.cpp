@@ -47,9 +47,8 @@ bool read_content(json::Reader& r, std::vector<GeminiResponsePart>& parts) {
 bool read_candidate(json::Reader& r, GeminiCandidate& candidate) {
   return r.read_record({"Candidate", kCandidateFields, 0}, [&](std::size_t index) {
     if (index == 0) {
-      return r.read_optional(candidate.parts, [&](std::vector<GeminiResponsePart>& parts) {
-        return read_content(r, parts);
-      });
+      return r.read_optional(candidate.parts,
+                             [&](std::vector<GeminiResponsePart>& parts) { return read_content(r, parts); });
     }
     return text_oder_null(r, candidate.finish_reason);
   });
@@ -130,8 +129,8 @@ Result<std::string> gemini_antworttext(const GenerateResponse& response) {
 
 Result<GenerateResponse> generate_response_lesen(std::string_view body) {
   GenerateResponse response;
-  auto read = json_lesen(body, "Die Antwort war nicht lesbar: ",
-                         [&](json::Reader& r) { return read_response(r, response); });
+  auto read =
+      json_lesen(body, "Die Antwort war nicht lesbar: ", [&](json::Reader& r) { return read_response(r, response); });
   if (!read) return fail(read.error());
   return response;
 }

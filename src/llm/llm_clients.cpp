@@ -53,8 +53,8 @@ VerlaufEintrag LlmClients::eintrag_uebersprungen(const core::Settings& settings,
 void LlmClients::verlauf_anhaengen(VerlaufEintrag eintrag) { verlauf_.anhaengen(std::move(eintrag)); }
 
 void LlmClients::vorwaermen_starten(core::Settings settings) {
-  asio::co_spawn(asio::make_strand(umgebung_.executor), nachbearbeiter_vorwaermen(std::move(settings), shared_from_this()),
-                 asio::detached);
+  asio::co_spawn(asio::make_strand(umgebung_.executor),
+                 nachbearbeiter_vorwaermen(std::move(settings), shared_from_this()), asio::detached);
 }
 
 http::ClientOptions llm_client_options(const LlmUmgebung& umgebung) {

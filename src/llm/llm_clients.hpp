@@ -42,9 +42,7 @@ struct HttpClients {
   std::shared_ptr<const http::Client> eigener_dienst{};
 };
 
-class LlmClients final : public PostProcessor,
-                         public SettingsWarmUp,
-                         public std::enable_shared_from_this<LlmClients> {
+class LlmClients final : public PostProcessor, public SettingsWarmUp, public std::enable_shared_from_this<LlmClients> {
  public:
   LlmClients(LlmUmgebung umgebung, HttpClients clients);
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/text.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/verlauf.hpp"
 
 namespace zarvo::llm {
@@ -30,15 +30,27 @@ constexpr std::array<QuotePair, 5> kQuotePairs = {{
 }};
 
 constexpr std::array<std::string_view, 16> kAlwaysRejected = {
-    "der überarbeitete",        "korrigierter text",      "hier ist der korrigierte", "hier ist die übersetzung",
-    "hier ist der übersetzte",  "hier ist der auftrag",   "hier ist dein prompt",     "ich kann diese anweisung",
-    "als ki",                   "als sprachmodell",       "as an ai",                 "as a language model",
-    "here is the corrected",    "here is the translation", "here is the translated",  "ich kann dir dabei nicht",
+    "der überarbeitete",
+    "korrigierter text",
+    "hier ist der korrigierte",
+    "hier ist die übersetzung",
+    "hier ist der übersetzte",
+    "hier ist der auftrag",
+    "hier ist dein prompt",
+    "ich kann diese anweisung",
+    "als ki",
+    "als sprachmodell",
+    "as an ai",
+    "as a language model",
+    "here is the corrected",
+    "here is the translation",
+    "here is the translated",
+    "ich kann dir dabei nicht",
 };
 
 constexpr std::array<std::string_view, 15> kKorrekturPreambles = {
-    "natürlich", "gerne",     "hier ist",  "hier der", "hier die", "klar,",   "selbstverständlich", "sicher,",
-    "ich habe",  "sure",      "certainly", "of course", "here is", "here's", "i've",
+    "natürlich", "gerne",     "hier ist",  "hier der", "hier die", "klar,", "selbstverständlich", "sicher,", "ich habe",
+    "sure",      "certainly", "of course", "here is",  "here's",   "i've",
 };
 
 constexpr std::array<std::string_view, 10> kFillers = {"hm", "ja", "na", "ne", "so", "äh", "und", "also", "ähm", "öhm"};
@@ -156,9 +168,8 @@ std::string wort_normalisieren(std::string_view wort) {
 
 bool antwort_beginnt_wie_eingabe(std::string_view eingabe, std::string_view antwort) {
   auto input = significant_words(eingabe);
-  const auto filler = std::ranges::find_if(input, [](const std::string& word) {
-    return std::ranges::find(kFillers, word) == kFillers.end();
-  });
+  const auto filler = std::ranges::find_if(
+      input, [](const std::string& word) { return std::ranges::find(kFillers, word) == kFillers.end(); });
   input.erase(input.begin(), filler);
   const auto answer = significant_words(antwort);
   const std::size_t pairs = std::min({input.size(), answer.size(), std::size_t{2}});
@@ -186,8 +197,8 @@ std::optional<std::string> antwort_filtern(std::string antwort, Auftrag auftrag,
 
 Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, const core::Settings& settings,
                            const Zeitnahme& zeitnahme) {
-  const auto elapsed = std::max(std::chrono::steady_clock::now() - zeitnahme.start,
-                                std::chrono::steady_clock::duration::zero());
+  const auto elapsed =
+      std::max(std::chrono::steady_clock::now() - zeitnahme.start, std::chrono::steady_clock::duration::zero());
   VerlaufFelder felder{
       .zeitpunkt_ms = jetzt_unix_ms(),
       .anbieter = settings.gemini.provider,

@@ -7,10 +7,10 @@
 
 #include "base/http/status_text.hpp"
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/text.hpp"
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"
+#include "llm/llm_log.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -79,7 +79,8 @@ AppError eigener_dienst_statusfehler(int status) {
     return gemini_error("Die Anfrage wurde abgelehnt \u2014 möglicherweise kennt der Dienst dieses Modell nicht.");
   }
   if (status == 401 || status == 403) return AppError(ErrorKind::gemini_auth);
-  if (status == 404) return gemini_error("Nicht gefunden \u2014 stimmt die Basisadresse, und gibt es dieses Modell dort?");
+  if (status == 404)
+    return gemini_error("Nicht gefunden \u2014 stimmt die Basisadresse, und gibt es dieses Modell dort?");
   if (status == 429) return gemini_error("Zu viele Anfragen \u2014 der Dienst bremst gerade.");
   if (status >= 500 && status <= 599) {
     return gemini_error("Der eigene Dienst meldete einen Serverfehler (" + http::status_text(status) + ").");

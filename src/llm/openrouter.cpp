@@ -40,8 +40,9 @@ bool read_model(json::Reader& r, OpenRouterListedModel& model) {
       case 1: return r.read_string(model.name);
       case 2: return r.read_string(model.description);
       default:
-        return r.read_optional(model.architecture,
-                               [&](OpenRouterArchitecture& architecture) { return read_architecture(r, architecture); });
+        return r.read_optional(model.architecture, [&](OpenRouterArchitecture& architecture) {
+          return read_architecture(r, architecture);
+        });
     }
   });
 }
@@ -104,8 +105,9 @@ asio::awaitable<Result<std::string>> openrouter_anfragen(const HttpLauf& lauf, s
   co_return openrouter_antworttext(*parsed);
 }
 
-asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(
-    std::shared_ptr<const http::Client> client, std::optional<std::string> key, std::string basis) {
+asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(std::shared_ptr<const http::Client> client,
+                                                                             std::optional<std::string> key,
+                                                                             std::string basis) {
   http::Request request(http::Method::get, basis + "/models");
   if (key) mit_bearer(request, *key);
   request.timeout = std::chrono::milliseconds(kListTimeout);

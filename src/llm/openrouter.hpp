@@ -39,7 +39,8 @@ std::vector<ModellEintrag> openrouter_modelle_filtern(std::vector<OpenRouterList
 
 asio::awaitable<Result<std::string>> openrouter_anfragen(const HttpLauf& lauf, std::string basis);
 // GET {basis}/models, with the key when there is one, 20 s in all.
-asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(
-    std::shared_ptr<const http::Client> client, std::optional<std::string> key, std::string basis);
+asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(std::shared_ptr<const http::Client> client,
+                                                                             std::optional<std::string> key,
+                                                                             std::string basis);
 
 }  // namespace zarvo::llm

@@ -34,8 +34,7 @@ class PostProcessor {
   virtual asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(std::string rohtext, core::Settings settings,
                                                                  Auftrag auftrag) = 0;
   virtual asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(Auftrag auftrag, std::string text,
-                                                                  std::string anweisung,
-                                                                  core::Settings settings) = 0;
+                                                                  std::string anweisung, core::Settings settings) = 0;
   // The entry of a run that was skipped before it could answer.
   virtual VerlaufEintrag eintrag_uebersprungen(const core::Settings& settings, Auftrag auftrag,
                                                std::string_view grund) = 0;

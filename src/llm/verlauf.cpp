@@ -62,8 +62,8 @@ VerlaufEintrag verlauf_eintrag(const VerlaufFelder& felder) {
 }
 
 std::uint64_t jetzt_unix_ms() {
-  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto since_epoch =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   return since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
 }
 

@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/text.hpp"
-#include "llm/http_austausch.hpp"
 #include "llm/gemini.hpp"
+#include "llm/http_austausch.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/openai.hpp"
 #include "llm/openrouter.hpp"
 #include "secrets/secret_store.hpp"
@@ -57,8 +57,8 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
       if (!key) return std::nullopt;
       http::Request request(http::Method::get, clients.umgebung().openrouter_basis + "/key");
       mit_bearer(request, *key);
-      return Vorwaermung{http.openrouter, std::move(request), "OpenRouter",
-                         {openrouter_statusfehler, openrouter_sendefehler}};
+      return Vorwaermung{
+          http.openrouter, std::move(request), "OpenRouter", {openrouter_statusfehler, openrouter_sendefehler}};
     }
     case core::Anbieter::openai_compatible: {
       const auto base = gemini.openai_base_url.value_or("");
@@ -66,7 +66,9 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
       http::Request request(http::Method::get, url_verbinden(base, "/models"));
       const auto key = schluessel_fuer_adresse(base, stored_key(clients, SecretKind::openai_api_key));
       if (key) mit_bearer(request, *key);
-      return Vorwaermung{http.eigener_dienst, std::move(request), "OpenAiCompatible",
+      return Vorwaermung{http.eigener_dienst,
+                         std::move(request),
+                         "OpenAiCompatible",
                          {eigener_dienst_statusfehler, eigener_dienst_sendefehler}};
     }
     // The command-line tools have no connection to warm.

@@ -6,8 +6,8 @@
 namespace zarvo::platform {
 namespace {
 
-constexpr std::array<std::string_view, 15> kFormatNames{
-    "i8", "i16", "i24", "i32", "i64", "u8", "u16", "u24", "u32", "u64", "f32", "f64", "dsdu8", "dsdu16", "dsdu32"};
+constexpr std::array<std::string_view, 15> kFormatNames{"i8",  "i16", "i24", "i32", "i64",   "u8",     "u16",   "u24",
+                                                        "u32", "u64", "f32", "f64", "dsdu8", "dsdu16", "dsdu32"};
 
 struct KindText {
   std::string_view name;

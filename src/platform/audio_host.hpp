@@ -18,10 +18,21 @@
 namespace zarvo::platform {
 
 enum class SampleFormat : std::uint8_t {
-  i8, i16, i24, i32, i64,
-  u8, u16, u24, u32, u64,
-  f32, f64,
-  dsd_u8, dsd_u16, dsd_u32,
+  i8,
+  i16,
+  i24,
+  i32,
+  i64,
+  u8,
+  u16,
+  u24,
+  u32,
+  u64,
+  f32,
+  f64,
+  dsd_u8,
+  dsd_u16,
+  dsd_u32,
 };
 
 // Lower case as the library names the format: "i16", "f32", "dsdu8".
@@ -49,9 +60,20 @@ struct BuildStreamError {
 
 // Kinds of errors a running stream reports, in the library's order.
 enum class StreamErrorKind : std::uint8_t {
-  DeviceBusy, DeviceChanged, DeviceNotAvailable, HostUnavailable, InvalidInput, PermissionDenied,
-  RealtimeDenied, ResourceExhausted, StreamInvalidated, UnsupportedConfig, UnsupportedOperation,
-  Xrun, BackendError, Other,
+  DeviceBusy,
+  DeviceChanged,
+  DeviceNotAvailable,
+  HostUnavailable,
+  InvalidInput,
+  PermissionDenied,
+  RealtimeDenied,
+  ResourceExhausted,
+  StreamInvalidated,
+  UnsupportedConfig,
+  UnsupportedOperation,
+  Xrun,
+  BackendError,
+  Other,
 };
 
 std::string_view stream_error_kind_name(StreamErrorKind kind);
@@ -66,12 +88,12 @@ struct StreamError {
 
 // One data callback per accepted sample format; the stream's format must
 // match the callback's sample type.
-using InputCallback = std::variant<std::function<void(std::span<const std::int16_t>)>,
-                                   std::function<void(std::span<const std::uint16_t>)>,
-                                   std::function<void(std::span<const float>)>>;
-using OutputCallback = std::variant<std::function<void(std::span<std::int16_t>)>,
-                                    std::function<void(std::span<std::uint16_t>)>,
-                                    std::function<void(std::span<float>)>>;
+using InputCallback =
+    std::variant<std::function<void(std::span<const std::int16_t>)>,
+                 std::function<void(std::span<const std::uint16_t>)>, std::function<void(std::span<const float>)>>;
+using OutputCallback =
+    std::variant<std::function<void(std::span<std::int16_t>)>, std::function<void(std::span<std::uint16_t>)>,
+                 std::function<void(std::span<float>)>>;
 using ErrorCallback = std::function<void(const StreamError&)>;
 
 class AudioStream {
@@ -89,10 +111,12 @@ class AudioDevice {
   virtual std::expected<StreamConfig, DeviceError> default_output_config() const = 0;
 
   // Built paused; play() starts it.
-  virtual std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(
-      const StreamConfig& config, InputCallback on_data, ErrorCallback on_error) = 0;
-  virtual std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(
-      const StreamConfig& config, OutputCallback on_data, ErrorCallback on_error) = 0;
+  virtual std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(const StreamConfig& config,
+                                                                                           InputCallback on_data,
+                                                                                           ErrorCallback on_error) = 0;
+  virtual std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(const StreamConfig& config,
+                                                                                            OutputCallback on_data,
+                                                                                            ErrorCallback on_error) = 0;
 };
 
 class AudioHost {

@@ -16,9 +16,9 @@ namespace zarvo::platform {
 // The built-in commands the framework carries out: event listening (events
 // reach every page anyway) and the title-bar actions of a window.
 inline constexpr std::array<std::string_view, 8> kServedFrameworkCommands{
-    "plugin:event|listen",   "plugin:event|unlisten",         "plugin:window|minimize",
-    "plugin:window|close",   "plugin:window|toggle_maximize", "plugin:window|internal_toggle_maximize",
-    "plugin:window|hide",    "plugin:window|start_dragging",
+    "plugin:event|listen", "plugin:event|unlisten",         "plugin:window|minimize",
+    "plugin:window|close", "plugin:window|toggle_maximize", "plugin:window|internal_toggle_maximize",
+    "plugin:window|hide",  "plugin:window|start_dragging",
 };
 
 class CommandChannel {

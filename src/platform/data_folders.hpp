@@ -4,8 +4,8 @@
 // Never a shared temporary folder: other users could plant files there.
 
 #include <filesystem>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 namespace zarvo::platform {
 

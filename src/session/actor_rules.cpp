@@ -64,7 +64,7 @@ ActorDecision decide_actor_action(SessionEvent event, const ActorSituation& s) {
       return act(s.start_mode == core::HotkeyMode::push_to_talk ? ActorAction::cancel_operation : ActorAction::none);
     case SessionEvent::StopRequested:
       return s.state == core::SessionState::recording ? stop("Aufnahme per Knopf in der Leiste beendet")
-                                                : act(ActorAction::none);
+                                                      : act(ActorAction::none);
     case SessionEvent::Cancel: return act(ActorAction::cancel_operation);
     case SessionEvent::Shutdown: return act(ActorAction::shutdown);
   }

@@ -33,9 +33,9 @@ struct ActorSituation {
 
 struct ActorDecision {
   ActorAction action = ActorAction::none;
-  bool release_stops = false;          // the flag after the event
+  bool release_stops = false;                                    // the flag after the event
   core::HotkeyMode start_mode = core::HotkeyMode::push_to_talk;  // for start_recording
-  std::string_view stop_reason;        // INFO line before stop_recording; may be empty
+  std::string_view stop_reason;                                  // INFO line before stop_recording; may be empty
 
   bool operator==(const ActorDecision&) const = default;
 };

@@ -9,7 +9,8 @@
 namespace zarvo::session {
 
 bool dictation_post_processing(const core::Settings& settings) {
-  return settings.mode == core::ProcessingMode::ai_enhanced && settings.gemini.enabled && settings.gemini.diktat_nachbearbeiten;
+  return settings.mode == core::ProcessingMode::ai_enhanced && settings.gemini.enabled &&
+         settings.gemini.diktat_nachbearbeiten;
 }
 
 namespace {

@@ -30,7 +30,8 @@ class DeviceCapture final : public Capture {
     capture_.reset();
   }
   void spawn_level_task(CancelToken stop) override {
-    runtime::spawn(executor_, audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
+    runtime::spawn(executor_,
+                   audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
   }
 
  private:

@@ -237,8 +237,14 @@ asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& se
 }
 
 asio::awaitable<void> processing_pipeline(PipelineJob job) {
-  Run run{.job = std::move(job), .settings = {}, .raw = {}, .text = {}, .pre_snippet = {}, .language = {},
-          .entry = {}, .inserted_into = {}};
+  Run run{.job = std::move(job),
+          .settings = {},
+          .raw = {},
+          .text = {},
+          .pre_snippet = {},
+          .language = {},
+          .entry = {},
+          .inserted_into = {}};
   const auto& services = run.services();
   run.settings = services.settings();
   auto recognised = co_await recognise(run);

@@ -215,7 +215,8 @@ void SessionActor::collect_last_audio() {
   capture.reset();
   if (lost == 0) return;
   const auto verlust_ms = lost * 1000 / rate;
-  log::warn(kSessionLogTarget, "Signal ging während der Aufnahme verloren", {{"dropped", lost}, {"verlust_ms", verlust_ms}});
+  log::warn(kSessionLogTarget, "Signal ging während der Aufnahme verloren",
+            {{"dropped", lost}, {"verlust_ms", verlust_ms}});
   report(AppError(ErrorKind::audio, "Etwa " + std::to_string(verlust_ms) +
                                         " ms der Aufnahme gingen verloren. Das Ergebnis kann lückenhaft sein."));
 }

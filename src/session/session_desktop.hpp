@@ -23,7 +23,7 @@ class SessionDesktop {
   // runs on the blocking pool, and the insertion reports its own failures. Gives the program that received
   // the text, none after a failure.
   virtual asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
-                                                                   std::optional<core::TargetWindow> target) = 0;
+                                                                  std::optional<core::TargetWindow> target) = 0;
   // Fetches the selection of the target and opens the edit window next to
   // it; returns at once.
   virtual void spawn_bearbeiten_window(core::TargetWindow target) = 0;

@@ -11,14 +11,11 @@ namespace {
 
 void write_metrics(json::Writer& out, const DictationMetrics& m) {
   out.begin_object();
-  for (const auto& [key, value] : {std::pair{"hotkeyToRecordingMs", m.hotkey_to_recording_ms},
-                                   std::pair{"recordingMs", m.recording_ms},
-                                   std::pair{"transcriptionMs", m.transcription_ms},
-                                   std::pair{"postProcessingMs", m.post_processing_ms},
-                                   std::pair{"injectionMs", m.injection_ms},
-                                   std::pair{"totalMs", m.total_ms},
-                                   std::pair{"audioMs", m.audio_ms},
-                                   std::pair{"realtimeFactor", m.realtime_factor}}) {
+  for (const auto& [key, value] :
+       {std::pair{"hotkeyToRecordingMs", m.hotkey_to_recording_ms}, std::pair{"recordingMs", m.recording_ms},
+        std::pair{"transcriptionMs", m.transcription_ms}, std::pair{"postProcessingMs", m.post_processing_ms},
+        std::pair{"injectionMs", m.injection_ms}, std::pair{"totalMs", m.total_ms}, std::pair{"audioMs", m.audio_ms},
+        std::pair{"realtimeFactor", m.realtime_factor}}) {
     out.member(key, value);
   }
   out.end_object();

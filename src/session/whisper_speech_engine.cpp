@@ -64,7 +64,9 @@ asio::awaitable<std::shared_ptr<VoiceActivityModel>> WhisperSpeechEngine::load_v
   co_return std::make_shared<SileroVoiceActivity>(std::move(model));
 }
 
-bool WhisperSpeechEngine::unload_if_idle(const core::Settings& settings) { return speech::unload_if_idle(*speech_, settings); }
+bool WhisperSpeechEngine::unload_if_idle(const core::Settings& settings) {
+  return speech::unload_if_idle(*speech_, settings);
+}
 
 std::string WhisperSpeechEngine::engine_status_json() {
   return speech::engine_status_json(speech::build_engine_status(*speech_));

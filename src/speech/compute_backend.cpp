@@ -4,12 +4,9 @@ namespace zarvo::speech {
 
 std::string_view backend_word(ComputeBackend backend) {
   switch (backend) {
-    case ComputeBackend::cuda:
-      return "cuda";
-    case ComputeBackend::vulkan:
-      return "vulkan";
-    case ComputeBackend::cpu:
-      break;
+    case ComputeBackend::cuda: return "cuda";
+    case ComputeBackend::vulkan: return "vulkan";
+    case ComputeBackend::cpu: break;
   }
   return "cpu";
 }

@@ -17,14 +17,12 @@ std::optional<std::string> wish_note_for(ComputeBackend compiled, core::WhisperB
   switch (wish) {
     case core::WhisperBackend::tensor_rt:
       return "TensorRT ist in Zarvo Dedev nicht umgesetzt. Es wird der eingebaute Rechenpfad verwendet.";
-    case core::WhisperBackend::vulkan:
-      return wish_note(gpu_build ? kCudaLabel : kCpuLabel, kVulkanLabel);
+    case core::WhisperBackend::vulkan: return wish_note(gpu_build ? kCudaLabel : kCpuLabel, kVulkanLabel);
     case core::WhisperBackend::cuda:
       if (!gpu_build) return wish_note(kCpuLabel, kCudaLabel);
       return std::nullopt;
     case core::WhisperBackend::auto_:
-    case core::WhisperBackend::cpu:
-      break;
+    case core::WhisperBackend::cpu: break;
   }
   return std::nullopt;
 }
@@ -37,13 +35,14 @@ ComputePath choose_compute_path(ComputeBackend compiled, core::WhisperBackend wi
   ComputePath path{requested, wish_note_for(compiled, wish)};
   if (!requested) return path;
   if (!gpu) {
-    return {false, "Es wurde keine NVIDIA-Grafikkarte gefunden. Die Erkennung läuft auf dem Prozessor und ist "
-                   "dadurch deutlich langsamer."};
+    return {false,
+            "Es wurde keine NVIDIA-Grafikkarte gefunden. Die Erkennung läuft auf dem Prozessor und ist "
+            "dadurch deutlich langsamer."};
   }
   const std::uint64_t need = approx_memory_mb + approx_memory_mb / 4;
   if (gpu->free_vram_mb < need) {
-    return {false, "Auf der Grafikkarte sind nur " + std::to_string(gpu->free_vram_mb) + " MB frei, gebraucht werden rund " +
-                       std::to_string(need) +
+    return {false, "Auf der Grafikkarte sind nur " + std::to_string(gpu->free_vram_mb) +
+                       " MB frei, gebraucht werden rund " + std::to_string(need) +
                        " MB. Die Erkennung läuft auf dem Prozessor. Schliesse speicherhungrige Anwendungen oder wähle "
                        "ein kleineres Modell."};
   }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "speech/compute_backend.hpp"
 #include "core/config/settings.hpp"
+#include "speech/compute_backend.hpp"
 #include "speech/speech_state.hpp"
 
 namespace zarvo::speech {

@@ -33,7 +33,8 @@ bool unload_if_idle(SpeechState& speech, const core::Settings& settings) {
     log::info(kSpeechLogTarget, "Modell wird nach Leerlauf freigegeben",
               {{"geladen_halten", whisper.keep_model_loaded}, {"frist_min", *whisper.unload_after_idle_mins}});
   } else {
-    log::info(kSpeechLogTarget, "Modell wird nach Leerlauf freigegeben", {{"geladen_halten", whisper.keep_model_loaded}});
+    log::info(kSpeechLogTarget, "Modell wird nach Leerlauf freigegeben",
+              {{"geladen_halten", whisper.keep_model_loaded}});
   }
   unload_model(speech);
   return true;
@@ -70,7 +71,8 @@ asio::awaitable<void> preload_task(std::shared_ptr<EventSink> sink, std::shared_
                                    core::Settings settings) {
   {
     const auto recognizer = co_await load_recognizer(speech, settings);
-    if (!recognizer) log::debug(kSpeechLogTarget, "Vorladen des Modells nicht möglich", {{"error", recognizer.error()}});
+    if (!recognizer)
+      log::debug(kSpeechLogTarget, "Vorladen des Modells nicht möglich", {{"error", recognizer.error()}});
   }
   co_await load_vad_model(speech, settings);
   send_status(*sink, *speech);

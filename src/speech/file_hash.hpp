@@ -2,8 +2,8 @@
 // SHA-256 of a model file, read in 1 MiB blocks, with optional progress
 // reports in the phase "verifying".
 
-#include "base/os_error.hpp"
 #include <asio.hpp>
+#include "base/os_error.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +33,5 @@ Result<std::string> hash_file_blocking(const std::filesystem::path& path, const 
 // progress target's sink and clock must outlive the awaiting.
 asio::awaitable<Result<std::string>> hash_file_with_progress(std::filesystem::path path,
                                                              std::optional<ProgressTarget> progress);
-
 
 }  // namespace zarvo::speech

@@ -13,16 +13,11 @@ namespace {
 log::Level level_of(ggml_log_level level) {
   switch (level) {
     case GGML_LOG_LEVEL_NONE:
-    case GGML_LOG_LEVEL_CONT:
-      return log::Level::trace;
-    case GGML_LOG_LEVEL_DEBUG:
-      return log::Level::debug;
-    case GGML_LOG_LEVEL_INFO:
-      return log::Level::info;
-    case GGML_LOG_LEVEL_ERROR:
-      return log::Level::error;
-    case GGML_LOG_LEVEL_WARN:
-      break;
+    case GGML_LOG_LEVEL_CONT: return log::Level::trace;
+    case GGML_LOG_LEVEL_DEBUG: return log::Level::debug;
+    case GGML_LOG_LEVEL_INFO: return log::Level::info;
+    case GGML_LOG_LEVEL_ERROR: return log::Level::error;
+    case GGML_LOG_LEVEL_WARN: break;
   }
   return log::Level::warn;
 }

@@ -1,6 +1,6 @@
-#include "base/text.hpp"
-#include "base/log_targets.hpp"
 #include "speech/recognition.hpp"
+#include "base/log_targets.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -28,15 +28,15 @@ void count_decoder_step(whisper_context*, whisper_state*, const whisper_token_da
   decoder_steps.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool has_visible_text(const std::optional<std::string>& text) {
-  return text && !zarvo::text::trim(*text).empty();
-}
+bool has_visible_text(const std::optional<std::string>& text) { return text && !zarvo::text::trim(*text).empty(); }
 
 Result<void> require_no_nul(const std::optional<std::string>& text) {
   if (text) {
     if (const auto nul = text->find('\0'); nul != std::string::npos) {
-      return fail(AppError(ErrorKind::transcription, "Der Erkennungs-Thread brach ab: A null byte was detected in a "
-                                                     "user-provided string. Index: " + std::to_string(nul)));
+      return fail(AppError(ErrorKind::transcription,
+                           "Der Erkennungs-Thread brach ab: A null byte was detected in a "
+                           "user-provided string. Index: " +
+                               std::to_string(nul)));
     }
   }
   return {};
@@ -59,7 +59,8 @@ Result<RunTotals> read_segments(whisper_state* state) {
     totals.tokens += static_cast<std::uint64_t>(std::max(0, whisper_full_n_tokens_from_state(state, i)));
     const char* segment_text = whisper_full_get_segment_text_from_state(state, i);
     if (segment_text == nullptr) return fail(AppError(ErrorKind::transcription, "Whisper returned a null pointer."));
-    totals.segments.push_back({text::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
+    totals.segments.push_back(
+        {text::valid_utf8(segment_text), whisper_full_get_segment_no_speech_prob_from_state(state, i)});
   }
   return totals;
 }
@@ -83,12 +84,9 @@ int library_threads(std::uint32_t requested) { return static_cast<int>(std::clam
 
 std::string library_failure_text(int return_code) {
   switch (return_code) {
-    case -1:
-      return "Failed to calculate the spectrogram for some reason.";
-    case 7:
-      return "Failed to run the encoder.";
-    case 8:
-      return "Failed to run the decoder.";
+    case -1: return "Failed to calculate the spectrogram for some reason.";
+    case 7: return "Failed to run the encoder.";
+    case 8: return "Failed to run the decoder.";
     default:
       return "Generic whisper error. Varies depending on the function. Error code: " + std::to_string(return_code);
   }
@@ -97,7 +95,8 @@ std::string library_failure_text(int return_code) {
 KeptSegments drop_no_speech(std::vector<TranscriptSegment> segments) {
   KeptSegments result;
   for (auto& segment : segments) {
-    if (!std::isnan(segment.no_speech)) result.highest_no_speech = std::max(result.highest_no_speech, segment.no_speech);
+    if (!std::isnan(segment.no_speech))
+      result.highest_no_speech = std::max(result.highest_no_speech, segment.no_speech);
     if (segment.no_speech <= kNoSpeechLimit) {
       result.kept.push_back(std::move(segment));
     } else {
@@ -108,7 +107,7 @@ KeptSegments drop_no_speech(std::vector<TranscriptSegment> segments) {
 }
 
 whisper_full_params recognition_parameters(const WhisperHandle& handle, std::size_t samples,
-                                       const RecognitionOptions& options, const CancelToken& cancel) {
+                                           const RecognitionOptions& options, const CancelToken& cancel) {
   whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
   params.n_threads = library_threads(options.threads);
   params.translate = options.translate;

@@ -39,7 +39,6 @@ whisper_full_params recognition_parameters(const WhisperHandle& handle, std::siz
 // Blocking. `quiet_skip` skips recordings below the quiet level without
 // calling the library.
 Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<const float> samples,
-                                         const RecognitionOptions& options, const CancelToken& cancel,
-                                         bool quiet_skip);
+                                         const RecognitionOptions& options, const CancelToken& cancel, bool quiet_skip);
 
 }  // namespace zarvo::speech

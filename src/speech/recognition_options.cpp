@@ -1,5 +1,5 @@
-#include "base/text.hpp"
 #include "speech/recognition_options.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The options of one dictation's recognition, from the settings.
 
-#include "speech/recognizer.hpp"
 #include "core/config/settings.hpp"
+#include "speech/recognizer.hpp"
 
 namespace zarvo::speech {
 

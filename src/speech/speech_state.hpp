@@ -14,12 +14,12 @@
 
 #include "base/clock.hpp"
 #include "base/runtime/async_mutex.hpp"
-#include "speech/download/run_slot.hpp"
 #include "base/rw_locked.hpp"
+#include "core/config/settings.hpp"
+#include "speech/download/run_slot.hpp"
 #include "speech/models/model_catalogue.hpp"
 #include "speech/models/model_files.hpp"
 #include "speech/recognizer.hpp"
-#include "core/config/settings.hpp"
 #include "speech/vad.hpp"
 #include "speech/whisper_model.hpp"
 

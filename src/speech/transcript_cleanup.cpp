@@ -1,6 +1,6 @@
-#include "base/text.hpp"
-#include "base/log_targets.hpp"
 #include "speech/transcript_cleanup.hpp"
+#include "base/log_targets.hpp"
+#include "base/text.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "base/text.hpp"
-#include "base/log_targets.hpp"
 #include "speech/vad.hpp"
+#include "base/log_targets.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -50,8 +50,8 @@ std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples) {
   const double position = static_cast<double>(centiseconds) / 100.0 * 16000.0;
   if (std::isnan(position) || position <= 0.0) return 0;
   constexpr double kMax = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  const std::uint64_t whole = position >= kMax ? std::numeric_limits<std::uint64_t>::max()
-                                               : static_cast<std::uint64_t>(position);
+  const std::uint64_t whole =
+      position >= kMax ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(position);
   return std::min<std::uint64_t>(whole, samples);
 }
 
@@ -86,7 +86,8 @@ Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, st
   return std::make_shared<VadModel>(context);
 }
 
-Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<const float> samples, float sensitivity) {
+Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<const float> samples,
+                                              float sensitivity) {
   if (samples.empty()) return std::optional<SpeechRange>{};
   const Stopwatch stopwatch;
   Segments segments;

@@ -10,7 +10,8 @@ namespace zarvo::speech {
 // loader.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech, core::Settings settings) {
+asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech,
+                                                          core::Settings settings) {
   if (!settings.audio.vad_enabled) co_return nullptr;
   if (auto loaded = speech->vad.copy()) co_return loaded;
 

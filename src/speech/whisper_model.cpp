@@ -1,6 +1,6 @@
-#include "base/text.hpp"
-#include "base/log_targets.hpp"
 #include "speech/whisper_model.hpp"
+#include "base/log_targets.hpp"
+#include "base/text.hpp"
 
 #include <string_view>
 
@@ -81,7 +81,8 @@ Result<LoadedWhisper> load_whisper_blocking(const WhisperLoadRequest& request) {
 
   EngineDescriptor descriptor{request.use_gpu ? ComputeBackend::cuda : ComputeBackend::cpu, request.model_id,
                               multilingual, std::string(kWhisperCppRelease), request.threads};
-  return LoadedWhisper{std::move(descriptor), std::make_shared<WhisperHandle>(std::move(context), state, request.use_gpu)};
+  return LoadedWhisper{std::move(descriptor),
+                       std::make_shared<WhisperHandle>(std::move(context), state, request.use_gpu)};
 }
 
 }  // namespace zarvo::speech

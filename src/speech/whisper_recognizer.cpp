@@ -18,7 +18,8 @@ asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples sam
     return recognize_blocking(*handle, *samples, options, cancel, true);
   };
   auto outcome = co_await run_blocking_job(std::move(job));
-  if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Der Erkennungs-Thread brach ab: " + outcome.error()));
+  if (!outcome)
+    co_return fail(AppError(ErrorKind::transcription, "Der Erkennungs-Thread brach ab: " + outcome.error()));
   co_return std::move(*outcome);
 }
 

@@ -1,7 +1,7 @@
 #include "stats/calendar.hpp"
 
-#include <ctime>
 #include <fmt/format.h>
+#include <ctime>
 
 #include <charconv>
 #include <vector>
@@ -51,8 +51,9 @@ LocalMoment local_moment(std::chrono::system_clock::time_point when) {
   std::tm local{};
   ::localtime_r(&seconds, &local);
   const auto hour = static_cast<std::uint8_t>(local.tm_hour > 23 ? 23 : local.tm_hour);
-  return {day_number(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)),
-          hour};
+  return {
+      day_number(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)),
+      hour};
 }
 
 DayNumber day_number(std::int64_t year, unsigned month, unsigned day) {

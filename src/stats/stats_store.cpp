@@ -2,20 +2,18 @@
 
 #include <sys/stat.h>
 
-
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "base/read_file.hpp"
 #include "platform/data_folders.hpp"
-#include "stats/word_counting.hpp"
 #include "stats/saturating.hpp"
+#include "stats/word_counting.hpp"
 
 namespace zarvo::stats {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 StatsFile load_usage(const fs::path& path) {
   auto text = read_text_file(path);
@@ -95,11 +93,12 @@ void StatsStore::record_counts(StoredFile<CountMap>& file, const std::function<v
 
 UsageSummary StatsStore::record(const DictationCounts& counts) {
   if (counts.text) {
-    record_counts(words_, [&](CountMap& words) { count_words(words, *counts.text); }, "Wortzählung nicht speicherbar");
+    record_counts(
+        words_, [&](CountMap& words) { count_words(words, *counts.text); }, "Wortzählung nicht speicherbar");
   }
   if (counts.target) {
-    record_counts(targets_, [&](CountMap& targets) { count_target(targets, counts.target); },
-                  "Zielzählung nicht speicherbar");
+    record_counts(
+        targets_, [&](CountMap& targets) { count_target(targets, counts.target); }, "Zielzählung nicht speicherbar");
   }
   const LocalMoment now = local_moment(clock_.wall_now());
   {
@@ -159,7 +158,7 @@ void StatsStore::delete_counts(StoredFile<CountMap>& file, std::string_view dele
   std::lock_guard saving(file.save_lock);
   {
     std::lock_guard lock(file.data_lock);
-    struct stat metadata{};
+    struct stat metadata {};
     if (file.data.empty() && ::stat(file.path.c_str(), &metadata) != 0) return;
     file.data.clear();
   }

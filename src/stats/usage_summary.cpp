@@ -64,8 +64,8 @@ void write_days(json::Writer& out, std::string_view name, const std::vector<DayW
   out.end_array();
 }
 
-void write_counts(json::Writer& out, std::string_view name, std::string_view key_name,
-                  const auto& entries, auto key_of) {
+void write_counts(json::Writer& out, std::string_view name, std::string_view key_name, const auto& entries,
+                  auto key_of) {
   out.key(name);
   out.begin_array();
   for (const auto& entry : entries) {

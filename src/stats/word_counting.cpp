@@ -14,29 +14,34 @@ namespace {
 // never take effect (the length test comes first); they stay so that the
 // table reads as the list it was taken from.
 constexpr std::array<std::string_view, 273> kStopWords{
-    "aber", "alle", "allem", "allen", "aller", "alles", "also", "auch", "auf", "aus", "bald", "beim",
-    "bereits", "bevor", "bin", "bis", "bist", "damit", "dann", "daran", "darauf", "darf", "das", "dass",
-    "dein", "deine", "dem", "den", "denn", "der", "des", "dessen", "dich", "die", "dies", "diese", "diesem",
-    "diesen", "dieser", "dieses", "dir", "doch", "dort", "durch", "eben", "ein", "eine", "einem", "einen",
-    "einer", "eines", "einfach", "erst", "etwa", "etwas", "euch", "euer", "eure", "fast", "für", "ganz",
-    "gar", "gegen", "gehen", "geht", "gemacht", "gerade", "gern", "gibt", "gleich", "habe", "haben", "hallo",
-    "hast", "hat", "hatte", "hatten", "hier", "hin", "ich", "ihm", "ihn", "ihnen", "ihr", "ihre", "ihrem",
-    "ihren", "ihrer", "immer", "indem", "ist", "jede", "jedem", "jeden", "jeder", "jedes", "jetzt", "kann",
-    "kannst", "kein", "keine", "können", "könnte", "lassen", "leider", "machen", "macht", "mal", "man",
-    "mehr", "mein", "meine", "meinem", "meinen", "meiner", "mich", "mir", "mit", "muss", "müssen", "nach",
-    "nein", "nicht", "nichts", "noch", "nun", "nur", "oben", "ober", "oder", "ohne", "schon", "sehr", "sein",
-    "seine", "seinem", "seinen", "seiner", "seit", "selbst", "sich", "sie", "sind", "sofort", "sogar",
-    "soll", "sollen", "sollte", "sondern", "sonst", "später", "über", "und", "uns", "unser", "unsere",
-    "unter", "viel", "viele", "vom", "von", "vor", "waren", "warum", "was", "weil", "weit", "welche", "wenn",
-    "wer", "werde", "werden", "wieder", "wie", "will", "wir", "wird", "wirklich", "wo", "wollen", "wollte",
-    "worden", "würde", "zum", "zur", "zwar", "zwei", "zwischen", "about", "after", "again", "also", "and",
-    "any", "are", "because", "been", "before", "being", "but", "can", "could", "did", "does", "doing",
-    "done", "down", "each", "even", "every", "for", "from", "get", "got", "had", "has", "have", "here",
-    "how", "into", "its", "just", "like", "make", "many", "more", "most", "much", "not", "now", "off", "one",
-    "only", "other", "our", "out", "over", "same", "she", "should", "some", "still", "such", "than", "that",
-    "the", "their", "them", "then", "there", "these", "they", "this", "those", "through", "too", "under",
-    "very", "was", "way", "well", "were", "what", "when", "where", "which", "while", "who", "will", "with",
-    "would", "you", "your",
+    "aber",   "alle",    "allem",   "allen",  "aller",   "alles",   "also",   "auch",     "auf",     "aus",
+    "bald",   "beim",    "bereits", "bevor",  "bin",     "bis",     "bist",   "damit",    "dann",    "daran",
+    "darauf", "darf",    "das",     "dass",   "dein",    "deine",   "dem",    "den",      "denn",    "der",
+    "des",    "dessen",  "dich",    "die",    "dies",    "diese",   "diesem", "diesen",   "dieser",  "dieses",
+    "dir",    "doch",    "dort",    "durch",  "eben",    "ein",     "eine",   "einem",    "einen",   "einer",
+    "eines",  "einfach", "erst",    "etwa",   "etwas",   "euch",    "euer",   "eure",     "fast",    "für",
+    "ganz",   "gar",     "gegen",   "gehen",  "geht",    "gemacht", "gerade", "gern",     "gibt",    "gleich",
+    "habe",   "haben",   "hallo",   "hast",   "hat",     "hatte",   "hatten", "hier",     "hin",     "ich",
+    "ihm",    "ihn",     "ihnen",   "ihr",    "ihre",    "ihrem",   "ihren",  "ihrer",    "immer",   "indem",
+    "ist",    "jede",    "jedem",   "jeden",  "jeder",   "jedes",   "jetzt",  "kann",     "kannst",  "kein",
+    "keine",  "können",  "könnte",  "lassen", "leider",  "machen",  "macht",  "mal",      "man",     "mehr",
+    "mein",   "meine",   "meinem",  "meinen", "meiner",  "mich",    "mir",    "mit",      "muss",    "müssen",
+    "nach",   "nein",    "nicht",   "nichts", "noch",    "nun",     "nur",    "oben",     "ober",    "oder",
+    "ohne",   "schon",   "sehr",    "sein",   "seine",   "seinem",  "seinen", "seiner",   "seit",    "selbst",
+    "sich",   "sie",     "sind",    "sofort", "sogar",   "soll",    "sollen", "sollte",   "sondern", "sonst",
+    "später", "über",    "und",     "uns",    "unser",   "unsere",  "unter",  "viel",     "viele",   "vom",
+    "von",    "vor",     "waren",   "warum",  "was",     "weil",    "weit",   "welche",   "wenn",    "wer",
+    "werde",  "werden",  "wieder",  "wie",    "will",    "wir",     "wird",   "wirklich", "wo",      "wollen",
+    "wollte", "worden",  "würde",   "zum",    "zur",     "zwar",    "zwei",   "zwischen", "about",   "after",
+    "again",  "also",    "and",     "any",    "are",     "because", "been",   "before",   "being",   "but",
+    "can",    "could",   "did",     "does",   "doing",   "done",    "down",   "each",     "even",    "every",
+    "for",    "from",    "get",     "got",    "had",     "has",     "have",   "here",     "how",     "into",
+    "its",    "just",    "like",    "make",   "many",    "more",    "most",   "much",     "not",     "now",
+    "off",    "one",     "only",    "other",  "our",     "out",     "over",   "same",     "she",     "should",
+    "some",   "still",   "such",    "than",   "that",    "the",     "their",  "them",     "then",    "there",
+    "these",  "they",    "this",    "those",  "through", "too",     "under",  "very",     "was",     "way",
+    "well",   "were",    "what",    "when",   "where",   "which",   "while",  "who",      "will",    "with",
+    "would",  "you",     "your",
 };
 
 constexpr std::size_t kShortestWord = 4;
@@ -63,7 +68,6 @@ bool all_numbers(std::string_view word) {
   }
   return true;
 }
-
 
 }  // namespace
 

@@ -56,8 +56,7 @@ std::optional<TelemetryFile> parse_telemetry_file(std::string_view text) {
       case 0: return reader.read_u32(version.emplace());
       case 1: return read_optional_string(reader, file.kennung);
       case 2: return read_optional_string(reader, file.zuletzt_gesendet);
-      default:
-        return reader.read_record(kOpenShape, [&](std::size_t) { return read_counts(reader, file.fehler); });
+      default: return reader.read_record(kOpenShape, [&](std::size_t) { return read_counts(reader, file.fehler); });
     }
   });
   if (!read || !reader.finish() || version != 1u) return std::nullopt;

@@ -96,8 +96,7 @@ void TelemetryState::forget(const std::string& kennung) {
   });
 }
 
-void TelemetryState::accept_upload(const std::string& kennung, const std::string& gesendet,
-                                   const ErrorCountMap& sent) {
+void TelemetryState::accept_upload(const std::string& kennung, const std::string& gesendet, const ErrorCountMap& sent) {
   change_and_save([&](TelemetryFile& data) {
     if (data.kennung != kennung) return false;
     data.zuletzt_gesendet = gesendet;

@@ -25,7 +25,6 @@ struct TrayWiring {
 // start. The handlers hold `controls`. Fails with the framework's error (the
 // program then runs without icon and status task); an empty icon fails with
 // "Kein Fenstersymbol vorhanden".
-Result<void> create_tray(const TrayWiring& wiring, const core::AppState& state,
-                         std::shared_ptr<TrayControls> controls);
+Result<void> create_tray(const TrayWiring& wiring, const core::AppState& state, std::shared_ptr<TrayControls> controls);
 
 }  // namespace zarvo::tray

@@ -6,9 +6,7 @@ namespace zarvo::tray {
 
 void DesktopTrayControls::show_main_window() { tray::show_main_window(*desktop_); }
 
-void DesktopTrayControls::cancel_session() {
-  session_.send_session_event(session::SessionEvent::Cancel);
-}
+void DesktopTrayControls::cancel_session() { session_.send_session_event(session::SessionEvent::Cancel); }
 
 void DesktopTrayControls::quit() { quit_(); }
 

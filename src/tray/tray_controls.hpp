@@ -13,8 +13,7 @@ namespace zarvo::tray {
 
 class DesktopTrayControls final : public TrayControls {
  public:
-  DesktopTrayControls(std::shared_ptr<platform::Desktop> desktop, session::SessionHandle session,
-                      ProgramQuit quit)
+  DesktopTrayControls(std::shared_ptr<platform::Desktop> desktop, session::SessionHandle session, ProgramQuit quit)
       : desktop_(std::move(desktop)), session_(std::move(session)), quit_(std::move(quit)) {}
 
   void show_main_window() override;

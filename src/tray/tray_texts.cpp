@@ -15,8 +15,6 @@ std::string_view tray_state_text(core::SessionState state) {
   return "Fehler";
 }
 
-std::string tray_tooltip(core::SessionState state) {
-  return "Zarvo Dedev — " + std::string(tray_state_text(state));
-}
+std::string tray_tooltip(core::SessionState state) { return "Zarvo Dedev — " + std::string(tray_state_text(state)); }
 
 }  // namespace zarvo::tray

@@ -42,7 +42,8 @@ class Dictation : public ::testing::Test {
     ASSERT_TRUE(program().problem().empty()) << program().problem();
   }
   void TearDown() override {
-    if (HasFailure() && running() != nullptr) std::cerr << "Protokoll des Programms:\n" << program().program().log_text() << "\n";
+    if (HasFailure() && running() != nullptr)
+      std::cerr << "Protokoll des Programms:\n" << program().program().log_text() << "\n";
   }
 
   // The program of the scenario's group; none outside the session.
@@ -52,7 +53,8 @@ class Dictation : public ::testing::Test {
   // Holds the dictation key while the sample is spoken (or, `silent`, while
   // the microphone hears nothing), then lets go, and waits until the
   // dictation has ended.
-  void dictate_holding_the_key(const std::function<void()>& while_recording = [] {}, bool silent = false) {
+  void dictate_holding_the_key(
+      const std::function<void()>& while_recording = [] {}, bool silent = false) {
     const auto idle = program().idle_count();
     const auto recordings = program().recording_count();
     kDictationKey.press(keyboard);
@@ -236,8 +238,8 @@ class DiscordMutingDictation : public Dictation {
       return;
     }
     auto settings = nlohmann::json::parse(settings_with_input(Pasting::json));
-    settings["discord"] = {{"enabled", true}, {"muteWhileDictating", true}, {"muteVia", "rpc"},
-                           {"rpcApplicationId", "4711"}};
+    settings["discord"] = {
+        {"enabled", true}, {"muteWhileDictating", true}, {"muteVia", "rpc"}, {"rpcApplicationId", "4711"}};
     program_ = std::make_unique<DictationProgram>(settings.dump());
   }
   static void TearDownTestSuite() {

@@ -172,8 +172,8 @@ class TargetWindow {
     if (kind == "xterm") {
       window_.emplace(std::vector<std::string>{"xterm", "-u8", "-T", title, "-e", "sh", "-c", shell});
     } else {
-      window_.emplace(std::vector<std::string>{"lxterminal", "--no-remote", "--title=" + title, "-e",
-                                               "sh -c \"" + shell + "\""});
+      window_.emplace(
+          std::vector<std::string>{"lxterminal", "--no-remote", "--title=" + title, "-e", "sh -c \"" + shell + "\""});
     }
   }
 

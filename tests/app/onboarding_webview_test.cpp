@@ -77,7 +77,9 @@ class Onboarding : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
 
-  void shoot(unsigned long window, const std::string& name) { EXPECT_TRUE(save_screenshot(window, artifact_path(name))); }
+  void shoot(unsigned long window, const std::string& name) {
+    EXPECT_TRUE(save_screenshot(window, artifact_path(name)));
+  }
 
   // The settings file without its white space, to look for "key":value pairs.
   std::string settings_text() const {
@@ -190,7 +192,7 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   EXPECT_NE(settings_text().find("\"dictation\":\"Ctrl+Win\""), std::string::npos) << settings_text();
   shoot(main, "program-key-captured.png");
   EXPECT_TRUE(program.log_lines_with("to=\"recording\"").empty()) << "the keys started a dictation:\n"
-                                                                     << program.log_text();
+                                                                  << program.log_text();
   EXPECT_GE(page_calls("capture_hotkey"), 2U) << "the hook was given back";
   EXPECT_TRUE(program.log_lines_with("Fehler in der Seite").empty()) << program.log_text();
 }

@@ -24,7 +24,11 @@ class PrivateSoundServer {
  public:
   PrivateSoundServer() {
     std::string program = "pulseaudio";
-    std::vector<std::string> args{program, "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
+    std::vector<std::string> args{program,
+                                  "--daemonize=no",
+                                  "-n",
+                                  "--exit-idle-time=-1",
+                                  "--disallow-exit",
                                   "--log-target=file:" + (folder_.path() / "pulse.log").string(),
                                   "--load=module-native-protocol-unix socket=" + socket().string()};
     std::vector<char*> argv;

@@ -36,8 +36,8 @@ inline bool save_screenshot(unsigned long window, const std::filesystem::path& f
   const int width = number("Width:");
   const int height = number("Height:");
   if (x < 0 || y < 0 || width <= 0 || height <= 0) return false;
-  const auto crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                    std::to_string(y);
+  const auto crop =
+      std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
   run_output("import -window root -crop " + crop + " " + file.string());
   return std::filesystem::exists(file);
 }

@@ -60,8 +60,7 @@ class RunningProgram {
   // `unset` names variables the program does not get, `extra` adds some.
   bool start(std::vector<std::string> args = {}, const std::vector<std::string>& unset = {},
              const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> environment{"HOME=" + home().string(),
-                                         "XDG_CONFIG_HOME=" + (home() / ".config").string(),
+    std::vector<std::string> environment{"HOME=" + home().string(), "XDG_CONFIG_HOME=" + (home() / ".config").string(),
                                          "XDG_DATA_HOME=" + (home() / ".local" / "share").string(),
                                          "ZARVO_VOICE_LOG=debug,zarvo_voice_lib=trace"};
     environment.insert(environment.end(), extra.begin(), extra.end());

@@ -32,7 +32,8 @@ inline std::optional<TrayMenu> find_tray_menu(pid_t pid) {
     const std::string name = it->str().substr(1, it->str().size() - 2);
     const std::string owner = run_output(
         "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-        "--method org.freedesktop.DBus.GetConnectionUnixProcessID " + name + " 2>/dev/null");
+        "--method org.freedesktop.DBus.GetConnectionUnixProcessID " +
+        name + " 2>/dev/null");
     if (owner.find("uint32 " + std::to_string(pid) + ",") == std::string::npos) continue;
     const std::string tree =
         run_output("gdbus introspect --session --dest " + name + " --object-path / --recurse 2>/dev/null");

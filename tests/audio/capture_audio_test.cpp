@@ -71,8 +71,9 @@ double rms(std::span<const float> samples) {
 TEST_F(SoundServerDevices, ListsTheInputsWithTheDefaultMarkedAndNoMonitors) {
   auto devices = get_audio_devices(platform::system_audio_host());
   ASSERT_TRUE(devices) << devices.error().message();
-  EXPECT_EQ(*devices, (std::vector<AudioDevice>{{sound_server_setting("ZARVO_TEST_MIC_NAME"), true, 48000, 2},
-                                                {sound_server_setting("ZARVO_TEST_SECOND_MIC_NAME"), false, 48000, 2}}));
+  EXPECT_EQ(*devices,
+            (std::vector<AudioDevice>{{sound_server_setting("ZARVO_TEST_MIC_NAME"), true, 48000, 2},
+                                      {sound_server_setting("ZARVO_TEST_SECOND_MIC_NAME"), false, 48000, 2}}));
 }
 
 TEST_F(SoundServerCapture, RecordsSpokenSpeechWithItsDurationAndLevel) {

@@ -41,9 +41,12 @@ struct CaptureFixture : ::testing::Test {
 
 template <class Sample>
 Sample encode(float value) {
-  if constexpr (std::is_same_v<Sample, float>) return value;
-  else if constexpr (std::is_same_v<Sample, std::int16_t>) return static_cast<std::int16_t>(std::lround(value * 32768.0f));
-  else return static_cast<std::uint16_t>(std::lround(value * 32768.0f) + 32768);
+  if constexpr (std::is_same_v<Sample, float>)
+    return value;
+  else if constexpr (std::is_same_v<Sample, std::int16_t>)
+    return static_cast<std::int16_t>(std::lround(value * 32768.0f));
+  else
+    return static_cast<std::uint16_t>(std::lround(value * 32768.0f) + 32768);
 }
 
 // Interleaved frames whose channels hold value, -value, value ...: only a
@@ -76,8 +79,8 @@ TEST_F(CaptureFixture, EveryFormatLayoutAndRateEndsAsSixteenKilohertzMono) {
     for (std::uint16_t channels : {1, 2, 3})
       for (std::uint32_t rate : {8000u, 16000u, 44100u, 48000u}) {
         const StreamConfig config{rate, channels, format};
-        const std::string label = platform::sample_format_upper_name(format) + " " + std::to_string(channels) +
-                                  "ch " + std::to_string(rate);
+        const std::string label =
+            platform::sample_format_upper_name(format) + " " + std::to_string(channels) + "ch " + std::to_string(rate);
         const float expected = channels == 1 ? 0.5f : channels == 2 ? 0.0f : 0.5f / 3.0f;
         auto device = add_default(config);
         logs.clear();
@@ -242,7 +245,9 @@ TEST_F(CaptureFixture, StartFailuresCarryTheirKindAndDetail) {
     return FakeDeviceScript{"Mikrofon", good, {}, platform::BuildStreamError{kind, "kaputt"}, {}};
   };
   const std::vector<Case> cases = {
-      {"no configuration", {"Mikrofon", {}, {}, {}, {}}, ErrorKind::audio,
+      {"no configuration",
+       {"Mikrofon", {}, {}, {}, {}},
+       ErrorKind::audio,
        "Fehler im Audiosystem: Format nicht abfragbar: Gerät hat keine Aufnahmerichtung"},
       {"rate 0", mic("Mikrofon", {0, 2, SampleFormat::f32}), ErrorKind::audio,
        "Fehler im Audiosystem: Abtastrate 0 ist ungültig"},
@@ -262,7 +267,9 @@ TEST_F(CaptureFixture, StartFailuresCarryTheirKindAndDetail) {
        "Der Zugriff auf das Mikrofon wurde verweigert."},
       {"other build error", with_build_error(BuildErrorKind::other), ErrorKind::audio,
        "Fehler im Audiosystem: Audiostrom nicht aufbaubar: kaputt"},
-      {"not startable", {"Mikrofon", good, {}, {}, std::string("läuft nicht")}, ErrorKind::audio,
+      {"not startable",
+       {"Mikrofon", good, {}, {}, std::string("läuft nicht")},
+       ErrorKind::audio,
        "Fehler im Audiosystem: Aufnahme nicht startbar: läuft nicht"},
   };
   for (const auto& c : cases) {

@@ -47,7 +47,8 @@ TEST(AudioDevices, WithoutADefaultNothingIsMarked) {
   for (bool unnamed_default : {false, true}) {
     FakeAudioHost host;
     host.add_input(input("Headset", StreamConfig{48000, 1, SampleFormat::f32}));
-    if (unnamed_default) host.set_default_input(host.add_input(input(std::nullopt, StreamConfig{48000, 1, SampleFormat::f32})));
+    if (unnamed_default)
+      host.set_default_input(host.add_input(input(std::nullopt, StreamConfig{48000, 1, SampleFormat::f32})));
     auto devices = get_audio_devices(host);
     ASSERT_TRUE(devices);
     ASSERT_EQ(devices->size(), 1u);

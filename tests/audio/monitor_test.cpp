@@ -122,8 +122,8 @@ struct InputMonitorCommandTest : MonitorTest {
 TEST_F(InputMonitorCommandTest, IsRefusedWhileADictationIsBusyAndLeavesTheRunningMonitorAlone) {
   ASSERT_TRUE(start_input_monitor(slot, services, state, std::nullopt));
   using core::SessionState;
-  for (auto busy : {SessionState::recording, SessionState::processing, SessionState::post_processing,
-                    SessionState::inserting}) {
+  for (auto busy :
+       {SessionState::recording, SessionState::processing, SessionState::post_processing, SessionState::inserting}) {
     set_state(busy);
     auto refused = start_input_monitor(slot, services, state, std::nullopt);
     ASSERT_FALSE(refused);

@@ -104,7 +104,8 @@ TEST(Resampler, MatchesTheFilterTapByTapWhateverTheChunking) {
     for (std::size_t chunk : {std::size_t{4096}, std::size_t{333}}) {
       const auto out = resample_all(rate, input, chunk);
       ASSERT_NEAR(static_cast<double>(out.size()), static_cast<double>(expected.size()), 1.0) << rate;
-      for (std::size_t i = 0; i < std::min(out.size(), expected.size()); ++i) ASSERT_NEAR(out[i], expected[i], 1e-6f) << rate << " at " << i;
+      for (std::size_t i = 0; i < std::min(out.size(), expected.size()); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-6f) << rate << " at " << i;
     }
   }
 }

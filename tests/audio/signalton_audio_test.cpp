@@ -34,8 +34,8 @@ std::vector<Burst> bursts(const std::vector<std::int16_t>& samples) {
 
 TEST_F(SoundServerSignalTone, AToneArrivesWithItsLengthAndPeak) {
   zarvo::testing::SpeakerRecorder speaker;
-  auto played = play_wav_clip(platform::system_audio_host(), system_clock(), SignalToneKind::start,
-                              SignalToneSet::plain);
+  auto played =
+      play_wav_clip(platform::system_audio_host(), system_clock(), SignalToneKind::start, SignalToneSet::plain);
   ASSERT_TRUE(played) << played.error();
   std::this_thread::sleep_for(300ms);
 

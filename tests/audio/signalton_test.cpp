@@ -42,8 +42,8 @@ TEST(SignalToneClips, HaveTheFormSizeAndPeakOfTheirSet) {
   for (std::size_t s = 0; s < kSets.size(); ++s)
     for (auto kind : {SignalToneKind::start, SignalToneKind::stopp}) {
       const auto clip = signal_tone_clip(kSets[s], kind);
-      const std::string label = std::string(signal_tone_set_name(kSets[s])) + "/" +
-                                std::string(signal_tone_kind_name(kind));
+      const std::string label =
+          std::string(signal_tone_set_name(kSets[s])) + "/" + std::string(signal_tone_kind_name(kind));
       ASSERT_EQ(clip.size(), file_sizes[s]) << label;
       EXPECT_EQ(std::memcmp(clip.data(), "RIFF", 4), 0) << label;
       EXPECT_EQ(le32(clip, 4), clip.size() - 8) << label;
@@ -79,9 +79,9 @@ TEST(TonePlayback, LeadInStepAndTailFollowTheDevice) {
     std::uint16_t channels;
     std::uint32_t lead_in, tail;
   };
-  for (const auto& c : {Case{{44100, 2, SampleFormat::f32}, 48000.0 / 44100.0, 2, 1764, 7056},
-                        Case{{48000, 1, SampleFormat::i16}, 1.0, 1, 1920, 7680},
-                        Case{{0, 0, SampleFormat::f32}, 48000.0, 1, 0, 1}}) {
+  for (const auto& c :
+       {Case{{44100, 2, SampleFormat::f32}, 48000.0 / 44100.0, 2, 1764, 7056},
+        Case{{48000, 1, SampleFormat::i16}, 1.0, 1, 1920, 7680}, Case{{0, 0, SampleFormat::f32}, 48000.0, 1, 0, 1}}) {
     TonePlayback playback({0.5f}, 48000, c.device);
     EXPECT_DOUBLE_EQ(playback.step, c.step) << c.device.sample_rate;
     EXPECT_EQ(playback.channels, c.channels) << c.device.sample_rate;
@@ -112,16 +112,15 @@ TEST(TonePlayback, WritesEachFormatToEveryChannelOfAFrameAndFillsAPartialFrame) 
   };
   EXPECT_EQ(fill(float{}, 7), (std::vector<float>{0, 0, 0.5f, 0.5f, -1, -1, 1}));
   EXPECT_EQ(fill(std::int16_t{}, 7), (std::vector<std::int16_t>{0, 0, 16383, 16383, -32767, -32767, 32767}));
-  EXPECT_EQ(fill(std::uint16_t{}, 7),
-            (std::vector<std::uint16_t>{32768, 32768, 49151, 49151, 1, 1, 65535}));
+  EXPECT_EQ(fill(std::uint16_t{}, 7), (std::vector<std::uint16_t>{32768, 32768, 49151, 49151, 1, 1, 65535}));
 }
 
 // Plays a clip on a thread as the tone thread does, while this thread acts
 // as the device pulling buffers; returns the result and everything pulled.
 template <class Sample>
 std::pair<std::expected<void, std::string>, std::vector<Sample>> play_on_fake(FakeAudioHost& host,
-                                                                               FakeAudioDevice& device,
-                                                                               std::span<const std::uint8_t> clip) {
+                                                                              FakeAudioDevice& device,
+                                                                              std::span<const std::uint8_t> clip) {
   ManualClock clock;
   auto result = std::async(std::launch::async, [&] { return play_clip(host, clock, clip); });
   std::vector<Sample> pulled;
@@ -156,7 +155,8 @@ TEST(PlayClip, StereoDevicesHearTheSameOnBothChannels) {
   FakeAudioHost host;
   auto device = host.add_output({"Lautsprecher", {}, StreamConfig{44100, 2, SampleFormat::f32}, {}, {}});
   host.set_default_output(device);
-  auto [result, pulled] = play_on_fake<float>(host, *device, signal_tone_clip(SignalToneSet::bell, SignalToneKind::stopp));
+  auto [result, pulled] =
+      play_on_fake<float>(host, *device, signal_tone_clip(SignalToneSet::bell, SignalToneKind::stopp));
   ASSERT_TRUE(result);
   float loudest = 0;
   for (std::size_t i = 0; i + 1 < pulled.size(); i += 2) {
@@ -198,8 +198,10 @@ TEST(PlayClip, FailuresAreReportedAsText) {
   const std::vector<Case> cases = {
       {std::nullopt, "kein Ausgabegerät"},
       {FakeDeviceScript{"Mikrofon", good, {}, {}, {}}, "Format nicht abfragbar: Gerät hat keine Wiedergaberichtung"},
-      {FakeDeviceScript{"Box", {}, StreamConfig{48000, 2, SampleFormat::i24}, {}, {}}, "Ausgabeformat I24 wird nicht bedient"},
-      {FakeDeviceScript{"Box", {}, StreamConfig{48000, 2, SampleFormat::u8}, {}, {}}, "Ausgabeformat U8 wird nicht bedient"},
+      {FakeDeviceScript{"Box", {}, StreamConfig{48000, 2, SampleFormat::i24}, {}, {}},
+       "Ausgabeformat I24 wird nicht bedient"},
+      {FakeDeviceScript{"Box", {}, StreamConfig{48000, 2, SampleFormat::u8}, {}, {}},
+       "Ausgabeformat U8 wird nicht bedient"},
       {FakeDeviceScript{"Box", {}, good, platform::BuildStreamError{BuildErrorKind::device_busy, "belegt"}, {}},
        "Strom nicht aufbaubar: belegt"},
       {FakeDeviceScript{"Box", {}, good, {}, std::string("stumm")}, "nicht startbar: stumm"},

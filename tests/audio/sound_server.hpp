@@ -81,8 +81,7 @@ class SpeakerRecorder {
  private:
   void skip_queued() {
     std::vector<char> buffer(65536);
-    while (fd_ >= 0 && ::read(fd_, buffer.data(), buffer.size()) > 0) {
-    }
+    while (fd_ >= 0 && ::read(fd_, buffer.data(), buffer.size()) > 0) {}
   }
   void read_until_stopped() {
     std::vector<std::int16_t> buffer(4096);

@@ -45,11 +45,11 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNoTemporary) {
 
 TEST_F(AtomicFileTest, FlushesTheFolderAfterTheRename) {
   const auto path = dir_ / "a.json";
-  struct stat folder{};
+  struct stat folder {};
   ASSERT_EQ(::stat(dir_.c_str(), &folder), 0);
   std::vector<std::string> seen_at_folder_flush;
   g_on_fsync = [&](int fd) {
-    struct stat flushed{};
+    struct stat flushed {};
     if (::fstat(fd, &flushed) == 0 && S_ISDIR(flushed.st_mode) && flushed.st_ino == folder.st_ino) {
       seen_at_folder_flush.push_back(read_file_bytes(path).value_or("<fehlt>"));
     }

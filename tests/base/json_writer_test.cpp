@@ -36,8 +36,9 @@ TEST(JsonWriter, CompactLayout) {
 TEST(JsonWriter, PrettyLayoutHasTwoSpaceIndentAndNoFinalNewline) {
   Writer w(Layout::pretty);
   write_sample(w);
-  EXPECT_EQ(w.text(),
-            "{\n  \"a\": 1,\n  \"leer\": [],\n  \"liste\": [\n    \"x\",\n    {}\n  ],\n  \"f\": 1.0,\n  \"nan\": null\n}");
+  EXPECT_EQ(
+      w.text(),
+      "{\n  \"a\": 1,\n  \"leer\": [],\n  \"liste\": [\n    \"x\",\n    {}\n  ],\n  \"f\": 1.0,\n  \"nan\": null\n}");
 }
 
 TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
@@ -58,8 +59,9 @@ TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextStandsAsItIs) {
   w.key("entry");
   w.raw(R"({"b":1,"a":[]})");
   w.end_object();
-  EXPECT_EQ(w.text(), "{\n  \"text\": \"ä\\\"b\",\n  \"flag\": false,\n  \"count\": 7,\n  \"absent\": null,\n"
-                      "  \"present\": 1500.0,\n  \"none\": null,\n  \"entry\": {\"b\":1,\"a\":[]}\n}");
+  EXPECT_EQ(w.text(),
+            "{\n  \"text\": \"ä\\\"b\",\n  \"flag\": false,\n  \"count\": 7,\n  \"absent\": null,\n"
+            "  \"present\": 1500.0,\n  \"none\": null,\n  \"entry\": {\"b\":1,\"a\":[]}\n}");
 }
 
 TEST(JsonWriter, GenericValuesWriteObjectKeysInByteOrder) {

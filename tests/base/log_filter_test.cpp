@@ -62,8 +62,8 @@ TEST(LogFilter, MostVerboseLevelOfAllDirectives) {
 }
 
 TEST(LogFilter, StrictParseRefusesAnyBrokenPiece) {
-  for (const char* broken : {"loud", "info,loud", "zarvo_voice_lib=loud", "=debug", "zarvo_voice_lib=",
-                             "a=b=c", "zarvo voice=info", "zarvo_voice_lib[span]=debug", "info;debug"}) {
+  for (const char* broken : {"loud", "info,loud", "zarvo_voice_lib=loud", "=debug", "zarvo_voice_lib=", "a=b=c",
+                             "zarvo voice=info", "zarvo_voice_lib[span]=debug", "info;debug"}) {
     EXPECT_FALSE(parse_filter_strict(broken).has_value()) << broken;
   }
   const auto parsed = parse_filter_strict("debug,zarvo_voice_lib::core=trace");

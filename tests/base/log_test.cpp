@@ -6,12 +6,15 @@ namespace zarvo::log {
 namespace {
 
 TEST(LogFormat, LineHasUtcStampLevelTargetMessageAndFields) {
-  Record record{std::chrono::system_clock::time_point{} + std::chrono::seconds(1741341600) +
-                    std::chrono::microseconds(123456),
-                Level::info, "zarvo_voice_lib::core::state", "Zustandswechsel",
-                {Field("from", "idle"), Field("ms", 42), Field("ok", true)}};
-  EXPECT_EQ(format_line(record),
-            R"(2025-03-07T10:00:00.123456Z  INFO zarvo_voice_lib::core::state: Zustandswechsel from="idle" ms=42 ok=true)");
+  Record record{
+      std::chrono::system_clock::time_point{} + std::chrono::seconds(1741341600) + std::chrono::microseconds(123456),
+      Level::info,
+      "zarvo_voice_lib::core::state",
+      "Zustandswechsel",
+      {Field("from", "idle"), Field("ms", 42), Field("ok", true)}};
+  EXPECT_EQ(
+      format_line(record),
+      R"(2025-03-07T10:00:00.123456Z  INFO zarvo_voice_lib::core::state: Zustandswechsel from="idle" ms=42 ok=true)");
 }
 
 TEST(LogFormat, QuoteInsideAValueCannotEndIt) {

@@ -31,7 +31,9 @@ TEST(Text, SqueezeWhiteSpaceLeavesSingleBlanksBetweenWords) {
 TEST(Text, ValidUtf8ReplacesEachIllFormedSequence) {
   EXPECT_EQ(valid_utf8("aä€😀"), "aä€😀");
   EXPECT_EQ(valid_utf8("a\xC3"), "a\uFFFD");
-  EXPECT_EQ(valid_utf8("\xFF" "b\xED\xA0\x80"), "\uFFFDb\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(valid_utf8("\xFF"
+                       "b\xED\xA0\x80"),
+            "\uFFFDb\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(Text, AlphanumericKeyDropsTheRestAndLowerCases) {

@@ -64,8 +64,12 @@ TEST_F(CudaStatus, TheNeedIsTheChosenModelsCatalogueFigure) {
   script.minor = 6;
   nvml.script(script);
 
-  const NeedCase cases[] = {{"large-v3-turbo-q5_0", 700}, {"large-v3-turbo-q8_0", 1000}, {"large-v3-turbo", 1700},
-                            {"silero-v6.2.0", 4},          {"Large-v3-turbo", 1700},      {"large-v3-turbo-q5_0 ", 1700},
+  const NeedCase cases[] = {{"large-v3-turbo-q5_0", 700},
+                            {"large-v3-turbo-q8_0", 1000},
+                            {"large-v3-turbo", 1700},
+                            {"silero-v6.2.0", 4},
+                            {"Large-v3-turbo", 1700},
+                            {"large-v3-turbo-q5_0 ", 1700},
                             {"tiny", 1700}};
   for (const auto& c : cases) {
     const auto advice = status(c.model, nvml.path())["advice"];
@@ -76,7 +80,8 @@ TEST_F(CudaStatus, TheNeedIsTheChosenModelsCatalogueFigure) {
     } else {
       EXPECT_EQ(advice["recommended"], false) << c.model;
       EXPECT_EQ(advice["reason"], "Es sind 699 MB Grafikspeicher frei, das Modell braucht etwa " +
-                                      std::to_string(c.need_mb) + " MB. Mit einer kleineren Genauigkeitsstufe passt es.")
+                                      std::to_string(c.need_mb) +
+                                      " MB. Mit einer kleineren Genauigkeitsstufe passt es.")
           << c.model;
     }
   }

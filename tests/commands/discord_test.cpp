@@ -60,13 +60,16 @@ TEST_F(DiscordCommands, OnlyEndpointNamesCountAndAtMostTen) {
   }
   endpoints.names.reset();
   EXPECT_EQ(discord::count_discord_endpoints(endpoints), 0);
-  EXPECT_EQ(logs.with_message("Der Namensraum der Named Pipes liess sich nicht auflisten", discord::kDetectLogTarget).size(),
-            1u);
+  EXPECT_EQ(
+      logs.with_message("Der Namensraum der Named Pipes liess sich nicht auflisten", discord::kDetectLogTarget).size(),
+      1u);
 }
 
 TEST_F(DiscordCommands, TheStatusSaysWhetherADictationWouldMute) {
   auto shown = status();
-  EXPECT_EQ(shown.dump(), R"({"normalizedHotkey":null,"pipes":0,"rpcConnected":false,"rpcLinked":false,"running":false,"willMute":false})");
+  EXPECT_EQ(
+      shown.dump(),
+      R"({"normalizedHotkey":null,"pipes":0,"rpcConnected":false,"rpcLinked":false,"running":false,"willMute":false})");
   EXPECT_EQ(run(get_discord_status(state, service)).value().substr(0, 20), R"({"running":false,"pi)") << "key order";
   settings.rpc_application_id = "";
   link_for(10);

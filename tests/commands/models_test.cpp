@@ -95,8 +95,7 @@ class ModelCommands : public ::testing::Test {
   }
 
   static std::string report(std::string_view phase, std::uint64_t done) {
-    return fmt::format(R"({{"modelId":"test-model","phase":"{}","doneBytes":{},"totalBytes":{}}})", phase, done,
-                       kSize);
+    return fmt::format(R"({{"modelId":"test-model","phase":"{}","doneBytes":{},"totalBytes":{}}})", phase, done, kSize);
   }
 
   void put_model(const std::string& bytes, bool marked) {
@@ -171,7 +170,8 @@ TEST_P(DownloadModes, EndAsTheServerAnswers) {
 
   ASSERT_EQ(server.request_count(), 1u);
   const auto request = server.requests()[0];
-  EXPECT_EQ(request.header("Range"), c.range_sent ? std::optional(fmt::format("bytes={}-", partial_bytes)) : std::nullopt);
+  EXPECT_EQ(request.header("Range"),
+            c.range_sent ? std::optional(fmt::format("bytes={}-", partial_bytes)) : std::nullopt);
   EXPECT_EQ(request.header("User-Agent"), "Zarvo Dedev/0.1.6");
   if (c.first_done == kWhole) {
     EXPECT_TRUE(progress().empty());
@@ -203,7 +203,10 @@ TEST_P(DownloadModes, EndAsTheServerAnswers) {
     case Kept::as_before: EXPECT_EQ(kept, partial_bytes); break;
     case Kept::first_half: EXPECT_EQ(kept, kSize / 2); break;
     // Stopped with the first piece past the end, not after the whole body.
-    case Kept::past_the_end: EXPECT_GT(kept, kSize); EXPECT_LE(kept, kSize + kLargestPiece); break;
+    case Kept::past_the_end:
+      EXPECT_GT(kept, kSize);
+      EXPECT_LE(kept, kSize + kLargestPiece);
+      break;
   }
 }
 
@@ -214,18 +217,55 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"resumed_with_206", DownloadMode::resume, {}, 100, true, 100, ""},
         DownloadCase{"range_ignored_starts_anew", DownloadMode::full, {}, 100, true, 0, ""},
         DownloadCase{"a_partial_of_full_size_is_fetched_anew", DownloadMode::full, {}, kWhole, false, 0, ""},
-        DownloadCase{"not_found", {}, FakeResponse{404, "nope", "text/plain", {}}, 100, true, kWhole,
-                     "Interner Fehler: Der Modellserver antwortete mit 404 Not Found.", Kept::as_before},
-        DownloadCase{"connection_lost_mid_body", DownloadMode::short_body, {}, 0, false, 0,
-                     "Interner Fehler: Übertragungsfehler: ", Kept::first_half},
-        DownloadCase{"clean_close_mid_body", DownloadMode::close_mid_body, {}, 0, false, 0,
-                     "Interner Fehler: Der Download ist unvollständig: 150000 von 300000 Bytes.", Kept::first_half},
-        DownloadCase{"over_long_body", DownloadMode::over_long, {}, 0, false, 0,
-                     "Interner Fehler: Der Download ist unvollständig: ", Kept::past_the_end},
-        DownloadCase{"far_too_long_body", {}, FakeResponse{200, DownloadContent::pattern(4 * kSize).bytes(0, 4 * kSize), "text/plain", {}},
-                     0, false, 0, "Interner Fehler: Der Download ist unvollständig: ", Kept::past_the_end},
-        DownloadCase{"wrong_digest", DownloadMode::full, {}, 0, false, 0,
-                     "Das Whisper-Modell ist beschädigt oder unvollständig.", Kept::nothing, true}),
+        DownloadCase{"not_found",
+                     {},
+                     FakeResponse{404, "nope", "text/plain", {}},
+                     100,
+                     true,
+                     kWhole,
+                     "Interner Fehler: Der Modellserver antwortete mit 404 Not Found.",
+                     Kept::as_before},
+        DownloadCase{"connection_lost_mid_body",
+                     DownloadMode::short_body,
+                     {},
+                     0,
+                     false,
+                     0,
+                     "Interner Fehler: Übertragungsfehler: ",
+                     Kept::first_half},
+        DownloadCase{"clean_close_mid_body",
+                     DownloadMode::close_mid_body,
+                     {},
+                     0,
+                     false,
+                     0,
+                     "Interner Fehler: Der Download ist unvollständig: 150000 von 300000 Bytes.",
+                     Kept::first_half},
+        DownloadCase{"over_long_body",
+                     DownloadMode::over_long,
+                     {},
+                     0,
+                     false,
+                     0,
+                     "Interner Fehler: Der Download ist unvollständig: ",
+                     Kept::past_the_end},
+        DownloadCase{"far_too_long_body",
+                     {},
+                     FakeResponse{200, DownloadContent::pattern(4 * kSize).bytes(0, 4 * kSize), "text/plain", {}},
+                     0,
+                     false,
+                     0,
+                     "Interner Fehler: Der Download ist unvollständig: ",
+                     Kept::past_the_end},
+        DownloadCase{"wrong_digest",
+                     DownloadMode::full,
+                     {},
+                     0,
+                     false,
+                     0,
+                     "Das Whisper-Modell ist beschädigt oder unvollständig.",
+                     Kept::nothing,
+                     true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ModelCommands, AReadyModelMakesNoRequestButStillReportsTheEngineStatus) {

@@ -159,9 +159,7 @@ TEST_F(UpdateCommandsTest, PackageSignedByAnotherKeyStartsNothing) {
 
 TEST_F(UpdateCommandsTest, SpawningLauncherRunsTheInstaller) {
   const auto installer = temp_.path() / "installer";
-  {
-    std::ofstream(installer) << "#!/bin/sh\ntouch \"$0.ran\"\n";
-  }
+  { std::ofstream(installer) << "#!/bin/sh\ntouch \"$0.ran\"\n"; }
   std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
   SpawningLauncher launcher;
   ASSERT_TRUE(launcher.launch(installer));

@@ -84,9 +84,8 @@ TEST_F(HandoverTest, DecisionTable) {
     probe_.driver = c.driver;
     probe_.cublas = c.cublas;
     context_.is_cuda_build = c.is_cuda_build;
-    const std::string expected = c.expected == "hand over"
-                                     ? "hand over to " + (context_.program_dir / kCudaBuildName).string()
-                                     : c.expected;
+    const std::string expected =
+        c.expected == "hand over" ? "hand over to " + (context_.program_dir / kCudaBuildName).string() : c.expected;
     EXPECT_EQ(decision(), expected) << c.settings;
   }
 }
@@ -157,8 +156,9 @@ TEST(LibraryPath, FolderGoesFirst) {
 class ChildStartTest : public HandoverTest {
  protected:
   ChildStartTest() {
-    write(target(), "#!/bin/sh\nfor a in \"$@\"; do echo \"arg=$a\"; done > \"$0.out.tmp\"\n"
-                    "echo \"lib=${LD_LIBRARY_PATH-unset}\" >> \"$0.out.tmp\"\nmv \"$0.out.tmp\" \"$0.out\"\n");
+    write(target(),
+          "#!/bin/sh\nfor a in \"$@\"; do echo \"arg=$a\"; done > \"$0.out.tmp\"\n"
+          "echo \"lib=${LD_LIBRARY_PATH-unset}\" >> \"$0.out.tmp\"\nmv \"$0.out.tmp\" \"$0.out\"\n");
     fs::permissions(target(), fs::perms::owner_all);
   }
   fs::path target() const { return context_.program_dir / kCudaBuildName; }
@@ -176,8 +176,8 @@ TEST_F(ChildStartTest, ArgumentsPassedOnAndLibraryFolderFirst) {
   write(context_.shared_cuda_dir / kCublasLtLibrary, "");
   log::LogCapture capture;
   ASSERT_TRUE(start_cuda_build(target(), {"--hidden", "zwei Wörter", ""}, context_));
-  EXPECT_EQ(child_output(), "arg=--hidden\narg=zwei Wörter\narg=\nlib=" + context_.shared_cuda_dir.string() +
-                                ":/usr/local/lib\n");
+  EXPECT_EQ(child_output(),
+            "arg=--hidden\narg=zwei Wörter\narg=\nlib=" + context_.shared_cuda_dir.string() + ":/usr/local/lib\n");
   const auto started = capture.with_message("An die CUDA-Fassung weitergegeben", kLibLogTarget);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].field("ziel")->value, target().string());

@@ -22,21 +22,23 @@ struct Case {
 
 class NotificationBody : public ::testing::TestWithParam<Case> {};
 
-TEST_P(NotificationBody, KeepsAtMost160Characters) { EXPECT_EQ(notification_body(GetParam().message), GetParam().expected); }
+TEST_P(NotificationBody, KeepsAtMost160Characters) {
+  EXPECT_EQ(notification_body(GetParam().message), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotificationBody,
-    ::testing::Values(
-        Case{"short_trimmed", "  Kurz.  ", "Kurz."},
-        Case{"exactly_160", repeat("a", 160), repeat("a", 160)},
-        Case{"blank_at_120", repeat("a", 120) + " " + repeat("b", 179), repeat("a", 120) + " …"},
-        Case{"no_blank", repeat("a", 300), repeat("a", 160) + " …"},
-        Case{"blank_too_early", repeat("a", 50) + " " + repeat("b", 249), repeat("a", 50) + " " + repeat("b", 109) + " …"},
-        // 160 characters of two bytes each: the blank at character 60 lies at byte 120.
-        Case{"multi_byte", repeat("ä", 60) + " " + repeat("ö", 200), repeat("ä", 60) + " …"},
-        // A blank at character 50 of two-byte text lies at byte 100, late enough to cut.
-        Case{"multi_byte_bytes_count", repeat("ä", 50) + " " + repeat("ö", 200), repeat("ä", 50) + " …"},
-        Case{"multi_byte_no_blank", repeat("€", 161), repeat("€", 160) + " …"}),
+    ::testing::Values(Case{"short_trimmed", "  Kurz.  ", "Kurz."},
+                      Case{"exactly_160", repeat("a", 160), repeat("a", 160)},
+                      Case{"blank_at_120", repeat("a", 120) + " " + repeat("b", 179), repeat("a", 120) + " …"},
+                      Case{"no_blank", repeat("a", 300), repeat("a", 160) + " …"},
+                      Case{"blank_too_early", repeat("a", 50) + " " + repeat("b", 249),
+                           repeat("a", 50) + " " + repeat("b", 109) + " …"},
+                      // 160 characters of two bytes each: the blank at character 60 lies at byte 120.
+                      Case{"multi_byte", repeat("ä", 60) + " " + repeat("ö", 200), repeat("ä", 60) + " …"},
+                      // A blank at character 50 of two-byte text lies at byte 100, late enough to cut.
+                      Case{"multi_byte_bytes_count", repeat("ä", 50) + " " + repeat("ö", 200), repeat("ä", 50) + " …"},
+                      Case{"multi_byte_no_blank", repeat("€", 161), repeat("€", 160) + " …"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ErrorReport, LogsCountsNotifiesAndSendsTheEvent) {

@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <limits>
-#include <thread>
-#include <vector>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/log.hpp"
 
@@ -31,14 +31,29 @@ TEST(SessionStateNames, RoundTripAndOnlySevenNamesParse) {
 // pairs, the seven same-state pairs among them, are refused.
 TEST(TransitionTable, AllFortyNinePairs) {
   const std::set<std::pair<SessionState, SessionState>> allowed{
-      {recording, idle},       {processing, idle},           {post_processing, idle},
-      {inserting, idle},       {cancelling, idle},           {error, idle},
-      {idle, recording},       {error, recording},           {recording, processing},
-      {idle, post_processing}, {processing, post_processing}, {error, post_processing},
-      {processing, inserting}, {post_processing, inserting},  {recording, cancelling},
-      {processing, cancelling}, {post_processing, cancelling}, {inserting, cancelling},
-      {recording, error},      {processing, error},          {post_processing, error},
-      {inserting, error},      {cancelling, error},
+      {recording, idle},
+      {processing, idle},
+      {post_processing, idle},
+      {inserting, idle},
+      {cancelling, idle},
+      {error, idle},
+      {idle, recording},
+      {error, recording},
+      {recording, processing},
+      {idle, post_processing},
+      {processing, post_processing},
+      {error, post_processing},
+      {processing, inserting},
+      {post_processing, inserting},
+      {recording, cancelling},
+      {processing, cancelling},
+      {post_processing, cancelling},
+      {inserting, cancelling},
+      {recording, error},
+      {processing, error},
+      {post_processing, error},
+      {inserting, error},
+      {cancelling, error},
   };
   ASSERT_EQ(allowed.size(), 23u);
   for (auto from : kAllSessionStates) {

@@ -30,12 +30,12 @@ class DiscordFixture : public testing::RuntimeFixture {
     settings.mute_while_dictating = true;
     settings.mute_via = core::MuteVia::rpc;
     settings.rpc_application_id = "4711";
-    service = std::make_shared<DiscordService>(
-        runtime.executor(), DiscordParts{.credentials = store,
-                                         .ipc = ipc,
-                                         .keys = keys,
-                                         .clock = clock,
-                                         .token_endpoint = token_server.url("/api/oauth2/token")});
+    service = std::make_shared<DiscordService>(runtime.executor(),
+                                               DiscordParts{.credentials = store,
+                                                            .ipc = ipc,
+                                                            .keys = keys,
+                                                            .clock = clock,
+                                                            .token_endpoint = token_server.url("/api/oauth2/token")});
   }
 
   testing::FakeDiscordClient& start_client() { return client.emplace(folder.path()); }
@@ -49,8 +49,9 @@ class DiscordFixture : public testing::RuntimeFixture {
   }
   // Tokens that stay valid for `seconds` from now.
   void link_for(std::uint64_t seconds, std::string access = "zugang") {
-    put_secret(secrets::SecretKind::discord_tokens,
-               tokens_json({.access_token = std::move(access), .refresh_token = "erneuern", .expires_at = now() + seconds}));
+    put_secret(
+        secrets::SecretKind::discord_tokens,
+        tokens_json({.access_token = std::move(access), .refresh_token = "erneuern", .expires_at = now() + seconds}));
   }
 
   template <class T>

@@ -275,8 +275,10 @@ TEST_F(Service, WithoutADelayOrWhenAlreadySilentTheUnmuteRunsAtOnce) {
   ASSERT_TRUE(testing::wait_until([&] { return !fake.muted(); }));
 
   settings.unmute_delay_ms = 2000;
-  service->schedule_unmute(PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}}, settings, report());
-  ASSERT_TRUE(testing::wait_until([&] { return !logs.with_message("Discord war schon vorher still — es gibt nichts zurückzunehmen").empty(); }));
+  service->schedule_unmute(PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}}, settings,
+                           report());
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return !logs.with_message("Discord war schon vorher still — es gibt nichts zurückzunehmen").empty(); }));
 }
 
 TEST_F(Service, AFailedDelayedUnmuteIsReported) {

@@ -8,8 +8,8 @@
 namespace zarvo::discord {
 namespace {
 
-using testing::FakeResponse;
 using secrets::SecretKind;
+using testing::FakeResponse;
 
 class OAuth : public DiscordFixture {
  protected:
@@ -22,8 +22,7 @@ class OAuth : public DiscordFixture {
 
 TEST_F(OAuth, FieldsAreEncodedByteByByte) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a b+c", "a%20b%2Bc"},  {"~-._", "~-._"}, {"*", "%2A"},
-      {"ä", "%C3%A4"},         {"=&", "%3D%26"}, {"Az09", "Az09"},
+      {"a b+c", "a%20b%2Bc"}, {"~-._", "~-._"}, {"*", "%2A"}, {"ä", "%C3%A4"}, {"=&", "%3D%26"}, {"Az09", "Az09"},
   };
   for (const auto& [text, encoded] : cases) {
     std::string out;
@@ -93,7 +92,8 @@ TEST_F(OAuth, StoredTokensRoundTripAndUnreadableOnesAreDropped) {
     EXPECT_EQ(load_tokens(*store).value(), std::nullopt) << unreadable;
     EXPECT_EQ(secret(SecretKind::discord_tokens), std::nullopt) << unreadable;
   }
-  EXPECT_EQ(logs.with_message("Abgelegte Discord-Token sind unlesbar, sie werden verworfen", kOauthLogTarget).size(), 3u);
+  EXPECT_EQ(logs.with_message("Abgelegte Discord-Token sind unlesbar, sie werden verworfen", kOauthLogTarget).size(),
+            3u);
   EXPECT_EQ(load_tokens(*store).value(), std::nullopt);
 }
 

@@ -62,10 +62,13 @@ TEST_F(Rpc, HandshakeAnswers) {
   const Case cases[] = {
       {"ready", {DiscordFrame::of(1, {{"evt", "READY"}})}, ""},
       {"ready as any opcode", {DiscordFrame::of(4, {{"evt", "READY"}})}, ""},
-      {"other event", {DiscordFrame::of(1, {{"evt", "ERROR"}})}, "Discord antwortete unerwartet auf den Handschlag: ERROR"},
+      {"other event",
+       {DiscordFrame::of(1, {{"evt", "ERROR"}})},
+       "Discord antwortete unerwartet auf den Handschlag: ERROR"},
       {"no event", {DiscordFrame::of(1, {{"cmd", "DISPATCH"}})}, "Discord antwortete unerwartet auf den Handschlag: "},
       {"empty body", {DiscordFrame{1, ""}}, "Discord antwortete unerwartet auf den Handschlag: "},
-      {"close with message", {DiscordFrame::of(2, {{"code", 4000}, {"message", "Invalid Client ID"}})},
+      {"close with message",
+       {DiscordFrame::of(2, {{"code", 4000}, {"message", "Invalid Client ID"}})},
        "Discord hat die Verbindung abgewiesen: Invalid Client ID"},
       {"close without message", {DiscordFrame{2, ""}}, "Discord hat die Verbindung abgewiesen: ohne Angabe"},
       {"no JSON", {DiscordFrame{1, "{nicht"}}, "Antwort von Discord unlesbar: "},
@@ -138,7 +141,8 @@ TEST_F(Rpc, ErrorAndCloseReplies) {
     std::string text;
   };
   const Case cases[] = {
-      {"login needed", {{"code", 4006}, {"message", "Not authenticated"}},
+      {"login needed",
+       {{"code", 4006}, {"message", "Not authenticated"}},
        "Discord verlangt eine Anmeldung (Not authenticated). Die Freigabe in Discord muss erneut erteilt werden."},
       {"other code", {{"code", 4005}, {"message", "Invalid"}}, "Discord meldet Fehler 4005: Invalid"},
       {"fractional code", {{"code", 4005.5}, {"message", "Halb"}}, "Discord meldet einen Fehler: Halb"},
@@ -167,9 +171,7 @@ TEST_F(Rpc, ErrorAndCloseReplies) {
 TEST_F(Rpc, TheLongestBodyIsReadAndOneByteMoreIsRefusedUnread) {
   auto& fake = start_client();
   const std::string longest = "\"" + std::string(kMaxFrameBody - 2, 'a') + "\"";
-  fake.set_handler([&](const json&) {
-    return std::vector<DiscordFrame>{{1, longest}, {1, longest + " "}};
-  });
+  fake.set_handler([&](const json&) { return std::vector<DiscordFrame>{{1, longest}, {1, longest + " "}}; });
   auto connection = connected();
   (void)run(write_frame(connection, RpcOpcode::frame, json{{"cmd", "X"}}));
   const auto read = run(read_frame(connection, 2s));
@@ -235,7 +237,8 @@ TEST_F(Rpc, TheApprovalCodeMustBeAText) {
   auto& fake = start_client();
   auto connection = connected();
   ASSERT_EQ(run(authorize(connection, "4711")).value(), "fake-code");
-  EXPECT_EQ(fake.requests().back()["args"], json({{"client_id", "4711"}, {"scopes", json::array({"rpc", "rpc.voice.write"})}}));
+  EXPECT_EQ(fake.requests().back()["args"],
+            json({{"client_id", "4711"}, {"scopes", json::array({"rpc", "rpc.voice.write"})}}));
   fake.set_handler([](const json& request) { return std::vector{FakeDiscordClient::reply(request, {{"code", 5}})}; });
   const auto code = run(authorize(connection, "4711"));
   ASSERT_FALSE(code);

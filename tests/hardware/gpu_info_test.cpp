@@ -47,13 +47,15 @@ TEST(DetectGpu, ReportsTheFirstCardWithFallbacksForUnreadableFields) {
       {"init refused", [](FakeNvmlScript& s) { s.init_result = 9; }, nullptr, 0},
       {"no card", [](FakeNvmlScript& s) { s.handle_result = 6; }, nullptr, 1},
       {"memory refused", [](FakeNvmlScript& s) { s.memory_result = 3; }, nullptr, 1},
-      {"name refused", [](FakeNvmlScript& s) { s.name_result = 3; }, [](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }, 1},
+      {"name refused", [](FakeNvmlScript& s) { s.name_result = 3; },
+       [](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }, 1},
       {"name not UTF-8", [](FakeNvmlScript& s) { std::strcpy(s.name, "RTX \xff"); },
        [](GpuInfo& g) { g.name = "Unbekannte NVIDIA-Karte"; }, 1},
       {"driver refused", [](FakeNvmlScript& s) { s.driver_result = 3; }, [](GpuInfo& g) { g.driver = ""; }, 1},
       {"compute refused", [](FakeNvmlScript& s) { s.compute_result = 3; },
        [](GpuInfo& g) { g.compute_capability = std::nullopt; }, 1},
-      {"compute 12.0", [](FakeNvmlScript& s) {
+      {"compute 12.0",
+       [](FakeNvmlScript& s) {
          s.major = 12;
          s.minor = 0;
        },

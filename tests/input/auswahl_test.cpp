@@ -45,9 +45,9 @@ TEST_F(FetchSelectionTest, CopiesTheSelectionExactlyAndPutsTheClipboardBack) {
   EXPECT_EQ(result->target, target);
   EXPECT_FALSE(result->anweisung);
   EXPECT_EQ(fake.clipboard.content(), kUserImage);
-  EXPECT_EQ(fake.batches(), (std::vector<std::vector<platform::KeyInput>>{
-                                {platform::key_down(0x11), platform::key_down(0x43), platform::key_up(0x43),
-                                 platform::key_up(0x11)}}));
+  EXPECT_EQ(fake.batches(),
+            (std::vector<std::vector<platform::KeyInput>>{
+                {platform::key_down(0x11), platform::key_down(0x43), platform::key_up(0x43), platform::key_up(0x11)}}));
   EXPECT_EQ(fake.windows.round_trips().front().second, 300ms);
 }
 

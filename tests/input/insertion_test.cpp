@@ -24,7 +24,9 @@ class InsertionTest : public ::testing::Test {
     fake.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
     start = capture_target(fake.windows);
   }
-  Result<InsertionOutcome> insert(const std::string& text) { return insertion_task(fake.desktop, text, options, start); }
+  Result<InsertionOutcome> insert(const std::string& text) {
+    return insertion_task(fake.desktop, text, options, start);
+  }
 
   testing::FakeDesktop fake;
   core::InputSettings options;
@@ -57,7 +59,8 @@ TEST_F(InsertionTest, PasteSavesPastesWaitsAndRestores) {
   EXPECT_EQ(result->verfahren, InputMethod::clipboard);
   EXPECT_FALSE(result->content_lost);
   EXPECT_EQ(fake.batches(), std::vector<std::vector<KeyInput>>{kCtrlV});
-  EXPECT_EQ(fake.windows.round_trips(), (std::vector<std::pair<platform::WindowId, std::chrono::milliseconds>>{{1, 2000ms}}));
+  EXPECT_EQ(fake.windows.round_trips(),
+            (std::vector<std::pair<platform::WindowId, std::chrono::milliseconds>>{{1, 2000ms}}));
   EXPECT_EQ(fake.clipboard.content(), kImage);
   EXPECT_EQ(fake.clock.now().time_since_epoch(), 120ms);
 }
@@ -222,9 +225,9 @@ TEST_F(InsertionTest, ShellInFrontAtStartMeansInsertWhereTheFocusIsNow) {
   const auto result = insert("Hallo");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->ziel, "kate");
-  EXPECT_EQ(logs.with_message("Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt")
-                .size(),
-            1u);
+  EXPECT_EQ(
+      logs.with_message("Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt").size(),
+      1u);
 }
 
 struct ChangedTarget {
@@ -255,12 +258,12 @@ TEST_P(ChangedTargetTable, TextIsLeftInTheClipboardOnlyWhenThatLosesNoMoreThanTe
   EXPECT_EQ(warning[0].field("in_zwischenablage")->value, row.in_clipboard ? "true" : "false");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clipboards, ChangedTargetTable,
-    ::testing::Values(ChangedTarget{"TextOnly", {"alt", {}}, 0, true, {"Diktat", {}}},
-                      ChangedTarget{"Image", kImage, 0, false, kImage},
-                      ChangedTarget{"FailedPutRestoresTheText", {"alt", {}}, 1, false, {"alt", {}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clipboards, ChangedTargetTable,
+                         ::testing::Values(ChangedTarget{"TextOnly", {"alt", {}}, 0, true, {"Diktat", {}}},
+                                           ChangedTarget{"Image", kImage, 0, false, kImage},
+                                           ChangedTarget{
+                                               "FailedPutRestoresTheText", {"alt", {}}, 1, false, {"alt", {}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InsertionTest, ChangedTargetWithInsertGoesToTheNewWindow) {
   options.on_target_changed = OnTargetChanged::insert;

@@ -31,10 +31,14 @@ class DesktopSessionTest : public ::testing::Test {
     return {fake, &member};
   }
   DesktopParts parts() {
-    return {desktop,         part<platform::ForegroundWindow>(fake->windows),
-            part<platform::WindowActivation>(fake->windows), part<platform::WindowRoundTrip>(fake->windows),
-            part<platform::Clipboard>(fake->clipboard),       part<platform::KeyInputSender>(fake->keys),
-            part<platform::ModifierState>(fake->held_keys),   screens};
+    return {desktop,
+            part<platform::ForegroundWindow>(fake->windows),
+            part<platform::WindowActivation>(fake->windows),
+            part<platform::WindowRoundTrip>(fake->windows),
+            part<platform::Clipboard>(fake->clipboard),
+            part<platform::KeyInputSender>(fake->keys),
+            part<platform::ModifierState>(fake->held_keys),
+            screens};
   }
 
   runtime::Runtime runtime;

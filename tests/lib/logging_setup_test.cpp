@@ -120,8 +120,8 @@ TEST_F(LoggingSetupTest, OverrideGoesToBothLayers) {
 TEST_F(LoggingSetupTest, FileLayerLinesReachTheDaysFile) {
   const auto layers = build(std::nullopt);
   ASSERT_TRUE(layers.file);
-  const log::Record record{clock.wall_now(), Level::info, "zarvo_voice_lib", "Anwendung gestartet",
-                           {log::Field("version", "0.1.6")}};
+  const log::Record record{
+      clock.wall_now(), Level::info, "zarvo_voice_lib", "Anwendung gestartet", {log::Field("version", "0.1.6")}};
   layers.file->write(record, log::format_line(record));
   layers.writer->flush();
   std::ifstream in(data.path() / "logs" / "zarvo-voice.2025-03-07.log");

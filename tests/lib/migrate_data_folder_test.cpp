@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"RetryAfterAFailedMove", Earlier::folder, Current::left_by_failed_move, true},
                       MoveCase{"EarlierIsAFile", Earlier::file, Current::absent, false},
                       MoveCase{"NoEarlierFolder", Earlier::absent, Current::absent, false},
-                      MoveCase{"NoEarlierFolderBesideAFreshOne", Earlier::absent, Current::left_by_failed_move,
-                               false}),
+                      MoveCase{"NoEarlierFolderBesideAFreshOne", Earlier::absent, Current::left_by_failed_move, false}),
     [](const auto& info) { return info.param.name; });
 
 // The start after a failed move had logged, and perhaps counted a
@@ -116,8 +115,7 @@ TEST(DataFolderMoveOutcome, OnlyAMoveAndAFailureAreLogged) {
   EXPECT_EQ(records[0].message, "Anwendungsdaten umgezogen");
   EXPECT_EQ(records[0].field("nach")->value, "/d/de.zarvo.voice");
   EXPECT_EQ(records[1].level, log::Level::error);
-  EXPECT_EQ(records[1].message,
-            "Umzug der Anwendungsdaten fehlgeschlagen — die alten Daten liegen unverändert weiter");
+  EXPECT_EQ(records[1].message, "Umzug der Anwendungsdaten fehlgeschlagen — die alten Daten liegen unverändert weiter");
   EXPECT_EQ(records[1].field("grund")->value, "Umbenennen fehlgeschlagen: Permission denied (os error 13)");
   EXPECT_EQ(records[1].target, kLibLogTarget);
 }

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "audio/monitor.hpp"
-#include "discord/discord_service.hpp"
 #include "base/log.hpp"
+#include "discord/discord_service.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/logging_setup.hpp"
@@ -26,11 +26,11 @@
 #include "session/session_actor.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "stats/stats_store.hpp"
-#include "telemetry/telemetry_state.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/session_fakes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/waiting.hpp"
+#include "telemetry/telemetry_state.hpp"
 #include "tray/tray_texts.hpp"
 
 namespace zarvo::lib {
@@ -71,8 +71,7 @@ class Setup : public testing::RuntimeFixture {
         .args = std::move(args),
         .program_dir = data_.path() / "programm",
         .session = with_session ? std::optional(seams) : std::nullopt,
-        .start_hotkeys =
-            [this](const core::AppState&, hotkey::HotkeyEventSender send) -> Result<void> {
+        .start_hotkeys = [this](const core::AppState&, hotkey::HotkeyEventSender send) -> Result<void> {
           ++hotkey_starts;
           forwarder = std::move(send);
           return hotkey_result;

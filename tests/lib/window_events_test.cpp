@@ -63,29 +63,25 @@ TEST_P(CloseRequest, KeepsTheWindowAndHidesOrQuits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CloseRequest,
-                         ::testing::Values(CloseCase{"main", true, true, false}, CloseCase{"main", false, true, true},
-                                           CloseCase{"main", true, false, true},
-                                           CloseCase{"main", false, false, true},
-                                           CloseCase{"voicebar", true, true, false},
-                                           CloseCase{"voicebar", false, true, false},
-                                           CloseCase{"voicebar", true, false, false},
-                                           CloseCase{"bearbeiten", true, true, false},
-                                           CloseCase{"bearbeiten", false, true, false},
-                                           CloseCase{"bearbeiten", true, false, false}),
-                         [](const auto& info) {
-                           return info.param.label + (info.param.minimize_to_tray ? "ToTray" : "WithoutMinimize") +
-                                  (info.param.tray_ready ? "" : "WithoutTrayIcon");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CloseRequest,
+    ::testing::Values(CloseCase{"main", true, true, false}, CloseCase{"main", false, true, true},
+                      CloseCase{"main", true, false, true}, CloseCase{"main", false, false, true},
+                      CloseCase{"voicebar", true, true, false}, CloseCase{"voicebar", false, true, false},
+                      CloseCase{"voicebar", true, false, false}, CloseCase{"bearbeiten", true, true, false},
+                      CloseCase{"bearbeiten", false, true, false}, CloseCase{"bearbeiten", true, false, false}),
+    [](const auto& info) {
+      return info.param.label + (info.param.minimize_to_tray ? "ToTray" : "WithoutMinimize") +
+             (info.param.tray_ready ? "" : "WithoutTrayIcon");
+    });
 
 TEST_F(WindowEvents, WithoutATrayIconClosingTheMainWindowSaysWhyItQuits) {
   rules.tray = std::make_shared<TrayPresence>();
   EXPECT_TRUE(desktop.request_close("main"));
   EXPECT_EQ(quits, 1);
-  EXPECT_EQ(logs.with_message("Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm",
-                              kLibLogTarget)
-                .size(),
-            1U);
+  EXPECT_EQ(
+      logs.with_message("Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm", kLibLogTarget).size(),
+      1U);
 }
 
 TEST_F(WindowEvents, ASettingChangeCountsAtTheNextCloseRequest) {

@@ -3,13 +3,13 @@
 // HTTP on this computer.
 #include "llm/anbieter_anfragen.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "llm/llm_log.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/systemanweisung.hpp"
 #include "platform/fake/memory_credential_store.hpp"
@@ -88,7 +88,10 @@ TEST_F(LlmRuns, GeminiGetsItsBodyAndHeadersInTheirOrder) {
       {"contents", {{{"role", "user"}, {"parts", {{{"text", "hallo welt"}}}}}}},
       {"systemInstruction", {{"parts", {{{"text", systemanweisung(Auftrag::Korrektur, "Du statt Sie.")}}}}}},
       {"generationConfig",
-       {{"temperature", 0}, {"candidateCount", 1}, {"maxOutputTokens", 64}, {"thinkingConfig", {{"thinkingLevel", "minimal"}}}}},
+       {{"temperature", 0},
+        {"candidateCount", 1},
+        {"maxOutputTokens", 64},
+        {"thinkingConfig", {{"thinkingLevel", "minimal"}}}}},
   };
   std::string golden = expected.dump();
   golden.replace(golden.find("\"temperature\":0"), 15, "\"temperature\":0.1");
@@ -176,11 +179,14 @@ TEST_F(LlmRuns, ChecksThatFailSkipTheRunAndSendNothing) {
       {core::Anbieter::gemini, [](core::Settings&) {}, "kein Schlüssel"},
       {core::Anbieter::openrouter, [](core::Settings& s) { s.gemini.openrouter_model = ""; }, "kein Modell gewählt"},
       {core::Anbieter::openrouter, [](core::Settings&) {}, "kein Schlüssel"},
-      {core::Anbieter::openai_compatible, [](core::Settings& s) {
+      {core::Anbieter::openai_compatible,
+       [](core::Settings& s) {
          s.gemini.openai_base_url = " ";
          s.gemini.openai_model = "";
-       }, "keine Adresse"},
-      {core::Anbieter::openai_compatible, [](core::Settings& s) { s.gemini.openai_model = " "; }, "kein Modell gewählt"},
+       },
+       "keine Adresse"},
+      {core::Anbieter::openai_compatible, [](core::Settings& s) { s.gemini.openai_model = " "; },
+       "kein Modell gewählt"},
       {core::Anbieter::codex, [](core::Settings&) {}, "Codex nicht installiert"},
       {core::Anbieter::antigravity, [](core::Settings&) {}, "Antigravity nicht installiert"},
       {core::Anbieter::gemini, [](core::Settings& s) { s.mode = core::ProcessingMode::local; }, "abgeschaltet"},

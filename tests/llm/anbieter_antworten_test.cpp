@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 // The kind's code and, for `gemini`, its text; "ok:" and the text for an answer.
 std::string outcome(const Result<std::string>& result) {
   if (result) return "ok:" + *result;
-  return std::string(result.error().code()) + (result.error().kind() == ErrorKind::gemini ? ":" + result.error().detail() : "");
+  return std::string(result.error().code()) +
+         (result.error().kind() == ErrorKind::gemini ? ":" + result.error().detail() : "");
 }
 std::string outcome(const AppError& error) { return outcome(Result<std::string>(fail(error))); }
 
@@ -31,8 +32,8 @@ TEST(AnbieterAntworten, StatusTables) {
        "gemini:Die Anfrage wurde abgelehnt — möglicherweise kennt der Dienst dieses Modell nicht."},
       {401, "gemini_auth", "gemini_auth", "gemini_auth"},
       {403, "gemini_auth", "gemini_auth", "gemini_auth"},
-      {402, "gemini:Unerwartete Antwort (402 Payment Required).", "gemini:Das Guthaben bei OpenRouter ist aufgebraucht.",
-       "gemini:Unerwartete Antwort (402 Payment Required)."},
+      {402, "gemini:Unerwartete Antwort (402 Payment Required).",
+       "gemini:Das Guthaben bei OpenRouter ist aufgebraucht.", "gemini:Unerwartete Antwort (402 Payment Required)."},
       {404, "gemini:Dieses Modell gibt es nicht (mehr).", "gemini:Dieses Modell gibt es bei OpenRouter nicht (mehr).",
        "gemini:Nicht gefunden — stimmt die Basisadresse, und gibt es dieses Modell dort?"},
       {418, "gemini:Unerwartete Antwort (418 I'm a teapot).", "gemini:Unerwartete Antwort (418 I'm a teapot).",
@@ -84,8 +85,8 @@ TEST(AnbieterAntworten, GeminiAnswerText) {
       {R"({"candidates":[{"content":{"parts":[{"text":" a "}]}}],"usage":{"x":1}})", "ok: a "},
   };
   for (const auto& [body, expected] : cases) EXPECT_EQ(gemini_answer(body), expected) << body;
-  for (const char* unreadable : {R"({"candidates":[],"candidates":[]})", R"({"candidates":{}})", "kein json",
-                                 R"({} x)"}) {
+  for (const char* unreadable :
+       {R"({"candidates":[],"candidates":[]})", R"({"candidates":{}})", "kein json", R"({} x)"}) {
     EXPECT_TRUE(gemini_answer(unreadable).starts_with("gemini:Die Antwort war nicht lesbar: ")) << unreadable;
   }
 }
@@ -103,9 +104,10 @@ TEST(AnbieterAntworten, ChatAnswerText) {
   EXPECT_EQ(chat_answer(std::string(R"({"error":{"message":""},)") + usable + "}", true), "ok: Hallo ");
   EXPECT_EQ(chat_answer(std::string(R"({"error":{"code":1},)") + usable + "}", true), "ok: Hallo ");
   EXPECT_EQ(chat_answer("{}", true), "gemini:Die Antwort enthielt keine Auswahl.");
-  EXPECT_EQ(chat_answer(R"({"choices":[{"message":{"content":"  "},"finish_reason":"length"},{"message":{"content":"b"}}]})",
-                        false),
-            "gemini:Die Antwort war leer (length).");
+  EXPECT_EQ(
+      chat_answer(R"({"choices":[{"message":{"content":"  "},"finish_reason":"length"},{"message":{"content":"b"}}]})",
+                  false),
+      "gemini:Die Antwort war leer (length).");
   EXPECT_EQ(chat_answer(R"({"choices":[{}]})", true), "gemini:Die Antwort war leer (ohne Angabe).");
   EXPECT_EQ(chat_answer(std::string(R"({"error":"überlastet",)") + usable + "}", false),
             "gemini:Der eigene Dienst meldete: überlastet");
@@ -160,7 +162,8 @@ TEST(AnbieterAntworten, OpenRouterModelListKeepsModelsThatAnswerWithText) {
 }
 
 TEST(AnbieterAntworten, OwnServiceModelList) {
-  const auto models = eigener_dienst_liste_lesen(R"({"data":[{"id":"b"},{"id":" "},{"id":"a","name":"A"},{"id":"b","name":"B2"}]})");
+  const auto models =
+      eigener_dienst_liste_lesen(R"({"data":[{"id":"b"},{"id":" "},{"id":"a","name":"A"},{"id":"b","name":"B2"}]})");
   ASSERT_TRUE(models.has_value());
   EXPECT_EQ(ids(eigener_dienst_modelle_filtern(*models)), (std::vector<std::string>{"a|A|", "b||"}));
   EXPECT_TRUE(eigener_dienst_liste_lesen("{}").value().empty());
@@ -169,9 +172,9 @@ TEST(AnbieterAntworten, OwnServiceModelList) {
 
 TEST(AnbieterAntworten, RequestLimits) {
   const std::tuple<Auftrag, std::size_t, std::uint32_t> caps[] = {
-      {Auftrag::Korrektur, 0, 64},    {Auftrag::Prompt, 0, 256},      {Auftrag::Korrektur, 10, 64},
-      {Auftrag::Korrektur, 100, 102}, {Auftrag::Prompt, 100, 256},    {Auftrag::Prompt, 200, 268},
-      {Auftrag::Befehl, 300, 300},    {Auftrag::Prompt, 300, 400},    {Auftrag::Bearbeiten, 1000, 1002},
+      {Auftrag::Korrektur, 0, 64},    {Auftrag::Prompt, 0, 256},   {Auftrag::Korrektur, 10, 64},
+      {Auftrag::Korrektur, 100, 102}, {Auftrag::Prompt, 100, 256}, {Auftrag::Prompt, 200, 268},
+      {Auftrag::Befehl, 300, 300},    {Auftrag::Prompt, 300, 400}, {Auftrag::Bearbeiten, 1000, 1002},
       {Auftrag::Prompt, 1000, 1336},
   };
   for (const auto& [auftrag, length, cap] : caps) {
@@ -193,9 +196,9 @@ TEST(AnbieterAntworten, RequestLimits) {
   for (const auto& [model, expected] : thinking) EXPECT_EQ(denkvorgabe(model), expected) << model;
 
   const std::tuple<Auftrag, std::uint32_t, std::chrono::milliseconds> limits[] = {
-      {Auftrag::Korrektur, 4000, 12s}, {Auftrag::Prompt, 4000, 45s},     {Auftrag::Befehl, 7000, 14s},
-      {Auftrag::Bearbeiten, 7000, 45s}, {Auftrag::Prompt, 30000, 60s},  {Auftrag::Befehl, 6500, 13s},
-      {Auftrag::Befehl, 6000, 12s},    {Auftrag::Befehl, 6001, 12002ms},
+      {Auftrag::Korrektur, 4000, 12s},  {Auftrag::Prompt, 4000, 45s},     {Auftrag::Befehl, 7000, 14s},
+      {Auftrag::Bearbeiten, 7000, 45s}, {Auftrag::Prompt, 30000, 60s},    {Auftrag::Befehl, 6500, 13s},
+      {Auftrag::Befehl, 6000, 12s},     {Auftrag::Befehl, 6001, 12002ms},
   };
   for (const auto& [auftrag, timeout, expected] : limits) {
     EXPECT_EQ(langes_zeitlimit(auftrag, timeout), expected) << auftrag_name(auftrag) << " " << timeout;

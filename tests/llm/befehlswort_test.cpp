@@ -14,9 +14,13 @@ struct Case {
 
 TEST(Befehlswort, FindsTheCommandWordAtEitherEndOfTheDictation) {
   const Case cases[] = {
-      {"Zarvo, übersetze das ins Englische: Wir treffen uns morgen.", std::nullopt, {},
+      {"Zarvo, übersetze das ins Englische: Wir treffen uns morgen.",
+       std::nullopt,
+       {},
        "übersetze das ins Englische: Wir treffen uns morgen."},
-      {"Sah wo, übersetze das ins Englische: Wir treffen uns morgen.", std::nullopt, {},
+      {"Sah wo, übersetze das ins Englische: Wir treffen uns morgen.",
+       std::nullopt,
+       {},
        "übersetze das ins Englische: Wir treffen uns morgen."},
       {"zorvo: kürzer bitte", std::nullopt, {}, "kürzer bitte"},
       // The trailing comma of the remaining words stays.

@@ -90,8 +90,9 @@ core::Settings openrouter_settings() {
 
 TEST(Nachfilter, AnAcceptedAnswerCompletesTheEntryWithItsTimings) {
   const Zeitnahme zeitnahme{.start = std::chrono::steady_clock::now() - 250ms, .zeitlimit = 4000ms};
-  const auto result = nachfilter(std::string("Hallo Welt."), {Auftrag::Korrektur, "hallo welt", "hallo welt", "OpenRouter"},
-                                 openrouter_settings(), zeitnahme);
+  const auto result =
+      nachfilter(std::string("Hallo Welt."), {Auftrag::Korrektur, "hallo welt", "hallo welt", "OpenRouter"},
+                 openrouter_settings(), zeitnahme);
   EXPECT_EQ(result.ausgang, Ausgang::uebernommen);
   EXPECT_EQ(result.text, "Hallo Welt.");
   const auto entry = nlohmann::json::parse(result.eintrag.json);

@@ -11,17 +11,17 @@ constexpr Auftrag kAll[] = {Auftrag::Korrektur, Auftrag::Befehl, Auftrag::Prompt
 
 TEST(Systemanweisung, ABlankAdditionLeavesTheBasePromptByteForByte) {
   for (const auto auftrag : kAll) {
-    for (const auto& blank : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                   std::optional<std::string>(" \n\t ")}) {
+    for (const auto& blank :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \n\t ")}) {
       EXPECT_EQ(systemanweisung(auftrag, blank), basisanweisung(auftrag));
     }
   }
 }
 
 TEST(Systemanweisung, TheUsersAdditionFollowsTrimmed) {
-  EXPECT_EQ(systemanweisung(Auftrag::Korrektur, "\n\n  Schreib Du statt Sie.  \n"),
-            std::string(basisanweisung(Auftrag::Korrektur)) +
-                "\n\nZusätzlich vom Nutzer gewünscht:\nSchreib Du statt Sie.");
+  EXPECT_EQ(
+      systemanweisung(Auftrag::Korrektur, "\n\n  Schreib Du statt Sie.  \n"),
+      std::string(basisanweisung(Auftrag::Korrektur)) + "\n\nZusätzlich vom Nutzer gewünscht:\nSchreib Du statt Sie.");
 }
 
 TEST(Systemanweisung, EachAuftragHasItsOwnPrompt) {

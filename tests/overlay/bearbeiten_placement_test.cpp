@@ -28,8 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"BottomEdge", {100, 1030}, {0, 0, 1920, 1040, 1.0}, {112, 1040 - 196}},
                       Placement{"SecondaryMonitorLeftOfMain", {-1900, 100}, {-1920, 0, 1920, 1080, 1.25}, {-1885, 115}},
                       Placement{"NarrowerThanTheWindow", {50, 10}, {0, 0, 200, 150, 1.0}, {0, 0}},
-                      Placement{"HalfPixelRoundsAwayFromZero", {100.5, -0.5}, {-500, -500, 2000, 2000, 1.0},
-                                {113, 12}}),
+                      Placement{
+                          "HalfPixelRoundsAwayFromZero", {100.5, -0.5}, {-500, -500, 2000, 2000, 1.0}, {113, 12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BearbeitenPosition, StaysWithoutPointerOrMonitor) {

@@ -31,7 +31,10 @@ TEST(HideBearbeitenWindow, ARefusedHideIsLoggedNotReported) {
   desktop.inject_failure("hide", "kaputt");
   log::LogCapture capture;
   hide_bearbeiten_window(desktop);
-  EXPECT_EQ(capture.with_message("Bearbeiten-Fenster konnte nicht verborgen werden", "zarvo_voice_lib::overlay::bearbeiten").size(), 1U);
+  EXPECT_EQ(
+      capture.with_message("Bearbeiten-Fenster konnte nicht verborgen werden", "zarvo_voice_lib::overlay::bearbeiten")
+          .size(),
+      1U);
 }
 
 TEST(HideBearbeitenWindow, AMissingWindowIsNothingToHide) {
@@ -64,8 +67,8 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
     };
   }
   void open(const core::TargetWindow& target) {
-    BearbeitenWindowDesktop parts{desktop, screens, {input_fake, &input_fake->desktop},
-                                  {state, events, notifications, nullptr}};
+    BearbeitenWindowDesktop parts{
+        desktop, screens, {input_fake, &input_fake->desktop}, {state, events, notifications, nullptr}};
     testing::run_task(runtime, open_bearbeiten_window(std::move(parts), state, target));
   }
   std::optional<platform::FakeWindow> window() const { return desktop->window(kBearbeitenLabel); }

@@ -25,10 +25,10 @@ struct PlacementCase {
 
 TEST(VoicebarPlacement, NinePositionsOnAFullHdMonitor) {
   const PlacementCase cases[] = {
-      {BarPosition::top_left, {520, 110}, {48, 48}},       {BarPosition::top_center, {520, 110}, {700, 48}},
-      {BarPosition::top_right, {520, 110}, {1352, 48}},    {BarPosition::middle_left, {110, 520}, {48, 256}},
-      {BarPosition::center, {520, 110}, {700, 461}},       {BarPosition::middle_right, {110, 520}, {1762, 256}},
-      {BarPosition::bottom_left, {520, 110}, {48, 874}},   {BarPosition::bottom_center, {520, 110}, {700, 874}},
+      {BarPosition::top_left, {520, 110}, {48, 48}},        {BarPosition::top_center, {520, 110}, {700, 48}},
+      {BarPosition::top_right, {520, 110}, {1352, 48}},     {BarPosition::middle_left, {110, 520}, {48, 256}},
+      {BarPosition::center, {520, 110}, {700, 461}},        {BarPosition::middle_right, {110, 520}, {1762, 256}},
+      {BarPosition::bottom_left, {520, 110}, {48, 874}},    {BarPosition::bottom_center, {520, 110}, {700, 874}},
       {BarPosition::bottom_right, {520, 110}, {1352, 874}},
   };
   for (const auto& c : cases) {
@@ -73,13 +73,13 @@ TEST_F(PlaceVoicebarTest, WithoutAMonitorOnlyTheSizeChanges) {
   place_voicebar(desktop_, BarPosition::middle_left);
   EXPECT_EQ(bar().size, (LogicalSize{110, 520}));
   EXPECT_EQ(bar().position, LogicalPosition{});
-  EXPECT_EQ(capture_.with_message("Kein Bildschirm ermittelbar, Leiste bleibt an ihrem Platz", kOverlayLogTarget).size(),
-            1U);
+  EXPECT_EQ(
+      capture_.with_message("Kein Bildschirm ermittelbar, Leiste bleibt an ihrem Platz", kOverlayLogTarget).size(), 1U);
 
   desktop_.inject_failure("current_monitor", "weg");
   place_voicebar(desktop_, BarPosition::middle_left);
-  EXPECT_EQ(capture_.with_message("Kein Bildschirm ermittelbar, Leiste bleibt an ihrem Platz", kOverlayLogTarget).size(),
-            2U);
+  EXPECT_EQ(
+      capture_.with_message("Kein Bildschirm ermittelbar, Leiste bleibt an ihrem Platz", kOverlayLogTarget).size(), 2U);
 }
 
 TEST_F(PlaceVoicebarTest, FailuresAreLoggedAndThePlacementGoesOn) {

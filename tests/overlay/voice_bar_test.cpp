@@ -90,7 +90,8 @@ TEST_F(VoiceBarTest, ShownAndRaisedAtEveryActiveStateHiddenWhenIdle) {
 
 TEST_F(VoiceBarTest, ANewPositionTakesEffectAtTheNextActiveState) {
   set_up_and_start();
-  state_->settings.write([](core::Settings& settings) { settings.appearance.bar_position = core::BarPosition::top_left; });
+  state_->settings.write(
+      [](core::Settings& settings) { settings.appearance.bar_position = core::BarPosition::top_left; });
   go_to(SessionState::recording, 1);
   EXPECT_EQ(bar().position, (LogicalPosition{48, 48}));
 }

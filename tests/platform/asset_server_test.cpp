@@ -77,11 +77,16 @@ TEST(ContentType, FollowsTheExtension) {
     const char* type;
   };
   const Case cases[] = {
-      {"/a.html", "text/html; charset=utf-8"},   {"/assets/m-1.js", "text/javascript; charset=utf-8"},
-      {"/x.mjs", "text/javascript; charset=utf-8"}, {"/s.css", "text/css; charset=utf-8"},
-      {"/logo.png", "image/png"},                {"/i.svg", "image/svg+xml"},
-      {"/f.woff2", "font/woff2"},                {"/d.json", "application/json"},
-      {"/ohne", "application/octet-stream"},     {"/ordner.x/ohne", "application/octet-stream"},
+      {"/a.html", "text/html; charset=utf-8"},
+      {"/assets/m-1.js", "text/javascript; charset=utf-8"},
+      {"/x.mjs", "text/javascript; charset=utf-8"},
+      {"/s.css", "text/css; charset=utf-8"},
+      {"/logo.png", "image/png"},
+      {"/i.svg", "image/svg+xml"},
+      {"/f.woff2", "font/woff2"},
+      {"/d.json", "application/json"},
+      {"/ohne", "application/octet-stream"},
+      {"/ordner.x/ohne", "application/octet-stream"},
       {"/a.HTML", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;

@@ -64,7 +64,8 @@ TEST(CommandGate, LetsOwnCommandsThroughAndGatesFrameworkCommands) {
     if (c.passes) {
       EXPECT_EQ(refusal, std::nullopt) << c.command << " from " << c.window;
     } else {
-      EXPECT_EQ(refusal, "Command " + std::string(c.command) + " not allowed by ACL") << c.command << " from " << c.window;
+      EXPECT_EQ(refusal, "Command " + std::string(c.command) + " not allowed by ACL")
+          << c.command << " from " << c.window;
     }
   }
 }

@@ -56,18 +56,21 @@ class DesktopWebview : public ::testing::Test {
 TEST_F(DesktopWebview, PagesLoadFromTheEmbeddedFilesWithoutErrors) {
   EXPECT_TRUE(probe_->saw("- tray ok"));
   EXPECT_FALSE(probe_->saw("Fehler in der Seite")) << "page errors before any test touched the pages";
-  EXPECT_EQ(js("main", "return [location.href, document.querySelector('img').naturalWidth, "
-                       "getComputedStyle(document.body).backgroundColor]"),
+  EXPECT_EQ(js("main",
+               "return [location.href, document.querySelector('img').naturalWidth, "
+               "getComputedStyle(document.body).backgroundColor]"),
             R"j(result ["zarvo://app/index.html",8,"rgb(20, 20, 22)"])j");
   EXPECT_EQ(js("voicebar", "return [location.href, window.__zarvo_window]"),
             R"(result ["zarvo://app/voicebar.html","voicebar"])");
   EXPECT_EQ(js("bearbeiten", "return window.__zarvo_window"), R"(result "bearbeiten")");
   // A page route that is no file still loads the main page.
-  EXPECT_EQ(js("main", "const r = await fetch('/einstellungen/audio'); return [r.status, r.headers.get('content-type'), "
-                       "(await r.text()).includes('data-page=\"index\"')]"),
+  EXPECT_EQ(js("main",
+               "const r = await fetch('/einstellungen/audio'); return [r.status, r.headers.get('content-type'), "
+               "(await r.text()).includes('data-page=\"index\"')]"),
             R"(result [200,"text/html; charset=utf-8",true])");
-  EXPECT_EQ(js("main", "const r = await fetch('/assets/logo.png'); return [r.headers.get('content-type'), "
-                       "(await r.arrayBuffer()).byteLength]"),
+  EXPECT_EQ(js("main",
+               "const r = await fetch('/assets/logo.png'); return [r.headers.get('content-type'), "
+               "(await r.arrayBuffer()).byteLength]"),
             R"(result ["image/png",76])");
 
   // Page errors reach the log; the policy refuses inline scripts.
@@ -75,9 +78,11 @@ TEST_F(DesktopWebview, PagesLoadFromTheEmbeddedFilesWithoutErrors) {
   EXPECT_TRUE(probe_->wait_for([](const std::string& l) {
     return l.find("Fehler in der Seite") != std::string::npos && l.find("Probefehler") != std::string::npos;
   }));
-  js("main", "const s = document.createElement('script'); s.textContent = 'window.inlineRan = true'; "
-             "document.body.append(s); return 0");
-  EXPECT_TRUE(probe_->wait_for([](const std::string& l) { return l.find("Sicherheitsrichtlinie verletzt") != std::string::npos; }));
+  js("main",
+     "const s = document.createElement('script'); s.textContent = 'window.inlineRan = true'; "
+     "document.body.append(s); return 0");
+  EXPECT_TRUE(probe_->wait_for(
+      [](const std::string& l) { return l.find("Sicherheitsrichtlinie verletzt") != std::string::npos; }));
   EXPECT_EQ(js("main", "return window.inlineRan === undefined"), "result true");
 }
 
@@ -109,24 +114,28 @@ TEST_F(DesktopWebview, CommandsGoThroughTheChannelAndEventsComeBack) {
       "while (!probe.events().some(e => e.name === 'probe_event')) await new Promise(r => setTimeout(r, 20)); "
       "return probe.events().find(e => e.name === 'probe_event')";
   for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
-    EXPECT_EQ(answer_value(js(label, wait_for_event)), answer_value(R"(result {"name":"probe_event","payload":{"n":1}})"))
+    EXPECT_EQ(answer_value(js(label, wait_for_event)),
+              answer_value(R"(result {"name":"probe_event","payload":{"n":1}})"))
         << label;
   }
   EXPECT_EQ(probe_->ask("emit state_changed \"recording\""), "done ok");
   EXPECT_EQ(probe_->ask("emit state_changed {kaputt"), "done Interner Fehler: Ereignisdaten sind kein JSON");
-  EXPECT_EQ(js("main",
-               "while (!probe.events().some(e => e.name === 'state_changed')) await new Promise(r => setTimeout(r, 20)); "
-               "return probe.events().filter(e => e.name === 'state_changed').map(e => e.payload)"),
-            R"(result ["recording"])");
+  EXPECT_EQ(
+      js("main",
+         "while (!probe.events().some(e => e.name === 'state_changed')) await new Promise(r => setTimeout(r, 20)); "
+         "return probe.events().filter(e => e.name === 'state_changed').map(e => e.payload)"),
+      R"(result ["recording"])");
 }
 
 TEST_F(DesktopWebview, ForeignContentGetsNoChannel) {
   // Navigation away from our pages is refused; a web address the user
   // followed (the probe's scripts count as the user's) opens outside.
   js("main", "location.href = 'zarvo://fremd/index.html'; return 0");
-  EXPECT_TRUE(probe_->wait_for_line("- log WARN Seitenwechsel verhindert fenster=\"main\" ziel=\"zarvo://fremd/index.html\""));
-  js("main", "const a = document.createElement('a'); a.href = 'https://example.org/hilfe'; document.body.append(a); "
-             "a.click(); return 0");
+  EXPECT_TRUE(
+      probe_->wait_for_line("- log WARN Seitenwechsel verhindert fenster=\"main\" ziel=\"zarvo://fremd/index.html\""));
+  js("main",
+     "const a = document.createElement('a'); a.href = 'https://example.org/hilfe'; document.body.append(a); "
+     "a.click(); return 0");
   EXPECT_TRUE(probe_->wait_for_line("- opened https://example.org/hilfe"));
   js("main", "location.href = 'https://example.org/'; return 0");
   EXPECT_TRUE(probe_->wait_for_line("- opened https://example.org/"));
@@ -134,12 +143,14 @@ TEST_F(DesktopWebview, ForeignContentGetsNoChannel) {
 
   // A page loaded from elsewhere is not shown at all.
   EXPECT_EQ(probe_->ask("foreign bearbeiten http://fremd.example/"), "done ok");
-  EXPECT_TRUE(probe_->wait_for_line("- log WARN Seitenwechsel verhindert fenster=\"bearbeiten\" ziel=\"http://fremd.example/\""));
+  EXPECT_TRUE(probe_->wait_for_line(
+      "- log WARN Seitenwechsel verhindert fenster=\"bearbeiten\" ziel=\"http://fremd.example/\""));
 
   // Frames, even our own, have neither the channel nor the window label.
-  EXPECT_EQ(js("main", "const f = document.createElement('iframe'); f.srcdoc = '<p>Rahmen</p>'; "
-                       "const loaded = new Promise(r => f.onload = r); document.body.append(f); await loaded; "
-                       "return [typeof f.contentWindow.webkit, typeof f.contentWindow.__zarvo_window]"),
+  EXPECT_EQ(js("main",
+               "const f = document.createElement('iframe'); f.srcdoc = '<p>Rahmen</p>'; "
+               "const loaded = new Promise(r => f.onload = r); document.body.append(f); await loaded; "
+               "return [typeof f.contentWindow.webkit, typeof f.contentWindow.__zarvo_window]"),
             R"(result ["undefined","undefined"])");
   EXPECT_FALSE(probe_->saw("Command ping"));
 }

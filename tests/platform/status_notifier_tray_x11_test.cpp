@@ -108,7 +108,8 @@ TEST_F(StatusNotifierTrayTest, RegistersWithThePanelAndShowsImageTitleAndMenu) {
 
   const auto layout = menu_layout(watcher, item);
   // Only labels were asked for: the separator shows none.
-  EXPECT_TRUE(std::regex_search(layout, std::regex("'Fenster anzeigen'.*\\([0-9]+, @a\\{sv\\} \\{\\}, .*'Beenden'"))) << layout;
+  EXPECT_TRUE(std::regex_search(layout, std::regex("'Fenster anzeigen'.*\\([0-9]+, @a\\{sv\\} \\{\\}, .*'Beenden'")))
+      << layout;
 }
 
 TEST_F(StatusNotifierTrayTest, ActivateIsALeftClickAndTheMenuReportsItsEntries) {

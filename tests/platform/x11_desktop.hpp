@@ -32,8 +32,7 @@ namespace zarvo::testing {
 
 // Fails the test (never skips it) when no X server is there.
 inline void require_x_server() {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-      << "Kein X-Server: diese Tests laufen unter scripts/services/with-x11";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "Kein X-Server: diese Tests laufen unter scripts/services/with-x11";
 }
 
 // A child process with its standard output in a pipe.

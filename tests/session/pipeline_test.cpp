@@ -30,8 +30,12 @@ class PipelineTest : public ::testing::Test {
     timings.recording_stopped_at = start + std::chrono::milliseconds(2010);
     timings.audio_duration = std::chrono::seconds(2);
     world.clock->advance(std::chrono::milliseconds(2500));
-    PipelineJob job{world.services(), world.desktop->target, timings,
-                    std::make_shared<const std::vector<float>>(samples, 0.1f), cancel, CancelToken{},
+    PipelineJob job{world.services(),
+                    world.desktop->target,
+                    timings,
+                    std::make_shared<const std::vector<float>>(samples, 0.1f),
+                    cancel,
+                    CancelToken{},
                     llm::Auftrag::Korrektur};
     asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
     world.run();

@@ -35,7 +35,9 @@ class SessionActorTest : public ::testing::Test {
     }
   }
 
-  void speak(std::size_t samples, float level = 0.1f) { world.audio->batches->push_back(std::vector<float>(samples, level)); }
+  void speak(std::size_t samples, float level = 0.1f) {
+    world.audio->batches->push_back(std::vector<float>(samples, level));
+  }
 
   SessionWorld world;
   SessionActor actor{world.services()};
@@ -271,7 +273,8 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   world.llm->answers = false;
   send({SessionEvent::BearbeitenAngefordert});
   EXPECT_EQ(world.desktop->windows_opened, 1);
-  world.app_state->bearbeiten.replace(core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
+  world.app_state->bearbeiten.replace(
+      core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});
   ASSERT_EQ(world.state(), core::SessionState::post_processing);
   log::LogCapture logs;

@@ -12,7 +12,10 @@ std::vector<float> tone(std::size_t n, float amplitude) { return std::vector<flo
 TEST(SilenceDetector, ThresholdsFollowTheSensitivity) {
   struct Case {
     float sensitivity, quiet, speaking;
-  } cases[] = {{0.5f, 0.01f, 0.006f}, {0.0f, 0.002f, 0.0012f}, {1.0f, 0.05f, 0.03f}, {7.0f, 0.05f, 0.03f},
+  } cases[] = {{0.5f, 0.01f, 0.006f},
+               {0.0f, 0.002f, 0.0012f},
+               {1.0f, 0.05f, 0.03f},
+               {7.0f, 0.05f, 0.03f},
                {-1.0f, 0.002f, 0.0012f}};
   for (const auto& c : cases) {
     SilenceDetector detector(900, c.sensitivity);
@@ -37,7 +40,7 @@ TEST(SilenceDetector, StopsAfterFortyFiveQuietFramesAtTheDefaultPause) {
 
 TEST(SilenceDetector, SpeakingUsesTheLowerThresholdSoSpeechTailsCount) {
   SilenceDetector detector(200, 0.5f);
-  detector.feed(tone(320, 0.02f));                  // loud: starts speaking
+  detector.feed(tone(320, 0.02f));                 // loud: starts speaking
   EXPECT_FALSE(detector.feed(tone(320, 0.007f)));  // under 0.01 but over 0.006: still speech
   EXPECT_EQ(detector.silent_samples(), 0u);
   detector.feed(tone(320, 0.005f));  // quiet: speaking ends

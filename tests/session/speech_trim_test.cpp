@@ -11,9 +11,9 @@ TEST(SpeechTrim, MarginsAndTheMinimumCut) {
     bool trimmed;
     std::size_t start, stop;
   } cases[] = {
-      {48000, 16000, 32000, true, 12800, 35200},  // margins on both sides
-      {48000, 1000, 32000, true, 0, 35200},       // starts before the margin: from 0
-      {48000, 16000, 46000, true, 12800, 48000},  // ends near the end: kept to the end
+      {48000, 16000, 32000, true, 12800, 35200},    // margins on both sides
+      {48000, 1000, 32000, true, 0, 35200},         // starts before the margin: from 0
+      {48000, 16000, 46000, true, 12800, 48000},    // ends near the end: kept to the end
       {8000, 3200 + 1600, 8000, true, 1600, 8000},  // removes exactly 1600
       {8000, 3200 + 1599, 8000, false, 0, 8000},    // 1599 would go: unchanged
       {8000, 12000, 12500, false, 0, 8000},         // range past the end: start >= stop

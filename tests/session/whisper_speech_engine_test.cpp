@@ -96,8 +96,8 @@ TEST_F(WhisperSpeechEngineTest, APipelineRunOnSpokenGermanInsertsTheRecognisedTe
   world.set_state(core::SessionState::processing);
   auto samples = std::make_shared<const std::vector<float>>(testing::spoken_german("Hallo Welt, das ist ein Test"));
   log::LogCapture logs;
-  PipelineJob job{services, world.desktop->target, SessionTimings{}, samples, CancelToken{}, CancelToken{},
-                  llm::Auftrag::Korrektur};
+  PipelineJob job{services,      world.desktop->target, SessionTimings{},       samples,
+                  CancelToken{}, CancelToken{},         llm::Auftrag::Korrektur};
   asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
   world.run();
 

@@ -26,7 +26,8 @@ TEST(ComputePath, DecisionAndNotes) {
   const std::string cpu_vulkan =
       "Diese Programmfassung ist für „Prozessor“ übersetzt. „Grafikkarte (Vulkan)“ liesse sich nur mit einer anderen "
       "Fassung nutzen.";
-  const std::string tensor_rt = "TensorRT ist in Zarvo Dedev nicht umgesetzt. Es wird der eingebaute Rechenpfad verwendet.";
+  const std::string tensor_rt =
+      "TensorRT ist in Zarvo Dedev nicht umgesetzt. Es wird der eingebaute Rechenpfad verwendet.";
   const std::string no_card =
       "Es wurde keine NVIDIA-Grafikkarte gefunden. Die Erkennung läuft auf dem Prozessor und ist dadurch deutlich "
       "langsamer.";
@@ -66,7 +67,8 @@ TEST(ComputePath, DecisionAndNotes) {
 }
 
 TEST(ThreadCount, HalfTheProcessorsWithinLimits) {
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> table{{0, 2}, {1, 2}, {2, 2}, {8, 4}, {12, 6}, {40, 16}, {64, 16}};
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> table{{0, 2},  {1, 2},   {2, 2},  {8, 4},
+                                                                   {12, 6}, {40, 16}, {64, 16}};
   for (const auto& [logical, threads] : table) EXPECT_EQ(default_thread_count(logical), threads) << logical;
   EXPECT_EQ(thread_count(0U), 0U);
 }
@@ -131,9 +133,12 @@ TEST_F(Engine, IdleUnloadRule) {
     bool unloads;
   };
   const std::vector<Case> cases{
-      {false, std::nullopt, seconds(0), false, true},  {true, 5, seconds(299), false, false},
-      {true, 5, seconds(300), false, true},            {true, 5, seconds(301), false, true},
-      {true, std::nullopt, seconds(86400), false, false}, {true, 5, std::nullopt, false, false},
+      {false, std::nullopt, seconds(0), false, true},
+      {true, 5, seconds(299), false, false},
+      {true, 5, seconds(300), false, true},
+      {true, 5, seconds(301), false, true},
+      {true, std::nullopt, seconds(86400), false, false},
+      {true, 5, std::nullopt, false, false},
       {false, 5, seconds(0), true, false},
   };
   auto speech = make_state();
@@ -239,8 +244,10 @@ TEST_F(Engine, PreloadsLoadOnceAndTheVadModelWhenReady) {
   mark_ready(vad_entry());
   auto speech = make_state();
   log::LogCapture capture;
-  auto first = std::async(std::launch::async, [&] { testing::run_task(runtime_, preload_task(sink_, speech, settings_for())); });
-  auto second = std::async(std::launch::async, [&] { testing::run_task(runtime_, preload_task(sink_, speech, settings_for())); });
+  auto first =
+      std::async(std::launch::async, [&] { testing::run_task(runtime_, preload_task(sink_, speech, settings_for())); });
+  auto second =
+      std::async(std::launch::async, [&] { testing::run_task(runtime_, preload_task(sink_, speech, settings_for())); });
   first.get();
   second.get();
   EXPECT_EQ(capture.with_message("Modell geladen").size(), 1U);

@@ -22,12 +22,13 @@ TEST_P(ModelHostFromEnvironment, TakesTheVariableOrFallsBackToTheDefault) {
   EXPECT_EQ(model_host_from_environment(), GetParam().host);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModelHostFromEnvironment,
-    ::testing::Values(HostCase{std::nullopt, "https://huggingface.co"}, HostCase{"", "https://huggingface.co"},
-                      HostCase{"  ", "https://huggingface.co"}, HostCase{"http://127.0.0.1:4711", "http://127.0.0.1:4711"},
-                      HostCase{" http://127.0.0.1:4711// ", "http://127.0.0.1:4711"},
-                      HostCase{"https://hf-mirror.example", "https://hf-mirror.example"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ModelHostFromEnvironment,
+                         ::testing::Values(HostCase{std::nullopt, "https://huggingface.co"},
+                                           HostCase{"", "https://huggingface.co"},
+                                           HostCase{"  ", "https://huggingface.co"},
+                                           HostCase{"http://127.0.0.1:4711", "http://127.0.0.1:4711"},
+                                           HostCase{" http://127.0.0.1:4711// ", "http://127.0.0.1:4711"},
+                                           HostCase{"https://hf-mirror.example", "https://hf-mirror.example"}));
 
 TEST(ModelHostFromEnvironment, MakesTheDownloadAddressOnThatHost) {
   testing::ScopedEnv env;

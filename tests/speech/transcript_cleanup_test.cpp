@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         CleanupCase{{"Okay. Okay. Okay."}, "Okay.", std::pair{17, 5}},
         CleanupCase{{"Wirklich\u2026 Wirklich\u2026 Wirklich\u2026 Ja"}, "Wirklich\u2026 Ja", std::pair{32, 12}},
         CleanupCase{{"eins\u00a0zwei\u3000drei  vier", "f\u00fcnf"}, "eins zwei drei vier f\u00fcnf", std::nullopt},
-        CleanupCase{{"Stra\u00dfe STRASSE stra\u00dfe Strasse"}, "Stra\u00dfe STRASSE stra\u00dfe Strasse",
-                    std::nullopt},
+        CleanupCase{
+            {"Stra\u00dfe STRASSE stra\u00dfe Strasse"}, "Stra\u00dfe STRASSE stra\u00dfe Strasse", std::nullopt},
         CleanupCase{{"\u00c4rger \u00e4rger \u00c4RGER \u00e4rger"}, "\u00c4rger", std::pair{23, 5}}));
 
 TEST(CollapseRepetitions, EmptyListAndRunOfOne) {

@@ -69,7 +69,8 @@ TEST(Vad, FindsNothingInSilenceOrEmptyInput) {
 }
 
 TEST(Vad, ParametersFollowTheSensitivity) {
-  const std::vector<std::pair<float, float>> table{{0.0F, 0.2F}, {0.5F, 0.5F}, {1.0F, 0.8F}, {-3.0F, 0.2F}, {7.0F, 0.8F}};
+  const std::vector<std::pair<float, float>> table{
+      {0.0F, 0.2F}, {0.5F, 0.5F}, {1.0F, 0.8F}, {-3.0F, 0.2F}, {7.0F, 0.8F}};
   for (const auto& [sensitivity, threshold] : table) {
     EXPECT_FLOAT_EQ(vad_detection_params(sensitivity).threshold, threshold) << sensitivity;
   }

@@ -13,7 +13,6 @@
 #include "speech/whisper_model.hpp"
 #include "support/speech/speech_assets.hpp"
 
-
 namespace zarvo::speech {
 namespace {
 
@@ -45,9 +44,9 @@ TEST(WhisperRecognition, KnownSentenceAndLanguageComeBack) {
     const auto done = capture.with_message("Erkennung abgeschlossen", kTarget);
     ASSERT_EQ(done.size(), 1U);
     const auto& fields = done[0].fields;
-    const std::vector<std::string> names{"ms",     "audio_ms", "audio_ctx", "threads", "no_timestamps",
-                                         "rms",    "no_speech", "segments", "tokens",  "decoder_schritte",
-                                         "erneut_dekodiert", "chars", "language"};
+    const std::vector<std::string> names{
+        "ms",       "audio_ms", "audio_ctx",        "threads",          "no_timestamps", "rms",     "no_speech",
+        "segments", "tokens",   "decoder_schritte", "erneut_dekodiert", "chars",         "language"};
     ASSERT_EQ(fields.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(fields[i].name, names[i]);
     EXPECT_EQ(done[0].field("audio_ms")->value, "2000");
@@ -106,8 +105,8 @@ TEST(WhisperRecognition, QuietSkipOnlyWhenAsked) {
 }
 
 TEST(WhisperRecognition, AudioContextTable) {
-  const std::vector<std::pair<std::size_t, int>> table{
-      {0, 320}, {3200, 320}, {16000, 320}, {61760, 321}, {160000, 782}, {313280, 1500}, {9600000, 1500}};
+  const std::vector<std::pair<std::size_t, int>> table{{0, 320},      {3200, 320},    {16000, 320},   {61760, 321},
+                                                       {160000, 782}, {313280, 1500}, {9600000, 1500}};
   for (const auto& [samples, expected] : table) {
     EXPECT_EQ(audio_context(samples, false), expected) << samples;
     EXPECT_EQ(audio_context(samples, true), 1500) << samples;

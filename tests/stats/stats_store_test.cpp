@@ -101,8 +101,8 @@ TEST_F(StatsStoreTest, CountFilesStartEmptyOnAnyProblem) {
 
 TEST_F(StatsStoreTest, RecordingWritesTheThreeFilesInTheirFormat) {
   auto store = load();
-  const auto summary = store->record({.text = "Hallo Welt, das ist ein Test.", .target = "  Code.EXE ",
-                                      .word_count = 6, .spoken_ms = 2500});
+  const auto summary = store->record(
+      {.text = "Hallo Welt, das ist ein Test.", .target = "  Code.EXE ", .word_count = 6, .spoken_ms = 2500});
   EXPECT_EQ(summary.total_words, 6u);
   EXPECT_EQ(summary.words_today, 6u);
   EXPECT_EQ(read(file("stats.json")), R"({
@@ -195,8 +195,8 @@ TEST_F(StatsStoreTest, ConcurrentSavesLeaveMemoryAndDiskEqual) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&store, t] {
       for (int i = 0; i < 40; ++i) {
-        store->record({.text = "Wort" + std::to_string(t * 100 + i), .target = "p" + std::to_string(i % 3),
-                       .word_count = 1});
+        store->record(
+            {.text = "Wort" + std::to_string(t * 100 + i), .target = "p" + std::to_string(i % 3), .word_count = 1});
         if (t == 0 && i % 10 == 9) store->reset();
       }
     });

@@ -67,7 +67,10 @@ TEST(UsageSummary, Streaks) {
     unsigned today;
     std::uint32_t streak, best;
   } cases[] = {
-      {{1, 2, 4}, 5, 1, 2}, {{1, 2, 4, 5}, 5, 2, 2}, {{1, 2, 3}, 5, 0, 3}, {{4, 6}, 5, 1, 1},
+      {{1, 2, 4}, 5, 1, 2},
+      {{1, 2, 4, 5}, 5, 2, 2},
+      {{1, 2, 3}, 5, 0, 3},
+      {{4, 6}, 5, 1, 1},
   };
   for (const auto& c : cases) {
     StatsFile file;
@@ -82,11 +85,10 @@ TEST(UsageSummary, Streaks) {
 
 TEST(UsageSummary, DaysWithoutDictationsAndLooseKeys) {
   const DayNumber wednesday = day(2025, 3, 5);
-  const auto summary = day_summary(with_days({{"2025-03-04", {50, 0, 0}},
-                                              {"2025-3-3", {7, 1, 0}},
-                                              {"2025-03-03", {1, 1, 0}},
-                                              {"kaputt", {1000, 4, 0}}}),
-                                   wednesday);
+  const auto summary = day_summary(
+      with_days(
+          {{"2025-03-04", {50, 0, 0}}, {"2025-3-3", {7, 1, 0}}, {"2025-03-03", {1, 1, 0}}, {"kaputt", {1000, 4, 0}}}),
+      wednesday);
   EXPECT_EQ(summary.total_words, 1058u) << "every entry counts in the totals";
   EXPECT_EQ(summary.total_dictations, 6u);
   EXPECT_EQ(summary.active_days, 1u) << "two keys of one date count once; a day without dictations is not active";

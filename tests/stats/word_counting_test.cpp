@@ -25,8 +25,8 @@ TEST(WordRule, CountsLettersAndDigitsWithInnerJoinersOnly) {
       {"don\u2019t", {"don\u2019t"}},
       {"2024 2024er", {"2024er"}},
       {"Über über ÜBERALL", {"überall"}},
-      {"ΟΔΟΣ", {"οδος"}},               // the final sigma is lowercased as such
-      {"Ⅻ ⅫⅫⅫⅫ ²³⁴⁵", {}},          // numbers of every category are no words
+      {"ΟΔΟΣ", {"οδος"}},   // the final sigma is lowercased as such
+      {"Ⅻ ⅫⅫⅫⅫ ²³⁴⁵", {}},  // numbers of every category are no words
       {"Auto/Bahn+Haus", {"auto", "bahn", "haus"}},
       {"abc - --- ''", {}},
   };

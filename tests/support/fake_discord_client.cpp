@@ -36,9 +36,7 @@ void send_frames(int fd, const std::vector<DiscordFrame>& frames) {
   }
 }
 
-nlohmann::json parsed(const std::string& body) {
-  return nlohmann::json::parse(body, nullptr, false);
-}
+nlohmann::json parsed(const std::string& body) { return nlohmann::json::parse(body, nullptr, false); }
 
 }  // namespace
 

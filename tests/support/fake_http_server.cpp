@@ -30,9 +30,15 @@ class Gate {
     changed_.wait_for(lock, limit_, [&] { return released_ || closing_; });
     return released_ && !closing_;
   }
-  void release() { set([&] { released_ = true; }); }
-  void close() { set([&] { closing_ = true; }); }
-  void set_limit(std::chrono::milliseconds limit) { set([&] { limit_ = limit; }); }
+  void release() {
+    set([&] { released_ = true; });
+  }
+  void close() {
+    set([&] { closing_ = true; });
+  }
+  void set_limit(std::chrono::milliseconds limit) {
+    set([&] { limit_ = limit; });
+  }
 
  private:
   template <class Change>
@@ -88,9 +94,10 @@ struct Download {
 
 void serve_whole(const DownloadContent& content, httplib::Response& response) {
   response.status = 200;
-  response.set_content_provider(content.size(), std::string(kBinary), [content](std::size_t, std::size_t, httplib::DataSink& sink) {
-    return send_bytes(content, 0, content.size(), sink);
-  });
+  response.set_content_provider(content.size(), std::string(kBinary),
+                                [content](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                  return send_bytes(content, 0, content.size(), sink);
+                                });
 }
 
 void serve_rest(const DownloadContent& content, const httplib::Request& request, httplib::Response& response) {
@@ -105,9 +112,10 @@ void serve_rest(const DownloadContent& content, const httplib::Request& request,
   response.status = 206;
   response.set_header("Content-Range",
                       "bytes " + std::to_string(*start) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
-  response.set_content_provider(size - *start, std::string(kBinary), [content, start](std::size_t, std::size_t, httplib::DataSink& sink) {
-    return send_bytes(content, *start, content.size(), sink);
-  });
+  response.set_content_provider(size - *start, std::string(kBinary),
+                                [content, start](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                  return send_bytes(content, *start, content.size(), sink);
+                                });
 }
 
 void send_download(const Download& download, Gate& gate, const httplib::Request& request, httplib::Response& response) {
@@ -121,19 +129,22 @@ void send_download(const Download& download, Gate& gate, const httplib::Request&
     case DownloadMode::resume: return serve_rest(content, request, response);
     case DownloadMode::short_body:
       // Returning false makes the server drop the connection.
-      return response.set_content_provider(size, type, [content, cut](std::size_t, std::size_t, httplib::DataSink& sink) {
-        send_bytes(content, 0, cut, sink);
-        return false;
-      });
+      return response.set_content_provider(size, type,
+                                           [content, cut](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                             send_bytes(content, 0, cut, sink);
+                                             return false;
+                                           });
     case DownloadMode::over_long:
-      return response.set_content_provider(size + kOverLongExtra, type, [content](std::size_t, std::size_t, httplib::DataSink& sink) {
-        const std::string extra(kOverLongExtra, '!');
-        return send_bytes(content, 0, content.size(), sink) && sink.write(extra.data(), extra.size());
-      });
+      return response.set_content_provider(
+          size + kOverLongExtra, type, [content](std::size_t, std::size_t, httplib::DataSink& sink) {
+            const std::string extra(kOverLongExtra, '!');
+            return send_bytes(content, 0, content.size(), sink) && sink.write(extra.data(), extra.size());
+          });
     case DownloadMode::stall:
-      return response.set_content_provider(size, type, [content, cut, &gate](std::size_t, std::size_t, httplib::DataSink& sink) {
-        return send_bytes(content, 0, cut, sink) && gate.wait() && send_bytes(content, cut, content.size(), sink);
-      });
+      return response.set_content_provider(
+          size, type, [content, cut, &gate](std::size_t, std::size_t, httplib::DataSink& sink) {
+            return send_bytes(content, 0, cut, sink) && gate.wait() && send_bytes(content, cut, content.size(), sink);
+          });
     case DownloadMode::close_mid_body:
       return response.set_content_provider(type, [content, cut](std::size_t, httplib::DataSink& sink) {
         send_bytes(content, 0, cut, sink);
@@ -170,10 +181,12 @@ struct FakeHttpServer::State {
     {
       std::lock_guard lock(mutex);
       requests.push_back(recorded);
-      if (const auto found = routes.find({recorded.method, recorded.path}); found != routes.end()) route = found->second;
+      if (const auto found = routes.find({recorded.method, recorded.path}); found != routes.end())
+        route = found->second;
     }
     arrived.notify_all();
-    if (!route) return answer({404, "no script for " + recorded.method + " " + recorded.path, "text/plain", {}}, gate, response);
+    if (!route)
+      return answer({404, "no script for " + recorded.method + " " + recorded.path, "text/plain", {}}, gate, response);
     route(recorded, request, response);
   }
 
@@ -201,7 +214,12 @@ struct FakeHttpServer::State {
       dispatch(request, response);
     };
     const std::string any = ".*";
-    server->Get(any, handler).Post(any, handler).Put(any, handler).Patch(any, handler).Delete(any, handler).Options(any, handler);
+    server->Get(any, handler)
+        .Post(any, handler)
+        .Put(any, handler)
+        .Patch(any, handler)
+        .Delete(any, handler)
+        .Options(any, handler);
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("fake HTTP server: no free port on 127.0.0.1");
     thread = std::thread([this] { server->listen_after_bind(); });
@@ -216,7 +234,9 @@ std::optional<std::string> FakeRequest::header(std::string_view name) const {
   return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-FakeResponse FakeResponse::json(std::string body, int status) { return {status, std::move(body), "application/json", {}}; }
+FakeResponse FakeResponse::json(std::string body, int status) {
+  return {status, std::move(body), "application/json", {}};
+}
 
 FakeResponse FakeResponse::redirect(std::string location, int status) {
   return {status, "moved", "text/plain", {{"Location", std::move(location)}}};
@@ -279,8 +299,8 @@ std::string FakeHttpServer::url(std::string_view path) const {
 
 void FakeHttpServer::on(std::string method, std::string path, FakeHandler handler) {
   state_->add_route(std::move(method), std::move(path),
-                    [handler = std::move(handler), &gate = state_->gate](const FakeRequest& recorded, const httplib::Request&,
-                                                                         httplib::Response& response) {
+                    [handler = std::move(handler), &gate = state_->gate](
+                        const FakeRequest& recorded, const httplib::Request&, httplib::Response& response) {
                       answer(handler(recorded), gate, response);
                     });
 }

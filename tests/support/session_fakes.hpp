@@ -65,7 +65,7 @@ class FakeAudio final : public zarvo::session::AudioInput {
 class FakeRecognizer final : public zarvo::session::Recognizer {
  public:
   asio::awaitable<Result<zarvo::session::Transcription>> transcribe(zarvo::session::Samples samples, core::Settings,
-                                                                   CancelToken cancel) override {
+                                                                    CancelToken cancel) override {
     calls.push_back(samples->size());
     if (works_until_cancelled) co_await runtime::wait_cancelled(cancel);
     if (cancel.is_cancelled()) co_return fail(AppError::cancelled());

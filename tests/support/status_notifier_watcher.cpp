@@ -64,11 +64,10 @@ void FakeStatusNotifierWatcher::serve() {
     g_free(address);
   }
   GDBusNodeInfo* node = connection_ != nullptr ? g_dbus_node_info_new_for_xml(kWatcherXml, &error) : nullptr;
-  static const GDBusInterfaceVTable vtable{&FakeStatusNotifierWatcher::on_method,
-                                           &FakeStatusNotifierWatcher::on_property, nullptr, {}};
-  if (node != nullptr && g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",
-                                                           node->interfaces[0], &vtable, this, nullptr,
-                                                           &error) != 0) {
+  static const GDBusInterfaceVTable vtable{
+      &FakeStatusNotifierWatcher::on_method, &FakeStatusNotifierWatcher::on_property, nullptr, {}};
+  if (node != nullptr && g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher", node->interfaces[0],
+                                                           &vtable, this, nullptr, &error) != 0) {
     g_dbus_connection_signal_subscribe(
         connection_, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer p) {
@@ -77,12 +76,12 @@ void FakeStatusNotifierWatcher::serve() {
           ++self->signals_[signal];
         },
         this, nullptr);
-    const std::string owned = printed(
-        g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                    "org.freedesktop.DBus", "RequestName",
-                                    g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error),
-        error);
+    const std::string owned =
+        printed(g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "RequestName",
+                                            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U),
+                                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error),
+                error);
     error = nullptr;
     if (owned != "(1,)") failure_ = "the watcher's name is not ours: " + owned;
   } else {
@@ -109,8 +108,8 @@ void FakeStatusNotifierWatcher::serve() {
 }
 
 void FakeStatusNotifierWatcher::on_method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                                          const gchar* method, GVariant* parameters,
-                                          GDBusMethodInvocation* invocation, gpointer p) {
+                                          const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                                          gpointer p) {
   auto* self = static_cast<FakeStatusNotifierWatcher*>(p);
   if (std::string_view(method) == "RegisterStatusNotifierItem") {
     const gchar* service = nullptr;
@@ -153,9 +152,9 @@ std::string FakeStatusNotifierWatcher::call(const std::string& service, const st
                                             const std::string& interface, const std::string& method,
                                             GVariant* arguments) const {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection_, service.c_str(), path.c_str(), interface.c_str(),
-                                                method.c_str(), arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000,
-                                                nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection_, service.c_str(), path.c_str(), interface.c_str(), method.c_str(),
+                                  arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
   return printed(reply, error);
 }
 

@@ -77,8 +77,7 @@ void write_pem(const std::filesystem::path& path, WritePem write) {
 }  // namespace
 
 TestCertificates::TestCertificates()
-    : ca_file_(folder_.path() / "ca.pem"),
-      server_certificate_(folder_.path() / "server.pem"),
+    : ca_file_(folder_.path() / "ca.pem"), server_certificate_(folder_.path() / "server.pem"),
       server_key_(folder_.path() / "server-key.pem") {
   const Key ca_key = new_key();
   const Certificate ca = new_certificate("Zarvo Test CA", ca_key.get(), {nullptr, ca_key.get()}, 1,

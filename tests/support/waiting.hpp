@@ -2,8 +2,8 @@
 // Waiting on the test's own thread for work done elsewhere. Something that
 // never happens fails the test instead of hanging the suite.
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 
 #include <chrono>
 #include <future>

@@ -46,7 +46,8 @@ TEST_F(LogCollection, NewestFirstEqualTimesByGreaterName) {
   write(logs.path() / "neu", "n", now);
   fs::create_symlink(logs.path() / "a.log", logs.path() / "verweis");
   fs::last_write_time(logs.path() / "a.log", now - 2h);
-  EXPECT_EQ(names(protokolldateien_sammeln(logs.path())), (std::vector<std::string>{"neu", "b.txt", "verweis", "a.log"}))
+  EXPECT_EQ(names(protokolldateien_sammeln(logs.path())),
+            (std::vector<std::string>{"neu", "b.txt", "verweis", "a.log"}))
       << "a link to a file counts as that file, with the file's time and the link's own name";
 }
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "telemetry/installation_id.hpp"
 #include "support/temp_dir.hpp"
+#include "telemetry/installation_id.hpp"
 
 namespace zarvo::telemetry {
 namespace {
@@ -50,7 +50,8 @@ TEST_F(TelemetryStateTest, LoadCases) {
     std::optional<std::string> kennung;
     ErrorCountMap fehler;
   } cases[] = {
-      {R"({"version":1,"kennung":")" + id + R"(","zuletzt_gesendet":"Wort","offen":{"fehler":{"a":1,"a":2}}})", id,
+      {R"({"version":1,"kennung":")" + id + R"(","zuletzt_gesendet":"Wort","offen":{"fehler":{"a":1,"a":2}}})",
+       id,
        {{"a", 2}}},
       {R"({"version":1,"kennung":null,"x":{"y":[]}})", std::nullopt, {}},
       {R"({"version":1,"kennung":")" + id + R"("})", id, {}},

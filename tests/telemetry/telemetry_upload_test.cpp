@@ -118,7 +118,8 @@ TEST_F(TelemetryTask, AnAcceptedUploadRecordsItsTimeAndEmptiesTheSentCounts) {
   EXPECT_EQ(body["installation"], id);
   EXPECT_EQ(body["gesendet"], "2025-03-07T21:30:10Z");
   EXPECT_EQ(body["fehler"], nlohmann::json({{"clipboard", 1}}));
-  EXPECT_EQ(body["nutzung"], nlohmann::json::parse(R"({"aktive_tage":0,"diktate":0,"sprechdauer_ms":0,"tempo_wpm":null})"));
+  EXPECT_EQ(body["nutzung"],
+            nlohmann::json::parse(R"({"aktive_tage":0,"diktate":0,"sprechdauer_ms":0,"tempo_wpm":null})"));
   EXPECT_EQ(TelemetryState::load(data.path())->snapshot(), (TelemetryFile{1, id, "2025-03-07T21:30:10Z", {}}));
   EXPECT_EQ(logs.with_message("Nutzungsdaten gesendet", kTelemetryUploadLogTarget).size(), 1u);
 }

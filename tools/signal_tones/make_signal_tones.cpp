@@ -45,8 +45,7 @@ std::vector<double> render_notes(const Design& notes, int samples) {
       const double t = static_cast<double>(i) / kRate - note.onset;
       if (t < 0) continue;
       const double phase = kTwoPi * note.hz * t;
-      out[static_cast<std::size_t>(i)] +=
-          note.envelope(t) * (std::sin(phase) + note.overtone * std::sin(2.0 * phase));
+      out[static_cast<std::size_t>(i)] += note.envelope(t) * (std::sin(phase) + note.overtone * std::sin(2.0 * phase));
     }
   }
   return out;
@@ -119,12 +118,12 @@ std::vector<std::uint8_t> to_wav(const std::vector<std::int16_t>& pcm) {
   put_id(out, "WAVE");
   put_id(out, "fmt ");
   put_u32(out, 16);
-  put_u16(out, 1);           // PCM
-  put_u16(out, 1);           // mono
+  put_u16(out, 1);  // PCM
+  put_u16(out, 1);  // mono
   put_u32(out, kRate);
-  put_u32(out, kRate * 2);   // bytes per second
-  put_u16(out, 2);           // block alignment
-  put_u16(out, 16);          // bits per sample
+  put_u32(out, kRate * 2);  // bytes per second
+  put_u16(out, 2);          // block alignment
+  put_u16(out, 16);         // bits per sample
   put_id(out, "data");
   put_u32(out, data_bytes);
   for (std::int16_t sample : pcm) put_u16(out, static_cast<std::uint16_t>(sample));

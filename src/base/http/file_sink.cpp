@@ -27,8 +27,8 @@ std::expected<BodyWanted, std::string> FileSink::begin(const ResponseHead& head)
   if (head.status == 206) {
     const auto range = head.content_range();
     if (!range || range->first != resume_from_) {
-      return std::unexpected(fmt::format("the server sent a range other than the one from byte {} on: {}",
-                                         resume_from_, head.header("Content-Range").value_or("none")));
+      return std::unexpected(fmt::format("the server sent a range other than the one from byte {} on: {}", resume_from_,
+                                         head.header("Content-Range").value_or("none")));
     }
   }
   const bool append = head.status == 206 && resume_from_ > 0;

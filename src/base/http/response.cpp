@@ -31,9 +31,7 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
   return ContentRange{*first, *last, total};
 }
 
-std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
-  return find_header(headers, name);
-}
+std::optional<std::string_view> ResponseHead::header(std::string_view name) const { return find_header(headers, name); }
 
 std::optional<std::uint64_t> ResponseHead::content_length() const {
   const auto value = header("Content-Length");

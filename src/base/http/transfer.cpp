@@ -93,8 +93,8 @@ class Transfer {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    head_.headers.push_back({std::string(trim_blanks(line.substr(0, colon))),
-                             std::string(trim_blanks(line.substr(colon + 1)))});
+    head_.headers.push_back(
+        {std::string(trim_blanks(line.substr(0, colon))), std::string(trim_blanks(line.substr(colon + 1)))});
   }
 
   bool body_piece(std::string_view piece) {
@@ -136,7 +136,8 @@ std::expected<HeaderList, HttpError> header_list(const Request& request) {
     return true;
   };
   for (const auto& header : request.headers) {
-    if (!is_valid_header(header)) return std::unexpected(HttpError{ErrorClass::other, fmt::format("invalid header {}", header.name)});
+    if (!is_valid_header(header))
+      return std::unexpected(HttpError{ErrorClass::other, fmt::format("invalid header {}", header.name)});
     // "Name;" is libcurl's way of sending a header with an empty value.
     if (!append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value)) {
       return std::unexpected(HttpError{ErrorClass::other, "out of memory"});
@@ -151,8 +152,8 @@ std::expected<HeaderList, HttpError> header_list(const Request& request) {
 }
 
 void set_method_and_body(CURL* handle, const Request& request) {
-  const bool sends_body = !request.body.empty() || request.method == Method::post ||
-                          request.method == Method::put || request.method == Method::patch;
+  const bool sends_body = !request.body.empty() || request.method == Method::post || request.method == Method::put ||
+                          request.method == Method::patch;
   if (request.method == Method::head) curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   if (sends_body) {
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
@@ -194,9 +195,8 @@ void set_request_limits(CURL* handle, const Request& request) {
 
 }  // namespace
 
-std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOptions& options,
-                                                    const Request& request, BodySink& sink,
-                                                    const CancelToken& cancel) {
+std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOptions& options, const Request& request,
+                                                    BodySink& sink, const CancelToken& cancel) {
   if (cancel.is_cancelled()) return std::unexpected(cancelled());
   auto headers = header_list(request);
   if (!headers) return std::unexpected(headers.error());

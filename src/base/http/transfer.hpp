@@ -15,8 +15,7 @@
 
 namespace zarvo::http {
 
-std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOptions& options,
-                                                    const Request& request, BodySink& sink,
-                                                    const CancelToken& cancel);
+std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOptions& options, const Request& request,
+                                                    BodySink& sink, const CancelToken& cancel);
 
 }  // namespace zarvo::http

@@ -16,8 +16,17 @@ struct ModifierWord {
 };
 
 constexpr std::array<ModifierWord, 11> kModifierWords{{
-    {"CTRL", kCtrl}, {"STRG", kCtrl}, {"CONTROL", kCtrl}, {"ALT", kAlt}, {"SHIFT", kShift}, {"UMSCHALT", kShift},
-    {"WIN", kWin}, {"WINDOWS", kWin}, {"CMD", kWin}, {"META", kWin}, {"SUPER", kWin},
+    {"CTRL", kCtrl},
+    {"STRG", kCtrl},
+    {"CONTROL", kCtrl},
+    {"ALT", kAlt},
+    {"SHIFT", kShift},
+    {"UMSCHALT", kShift},
+    {"WIN", kWin},
+    {"WINDOWS", kWin},
+    {"CMD", kWin},
+    {"META", kWin},
+    {"SUPER", kWin},
 }};
 
 struct NamedKey {
@@ -27,13 +36,26 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 20> kNamedKeys{{
-    {"BACKSPACE", 0x08, "Backspace"}, {"TAB", 0x09, "Tab"},       {"ENTER", 0x0D, "Enter"},
-    {"RETURN", 0x0D, "Enter"},        {"PAUSE", 0x13, "Pause"},   {"CAPSLOCK", 0x14, "CapsLock"},
-    {"ESC", 0x1B, "Esc"},             {"ESCAPE", 0x1B, "Esc"},    {"SPACE", 0x20, "Space"},
-    {"PAGEUP", 0x21, "PageUp"},       {"PAGEDOWN", 0x22, "PageDown"}, {"END", 0x23, "End"},
-    {"HOME", 0x24, "Home"},           {"LEFT", 0x25, "Left"},     {"UP", 0x26, "Up"},
-    {"RIGHT", 0x27, "Right"},         {"DOWN", 0x28, "Down"},     {"INSERT", 0x2D, "Insert"},
-    {"DEL", 0x2E, "Delete"},          {"DELETE", 0x2E, "Delete"},
+    {"BACKSPACE", 0x08, "Backspace"},
+    {"TAB", 0x09, "Tab"},
+    {"ENTER", 0x0D, "Enter"},
+    {"RETURN", 0x0D, "Enter"},
+    {"PAUSE", 0x13, "Pause"},
+    {"CAPSLOCK", 0x14, "CapsLock"},
+    {"ESC", 0x1B, "Esc"},
+    {"ESCAPE", 0x1B, "Esc"},
+    {"SPACE", 0x20, "Space"},
+    {"PAGEUP", 0x21, "PageUp"},
+    {"PAGEDOWN", 0x22, "PageDown"},
+    {"END", 0x23, "End"},
+    {"HOME", 0x24, "Home"},
+    {"LEFT", 0x25, "Left"},
+    {"UP", 0x26, "Up"},
+    {"RIGHT", 0x27, "Right"},
+    {"DOWN", 0x28, "Down"},
+    {"INSERT", 0x2D, "Insert"},
+    {"DEL", 0x2E, "Delete"},
+    {"DELETE", 0x2E, "Delete"},
 }};
 
 constexpr std::uint32_t kF1 = 0x70;
@@ -116,7 +138,8 @@ Result<Hotkey> parse_hotkey(std::string_view input) {
 }
 
 std::string format_hotkey(const Hotkey& hotkey) {
-  static constexpr std::array<ModifierWord, 4> kNames{{{"Ctrl", kCtrl}, {"Alt", kAlt}, {"Shift", kShift}, {"Win", kWin}}};
+  static constexpr std::array<ModifierWord, 4> kNames{
+      {{"Ctrl", kCtrl}, {"Alt", kAlt}, {"Shift", kShift}, {"Win", kWin}}};
   std::string out;
   for (const auto& name : kNames) {
     if (!(hotkey.modifiers & name.bit)) continue;

@@ -17,7 +17,7 @@ inline constexpr std::uint8_t kShift = 4;
 inline constexpr std::uint8_t kWin = 8;
 
 struct Hotkey {
-  std::uint32_t key = 0;        // Windows virtual-key code; 0: modifiers only
+  std::uint32_t key = 0;       // Windows virtual-key code; 0: modifiers only
   std::uint8_t modifiers = 0;  // kCtrl | kAlt | kShift | kWin
 
   bool operator==(const Hotkey&) const = default;

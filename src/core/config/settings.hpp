@@ -17,7 +17,15 @@ namespace zarvo::core {
 enum class ProcessingMode : std::uint8_t { local, ai_enhanced };
 enum class BarStyle : std::uint8_t { glass, static_, minimal };
 enum class BarPosition : std::uint8_t {
-  top_left, top_center, top_right, middle_left, center, middle_right, bottom_left, bottom_center, bottom_right,
+  top_left,
+  top_center,
+  top_right,
+  middle_left,
+  center,
+  middle_right,
+  bottom_left,
+  bottom_center,
+  bottom_right,
 };
 enum class HotkeyMode : std::uint8_t { push_to_talk, toggle };
 enum class InputMethod : std::uint8_t { clipboard, typing };

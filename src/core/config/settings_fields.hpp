@@ -15,10 +15,10 @@ namespace zarvo::core {
 template <class T>
 struct EnumWords;
 
-#define ZARVO_ENUM_WORDS(Type, ...)                                                  \
-  template <>                                                                       \
-  struct EnumWords<Type> {                                                          \
-    static constexpr auto words = std::to_array<std::string_view>({__VA_ARGS__});   \
+#define ZARVO_ENUM_WORDS(Type, ...)                                               \
+  template <>                                                                     \
+  struct EnumWords<Type> {                                                        \
+    static constexpr auto words = std::to_array<std::string_view>({__VA_ARGS__}); \
   };
 
 ZARVO_ENUM_WORDS(ProcessingMode, "local", "ai_enhanced")
@@ -40,7 +40,9 @@ struct EnumWords<core::Anbieter> {
 };
 
 template <class T>
-concept SettingsEnum = requires { EnumWords<T>::words; };
+concept SettingsEnum = requires {
+  EnumWords<T>::words;
+};
 
 // Record<T>::fields(record, visit) calls visit(key, member) for every field
 // in declaration order; `required` leading fields must be present.
@@ -48,7 +50,9 @@ template <class T>
 struct Record;
 
 template <class T>
-concept SettingsRecord = requires { Record<T>::name; };
+concept SettingsRecord = requires {
+  Record<T>::name;
+};
 
 template <>
 struct Record<GeneralSettings> {

@@ -117,8 +117,13 @@ std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::str
   const auto url = entry ? string_member(*entry, "url") : std::nullopt;
   const auto signature = entry ? string_member(*entry, "signature") : std::nullopt;
   if (!url || !signature) return std::unexpected(ManifestError{ManifestFailure::no_target, std::string(kUpdateTarget)});
-  UpdateRecord record{std::string(current), *version, string_member(manifest, "pub_date"),
-                      string_member(manifest, "notes"), package_size(*entry), *url, *signature};
+  UpdateRecord record{std::string(current),
+                      *version,
+                      string_member(manifest, "pub_date"),
+                      string_member(manifest, "notes"),
+                      package_size(*entry),
+                      *url,
+                      *signature};
   return record;
 }
 

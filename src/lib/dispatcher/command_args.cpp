@@ -81,8 +81,7 @@ Conversion convert(ParamType type, const nlohmann::json& value) {
         reader.read_bool(flag);
         return flag;
       });
-    case ParamType::session_state:
-      return read_enum<core::SessionState>(value, kSessionStateWords);
+    case ParamType::session_state: return read_enum<core::SessionState>(value, kSessionStateWords);
     case ParamType::signal_tone_set:
       return read_enum<core::SignalToneSet>(value, core::EnumWords<core::SignalToneSet>::words);
     case ParamType::settings: {
@@ -90,17 +89,13 @@ Conversion convert(ParamType type, const nlohmann::json& value) {
       if (!settings) return std::unexpected(settings.error());
       return CommandArgs::Value(std::move(*settings));
     }
-    case ParamType::optional_rechteck:
-      return read_rechteck(value);
-    case ParamType::managed_state:
-      break;
+    case ParamType::optional_rechteck: return read_rechteck(value);
+    case ParamType::managed_state: break;
   }
   throw std::logic_error("a managed state is no argument");
 }
 
-bool is_optional(ParamType type) {
-  return type == ParamType::optional_text || type == ParamType::optional_rechteck;
-}
+bool is_optional(ParamType type) { return type == ParamType::optional_text || type == ParamType::optional_rechteck; }
 
 CommandArgs::Value not_given(ParamType type) {
   if (type == ParamType::optional_text) return std::optional<std::string>();

@@ -11,18 +11,21 @@ namespace {
 core::AppState& app_state(const CommandArgs& args) { return args.state<core::AppState>("state"); }
 
 commands::SettingsCommandContext settings_context(const CommandArgs& args, const SettingsServices& services) {
-  return {app_state(args), services.events, services.autostart, args.state<stats::StatsStore>("stats"),
-          args.state<llm::LlmClients>("llm"), services.hook};
+  return {app_state(args),
+          services.events,
+          services.autostart,
+          args.state<stats::StatsStore>("stats"),
+          args.state<llm::LlmClients>("llm"),
+          services.hook};
 }
 
 }  // namespace
 
 Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices services) {
   const auto registrations = {
-      dispatcher.register_sync("get_settings",
-                               [](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::get_settings(app_state(args));
-                               }),
+      dispatcher.register_sync(
+          "get_settings",
+          [](const CommandArgs& args) -> Result<CommandReply> { return commands::get_settings(app_state(args)); }),
       dispatcher.register_sync("save_settings",
                                [services](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::save_settings(settings_context(args, services),

@@ -13,7 +13,9 @@ namespace {
 
 using discord::DiscordService;
 
-std::shared_ptr<core::AppState> app_state(const CommandArgs& args) { return args.shared_state<core::AppState>("state"); }
+std::shared_ptr<core::AppState> app_state(const CommandArgs& args) {
+  return args.shared_state<core::AppState>("state");
+}
 std::shared_ptr<DiscordService> discord_service(const CommandArgs& args) {
   return args.shared_state<DiscordService>("discordService");
 }
@@ -50,12 +52,11 @@ Result<void> register_discord_commands(Dispatcher& dispatcher, std::shared_ptr<D
                                [service](const CommandArgs&) -> Result<CommandReply> {
                                  return CommandReply{commands::has_discord_secret(*service) ? "true" : "false"};
                                }),
-      dispatcher.register_async("link_discord",
-                                [](CommandArgs args) {
-                                  return as_null(commands::link_discord(app_state(args), discord_service(args)));
-                                }),
-      dispatcher.register_async("unlink_discord",
-                                [](CommandArgs args) { return as_null(commands::unlink_discord(discord_service(args))); }),
+      dispatcher.register_async(
+          "link_discord",
+          [](CommandArgs args) { return as_null(commands::link_discord(app_state(args), discord_service(args))); }),
+      dispatcher.register_async(
+          "unlink_discord", [](CommandArgs args) { return as_null(commands::unlink_discord(discord_service(args))); }),
       dispatcher.register_async("set_discord_mute",
                                 [](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
                                   auto setting = commands::set_discord_mute(app_state(args), discord_service(args),

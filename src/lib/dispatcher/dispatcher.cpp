@@ -136,22 +136,22 @@ void Dispatcher::run_sync(const CommandSpec& spec, const SyncHandler& handler, D
 
 template <class Handler>
 void Dispatcher::spawn_async(const CommandSpec& spec, Handler handler, DispatchCall call) {
-  runtime_.spawn([&spec, &states = states_, handler = std::move(handler),
-                  call = std::move(call)]() -> asio::awaitable<void> {
-    auto args = take_params(spec, call.args_json, states);
-    if (!args) {
-      call.reply(false, platform::json_string(args.error()));
-      co_return;
-    }
-    using Value = typename std::invoke_result_t<Handler&, CommandArgs>::value_type;
-    Value result;
-    try {
-      result = co_await handler(std::move(*args));
-    } catch (...) {
-      result = failure_of_thrown<Value>();
-    }
-    answer(call.reply, std::move(result));
-  });
+  runtime_.spawn(
+      [&spec, &states = states_, handler = std::move(handler), call = std::move(call)]() -> asio::awaitable<void> {
+        auto args = take_params(spec, call.args_json, states);
+        if (!args) {
+          call.reply(false, platform::json_string(args.error()));
+          co_return;
+        }
+        using Value = typename std::invoke_result_t<Handler&, CommandArgs>::value_type;
+        Value result;
+        try {
+          result = co_await handler(std::move(*args));
+        } catch (...) {
+          result = failure_of_thrown<Value>();
+        }
+        answer(call.reply, std::move(result));
+      });
 }
 
 }  // namespace zarvo::lib

@@ -37,7 +37,8 @@ asio::awaitable<Result<CommandReply>> as_reply(asio::awaitable<Result<std::strin
   co_return CommandReply(std::move(*result));
 }
 
-std::vector<Result<void>> register_keys(Dispatcher& dispatcher, const std::shared_ptr<platform::CredentialStore>& store) {
+std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
+                                        const std::shared_ptr<platform::CredentialStore>& store) {
   std::vector<Result<void>> registered;
   for (const auto& commands : kKeyCommands) {
     registered.push_back(dispatcher.register_sync(
@@ -59,8 +60,8 @@ std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
   return {
       dispatcher.register_async("test_gemini",
                                 [](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-                                  auto run = commands::test_gemini(app_state(args), llm_clients(args),
-                                                                   args.text("sample"));
+                                  auto run =
+                                      commands::test_gemini(app_state(args), llm_clients(args), args.text("sample"));
                                   co_return CommandReply(co_await std::move(run));
                                 }),
       dispatcher.register_async("nachbessern",
@@ -79,15 +80,14 @@ std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
                                  return CommandReply(commands::get_nachbearbeitung_verlauf(*llm_clients(args)));
                                }),
       dispatcher.register_async(
-          "list_gemini_models", [](CommandArgs args) { return as_reply(commands::list_gemini_models(llm_clients(args))); }),
-      dispatcher.register_async("list_openrouter_models",
-                                [](CommandArgs args) {
-                                  return as_reply(commands::list_openrouter_models(llm_clients(args)));
-                                }),
-      dispatcher.register_async("list_openai_models",
-                                [](CommandArgs args) {
-                                  return as_reply(commands::list_openai_models(app_state(args), llm_clients(args)));
-                                }),
+          "list_gemini_models",
+          [](CommandArgs args) { return as_reply(commands::list_gemini_models(llm_clients(args))); }),
+      dispatcher.register_async(
+          "list_openrouter_models",
+          [](CommandArgs args) { return as_reply(commands::list_openrouter_models(llm_clients(args))); }),
+      dispatcher.register_async(
+          "list_openai_models",
+          [](CommandArgs args) { return as_reply(commands::list_openai_models(app_state(args), llm_clients(args))); }),
   };
 }
 

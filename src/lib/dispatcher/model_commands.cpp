@@ -46,14 +46,12 @@ Result<void> register_speech_commands(Dispatcher& dispatcher, const ModelCommand
   const auto events = unowned(services.events);
   const auto model_host = services.model_host;
   return first_failure({
-      dispatcher.register_sync("get_models",
-                               [](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::get_models(speech_state(args));
-                               }),
-      dispatcher.register_sync("get_vad_model",
-                               [](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::get_vad_model(speech_state(args));
-                               }),
+      dispatcher.register_sync(
+          "get_models",
+          [](const CommandArgs& args) -> Result<CommandReply> { return commands::get_models(speech_state(args)); }),
+      dispatcher.register_sync(
+          "get_vad_model",
+          [](const CommandArgs& args) -> Result<CommandReply> { return commands::get_vad_model(speech_state(args)); }),
       dispatcher.register_async("download_model",
                                 [events, model_host](CommandArgs args) {
                                   return as_null(commands::download_model(args.shared_state<SpeechState>("speech"),
@@ -80,8 +78,8 @@ Result<void> register_speech_commands(Dispatcher& dispatcher, const ModelCommand
                                }),
       dispatcher.register_async("load_engine",
                                 [events](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-                                  auto loading = commands::load_engine(args.shared_state<SpeechState>("speech"),
-                                                                       events, settings_copy(args));
+                                  auto loading = commands::load_engine(args.shared_state<SpeechState>("speech"), events,
+                                                                       settings_copy(args));
                                   auto loaded = co_await std::move(loading);
                                   if (!loaded) co_return fail(loaded.error());
                                   co_return CommandReply{std::move(*loaded)};
@@ -99,26 +97,23 @@ Result<void> register_cuda_commands(Dispatcher& dispatcher, const ModelCommandSe
   return first_failure({
       dispatcher.register_sync("get_cuda_status",
                                [hardware](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::get_cuda_status(args.state<core::AppState>("state"),
-                                                                  cuda_state(args), hardware.nvml_library);
+                                 return commands::get_cuda_status(args.state<core::AppState>("state"), cuda_state(args),
+                                                                  hardware.nvml_library);
                                }),
       dispatcher.register_async("install_cuda_runtime",
                                 [events](CommandArgs args) {
                                   return as_null(
                                       commands::install_cuda_runtime(args.shared_state<CudaState>("cuda"), events));
                                 }),
-      dispatcher.register_sync("cancel_cuda_install",
-                               [](const CommandArgs& args) {
-                                 return as_null(commands::cancel_cuda_install(cuda_state(args)));
-                               }),
-      dispatcher.register_sync("remove_cuda_runtime",
-                               [](const CommandArgs& args) {
-                                 return as_null(commands::remove_cuda_runtime(cuda_state(args)));
-                               }),
-      dispatcher.register_sync("get_hardware",
-                               [hardware](const CommandArgs&) -> Result<CommandReply> {
-                                 return commands::get_hardware(hardware);
-                               }),
+      dispatcher.register_sync(
+          "cancel_cuda_install",
+          [](const CommandArgs& args) { return as_null(commands::cancel_cuda_install(cuda_state(args))); }),
+      dispatcher.register_sync(
+          "remove_cuda_runtime",
+          [](const CommandArgs& args) { return as_null(commands::remove_cuda_runtime(cuda_state(args))); }),
+      dispatcher.register_sync(
+          "get_hardware",
+          [hardware](const CommandArgs&) -> Result<CommandReply> { return commands::get_hardware(hardware); }),
   });
 }
 

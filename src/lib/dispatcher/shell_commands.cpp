@@ -76,10 +76,9 @@ std::vector<Result<void>> register_information_and_audio(Dispatcher& dispatcher,
                                [version = services.version, &hook = services.hook_status](const CommandArgs&) {
                                  return reply(commands::get_app_info(version, hook));
                                }),
-      dispatcher.register_sync("get_letztes_diktat_stand",
-                               [](const CommandArgs& args) {
-                                 return reply(commands::get_letztes_diktat_stand(app_state(args)));
-                               }),
+      dispatcher.register_sync(
+          "get_letztes_diktat_stand",
+          [](const CommandArgs& args) { return reply(commands::get_letztes_diktat_stand(app_state(args))); }),
       dispatcher.register_sync("get_audio_devices",
                                [&host = services.audio](const CommandArgs&) -> Result<CommandReply> {
                                  auto devices = audio::get_audio_devices(host);
@@ -109,7 +108,8 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
   return {
       dispatcher.register_sync("validate_hotkey",
                                [](const CommandArgs& args) {
-                                 return reply(hotkey::hotkey_validation_json(hotkey::validate_hotkey(args.text("combo"))));
+                                 return reply(
+                                     hotkey::hotkey_validation_json(hotkey::validate_hotkey(args.text("combo"))));
                                }),
       dispatcher.register_sync("capture_hotkey",
                                [&status = services.hook_status](const CommandArgs& args) {
@@ -130,30 +130,30 @@ std::vector<Result<void>> register_update(Dispatcher& dispatcher, const Services
                                   };
                                   co_return reply(co_await runtime::run_blocking(std::move(job)));
                                 }),
-      dispatcher.register_async(
-          "install_update",
-          [services](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-            auto job = [services, state = args.shared_state<core::AppState>("state")] {
-              const commands::InstallContext install{{*services.update_transport, services.version},
-                                                     *services.desktop,
-                                                     *services.installer,
-                                                     services.update_public_key,
-                                                     core::update::private_update_root()};
-              return commands::install_update(install, *state);
-            };
-            auto installed = co_await runtime::run_blocking(std::move(job));
-            if (installed) services.quit();
-            co_return reply(std::move(installed));
-          }),
+      dispatcher.register_async("install_update",
+                                [services](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto job = [services, state = args.shared_state<core::AppState>("state")] {
+                                    const commands::InstallContext install{
+                                        {*services.update_transport, services.version},
+                                        *services.desktop,
+                                        *services.installer,
+                                        services.update_public_key,
+                                        core::update::private_update_root()};
+                                    return commands::install_update(install, *state);
+                                  };
+                                  auto installed = co_await runtime::run_blocking(std::move(job));
+                                  if (installed) services.quit();
+                                  co_return reply(std::move(installed));
+                                }),
   };
 }
 
 }  // namespace
 
 Result<void> register_shell_commands(Dispatcher& dispatcher, ShellCommandServices services) {
-  for (const auto& group : {register_session_and_window(dispatcher, services),
-                            register_information_and_audio(dispatcher, services),
-                            register_hotkey(dispatcher, services), register_update(dispatcher, services)}) {
+  for (const auto& group :
+       {register_session_and_window(dispatcher, services), register_information_and_audio(dispatcher, services),
+        register_hotkey(dispatcher, services), register_update(dispatcher, services)}) {
     for (const auto& registered : group) {
       if (!registered) return registered;
     }

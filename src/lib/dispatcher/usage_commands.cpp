@@ -59,9 +59,8 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
       dispatcher.register_async("protokoll_senden",
                                 [upload](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
                                   auto settings = args.state<core::AppState>("state").settings.copy();
-                                  auto sending = commands::protokoll_senden(upload, std::move(settings),
-                                                                            args.text("bericht"),
-                                                                            args.optional_text("notiz"));
+                                  auto sending = commands::protokoll_senden(
+                                      upload, std::move(settings), args.text("bericht"), args.optional_text("notiz"));
                                   co_return as_reply(co_await std::move(sending));
                                 }),
       dispatcher.register_async("protokoll_zuruecknehmen",

@@ -28,10 +28,12 @@ class FakeAudioDevice final : public AudioDevice, public std::enable_shared_from
   std::expected<std::string, DeviceError> name() const override;
   std::expected<StreamConfig, DeviceError> default_input_config() const override;
   std::expected<StreamConfig, DeviceError> default_output_config() const override;
-  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(
-      const StreamConfig& config, InputCallback on_data, ErrorCallback on_error) override;
-  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(
-      const StreamConfig& config, OutputCallback on_data, ErrorCallback on_error) override;
+  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(const StreamConfig& config,
+                                                                                   InputCallback on_data,
+                                                                                   ErrorCallback on_error) override;
+  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(const StreamConfig& config,
+                                                                                    OutputCallback on_data,
+                                                                                    ErrorCallback on_error) override;
 
   // Hands one interleaved block to every playing input stream whose format
   // takes this sample type; false when none did.

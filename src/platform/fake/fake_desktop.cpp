@@ -159,8 +159,7 @@ Result<void> FakeDesktop::emit(std::string_view event, std::string payload_json)
 }
 
 // Handlers run without the lock held: they call back into the desktop.
-void FakeDesktop::call(std::string_view window, std::string_view command, std::string args_json,
-                       PageOrigin origin) {
+void FakeDesktop::call(std::string_view window, std::string_view command, std::string args_json, PageOrigin origin) {
   Reply reply([this](ReplyKind kind, std::string json) {
     std::lock_guard lock(mutex_);
     replies_.push_back({kind, std::move(json)});

@@ -22,12 +22,13 @@ GtkWidget* build_menu(const TraySpec& spec) {
     GtkWidget* item =
         entry.is_separator() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(entry.label.c_str());
     if (!entry.is_separator()) {
-      g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
-                              const auto* activation = static_cast<MenuActivation*>(p);
-                              if (activation->spec->on_menu) activation->spec->on_menu(activation->id);
-                            }),
-                            new MenuActivation{&spec, entry.id},
-                            [](gpointer p, GClosure*) { delete static_cast<MenuActivation*>(p); }, GConnectFlags{});
+      g_signal_connect_data(
+          item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+            const auto* activation = static_cast<MenuActivation*>(p);
+            if (activation->spec->on_menu) activation->spec->on_menu(activation->id);
+          }),
+          new MenuActivation{&spec, entry.id}, [](gpointer p, GClosure*) { delete static_cast<MenuActivation*>(p); },
+          GConnectFlags{});
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }

@@ -19,13 +19,13 @@ DbusmenuMenuitem* menu_item(const TrayMenuEntry& entry, const std::function<void
     return item;
   }
   dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
-  g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                        G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer p) {
-                          const auto* activation = static_cast<Activation*>(p);
-                          if (*activation->on_menu) (*activation->on_menu)(activation->id);
-                        }),
-                        new Activation{&on_menu, entry.id},
-                        [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); }, GConnectFlags{});
+  g_signal_connect_data(
+      item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer p) {
+        const auto* activation = static_cast<Activation*>(p);
+        if (*activation->on_menu) (*activation->on_menu)(activation->id);
+      }),
+      new Activation{&on_menu, entry.id}, [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); },
+      GConnectFlags{});
   return item;
 }
 

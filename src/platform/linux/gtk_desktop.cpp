@@ -24,10 +24,9 @@ AppError missing_window(std::string_view label) {
 GdkPixbuf* pixbuf_from(const RgbaImage& image) {
   if (image.empty()) return nullptr;
   auto* copy = new std::vector<std::uint8_t>(image.rgba);
-  return gdk_pixbuf_new_from_data(copy->data(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height,
-                                  image.width * 4,
-                                  [](guchar*, gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                  copy);
+  return gdk_pixbuf_new_from_data(
+      copy->data(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4,
+      [](guchar*, gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, copy);
 }
 
 GdkRGBA colour_from(const std::optional<std::string>& hex, bool transparent) {
@@ -66,9 +65,9 @@ Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
 }
 
 GtkDesktop::GtkDesktop(DesktopSetup setup)
-    : setup_(std::move(setup)),
-      assets_(setup_.assets),
-      channel_(CommandGate(std::move(setup_.permissions)), [this](CommandCall& call) { return framework_command(call); }),
+    : setup_(std::move(setup)), assets_(setup_.assets),
+      channel_(CommandGate(std::move(setup_.permissions)),
+               [this](CommandCall& call) { return framework_command(call); }),
       main_thread_(std::this_thread::get_id()) {
   context_ = webkit_web_context_new();
   register_app_scheme(context_, assets_, setup_.content_security_policy);
@@ -342,21 +341,20 @@ Result<double> GtkDesktop::scale_factor(std::string_view label) {
 }
 
 Result<std::optional<MonitorInfo>> GtkDesktop::current_monitor(std::string_view label) {
-  return query<std::optional<MonitorInfo>>(
-      label, [](Window& w) -> Result<std::optional<MonitorInfo>> {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-        GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk)
-                                             : gdk_display_get_primary_monitor(display);
-        if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-        if (monitor == nullptr) return std::optional<MonitorInfo>();
-        const double scale = gdk_monitor_get_scale_factor(monitor);
-        GdkRectangle bounds{};
-        GdkRectangle work{};
-        gdk_monitor_get_geometry(monitor, &bounds);
-        gdk_monitor_get_workarea(monitor, &work);
-        return std::optional<MonitorInfo>(MonitorInfo{physical(bounds, scale), physical(work, scale), scale});
-      });
+  return query<std::optional<MonitorInfo>>(label, [](Window& w) -> Result<std::optional<MonitorInfo>> {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    GdkMonitor* monitor =
+        gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::optional<MonitorInfo>();
+    const double scale = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle bounds{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &bounds);
+    gdk_monitor_get_workarea(monitor, &work);
+    return std::optional<MonitorInfo>(MonitorInfo{physical(bounds, scale), physical(work, scale), scale});
+  });
 }
 
 Result<PointerPosition> GtkDesktop::pointer_position() {

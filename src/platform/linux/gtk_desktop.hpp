@@ -61,7 +61,7 @@ class GtkDesktop final : public Desktop {
   void quit(int exit_code) override;
   Result<void> emit(std::string_view event, std::string payload_json) override;
 
- struct WindowSignal;
+  struct WindowSignal;
   // For the window signals; main thread only.
   void deliver(WindowEvent& event);
   void forget(const std::string& label);

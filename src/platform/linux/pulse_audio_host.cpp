@@ -31,13 +31,15 @@ class PulseDevice final : public AudioDevice {
     return shared_mode_config(info_.sample_spec);
   }
 
-  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(
-      const StreamConfig& config, InputCallback on_data, ErrorCallback on_error) override {
+  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_input_stream(const StreamConfig& config,
+                                                                                   InputCallback on_data,
+                                                                                   ErrorCallback on_error) override {
     return open_record_stream(info_, config, std::move(on_data), std::move(on_error));
   }
 
-  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(
-      const StreamConfig& config, OutputCallback on_data, ErrorCallback on_error) override {
+  std::expected<std::unique_ptr<AudioStream>, BuildStreamError> build_output_stream(const StreamConfig& config,
+                                                                                    OutputCallback on_data,
+                                                                                    ErrorCallback on_error) override {
     return open_playback_stream(info_, config, std::move(on_data), std::move(on_error));
   }
 

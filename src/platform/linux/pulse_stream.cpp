@@ -64,8 +64,8 @@ class PulseStream final : public AudioStream {
     stream_ = pa_stream_new(connection_->context(), device.is_source ? "Aufnahme" : "Signalton", &spec, &map);
     if (stream_ == nullptr) return std::unexpected(current_error());
     pa_stream_set_state_callback(stream_, on_state, this);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
     pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1)};
@@ -80,8 +80,7 @@ class PulseStream final : public AudioStream {
       pa_stream_set_write_callback(stream_, on_writable, this);
       pa_stream_set_overflow_callback(stream_, on_xrun, this);
       pa_stream_set_underflow_callback(stream_, on_xrun, this);
-      connected = pa_stream_connect_playback(stream_, device.server_name.c_str(), &attributes, flags, nullptr,
-                                             nullptr);
+      connected = pa_stream_connect_playback(stream_, device.server_name.c_str(), &attributes, flags, nullptr, nullptr);
     }
     if (connected < 0) return std::unexpected(current_error());
     for (;;) {

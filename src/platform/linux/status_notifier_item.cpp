@@ -74,10 +74,10 @@ GVariant* pixmaps(const RgbaImage& image) {
 
 Result<void> own_name(GDBusConnection* connection, const std::string& name) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", name.c_str(), kNameDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-      nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", name.c_str(), kNameDoNotQueue),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   if (reply == nullptr) {
     std::string text = error->message;
     g_error_free(error);
@@ -97,10 +97,10 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, StatusNotifi
       pending_(g_cancellable_new()) {}
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConnection* connection,
-                                                                       StatusNotifierItemSpec spec) {
+                                                                      StatusNotifierItemSpec spec) {
   std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(connection, std::move(spec)));
-  static const GDBusInterfaceVTable vtable{&StatusNotifierItem::on_method, &StatusNotifierItem::on_property,
-                                           nullptr, {}};
+  static const GDBusInterfaceVTable vtable{
+      &StatusNotifierItem::on_method, &StatusNotifierItem::on_property, nullptr, {}};
   GError* error = nullptr;
   item->object_ = g_dbus_connection_register_object(connection, kStatusNotifierItemPath, item_interface(), &vtable,
                                                     item.get(), nullptr, &error);
@@ -124,8 +124,8 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
   if (owns_name_) {
     g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           -1, nullptr, nullptr, nullptr);
+                           "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                           nullptr, nullptr, nullptr);
   }
   g_object_unref(connection_);
 }
@@ -137,8 +137,8 @@ void StatusNotifierItem::set_tooltip(std::string tooltip) {
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
-  (void)g_dbus_connection_emit_signal(connection_, nullptr, kStatusNotifierItemPath, kItemInterface, signal,
-                                      parameters, nullptr);
+  (void)g_dbus_connection_emit_signal(connection_, nullptr, kStatusNotifierItemPath, kItemInterface, signal, parameters,
+                                      nullptr);
 }
 
 void StatusNotifierItem::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

@@ -1,8 +1,8 @@
 #include "platform/linux/webkit_bridge.hpp"
 
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -29,7 +29,9 @@ constexpr const char* kBridgeWorld = "zarvo-bridge";
 
 std::string page_start_script(const std::string& label) {
   return "if (location.protocol === 'zarvo:') {\n"
-         "  window.__zarvo_window = " + nlohmann::json(label).dump() + ";\n"
+         "  window.__zarvo_window = " +
+         nlohmann::json(label).dump() +
+         ";\n"
          R"((() => {
     const send = (type, text) => document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
     const zarvo = Object.freeze({ postMessage: (text) => send('zarvo-bridge-call', text) });
@@ -175,16 +177,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
 
 }  // namespace
 
-WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label,
-                                   const BridgeHandlers& handlers, WebKitWebView* related) {
+WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label, const BridgeHandlers& handlers,
+                                   WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
   add_top_frame_script(content, kBridgeWorldScript, kBridgeWorld);
 
-  auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                     "user-content-manager", content, nullptr)
-                                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                      "user-content-manager", content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   auto* data = new ViewData{label, &handlers, view};
   g_object_set_data_full(G_OBJECT(view), "zarvo-bridge", data, [](gpointer p) { delete static_cast<ViewData*>(p); });

@@ -33,8 +33,8 @@ struct BridgeHandlers {
 // A web view whose pages know their window and carry the command channel.
 // The handlers must outlive the view. With a `related` view the new one
 // shares its web process (and its context) instead of starting its own.
-WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label,
-                                   const BridgeHandlers& handlers, WebKitWebView* related = nullptr);
+WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label, const BridgeHandlers& handlers,
+                                   WebKitWebView* related = nullptr);
 
 // Sends an event to the page in `view`; `payload_json` must be JSON.
 void send_event(WebKitWebView* view, std::string_view name, std::string_view payload_json);

@@ -35,7 +35,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (followed && opens_outside(target) && data->opener != nullptr) {
     log::info(kDesktopLogTarget, "Adresse im Standardprogramm geöffnet", {{"fenster", data->label}, {"ziel", target}});
     if (auto opened = data->opener->open_url(target); !opened) {
-      log::warn(kDesktopLogTarget, "Adresse konnte nicht geöffnet werden", {{"ziel", target}, {"error", opened.error()}});
+      log::warn(kDesktopLogTarget, "Adresse konnte nicht geöffnet werden",
+                {{"ziel", target}, {"error", opened.error()}});
     }
     return TRUE;
   }

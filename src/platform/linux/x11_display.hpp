@@ -18,7 +18,7 @@ namespace zarvo::platform {
 
 struct Property {
   Atom type = None;
-  int format = 0;  // 8, 16 or 32
+  int format = 0;                   // 8, 16 or 32
   std::vector<unsigned char> data;  // format 32 items are stored as long, as Xlib hands them out
   std::size_t items = 0;
   std::size_t bytes_after = 0;

@@ -13,12 +13,16 @@ struct Named {
 };
 
 constexpr std::array<Named, 29> kNamed{{
-    {0x08, XK_BackSpace}, {0x09, XK_Tab},     {0x0D, XK_Return},    {0x13, XK_Pause},   {0x14, XK_Caps_Lock},
-    {0x1B, XK_Escape},    {0x20, XK_space},   {0x21, XK_Prior},     {0x22, XK_Next},    {0x23, XK_End},
-    {0x24, XK_Home},      {0x25, XK_Left},    {0x26, XK_Up},        {0x27, XK_Right},   {0x28, XK_Down},
-    {0x2D, XK_Insert},    {0x2E, XK_Delete},  {0xA0, XK_Shift_L},   {0xA1, XK_Shift_R}, {0xA2, XK_Control_L},
-    {0xA3, XK_Control_R}, {0xA4, XK_Alt_L},   {0xA5, XK_Alt_R},     {0x5B, XK_Super_L}, {0x5C, XK_Super_R},
-    {0x0D, XK_KP_Enter},  {0xA5, XK_ISO_Level3_Shift}, {0x5B, XK_Meta_L}, {0x5C, XK_Meta_R},
+    {0x08, XK_BackSpace}, {0x09, XK_Tab},       {0x0D, XK_Return},
+    {0x13, XK_Pause},     {0x14, XK_Caps_Lock}, {0x1B, XK_Escape},
+    {0x20, XK_space},     {0x21, XK_Prior},     {0x22, XK_Next},
+    {0x23, XK_End},       {0x24, XK_Home},      {0x25, XK_Left},
+    {0x26, XK_Up},        {0x27, XK_Right},     {0x28, XK_Down},
+    {0x2D, XK_Insert},    {0x2E, XK_Delete},    {0xA0, XK_Shift_L},
+    {0xA1, XK_Shift_R},   {0xA2, XK_Control_L}, {0xA3, XK_Control_R},
+    {0xA4, XK_Alt_L},     {0xA5, XK_Alt_R},     {0x5B, XK_Super_L},
+    {0x5C, XK_Super_R},   {0x0D, XK_KP_Enter},  {0xA5, XK_ISO_Level3_Shift},
+    {0x5B, XK_Meta_L},    {0x5C, XK_Meta_R},
 }};
 
 }  // namespace

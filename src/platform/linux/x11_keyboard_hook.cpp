@@ -56,9 +56,8 @@ class ComboGrab {
     XEvent grabbed_key;
     while (XPending(display_.get()) > 0) XNextEvent(display_.get(), &grabbed_key);
     if (combo == grabbed_) return;
-    for_each_variant(grabbed_, [&](KeyCode code, unsigned int mods) {
-      XUngrabKey(display_.get(), code, mods, display_.root());
-    });
+    for_each_variant(grabbed_,
+                     [&](KeyCode code, unsigned int mods) { XUngrabKey(display_.get(), code, mods, display_.root()); });
     grabbed_ = combo;
     bool refused = false;
     for_each_variant(grabbed_, [&](KeyCode code, unsigned int mods) {
@@ -108,7 +107,8 @@ X11KeyboardHook::~X11KeyboardHook() {
 void X11KeyboardHook::stop() {
   stop_requested_ = true;
   const char wake = 1;
-  if (wake_pipe_[1] >= 0) [[maybe_unused]] auto written = write(wake_pipe_[1], &wake, 1);
+  if (wake_pipe_[1] >= 0) [[maybe_unused]]
+    auto written = write(wake_pipe_[1], &wake, 1);
 }
 
 Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swallow,
@@ -142,8 +142,7 @@ Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swa
       XEvent next;
       XNextEvent(dpy, &next);
       if (next.type == MappingNotify) XRefreshKeyboardMapping(&next.xmapping);
-      if (next.type != GenericEvent || next.xcookie.extension != opcode || !XGetEventData(dpy, &next.xcookie))
-        continue;
+      if (next.type != GenericEvent || next.xcookie.extension != opcode || !XGetEventData(dpy, &next.xcookie)) continue;
       const auto* raw = static_cast<const XIRawEvent*>(next.xcookie.data);
       const bool is_down = next.xcookie.evtype == XI_RawKeyPress;
       const auto code = static_cast<unsigned>(raw->detail) & 0xFF;

@@ -24,8 +24,7 @@ std::optional<MonitorArea> X11PointerMonitors::monitor_at(std::int32_t x, std::i
   std::lock_guard lock(mutex_);
   Display* display = display_.get();
   const int screen = DefaultScreen(display);
-  if (x < 0 || y < 0 || x >= DisplayWidth(display, screen) || y >= DisplayHeight(display, screen))
-    return std::nullopt;
+  if (x < 0 || y < 0 || x >= DisplayWidth(display, screen) || y >= DisplayHeight(display, screen)) return std::nullopt;
   MonitorArea area{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), scale()};
   const auto work = display_.property(display_.root(), display_.atom("_NET_WORKAREA"), XA_CARDINAL);
   if (work && work->format == 32 && work->items >= 4) {

@@ -16,16 +16,15 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Targets that describe the selection rather than hold content.
 constexpr std::array<std::string_view, 11> kNotContent{
-    "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY", "INSERT_SELECTION",
-    "TEXT",    "COMPOUND_TEXT", "UTF8_STRING", "STRING"};
+    "TARGETS",          "TIMESTAMP", "MULTIPLE",      "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY",
+    "INSERT_SELECTION", "TEXT",      "COMPOUND_TEXT", "UTF8_STRING",  "STRING"};
 
 bool is_text_target(std::string_view name) { return std::ranges::find(kTextTargets, name) != kTextTargets.end(); }
 
 }  // namespace
 
 bool is_content_target(std::string_view name) {
-  return !name.empty() && !name.starts_with("text/plain") &&
-         std::ranges::find(kNotContent, name) == kNotContent.end();
+  return !name.empty() && !name.starts_with("text/plain") && std::ranges::find(kNotContent, name) == kNotContent.end();
 }
 
 struct X11SelectionOwner::Transfer {
@@ -57,7 +56,8 @@ Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* s
 }
 
 X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection)
-    : display_(std::move(display)), selection_(display_.atom(selection)), window_(make_property_window(display_.get())) {}
+    : display_(std::move(display)), selection_(display_.atom(selection)),
+      window_(make_property_window(display_.get())) {}
 
 X11SelectionOwner::~X11SelectionOwner() {
   stopping_ = true;
@@ -171,7 +171,8 @@ bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom 
     return true;
   }
   // Large content: announce the size, then one chunk per deleted property.
-  auto transfer = std::make_unique<Transfer>(Transfer{request.requestor, property, request.target, shared, {}, nullptr});
+  auto transfer =
+      std::make_unique<Transfer>(Transfer{request.requestor, property, request.target, shared, {}, nullptr});
   if (data == &text_bytes) {
     transfer->owned = std::move(text_bytes);
     transfer->data = &transfer->owned;

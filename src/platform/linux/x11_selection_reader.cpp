@@ -13,7 +13,8 @@ constexpr auto kAnswerLimit = 1000ms;
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(X11Display display, const char* selection)
-    : display_(std::move(display)), selection_(display_.atom(selection)), window_(make_property_window(display_.get())) {
+    : display_(std::move(display)), selection_(display_.atom(selection)),
+      window_(make_property_window(display_.get())) {
   XFlush(display_.get());
 }
 
@@ -25,7 +26,8 @@ std::optional<Bytes> X11SelectionReader::convert(const char* target, std::size_t
   XFlush(display);
   const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !display_.wait_for_event(left)) return std::nullopt;
     XEvent event;
     XNextEvent(display, &event);

@@ -52,7 +52,8 @@ bool X11WindowRoundTrip::ping(Window window, std::chrono::milliseconds limit) {
   XFlush(display);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !display_.wait_for_event(left)) return false;
     XEvent reply;
     XNextEvent(display, &reply);

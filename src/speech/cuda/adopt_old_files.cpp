@@ -45,7 +45,8 @@ bool adopt_old_cuda_files(const CudaConfig& config) {
 
 void adopt_old_cuda_files_at_start(const CudaConfig& config) {
   if (config.program_dir.empty()) return;
-  if (adopt_old_cuda_files(config)) log::info(kCudaLogTarget, "Altbestand zusammengeführt", {{"nach", config.shared_dir}});
+  if (adopt_old_cuda_files(config))
+    log::info(kCudaLogTarget, "Altbestand zusammengeführt", {{"nach", config.shared_dir}});
 }
 
 }  // namespace zarvo::speech::cuda

@@ -71,7 +71,8 @@ Result<OpenEntry> open_entry(zip_t* archive, const std::string& path) {
   zip_stat_init(&stat);
   if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) return missing(zip_strerror(archive));
   // No runtime library is larger than the whole runtime.
-  if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kCublasInstalledBytes) return missing("the entry's size is not usable");
+  if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kCublasInstalledBytes)
+    return missing("the entry's size is not usable");
   zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
   if (entry == nullptr) return missing(zip_strerror(archive));
   return OpenEntry{Entry(entry), stat.size};
@@ -98,7 +99,8 @@ std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
     if (read < 0) return std::unexpected(std::string(zip_file_strerror(entry.entry.get())));
     if (read == 0) return {};
     copied += static_cast<std::uint64_t>(read);
-    if (copied > entry.size) return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
+    if (copied > entry.size)
+      return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
     if (auto written = write_all(fd, buffer.data(), static_cast<std::size_t>(read)); !written) return written;
   }
 }
@@ -132,7 +134,8 @@ Result<void> place_entry(zip_t* archive, const std::string& entry_path, const fs
 
 }  // namespace
 
-Result<void> extract_cuda_files(const CublasRelease& release, const fs::path& shared_dir, const fs::path& archive_path) {
+Result<void> extract_cuda_files(const CublasRelease& release, const fs::path& shared_dir,
+                                const fs::path& archive_path) {
   auto archive = open_archive(archive_path);
   if (!archive) return fail(archive.error());
   for (const auto& entry_path : release.files) {

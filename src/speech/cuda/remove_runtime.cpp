@@ -1,7 +1,7 @@
 #include "speech/cuda/remove_runtime.hpp"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"

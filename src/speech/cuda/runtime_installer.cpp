@@ -52,15 +52,16 @@ Result<Prepared> prepare(const CudaConfig& config) {
 // The hashing reports about a model file; here the file is the archive.
 AppError archive_read_error(const AppError& error) {
   constexpr std::string_view kModelFileUnreadable = "Modelldatei nicht lesbar: ";
-  if (error.kind() == ErrorKind::model_missing) return AppError::internal("Archiv nicht lesbar: " + os_error_text(ENOENT));
+  if (error.kind() == ErrorKind::model_missing)
+    return AppError::internal("Archiv nicht lesbar: " + os_error_text(ENOENT));
   if (error.detail().starts_with(kModelFileUnreadable)) {
     return AppError::internal("Archiv nicht lesbar: " + error.detail().substr(kModelFileUnreadable.size()));
   }
   return error;
 }
 
-asio::awaitable<Result<void>> download_archive(const CudaConfig& config, std::uint64_t have,
-                                               const CancelToken& cancel, EventSink& events) {
+asio::awaitable<Result<void>> download_archive(const CudaConfig& config, std::uint64_t have, const CancelToken& cancel,
+                                               EventSink& events) {
   if (have > 0) log::info(kCudaLogTarget, "Download der CUDA-Laufzeit wird fortgesetzt", {{"have", have}});
   download::PartialDownload request{
       .url = config.download_base + config.release.url_path,

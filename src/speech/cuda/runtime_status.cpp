@@ -77,8 +77,8 @@ CudaRuntimeFiles cuda_runtime_status(const CudaConfig& config) {
   }
   // The shared folder is not searched again: one file there and the other
   // elsewhere is not a runtime the loader would find whole.
-  const bool ready = found == names.size() || std::ranges::all_of(names, [&, folders = search_folders(config)](
-                                                                                const std::string& name) {
+  const bool ready = found == names.size() ||
+                     std::ranges::all_of(names, [&, folders = search_folders(config)](const std::string& name) {
                        return found_in_any(folders, name);
                      });
   const auto partial_size = entry_size(config.shared_dir / kPartialArchiveName).value_or(0);
@@ -87,8 +87,8 @@ CudaRuntimeFiles cuda_runtime_status(const CudaConfig& config) {
   files.version = config.release.version;
   files.download_bytes = config.release.size_bytes;
   files.installed_bytes = kCublasInstalledBytes;
-  files.state = ready ? CudaRuntimeState::ready
-                      : (partial_size > 0 ? CudaRuntimeState::partial : CudaRuntimeState::missing);
+  files.state =
+      ready ? CudaRuntimeState::ready : (partial_size > 0 ? CudaRuntimeState::partial : CudaRuntimeState::missing);
   files.bytes_on_disk = ready ? in_shared_folder : partial_size;
   files.driver_present = nvidia_driver_present(config);
   return files;

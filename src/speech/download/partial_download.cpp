@@ -22,7 +22,8 @@ enum class SinkFailure : std::uint8_t { none, transfer, open, write, too_long };
 class PacedFileSink final : public http::BodySink {
  public:
   PacedFileSink(const PartialDownload& download, const ServerWording& wording, EventSink& events, const Clock& clock)
-      : download_(download), wording_(wording), events_(events), clock_(clock), file_(download.partial_path, download.have) {}
+      : download_(download), wording_(wording), events_(events), clock_(clock),
+        file_(download.partial_path, download.have) {}
 
   std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead& head) override {
     if (!head.is_success()) return http::BodyWanted::no;
@@ -30,8 +31,9 @@ class PacedFileSink final : public http::BodySink {
     auto wanted = file_.begin(head);
     // The file sink refuses a range it cannot append, which is the server's
     // fault rather than the file's.
-    if (!wanted) return refuse(head.status == 206 && !starts_at_have(head) ? SinkFailure::transfer : SinkFailure::open,
-                               wanted.error());
+    if (!wanted)
+      return refuse(head.status == 206 && !starts_at_have(head) ? SinkFailure::transfer : SinkFailure::open,
+                    wanted.error());
     pacer_.emplace(clock_);
     report();
     return wanted;
@@ -52,7 +54,8 @@ class PacedFileSink final : public http::BodySink {
   const std::string& failure_text() const { return failure_text_; }
 
   void report() {
-    (void)emit_model_progress(events_, {download_.progress_id, ProgressPhase::downloading, done(), download_.expected_size});
+    (void)emit_model_progress(events_,
+                              {download_.progress_id, ProgressPhase::downloading, done(), download_.expected_size});
   }
 
  private:
@@ -120,7 +123,8 @@ Result<DownloadEnd> download_to_partial_file(const PartialDownload& download, co
   } else if (head && !head->is_success()) {
     return fail(status_error(wording, head->status));
   }
-  if (auto flushed = sink.finish(); !flushed) return fail(AppError::internal("Puffer nicht schreibbar: " + flushed.error()));
+  if (auto flushed = sink.finish(); !flushed)
+    return fail(AppError::internal("Puffer nicht schreibbar: " + flushed.error()));
   sink.report();
   return DownloadEnd{sink.done(), cancel.is_cancelled()};
 }

@@ -1,10 +1,10 @@
 #include "speech/models/model_download.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -97,9 +97,8 @@ asio::awaitable<Result<CopyOutcome>> take_over_preinstalled(const ModelDownloadC
   co_return left.value_or(false) ? CopyOutcome::corrupt_left : CopyOutcome::corrupt_gone;
 }
 
-asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadContext& context,
-                                                           const ModelEntry& entry, const fs::path& target,
-                                                           const CancelToken& cancel) {
+asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadContext& context, const ModelEntry& entry,
+                                                           const fs::path& target, const CancelToken& cancel) {
   const auto& models_dir = context.folders.models_dir;
   const auto partial = with_suffix(target, ".part");
   auto prepare = [models_dir, partial, size = entry.size_bytes]() -> Result<std::uint64_t> {
@@ -126,10 +125,12 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
   if (!transferred) co_return fail(transferred.error());
   const auto end = *transferred;
   if (end.cancelled) {
-    log::info(kModelsLogTarget, "Download abgebrochen, Teilstück bleibt erhalten", {{"model", entry.id}, {"done", end.done}});
+    log::info(kModelsLogTarget, "Download abgebrochen, Teilstück bleibt erhalten",
+              {{"model", entry.id}, {"done", end.done}});
     co_return fail(AppError::cancelled());
   }
-  if (auto complete = download::require_complete(end.done, entry.size_bytes); !complete) co_return fail(complete.error());
+  if (auto complete = download::require_complete(end.done, entry.size_bytes); !complete)
+    co_return fail(complete.error());
 
   // From here on a cancel has no effect: the file is complete.
   const auto digest = co_await hash_with_reports(context, entry, partial);

@@ -80,8 +80,8 @@ bool sane(const HyperParameters& h) {
          in_range(h.n_audio_state, 1, 1 << 14) && in_range(h.n_audio_head, 1, 256) &&
          h.n_audio_state % h.n_audio_head == 0 && in_range(h.n_audio_layer, 1, 256) &&
          in_range(h.n_text_ctx, 1, kMaxTextContext) && h.n_text_state == h.n_audio_state &&
-         in_range(h.n_text_head, 1, 256) && h.n_text_state % h.n_text_head == 0 &&
-         in_range(h.n_text_layer, 1, 256) && in_range(h.n_mels, 1, 512) && in_range(h.ftype, 0, 1 << 20) && type &&
+         in_range(h.n_text_head, 1, 256) && h.n_text_state % h.n_text_head == 0 && in_range(h.n_text_layer, 1, 256) &&
+         in_range(h.n_mels, 1, 512) && in_range(h.ftype, 0, 1 << 20) && type &&
          h.n_audio_state % type->block_elements == 0;
 }
 

@@ -69,16 +69,11 @@ bool is_rejected(const std::filesystem::path& copy) {
 
 std::string_view model_state_word(ModelState state) {
   switch (state) {
-    case ModelState::partial:
-      return "partial";
-    case ModelState::unverified:
-      return "unverified";
-    case ModelState::ready:
-      return "ready";
-    case ModelState::damaged:
-      return "damaged";
-    case ModelState::missing:
-      break;
+    case ModelState::partial: return "partial";
+    case ModelState::unverified: return "unverified";
+    case ModelState::ready: return "ready";
+    case ModelState::damaged: return "damaged";
+    case ModelState::missing: break;
   }
   return "missing";
 }
@@ -124,7 +119,7 @@ ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry) {
       info.state = ModelState::damaged;
     } else {
       info.state = check_mark_holds(check_mark_path(folders.models_dir, entry), entry) ? ModelState::ready
-                                                                                        : ModelState::unverified;
+                                                                                       : ModelState::unverified;
     }
   } else if (const auto partial = file_length(folders.models_dir / (entry.file_name + ".part"))) {
     info.bytes_on_disk = *partial;

@@ -18,8 +18,8 @@ using runtime::AsyncMutex;
 // A waiter that gives up fires `stop` for jobs that can end early.
 template <class Job>
 asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_holding_lock(AsyncMutex::Guard& guard,
-                                                                                          Job job,
-                                                                                          CancelToken stop = {}) {
+                                                                                         Job job,
+                                                                                         CancelToken stop = {}) {
   auto carried = [held = std::move(guard), job = std::move(job)]() mutable {
     auto value = job();
     return std::pair{std::move(held), std::move(value)};
@@ -60,13 +60,10 @@ asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEn
 Result<void> usable_file_state(ModelState state) {
   switch (state) {
     case ModelState::missing:
-    case ModelState::partial:
-      return fail(AppError(ErrorKind::model_missing));
-    case ModelState::damaged:
-      return fail(AppError(ErrorKind::model_corrupt));
+    case ModelState::partial: return fail(AppError(ErrorKind::model_missing));
+    case ModelState::damaged: return fail(AppError(ErrorKind::model_corrupt));
     case ModelState::unverified:
-    case ModelState::ready:
-      break;
+    case ModelState::ready: break;
   }
   return {};
 }
@@ -131,7 +128,8 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   // Only a caller that still waits gets here: a load it gave up on ends on
   // the pool and its recogniser is dropped there, leaving the slot alone.
   auto outcome = co_await run_holding_lock(guard, std::move(load));
-  if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
+  if (!outcome)
+    co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
   if (!*outcome) co_return fail(outcome->error());
   speech->recognizer.replace(**outcome);
   speech->loaded_key.replace(key);

@@ -59,7 +59,8 @@ TEST(ClientSend, SendsMethodHeadersBodyAndUserAgentAndReturnsTheWholeAnswer) {
 
 TEST(ClientSend, MethodsAndBodiesAsLabelled) {
   FakeHttpServer server;
-  const std::pair<std::string_view, std::string_view> fields[] = {{"code", "a b"}, {"grant_type", "authorization_code"}};
+  const std::pair<std::string_view, std::string_view> fields[] = {{"code", "a b"},
+                                                                  {"grant_type", "authorization_code"}};
   Request form(Method::post, server.url("/token"));
   form.with_form(fields);
   Request raw(Method::put, server.url("/raw"));
@@ -174,7 +175,8 @@ TEST(ClientCancel, EndsAStalledDownloadAndKeepsTheBytesWritten) {
     if (bytes == 300) first_bytes.set_value();
   });
   CancelToken token;
-  const auto canceller = cancel_when(token, [&] { return first_bytes.get_future().wait_for(10s) == std::future_status::ready; });
+  const auto canceller =
+      cancel_when(token, [&] { return first_bytes.get_future().wait_for(10s) == std::future_status::ready; });
   const auto head = Client().stream({Method::get, server.url("/model.bin")}, sink, token);
   ASSERT_FALSE(head);
   EXPECT_EQ(head.error().error_class, ErrorClass::cancelled);

@@ -77,7 +77,8 @@ TEST_P(FileDownload, EndsAsTheServerAnswersAndTheFileHoldsWhatArrived) {
   } else {
     EXPECT_TRUE(progress.empty());
   }
-  EXPECT_EQ(server.requests().at(0).header("Range"), c.partial > 0 ? std::optional(range_from(c.partial).value) : std::nullopt);
+  EXPECT_EQ(server.requests().at(0).header("Range"),
+            c.partial > 0 ? std::optional(range_from(c.partial).value) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,13 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"full", DownloadMode::full, {}, 0, 200, {}, false, kSize},
         DownloadCase{"resumed_with_206", DownloadMode::resume, {}, 100, 206, {}, true, kSize},
         DownloadCase{"range_ignored_starts_anew", DownloadMode::full, {}, 100, 200, {}, false, kSize},
-        DownloadCase{"not_found_leaves_the_file", {}, FakeResponse{404, "nope", "text/plain", {}}, 100, 404, {}, false, 100},
-        DownloadCase{"206_for_another_range_is_refused", {},
+        DownloadCase{
+            "not_found_leaves_the_file", {}, FakeResponse{404, "nope", "text/plain", {}}, 100, 404, {}, false, 100},
+        DownloadCase{"206_for_another_range_is_refused",
+                     {},
                      FakeResponse{206, "0123456789", "application/octet-stream", {{"Content-Range", "bytes 0-9/1000"}}},
-                     100, {}, ErrorClass::sink, false, 100},
-        DownloadCase{"short_body_fails_and_keeps_what_came", DownloadMode::short_body, {}, 0, {}, ErrorClass::other, false, kSize / 2},
+                     100,
+                     {},
+                     ErrorClass::sink,
+                     false,
+                     100},
+        DownloadCase{"short_body_fails_and_keeps_what_came",
+                     DownloadMode::short_body,
+                     {},
+                     0,
+                     {},
+                     ErrorClass::other,
+                     false,
+                     kSize / 2},
         DownloadCase{"over_long_body_is_all_written", DownloadMode::over_long, {}, 0, 200, {}, false, kSize + 100},
-        DownloadCase{"clean_close_mid_body_ends_early", DownloadMode::close_mid_body, {}, 0, 200, {}, false, kSize / 2}),
+        DownloadCase{
+            "clean_close_mid_body_ends_early", DownloadMode::close_mid_body, {}, 0, 200, {}, false, kSize / 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FileSink, ADownloadLargerThanItsBufferArrivesWhole) {

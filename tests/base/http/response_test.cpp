@@ -20,7 +20,8 @@ TEST(ContentRange, ParsesOnlyWellFormedByteRanges) {
 }
 
 TEST(ResponseHead, HeadersAreFoundWithoutRegardToCase) {
-  const ResponseHead head{206, {{"content-length", "900"}, {"Content-Range", "bytes 100-999/1000"}, {"X", "1"}, {"x", "2"}}};
+  const ResponseHead head{206,
+                          {{"content-length", "900"}, {"Content-Range", "bytes 100-999/1000"}, {"X", "1"}, {"x", "2"}}};
   EXPECT_EQ(head.header("Content-Length"), "900");
   EXPECT_EQ(head.header("X"), "1");
   EXPECT_EQ(head.content_length(), 900u);

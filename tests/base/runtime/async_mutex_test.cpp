@@ -1,7 +1,7 @@
 #include "base/runtime/async_mutex.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <future>
 #include <thread>

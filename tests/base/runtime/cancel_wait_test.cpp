@@ -1,7 +1,7 @@
 #include "base/runtime/cancel_wait.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <thread>
 
@@ -42,9 +42,7 @@ TEST_F(CancelWaitTest, WaitsLoseRacesCleanly) {
   EXPECT_EQ(run_task(runtime, race()), 2u);
 }
 
-TEST_F(CancelWaitTest, ShortSleepEnds) {
-  EXPECT_NO_THROW(run_task(runtime, sleep_for(std::chrono::milliseconds(1))));
-}
+TEST_F(CancelWaitTest, ShortSleepEnds) { EXPECT_NO_THROW(run_task(runtime, sleep_for(std::chrono::milliseconds(1)))); }
 
 }  // namespace
 }  // namespace zarvo::runtime

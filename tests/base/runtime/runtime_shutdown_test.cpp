@@ -1,5 +1,5 @@
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <chrono>
 #include <functional>
@@ -42,9 +42,7 @@ asio::awaitable<void> wait_for_call([[maybe_unused]] Held held, std::shared_ptr<
   co_await notifier->wait();
 }
 
-asio::awaitable<void> wait_for_token([[maybe_unused]] Held held, CancelToken token) {
-  co_await wait_cancelled(token);
-}
+asio::awaitable<void> wait_for_token([[maybe_unused]] Held held, CancelToken token) { co_await wait_cancelled(token); }
 
 // Each task keeps what it waits on alive itself, as a process-long task
 // does; the test keeps it as well, to wake the wait once the runtime is gone.

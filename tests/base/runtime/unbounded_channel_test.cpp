@@ -1,7 +1,7 @@
 #include "base/runtime/unbounded_channel.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <map>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "base/runtime/watch.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <future>
 #include <optional>

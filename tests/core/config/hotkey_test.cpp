@@ -45,8 +45,8 @@ TEST(ParseHotkey, AcceptedTexts) {
 
 TEST(ParseHotkey, RefusedTextsCarryTheInputUnchanged) {
   const std::string_view cases[] = {
-      "", "   ", "+", "Ctrl", "Win+Win", "Ctrl+Ctrl+A", "Super+Meta", "Ctrl+Ä", "F0", "F25", "Ctrl+A+B",
-      "A+Ctrl", "Ctrl+Hyper", " Ctrl + ?", "Ctrl+F1x", "Ctrl+F100",
+      "",   "   ", "+",        "Ctrl",   "Win+Win",    "Ctrl+Ctrl+A", "Super+Meta", "Ctrl+Ä",
+      "F0", "F25", "Ctrl+A+B", "A+Ctrl", "Ctrl+Hyper", " Ctrl + ?",   "Ctrl+F1x",   "Ctrl+F100",
   };
   for (const auto text : cases) {
     const auto parsed = parse_hotkey(text);

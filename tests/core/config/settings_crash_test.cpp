@@ -62,7 +62,8 @@ std::optional<unsigned long> save_until_killed(const std::filesystem::path& path
   EXPECT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
   std::string reported;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    reported.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   // Only whole lines count: the kill may cut the last one.
   const auto end = reported.rfind('\n');

@@ -63,15 +63,18 @@ TEST_F(SettingsFileTest, LoadCasesUseDefaultsAndLeaveTheFileAlone) {
   std::string scaled = valid;
   scaled.replace(scaled.find("\"barScale\": 100"), 15, "\"barScale\": 200");
   const LoadCase cases[] = {
-      {"", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte", "EOF while parsing a value at line 1 column 0"},
+      {"", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte",
+       "EOF while parsing a value at line 1 column 0"},
       {"\n\n", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte",
        "EOF while parsing a value at line 3 column 0"},
       {"\xEF\xBB\xBF{}", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte",
        "expected value at line 1 column 1"},
       {"{\"general\": {\"theme\": \"gr\xFC\"}}", log::Level::warn, "Konfiguration nicht lesbar",
        "stream did not contain valid UTF-8"},
-      {"{}\n}", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte", "trailing characters at line 2 column 1"},
-      {"{} x", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte", "trailing characters at line 1 column 4"},
+      {"{}\n}", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte",
+       "trailing characters at line 2 column 1"},
+      {"{} x", log::Level::warn, "Konfiguration ist beschädigt, Standardwerte",
+       "trailing characters at line 1 column 4"},
       {scaled, log::Level::warn, "Gespeicherte Konfiguration ist ungültig, Standardwerte",
        "Die Einstellungen sind ungültig: Grösse der Leiste muss zwischen 70 und 130 Prozent liegen (war 200)"},
   };
@@ -97,7 +100,8 @@ TEST_F(SettingsFileTest, LoadsARecordFollowedByWhiteSpaceAndDropsUnknownKeys) {
   const Settings loaded = load_settings(path());
   EXPECT_EQ(loaded.whisper.model, "base");
   EXPECT_EQ(loaded.whisper.backend, WhisperBackend::auto_);
-  const auto warned = capture.with_message("Unbekannter Rechenpfad in den Einstellungen — es gilt die Vorgabe", kTarget);
+  const auto warned =
+      capture.with_message("Unbekannter Rechenpfad in den Einstellungen — es gilt die Vorgabe", kTarget);
   ASSERT_EQ(warned.size(), 1u);
   EXPECT_EQ(warned[0].field("wert")->value, "\"gpu\"");
   const auto loaded_line = capture.with_message("Konfiguration geladen", kTarget);
@@ -164,7 +168,8 @@ TEST_F(SettingsFileTest, FailedRenameKeepsTheOldEntryAndReportsConfigWrite) {
   const auto saved = persist_settings(state);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), ErrorKind::config_write);
-  EXPECT_EQ(saved.error().message(), "Die Einstellungen konnten nicht gespeichert werden: Is a directory (os error 21)");
+  EXPECT_EQ(saved.error().message(),
+            "Die Einstellungen konnten nicht gespeichert werden: Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(path() / "alt"));
   EXPECT_EQ(deserialize_settings(read_file_bytes(path().string() + ".tmp").value()).value(), changed);
   // The record in memory keeps the new values.

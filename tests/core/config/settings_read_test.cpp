@@ -32,7 +32,8 @@ TEST(SettingsRead, CasesOfTheReadingRules) {
          EXPECT_EQ(s.hotkey.toggle, std::nullopt);
          EXPECT_EQ(s.hotkey.prompt, "Ctrl+Alt+Win");
        }},
-      {R"({"gemini": {"timeoutMs": 4000.0}})", "invalid type: floating point `4000.0`, expected u32 at line 1 column 31"},
+      {R"({"gemini": {"timeoutMs": 4000.0}})",
+       "invalid type: floating point `4000.0`, expected u32 at line 1 column 31"},
       {R"({"gemini": {"timeoutMs": 1e3}})", "invalid type: floating point `1000.0`, expected u32 at line 1 column 28"},
       {R"({"appearance": {"barScale": -5}})", "invalid value: integer `-5`, expected u32 at line 1 column 30"},
       {R"({"audio": {"vadSilenceMs": "900"}})", "invalid type: string \"900\", expected u32 at line 1 column 32"},
@@ -163,7 +164,8 @@ TEST(SettingsWrite, KeysInDeclarationOrderMapsSortedNonFiniteAsNull) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find(R"("inputGain":null)"), std::string::npos);
-  EXPECT_TRUE(text.ends_with(R"("advanced":{"debugLogging":false,"showPerformanceMetrics":false,"logTranscripts":true}})"));
+  EXPECT_TRUE(
+      text.ends_with(R"("advanced":{"debugLogging":false,"showPerformanceMetrics":false,"logTranscripts":true}})"));
   // A null where a float belongs does not read back; validation keeps
   // such records away from the file.
   EXPECT_FALSE(deserialize_settings(text));

@@ -104,7 +104,8 @@ TEST(ValidateSettings, BoundariesInTableOrder) {
        "Die Adresse des eigenen Dienstes nennt keinen Rechner (war „http://“)"},
       {"address with endpoint", [](Settings& s) { s.gemini.openai_base_url = "https://x/v1/chat/completions//"; },
        "Bitte nur die Basisadresse eintragen, ohne „/chat/completions“ — etwa http://localhost:1234/v1"},
-      {"first fault wins", [](Settings& s) {
+      {"first fault wins",
+       [](Settings& s) {
          s.appearance.bar_scale = 10;
          s.audio.input_gain = 9.0f;
        },

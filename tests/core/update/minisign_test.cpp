@@ -70,8 +70,7 @@ TEST(Minisign, RejectedPackageIsTheUpdateErrorAndLogged) {
   log::LogCapture capture;
   const TestSigner signer;
   const TestSigner stranger;
-  const auto verified =
-      verify_package(kPackage, base64(stranger.sign(kPackage)), base64(signer.public_key_file()));
+  const auto verified = verify_package(kPackage, base64(stranger.sign(kPackage)), base64(signer.public_key_file()));
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error(), AppError(ErrorKind::update, std::string(kSignatureInvalidText)));
   EXPECT_EQ(capture.with_message("Signatur des Aktualisierungspakets nicht gültig", "zarvo_voice_lib::commands::update")

@@ -4,8 +4,8 @@
 
 #include "core/app_state.hpp"
 #include "core/config/settings_write.hpp"
-#include "platform/fake/fake_autostart.hpp"
 #include "llm/llm_clients.hpp"
+#include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/memory_credential_store.hpp"
 #include "stats/stats_store.hpp"
 #include "support/recording_event_sink.hpp"
@@ -57,7 +57,8 @@ TEST_F(CoreCommandsTest, SettingsCommands) {
   states_.manage("stats", stats::StatsStore::load(data.path()));
   states_.manage("llm", llm::llm_clients_erstellen({.store = std::make_shared<platform::MemoryCredentialStore>()}));
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
-  EXPECT_TRUE(call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
+  EXPECT_TRUE(
+      call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
 }
 
 }  // namespace

@@ -66,9 +66,8 @@ class DispatcherTest : public ::testing::Test {
 
   // A handler that echoes one parameter of the given type as JSON.
   void echo(std::string_view command, std::function<json(const CommandArgs&)> pick) {
-    ASSERT_TRUE(dispatcher_.register_sync(command, [pick](const CommandArgs& args) -> Result<CommandReply> {
-      return pick(args).dump();
-    }));
+    ASSERT_TRUE(dispatcher_.register_sync(
+        command, [pick](const CommandArgs& args) -> Result<CommandReply> { return pick(args).dump(); }));
   }
 
   runtime::Runtime runtime_{1, 1};
@@ -92,15 +91,34 @@ TEST(CommandTable, HoldsTheSeventySixCommandsOnceEach) {
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
-  const std::set<std::string_view> expected{
-      "check_update",       "install_update",         "download_model",          "verify_model",
-      "delete_model",
-      "load_engine",        "install_cuda_runtime",   "list_gemini_models",      "list_openrouter_models",
-      "list_openai_models", "test_gemini",            "nachbessern",             "list_antigravity_models",
-      "get_codex_limits",   "delete_telemetry_data",  "protokoll_senden",        "protokoll_zuruecknehmen",
-      "get_discord_status", "link_discord",           "unlink_discord",          "set_discord_mute",
-      "list_addons",        "install_addon",          "check_addon_update",      "uninstall_addon",
-      "sync_addons",        "addon_view",             "addon_view_action"};
+  const std::set<std::string_view> expected{"check_update",
+                                            "install_update",
+                                            "download_model",
+                                            "verify_model",
+                                            "delete_model",
+                                            "load_engine",
+                                            "install_cuda_runtime",
+                                            "list_gemini_models",
+                                            "list_openrouter_models",
+                                            "list_openai_models",
+                                            "test_gemini",
+                                            "nachbessern",
+                                            "list_antigravity_models",
+                                            "get_codex_limits",
+                                            "delete_telemetry_data",
+                                            "protokoll_senden",
+                                            "protokoll_zuruecknehmen",
+                                            "get_discord_status",
+                                            "link_discord",
+                                            "unlink_discord",
+                                            "set_discord_mute",
+                                            "list_addons",
+                                            "install_addon",
+                                            "check_addon_update",
+                                            "uninstall_addon",
+                                            "sync_addons",
+                                            "addon_view",
+                                            "addon_view_action"};
   std::set<std::string_view> async;
   for (const auto& spec : command_table()) {
     if (spec.mode == CommandMode::async) async.insert(spec.name);
@@ -159,9 +177,8 @@ TEST_F(DispatcherTest, CommandsWithoutHandlerAnswerNotFound) {
 }
 
 TEST_F(DispatcherTest, NothingIsRepliedAsNull) {
-  ASSERT_TRUE(dispatcher_.register_sync("hide_window", [](const CommandArgs&) -> Result<CommandReply> {
-    return CommandReply();
-  }));
+  ASSERT_TRUE(dispatcher_.register_sync("hide_window",
+                                        [](const CommandArgs&) -> Result<CommandReply> { return CommandReply(); }));
   const Answer answer = call("hide_window", "null");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, "null");
@@ -277,9 +294,8 @@ TEST_F(DispatcherTest, TheFirstFailingParameterInDeclaredOrderIsReported) {
 }
 
 TEST_F(DispatcherTest, AsynchronousArgumentsMayComeBeforeStates) {
-  ASSERT_TRUE(dispatcher_.register_async("install_addon", [](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
-    co_return CommandReply();
-  }));
+  ASSERT_TRUE(dispatcher_.register_async(
+      "install_addon", [](CommandArgs) -> asio::awaitable<Result<CommandReply>> { co_return CommandReply(); }));
   EXPECT_EQ(call("install_addon", "{}").json, R"("command install_addon missing required key source")");
   EXPECT_EQ(call("install_addon", R"({"source":"x"})").json,
             R"("state not managed for field `state` on command `install_addon`")");
@@ -310,14 +326,15 @@ TEST_F(DispatcherTest, SynchronousHandlersRunOnTheCallingThread) {
 
 TEST_F(DispatcherTest, AsynchronousHandlersRunAsTasksAndAnswerFromThere) {
   std::atomic<std::thread::id> ran_on;
-  ASSERT_TRUE(dispatcher_.register_async("download_model", [&ran_on](CommandArgs a) -> asio::awaitable<Result<CommandReply>> {
-    auto id = a.text("id");
-    auto length = co_await runtime::run_blocking([&] {
-      ran_on = std::this_thread::get_id();
-      return id.size();
-    });
-    co_return std::to_string(length);
-  }));
+  ASSERT_TRUE(
+      dispatcher_.register_async("download_model", [&ran_on](CommandArgs a) -> asio::awaitable<Result<CommandReply>> {
+        auto id = a.text("id");
+        auto length = co_await runtime::run_blocking([&] {
+          ran_on = std::this_thread::get_id();
+          return id.size();
+        });
+        co_return std::to_string(length);
+      }));
   states_.manage("speech", std::make_shared<Counter>());
   EXPECT_EQ(call("download_model", R"({"id":"base"})").json, "4");
   EXPECT_NE(ran_on.load(), std::this_thread::get_id());
@@ -330,9 +347,8 @@ TEST_F(DispatcherTest, AsynchronousHandlersRunAsTasksAndAnswerFromThere) {
 }
 
 TEST_F(DispatcherTest, ThrowingHandlerIsAnsweredAsInternalError) {
-  ASSERT_TRUE(dispatcher_.register_sync("hide_window", [](const CommandArgs& a) -> Result<CommandReply> {
-    return a.text("not_declared");
-  }));
+  ASSERT_TRUE(dispatcher_.register_sync(
+      "hide_window", [](const CommandArgs& a) -> Result<CommandReply> { return a.text("not_declared"); }));
   const Answer answer = call("hide_window");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(json::parse(answer.json).at("kind"), "internal");

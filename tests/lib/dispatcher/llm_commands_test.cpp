@@ -78,10 +78,10 @@ class LlmCommandsTest : public ::testing::Test {
   std::shared_ptr<MemoryCredentialStore> store_ = std::make_shared<MemoryCredentialStore>();
   std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<llm::LlmClients> llm_ = llm::llm_clients_erstellen({.store = store_,
-                                                                       .executor = runtime_.executor(),
-                                                                       .gemini_basis = tls_.url("/v1beta"),
-                                                                       .openrouter_basis = tls_.url("/api/v1"),
-                                                                       .ca_file = certificates_.ca_file()});
+                                                                      .executor = runtime_.executor(),
+                                                                      .gemini_basis = tls_.url("/v1beta"),
+                                                                      .openrouter_basis = tls_.url("/api/v1"),
+                                                                      .ca_file = certificates_.ca_file()});
 };
 
 TEST_F(LlmCommandsTest, KeyCommands) {
@@ -114,8 +114,8 @@ TEST_F(LlmCommandsTest, KeyCommands) {
 
 TEST_F(LlmCommandsTest, TestRunWithPostProcessingOff) {
   EXPECT_EQ(ok_json("test_gemini", R"({"sample":" Hallo "})"),
-            nlohmann::json({{"text", " Hallo "}, {"outcome", "übersprungen"}, {"reason", "abgeschaltet"},
-                            {"improved", false}}));
+            nlohmann::json(
+                {{"text", " Hallo "}, {"outcome", "übersprungen"}, {"reason", "abgeschaltet"}, {"improved", false}}));
   EXPECT_EQ(ok_json("get_nachbearbeitung_verlauf"), nlohmann::json::array());
 }
 
@@ -124,8 +124,9 @@ TEST_F(LlmCommandsTest, TestRunThroughTheProvider) {
   state_->settings.write([](core::Settings& s) { s.gemini.provider = core::Anbieter::openai_compatible; });
   plain_.on("POST", "/v1/chat/completions",
             FakeResponse::json(R"({"choices":[{"message":{"content":"Hallo Welt."}}]})"));
-  EXPECT_EQ(ok_json("test_gemini", R"({"sample":"hallo welt"})"),
-            nlohmann::json({{"text", "Hallo Welt."}, {"outcome", "übernommen"}, {"reason", nullptr}, {"improved", true}}));
+  EXPECT_EQ(
+      ok_json("test_gemini", R"({"sample":"hallo welt"})"),
+      nlohmann::json({{"text", "Hallo Welt."}, {"outcome", "übernommen"}, {"reason", nullptr}, {"improved", true}}));
   EXPECT_EQ(ok_json("get_nachbearbeitung_verlauf"), nlohmann::json::array());
 }
 
@@ -139,14 +140,14 @@ TEST_F(LlmCommandsTest, Nachbessern) {
 
   switch_on();
   EXPECT_EQ(ok_json("nachbessern", R"({"auftrag":"Befehl"})"),
-            nlohmann::json({{"text", "der Text"}, {"ergebnis", "übersprungen"}, {"grund", "keine Anweisung"},
-                            {"ziel", "kate"}}));
+            nlohmann::json(
+                {{"text", "der Text"}, {"ergebnis", "übersprungen"}, {"grund", "keine Anweisung"}, {"ziel", "kate"}}));
   state_->settings.write([](core::Settings& s) { s.gemini.provider = core::Anbieter::openai_compatible; });
   plain_.on("POST", "/v1/chat/completions",
             FakeResponse::json(R"({"choices":[{"message":{"content":"Der Text, kürzer."}}]})"));
   EXPECT_EQ(ok_json("nachbessern", R"({"auftrag":"Befehl","anweisung":"kürzer"})"),
-            nlohmann::json({{"text", "Der Text, kürzer."}, {"ergebnis", "übernommen"}, {"grund", nullptr},
-                            {"ziel", "kate"}}));
+            nlohmann::json(
+                {{"text", "Der Text, kürzer."}, {"ergebnis", "übernommen"}, {"grund", nullptr}, {"ziel", "kate"}}));
   EXPECT_EQ(nlohmann::json::parse(plain_.requests().at(0).body)["messages"][1]["content"], "kürzer: der Text");
   // The raw text stays for another try.
   EXPECT_EQ(state_->letztes_diktat.copy()->rohtext, " der Text ");
@@ -158,15 +159,16 @@ TEST_F(LlmCommandsTest, Nachbessern) {
 
 TEST_F(LlmCommandsTest, TheHistoryKeepsTheLast30Entries) {
   for (int i = 0; i < 31; ++i) {
-    llm_->verlauf_anhaengen(llm_->eintrag_uebersprungen(core::default_settings(), llm::Auftrag::Korrektur,
-                                                        "grund " + std::to_string(i)));
+    llm_->verlauf_anhaengen(
+        llm_->eintrag_uebersprungen(core::default_settings(), llm::Auftrag::Korrektur, "grund " + std::to_string(i)));
   }
   const auto history = ok_json("get_nachbearbeitung_verlauf");
   ASSERT_EQ(history.size(), 30U);
   EXPECT_EQ(history[0]["grund"], "grund 1");
   EXPECT_EQ(history[29]["grund"], "grund 30");
   EXPECT_EQ(history[0]["ergebnis"], "übersprungen");
-  for (const char* absent : {"weg", "angenommenNachMs", "dauerMs", "zeitlimitMs"}) EXPECT_TRUE(history[0][absent].is_null());
+  for (const char* absent : {"weg", "angenommenNachMs", "dauerMs", "zeitlimitMs"})
+    EXPECT_TRUE(history[0][absent].is_null());
 }
 
 TEST_F(LlmCommandsTest, GeminiModelList) {

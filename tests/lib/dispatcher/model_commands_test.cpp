@@ -51,10 +51,9 @@ class ModelCommandDispatch : public ::testing::Test {
   Answer call(std::string command, std::string args = "{}") {
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
-    EXPECT_TRUE(dispatcher_.invoke(
-        {std::move(command), std::move(args), [answered](bool ok, std::string text) {
-           answered->set_value({ok, std::move(text)});
-         }}));
+    EXPECT_TRUE(dispatcher_.invoke({std::move(command), std::move(args), [answered](bool ok, std::string text) {
+                                      answered->set_value({ok, std::move(text)});
+                                    }}));
     EXPECT_EQ(future.wait_for(testing::kTaskPatience), std::future_status::ready);
     return future.get();
   }
@@ -88,9 +87,10 @@ TEST_F(ModelCommandDispatch, TheModelListHoldsTheThreeWhisperModelsInCatalogueOr
 TEST_F(ModelCommandDispatch, FailuresReachThePageAsTheirErrorObject) {
   const auto unknown = call("verify_model", R"({"id":"tiny"})");
   EXPECT_FALSE(unknown.ok);
-  EXPECT_EQ(json::parse(unknown.json),
-            json::parse(R"({"kind":"config_invalid","message":"Die Einstellungen sind ungültig: Unbekanntes Modell „tiny“.",)"
-                        R"("hint":null,"recoverable":false})"));
+  EXPECT_EQ(
+      json::parse(unknown.json),
+      json::parse(R"({"kind":"config_invalid","message":"Die Einstellungen sind ungültig: Unbekanntes Modell „tiny“.",)"
+                  R"("hint":null,"recoverable":false})"));
   const auto missing = call("verify_model", R"({"id":"silero-v6.2.0"})");
   EXPECT_EQ(json::parse(missing.json)["kind"], "model_missing");
   EXPECT_EQ(call("delete_model", "{}").json, R"("command delete_model missing required key id")");

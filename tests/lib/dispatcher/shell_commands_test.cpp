@@ -242,13 +242,13 @@ TEST_F(ShellCommandsTest, AudioDevicesAreListed) {
 }
 
 TEST_F(ShellCommandsTest, TheMonitorIsRefusedDuringADictationAndStoppable) {
-  for (const SessionState busy : {SessionState::recording, SessionState::processing, SessionState::post_processing,
-                                  SessionState::inserting}) {
+  for (const SessionState busy :
+       {SessionState::recording, SessionState::processing, SessionState::post_processing, SessionState::inserting}) {
     set_state(busy);
     const auto refused = failure(call("start_input_monitor"));
     EXPECT_EQ(refused["kind"], "invalid_transition");
-    EXPECT_EQ(refused["message"], "Der Vorgang ist im Zustand „" + std::string(core::session_state_name(busy)) +
-                                      "“ nicht möglich.");
+    EXPECT_EQ(refused["message"],
+              "Der Vorgang ist im Zustand „" + std::string(core::session_state_name(busy)) + "“ nicht möglich.");
     EXPECT_FALSE(monitor_->running());
   }
   set_state(SessionState::cancelling);
@@ -300,11 +300,13 @@ class UpdateThroughTheDispatcherTest : public ShellCommandsTest {
 
 TEST_F(UpdateThroughTheDispatcherTest, CheckAnswersWhatIsOffered) {
   offer("0.2.0", "pkg", "pkg");
-  EXPECT_EQ(call("check_update"),
-            ok(R"({"available":true,"currentVersion":"0.1.6","version":"0.2.0","notes":"Neu","date":"2025-03-01","sizeBytes":12})"));
+  EXPECT_EQ(
+      call("check_update"),
+      ok(R"({"available":true,"currentVersion":"0.1.6","version":"0.2.0","notes":"Neu","date":"2025-03-01","sizeBytes":12})"));
   offer("0.1.6", "pkg", "pkg");
-  EXPECT_EQ(call("check_update"),
-            ok(R"({"available":false,"currentVersion":"0.1.6","version":null,"notes":null,"date":null,"sizeBytes":null})"));
+  EXPECT_EQ(
+      call("check_update"),
+      ok(R"({"available":false,"currentVersion":"0.1.6","version":null,"notes":null,"date":null,"sizeBytes":null})"));
 }
 
 TEST_F(UpdateThroughTheDispatcherTest, AnUnreachableHostIsReportedByBothCommands) {
@@ -327,8 +329,8 @@ TEST_F(UpdateThroughTheDispatcherTest, AVerifiedPackageIsStartedAndTheProgramEnd
   ASSERT_EQ(launcher_->launched.size(), 1U);
   EXPECT_EQ(quits_, 1);
   ASSERT_FALSE(progress().empty());
-  EXPECT_EQ(progress().back(), R"({"doneBytes":)" + std::to_string(package.size()) +
-                                   R"(,"totalBytes":)" + std::to_string(package.size()) + "}");
+  EXPECT_EQ(progress().back(), R"({"doneBytes":)" + std::to_string(package.size()) + R"(,"totalBytes":)" +
+                                   std::to_string(package.size()) + "}");
 }
 
 TEST_F(UpdateThroughTheDispatcherTest, ABadSignatureStartsNothing) {

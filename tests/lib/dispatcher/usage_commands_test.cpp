@@ -3,8 +3,8 @@
 #include "lib/dispatcher/usage_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <future>
@@ -64,12 +64,12 @@ class UsageCommands : public ::testing::Test {
 
   void register_with(telemetry::DataService service) {
     EXPECT_TRUE(register_usage_commands(dispatcher_, {events_, std::move(service), [] {
-                                          telemetry::MachineDescription machine;
-                                          machine.variante = "cpu";
-                                          machine.version = "0.1.6";
-                                          machine.cpu = "Testprozessor";
-                                          return machine;
-                                        }}));
+                                                        telemetry::MachineDescription machine;
+                                                        machine.variante = "cpu";
+                                                        machine.version = "0.1.6";
+                                                        machine.cpu = "Testprozessor";
+                                                        return machine;
+                                                      }}));
   }
 
   Answer call(std::string command, std::string args = "{}") {

@@ -49,8 +49,8 @@ TEST_F(AdoptOldFiles, MovesBothFilesAndReplacesCopiesInTheSharedFolder) {
   EXPECT_EQ(testing::read_file(config.shared_dir / kCublas), "old cublas");
   EXPECT_EQ(testing::read_file(config.shared_dir / kCublasLt), "old cublasLt");
   EXPECT_FALSE(fs::exists(config.program_dir / kCublas));
-  const auto moved = logs.with_message("CUDA-Bibliothek in den gemeinsamen Ablageort verschoben",
-                                       "zarvo_voice_lib::speech::cuda");
+  const auto moved =
+      logs.with_message("CUDA-Bibliothek in den gemeinsamen Ablageort verschoben", "zarvo_voice_lib::speech::cuda");
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(moved[1].field("nach")->value, (config.shared_dir / kCublasLt).string());
   const auto merged = logs.with_message("Altbestand zusammengeführt");
@@ -88,7 +88,8 @@ TEST_F(AdoptOldFiles, AMoveAcrossFileSystemsLeavesBothFilesInTheProgramFolder) {
   testing::ScopedEnv env;
   env.set("TMPDIR", "/dev/shm");
   const testing::TempDir other;
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat(root.path().c_str(), &here) != 0 || ::stat(other.path().c_str(), &there) != 0 ||
       here.st_dev == there.st_dev) {
     GTEST_SKIP() << "needs /dev/shm on another file system than " << root.path();

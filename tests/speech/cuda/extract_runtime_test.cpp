@@ -76,14 +76,18 @@ TEST_P(BrokenArchives, StopAtTheEntryThatIsNotUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, BrokenArchives,
-    ::testing::Values(
-        BrokenCase{"second_library_missing", {{kCublasEntry, kCublasBytes}},
-                   std::string("Im Archiv fehlt ") + kCublasLtEntry + ": No such file", true},
-        BrokenCase{"names_compared_with_case",
-                   {{kCublasEntry, kCublasBytes}, {"libcublas-test-archive/lib/LIBCUBLASLT.so.13", "x"}},
-                   std::string("Im Archiv fehlt ") + kCublasLtEntry + ": No such file", true},
-        BrokenCase{"a_link_entry_is_no_library", {{kCublasEntry, "/etc/passwd", true}, {kCublasLtEntry, kCublasLtBytes}},
-                   std::string("Im Archiv fehlt ") + kCublasEntry + ": the entry is a symbolic link", false}),
+    ::testing::Values(BrokenCase{"second_library_missing",
+                                 {{kCublasEntry, kCublasBytes}},
+                                 std::string("Im Archiv fehlt ") + kCublasLtEntry + ": No such file",
+                                 true},
+                      BrokenCase{"names_compared_with_case",
+                                 {{kCublasEntry, kCublasBytes}, {"libcublas-test-archive/lib/LIBCUBLASLT.so.13", "x"}},
+                                 std::string("Im Archiv fehlt ") + kCublasLtEntry + ": No such file",
+                                 true},
+                      BrokenCase{"a_link_entry_is_no_library",
+                                 {{kCublasEntry, "/etc/passwd", true}, {kCublasLtEntry, kCublasLtBytes}},
+                                 std::string("Im Archiv fehlt ") + kCublasEntry + ": the entry is a symbolic link",
+                                 false}),
     [](const auto& info) { return info.param.name; });
 
 // Sets the uncompressed size of every entry, in its local header and in the

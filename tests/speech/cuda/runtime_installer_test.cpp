@@ -64,8 +64,8 @@ class CudaInstall : public ::testing::Test {
 
   void use_archive(const std::vector<ZipEntry>& entries) {
     archive = make_zip(root.path(), entries);
-    release = CublasRelease{"13.6.0.2", kArchivePath, testing::sha256_hex(archive), {kCublasEntry, kCublasLtEntry},
-                            archive.size()};
+    release = CublasRelease{
+        "13.6.0.2", kArchivePath, testing::sha256_hex(archive), {kCublasEntry, kCublasLtEntry}, archive.size()};
   }
 
   std::shared_ptr<CudaState> state() {
@@ -97,7 +97,8 @@ class CudaInstall : public ::testing::Test {
   }
 
   static std::string report(std::string_view phase, std::uint64_t done, std::uint64_t total) {
-    return fmt::format(R"({{"modelId":"cuda-runtime","phase":"{}","doneBytes":{},"totalBytes":{}}})", phase, done, total);
+    return fmt::format(R"({{"modelId":"cuda-runtime","phase":"{}","doneBytes":{},"totalBytes":{}}})", phase, done,
+                       total);
   }
 
   testing::ScopedEnv env;
@@ -163,7 +164,8 @@ TEST_P(InstallModes, EndsAsTheServerAnswers) {
   }
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().code(), "internal");
-  EXPECT_TRUE(installed.error().message().starts_with("Interner Fehler: " + c.error_start)) << installed.error().message();
+  EXPECT_TRUE(installed.error().message().starts_with("Interner Fehler: " + c.error_start))
+      << installed.error().message();
   std::error_code no_file;
   const auto kept = fs::file_size(partial(), no_file);
   switch (c.kept) {
@@ -172,30 +174,69 @@ TEST_P(InstallModes, EndsAsTheServerAnswers) {
     case Kept::first_half: EXPECT_EQ(kept, size / 2); break;
     // Stopped with the first piece past the end (libcurl's pieces are at
     // most 16 KiB), not after the whole body.
-    case Kept::past_the_end: EXPECT_GT(kept, size); EXPECT_LE(kept, size + 16 * 1024); break;
+    case Kept::past_the_end:
+      EXPECT_GT(kept, size);
+      EXPECT_LE(kept, size + 16 * 1024);
+      break;
   }
   EXPECT_FALSE(fs::exists(shared("libcublas.so.13")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, InstallModes,
-    ::testing::Values(
-        InstallCase{"fresh_download", DownloadMode::full, {}, 0, false, 0, ""},
-        InstallCase{"resumed_with_206", DownloadMode::resume, {}, 100, true, 100, ""},
-        InstallCase{"range_ignored_starts_anew", DownloadMode::full, {}, 100, true, 0, ""},
-        InstallCase{"an_archive_of_full_size_is_fetched_anew", DownloadMode::full, {}, kWhole, false, 0, ""},
-        InstallCase{"not_found", {}, FakeResponse{404, "nope", "text/plain", {}}, 100, true, kWhole,
-                    "NVIDIA antwortete mit 404 Not Found.", Kept::as_before},
-        InstallCase{"server_error_without_reason", {}, FakeResponse{599, "nope", "text/plain", {}}, 0, false, kWhole,
-                    "NVIDIA antwortete mit 599 <unknown status code>.", Kept::nothing},
-        InstallCase{"connection_lost_mid_body", DownloadMode::short_body, {}, 0, false, 0,
-                    "Übertragung fehlgeschlagen: ", Kept::first_half},
-        InstallCase{"clean_close_mid_body", DownloadMode::close_mid_body, {}, 0, false, 0,
-                    "Der Download ist unvollständig: ", Kept::first_half},
-        InstallCase{"over_long_body", DownloadMode::over_long, {}, 0, false, 0, "Der Download ist unvollständig: ",
-                    Kept::past_the_end},
-        InstallCase{"far_too_long_body", {}, FakeResponse{200, std::string(1 << 20, 'z'), "text/plain", {}}, 0, false, 0,
-                    "Der Download ist unvollständig: ", Kept::past_the_end}),
+    ::testing::Values(InstallCase{"fresh_download", DownloadMode::full, {}, 0, false, 0, ""},
+                      InstallCase{"resumed_with_206", DownloadMode::resume, {}, 100, true, 100, ""},
+                      InstallCase{"range_ignored_starts_anew", DownloadMode::full, {}, 100, true, 0, ""},
+                      InstallCase{
+                          "an_archive_of_full_size_is_fetched_anew", DownloadMode::full, {}, kWhole, false, 0, ""},
+                      InstallCase{"not_found",
+                                  {},
+                                  FakeResponse{404, "nope", "text/plain", {}},
+                                  100,
+                                  true,
+                                  kWhole,
+                                  "NVIDIA antwortete mit 404 Not Found.",
+                                  Kept::as_before},
+                      InstallCase{"server_error_without_reason",
+                                  {},
+                                  FakeResponse{599, "nope", "text/plain", {}},
+                                  0,
+                                  false,
+                                  kWhole,
+                                  "NVIDIA antwortete mit 599 <unknown status code>.",
+                                  Kept::nothing},
+                      InstallCase{"connection_lost_mid_body",
+                                  DownloadMode::short_body,
+                                  {},
+                                  0,
+                                  false,
+                                  0,
+                                  "Übertragung fehlgeschlagen: ",
+                                  Kept::first_half},
+                      InstallCase{"clean_close_mid_body",
+                                  DownloadMode::close_mid_body,
+                                  {},
+                                  0,
+                                  false,
+                                  0,
+                                  "Der Download ist unvollständig: ",
+                                  Kept::first_half},
+                      InstallCase{"over_long_body",
+                                  DownloadMode::over_long,
+                                  {},
+                                  0,
+                                  false,
+                                  0,
+                                  "Der Download ist unvollständig: ",
+                                  Kept::past_the_end},
+                      InstallCase{"far_too_long_body",
+                                  {},
+                                  FakeResponse{200, std::string(1 << 20, 'z'), "text/plain", {}},
+                                  0,
+                                  false,
+                                  0,
+                                  "Der Download ist unvollständig: ",
+                                  Kept::past_the_end}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CudaInstall, AReadyRuntimeIsLeftAloneWithoutARequest) {
@@ -266,7 +307,8 @@ class CancelledInstall : public CudaInstall {
 
   template <class Ready>
   Result<void> install_and_cancel(Ready ready) {
-    auto future = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events), asio::use_future);
+    auto future = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events),
+                                 asio::use_future);
     EXPECT_TRUE(testing::wait_until(ready));
     EXPECT_TRUE(commands::cancel_cuda_install(*cuda));
     EXPECT_EQ(future.wait_for(testing::kTaskPatience), std::future_status::ready);
@@ -306,9 +348,11 @@ TEST_F(CancelledInstall, DuringAStallKeepsWhatArrived) {
 TEST_F(CudaInstall, ANewerRequestCancelsTheRunningOneAndKeepsItsOwnToken) {
   server.serve_download(kArchivePath, DownloadContent::of(archive), DownloadMode::stall);
   const auto cuda = state();
-  auto first = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events), asio::use_future);
+  auto first = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events),
+                              asio::use_future);
   ASSERT_TRUE(server.wait_for_requests(1));
-  auto second = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events), asio::use_future);
+  auto second = asio::co_spawn(asio::make_strand(runtime.context()), commands::install_cuda_runtime(cuda, events),
+                               asio::use_future);
 
   ASSERT_EQ(first.wait_for(testing::kTaskPatience), std::future_status::ready);
   const auto first_result = first.get();

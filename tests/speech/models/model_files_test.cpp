@@ -140,7 +140,9 @@ TEST_F(ModelFiles, HashFailures) {
 // Moves 100 ms every time it is read.
 class TickingClock final : public Clock {
  public:
-  std::chrono::steady_clock::time_point now() const override { return start_ + std::chrono::milliseconds(100 * ticks_++); }
+  std::chrono::steady_clock::time_point now() const override {
+    return start_ + std::chrono::milliseconds(100 * ticks_++);
+  }
   std::chrono::system_clock::time_point wall_now() const override { return {}; }
 
  private:

@@ -83,8 +83,8 @@ struct GatedLoads {
 
 // Starts a load through `gate` and gives it up once the blocking load runs;
 // gives what the caller ended with.
-std::exception_ptr abandon_load(runtime::Runtime& runtime, const std::shared_ptr<SpeechState>& speech,
-                                GatedLoads& gate, core::Settings settings) {
+std::exception_ptr abandon_load(runtime::Runtime& runtime, const std::shared_ptr<SpeechState>& speech, GatedLoads& gate,
+                                core::Settings settings) {
   asio::cancellation_signal give_up;
   std::promise<std::exception_ptr> abandoned;
   asio::co_spawn(runtime.executor(), load_recognizer(speech, std::move(settings)),
@@ -139,8 +139,8 @@ TEST_F(Loader, ChecksumOfUnverifiedFileMarkedOnce) {
   auto speech = make_state();
   log::LogCapture capture;
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, settings_for())).has_value());
-  EXPECT_EQ(capture.with_message("Prüfsumme noch nicht bestätigt, wird jetzt geprüft", "zarvo_voice_lib::speech").size(),
-            1U);
+  EXPECT_EQ(
+      capture.with_message("Prüfsumme noch nicht bestätigt, wird jetzt geprüft", "zarvo_voice_lib::speech").size(), 1U);
   EXPECT_EQ(capture.with_message("Prüfsumme bestätigt", "zarvo_voice_lib::speech::models").size(), 1U);
   std::ifstream mark(dir_ / (whisper_entry().file_name + ".sha256"));
   std::string content((std::istreambuf_iterator<char>(mark)), std::istreambuf_iterator<char>());
@@ -195,10 +195,11 @@ TEST_F(Loader, UnreadyFilesAndBadIdsLeaveTheEngineAsItWas) {
   mark_ready(whisper_entry());
   const auto absent = ModelEntry{"absent", "", "absent.bin", std::string(64, 'a'), "", "", "", "", 10, 1};
   const auto partial = ModelEntry{"partial", "", "partial.bin", std::string(64, 'a'), "", "", "", "", 10, 1};
-  const auto damaged = ModelEntry{"damaged", "", whisper_entry().file_name, whisper_entry().sha256, "", "", "", "", 10, 1};
+  const auto damaged =
+      ModelEntry{"damaged", "", whisper_entry().file_name, whisper_entry().sha256, "", "", "", "", 10, 1};
   std::ofstream(dir_ / "partial.bin.part") << "abc";
-  catalogue_ = std::make_unique<ModelCatalogue>(std::vector<ModelEntry>{whisper_entry(), absent, partial, damaged},
-                                                vad_entry());
+  catalogue_ =
+      std::make_unique<ModelCatalogue>(std::vector<ModelEntry>{whisper_entry(), absent, partial, damaged}, vad_entry());
   auto speech = make_state();
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, settings_for())).has_value());
   const auto before = speech->recognizer.copy();
@@ -235,8 +236,9 @@ TEST_F(Loader, NoteOfTheComputePathIsSetAndCleared) {
   ASSERT_TRUE(testing::run_task(runtime_, load_recognizer(speech, cuda_wish)).has_value());
   const auto note = speech->note.copy();
   ASSERT_TRUE(note.has_value());
-  EXPECT_EQ(*note, "Diese Programmfassung ist für „Prozessor“ übersetzt. „NVIDIA (CUDA)“ liesse sich nur mit einer "
-                   "anderen Fassung nutzen.");
+  EXPECT_EQ(*note,
+            "Diese Programmfassung ist für „Prozessor“ übersetzt. „NVIDIA (CUDA)“ liesse sich nur mit einer "
+            "anderen Fassung nutzen.");
   EXPECT_EQ(capture.with_message("Rechenpfad weicht vom Wunsch ab", "zarvo_voice_lib::speech").size(), 1U);
 
   auto cpu = settings_for();

@@ -17,24 +17,24 @@
 #include "speech/file_hash.hpp"
 #include "speech/speech_state.hpp"
 #include "support/recording_event_sink.hpp"
-#include "support/waiting.hpp"
 #include "support/speech/speech_assets.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::testing {
 
 inline speech::ModelEntry fixture_entry(const std::string& id, const std::filesystem::path& file) {
   const auto digest = speech::hash_file_blocking(file, std::nullopt);
   EXPECT_TRUE(digest.has_value());
-  return {id,  id, file.filename().string(), digest.value_or(""), "f16", "", "test", "0", std::filesystem::file_size(file),
-          100};
+  return {
+      id, id, file.filename().string(), digest.value_or(""), "f16", "", "test", "0", std::filesystem::file_size(file),
+      100};
 }
 
 class SpeechFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zarvo-speech-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("zarvo-speech-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     const auto whisper = minimal_whisper_model();

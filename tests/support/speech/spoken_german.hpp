@@ -27,7 +27,8 @@ inline std::vector<float> spoken_german(const char* sentence) {
   std::vector<std::uint8_t> wav;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     std::uint8_t buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) wav.insert(wav.end(), buffer, buffer + n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      wav.insert(wav.end(), buffer, buffer + n);
     ::pclose(pipe);
   }
   const auto clip = audio::decode_wav(wav);
