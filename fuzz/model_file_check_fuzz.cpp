@@ -26,8 +26,7 @@ void load_in_child(const std::filesystem::path& path) {
     zarvo::fuzz::finding("the load probe did not start");
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
+  while (waitpid(child, &status, 0) < 0) {}
   if (WIFSIGNALED(status)) zarvo::fuzz::finding("an accepted model file killed whisper.cpp");
   const int code = WEXITSTATUS(status);
   if (code != 0 && code != 2) zarvo::fuzz::finding("an accepted model file failed the load probe");
