@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 #include "base/log.hpp"
 
@@ -44,16 +44,18 @@ Result<std::vector<AudioDevice>> get_audio_devices(platform::AudioHost& host) {
 }
 
 std::string audio_devices_json(const std::vector<AudioDevice>& devices) {
-  auto array = nlohmann::ordered_json::array();
+  json::Writer out;
+  out.begin_array();
   for (const auto& device : devices) {
-    nlohmann::ordered_json entry;
-    entry["name"] = device.name;
-    entry["isDefault"] = device.is_default;
-    entry["sampleRate"] = device.sample_rate;
-    entry["channels"] = device.channels;
-    array.push_back(std::move(entry));
+    out.begin_object();
+    out.member("name", device.name);
+    out.member("isDefault", device.is_default);
+    out.member("sampleRate", device.sample_rate);
+    out.member("channels", device.channels);
+    out.end_object();
   }
-  return array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out.end_array();
+  return out.take();
 }
 
 }  // namespace zarvo::audio

@@ -3,7 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 namespace zarvo {
 namespace {
@@ -127,12 +127,14 @@ IpcError to_ipc_error(const AppError& error) {
 }
 
 std::string ipc_error_json(const IpcError& error) {
-  nlohmann::ordered_json json;
-  json["kind"] = error.kind;
-  json["message"] = error.message;
-  json["hint"] = error.hint ? nlohmann::ordered_json(*error.hint) : nlohmann::ordered_json(nullptr);
-  json["recoverable"] = error.recoverable;
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  json::Writer out;
+  out.begin_object();
+  out.member("kind", error.kind);
+  out.member("message", error.message);
+  out.member("hint", error.hint);
+  out.member("recoverable", error.recoverable);
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace zarvo

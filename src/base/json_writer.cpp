@@ -4,10 +4,15 @@
 
 #include "base/float_text.hpp"
 #include "base/json_walk.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::json {
 
 void append_quoted(std::string& out, std::string_view text) {
+  if (!text::is_valid_utf8(text)) {
+    append_quoted(out, text::valid_utf8(text));
+    return;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (char c : text) {
@@ -31,6 +36,12 @@ void append_quoted(std::string& out, std::string_view text) {
     }
   }
   out.push_back('"');
+}
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
+  return out;
 }
 
 void Writer::newline_and_indent() {

@@ -62,6 +62,10 @@ class Writer {
       } else {
         null();
       }
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+      number(static_cast<std::uint64_t>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+      number(static_cast<std::int64_t>(value));
     } else {
       number(value);
     }
@@ -89,8 +93,11 @@ class Writer {
   bool after_key_ = false;
 };
 
-// JSON string literal with the standard escapes; non-ASCII stays UTF-8.
+// JSON string literal with the standard escapes; non-ASCII stays UTF-8, and
+// bytes that are no valid UTF-8 (a device or file name can hold them) become
+// U+FFFD, so the text is always valid JSON.
 void append_quoted(std::string& out, std::string_view text);
+std::string quoted(std::string_view text);
 
 // A generic value as compact text (objects in ascending key order).
 std::string compact_text(const nlohmann::json& value);

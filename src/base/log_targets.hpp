@@ -50,6 +50,12 @@ inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay"
 inline constexpr std::string_view kBearbeitenLogTarget = "zarvo_voice_lib::overlay::bearbeiten";
 inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
 
+inline constexpr std::string_view kDiscordRpcLogTarget = "zarvo_voice_lib::discord::rpc";
+inline constexpr std::string_view kDiscordOauthLogTarget = "zarvo_voice_lib::discord::oauth";
+inline constexpr std::string_view kDiscordServiceLogTarget = "zarvo_voice_lib::discord::service";
+inline constexpr std::string_view kDiscordMuteLogTarget = "zarvo_voice_lib::discord::mute";
+inline constexpr std::string_view kDiscordDetectLogTarget = "zarvo_voice_lib::discord::detect";
+
 inline constexpr std::string_view kStatsLogTarget = "zarvo_voice_lib::stats";
 inline constexpr std::string_view kTelemetryLogTarget = "zarvo_voice_lib::telemetry";
 inline constexpr std::string_view kInstallationIdLogTarget = "zarvo_voice_lib::telemetry::kennung";

@@ -1,33 +1,43 @@
 #include "commands/app_info.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_writer.hpp"
 #include "base/log_dir.hpp"
 #include "hardware/hardware_info.hpp"
 
 namespace zarvo::commands {
 namespace {
 
-nlohmann::ordered_json features() {
-  return {{"hotkey", true},        {"audio", true},   {"transcription", true},
-          {"textInjection", true}, {"gemini", false}, {"discord", true}};
+void write_features(json::Writer& out) {
+  out.begin_object();
+  for (const auto& [name, on] : {std::pair{"hotkey", true},
+                                 {"audio", true},
+                                 {"transcription", true},
+                                 {"textInjection", true},
+                                 {"gemini", false},
+                                 {"discord", true}}) {
+    out.member(name, on);
+  }
+  out.end_object();
 }
 
 }  // namespace
 
 std::string get_app_info(std::string_view version, const hotkey::HookStatus& hook) {
   const auto folder = log::log_dir();
-  nlohmann::ordered_json info;
-  info["version"] = version;
-  info["name"] = "Zarvo Dedev";
-  info["compiledBackend"] = hardware::compiled_backend();
-  info["debugBuild"] = false;
-  info["hotkeyActive"] = hook.thread_id.load() != 0;
-  info["hotkeyEventsSeen"] = hook.events_seen.load();
+  json::Writer info;
+  info.begin_object();
+  info.member("version", version);
+  info.member("name", "Zarvo Dedev");
+  info.member("compiledBackend", hardware::compiled_backend());
+  info.member("debugBuild", false);
+  info.member("hotkeyActive", hook.thread_id.load() != 0);
+  info.member("hotkeyEventsSeen", hook.events_seen.load());
   // A folder name that is no valid text has its bad bytes replaced.
-  info["logDir"] = folder ? nlohmann::ordered_json(folder->string()) : nlohmann::ordered_json(nullptr);
-  info["features"] = features();
-  return info.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  info.member("logDir", folder ? std::optional(folder->string()) : std::nullopt);
+  info.key("features");
+  write_features(info);
+  info.end_object();
+  return info.take();
 }
 
 }  // namespace zarvo::commands

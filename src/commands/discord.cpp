@@ -4,6 +4,7 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "discord/detect.hpp"
 #include "discord/mute_keys.hpp"
@@ -19,7 +20,6 @@
 namespace zarvo::commands {
 namespace {
 
-using discord::kServiceLogTarget;
 using secrets::SecretKind;
 
 bool is_linked(platform::CredentialStore& store) {
@@ -70,7 +70,7 @@ Result<std::string> test_discord_hotkey(core::AppState& state, discord::DiscordS
   if (!combo) return fail(combo.error());
   if (auto sent = input::send_combo(*service.parts().keys, *combo); !sent) return fail(std::move(sent.error()));
   const auto binding = core::format_hotkey(*combo);
-  log::info(discord::kMuteLogTarget, "Discord-Kombination zur Probe gesendet", {{"binding", binding}});
+  log::info(kDiscordMuteLogTarget, "Discord-Kombination zur Probe gesendet", {{"binding", binding}});
   std::string reply;
   json::append_quoted(reply, binding);
   return reply;
@@ -105,7 +105,7 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
   const auto& parts = service->parts();
   auto connection = co_await discord::connect_ipc(*parts.ipc, application_id);
   if (!connection) co_return fail(std::move(connection.error()));
-  log::info(kServiceLogTarget, "Discord fragt den Nutzer um Freigabe");
+  log::info(kDiscordServiceLogTarget, "Discord fragt den Nutzer um Freigabe");
   auto code = co_await discord::authorize(*connection, application_id);
   if (!code) co_return fail(std::move(code.error()));
   auto secret = secrets::read_secret(*parts.credentials, SecretKind::discord_client_secret);
@@ -124,7 +124,7 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
     co_return fail(std::move(authenticated.error()));
   }
   co_await service->store_connection(std::move(*connection));
-  log::info(kServiceLogTarget, "Discord-Freigabe erteilt");
+  log::info(kDiscordServiceLogTarget, "Discord-Freigabe erteilt");
   co_return Result<void>{};
 }
 
@@ -132,7 +132,7 @@ asio::awaitable<Result<void>> unlink_discord(std::shared_ptr<discord::DiscordSer
   co_await service->disconnect();
   auto& store = *service->parts().credentials;
   if (auto deleted = secrets::delete_secret(store, SecretKind::discord_tokens); !deleted) co_return deleted;
-  log::info(kServiceLogTarget, "Discord-Freigabe zurückgenommen");
+  log::info(kDiscordServiceLogTarget, "Discord-Freigabe zurückgenommen");
   co_return secrets::delete_secret(store, SecretKind::discord_client_secret);
 }
 

@@ -1,6 +1,6 @@
 #include "commands/letztes_diktat_stand.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 namespace zarvo::commands {
 
@@ -8,10 +8,12 @@ std::string get_letztes_diktat_stand(const core::AppState& state) {
   const auto ziel = state.letztes_diktat.read([](const std::optional<core::LetztesDiktat>& diktat) {
     return diktat ? std::optional<std::string>(diktat->zielprogramm) : std::nullopt;
   });
-  nlohmann::ordered_json stand;
-  stand["vorhanden"] = ziel.has_value();
-  stand["ziel"] = ziel && !ziel->empty() ? nlohmann::ordered_json(*ziel) : nlohmann::ordered_json(nullptr);
-  return stand.dump();
+  json::Writer stand;
+  stand.begin_object();
+  stand.member("vorhanden", ziel.has_value());
+  stand.member("ziel", ziel && !ziel->empty() ? ziel : std::nullopt);
+  stand.end_object();
+  return stand.take();
 }
 
 }  // namespace zarvo::commands

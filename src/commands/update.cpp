@@ -2,7 +2,7 @@
 
 #include <spawn.h>
 
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -28,10 +28,12 @@ Result<std::optional<core::update::UpdateRecord>> run_check(const UpdateContext&
 }
 
 std::string progress_json(std::uint64_t done, std::optional<std::uint64_t> total) {
-  nlohmann::ordered_json payload;
-  payload["doneBytes"] = done;
-  payload["totalBytes"] = total ? nlohmann::ordered_json(*total) : nullptr;
-  return payload.dump();
+  json::Writer payload;
+  payload.begin_object();
+  payload.member("doneBytes", done);
+  payload.member("totalBytes", total);
+  payload.end_object();
+  return payload.take();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::discord {
 namespace {
@@ -19,7 +20,7 @@ bool is_endpoint_name(std::string_view name) {
 std::uint8_t count_discord_endpoints(platform::DiscordIpc& ipc) {
   const auto names = ipc.list_names();
   if (!names) {
-    log::debug(kDetectLogTarget, "Der Namensraum der Named Pipes liess sich nicht auflisten");
+    log::debug(kDiscordDetectLogTarget, "Der Namensraum der Named Pipes liess sich nicht auflisten");
     return 0;
   }
   const auto found = std::ranges::count_if(*names, is_endpoint_name);

@@ -8,8 +8,6 @@
 
 namespace zarvo::discord {
 
-inline constexpr std::string_view kDetectLogTarget = "zarvo_voice_lib::discord::detect";
-
 // Names "discord-ipc-" and one ASCII digit, at most 10; a namespace that
 // cannot be listed counts none.
 std::uint8_t count_discord_endpoints(platform::DiscordIpc& ipc);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "discord/mute_keys.hpp"
 #include "secrets/secret_store.hpp"
@@ -44,7 +45,7 @@ DiscordService::DiscordService(asio::any_io_executor executor, DiscordParts part
 // ---- the connection --------------------------------------------------------
 
 asio::awaitable<Result<Tokens>> DiscordService::refresh(std::string application_id, std::string refresh_token) {
-  log::info(kOauthLogTarget, "Discord-Anmeldung wird erneuert");
+  log::info(kDiscordOauthLogTarget, "Discord-Anmeldung wird erneuert");
   auto secret = secrets::read_secret(*parts_.credentials, secrets::SecretKind::discord_client_secret);
   if (!secret) co_return fail(std::move(secret.error()));
   if (!*secret) co_return fail(missing_client_secret());
@@ -73,7 +74,7 @@ asio::awaitable<Result<RpcConnection>> DiscordService::ensure_session(core::Disc
   if (tokens.expires_at <= unix_seconds(*parts_.clock) + kRefreshMarginSeconds) {
     auto renewed = co_await refresh(application_id, tokens.refresh_token);
     if (!renewed) {
-      log::warn(kServiceLogTarget, "Discord-Anmeldung nicht erneuerbar", {{"error", renewed.error()}});
+      log::warn(kDiscordServiceLogTarget, "Discord-Anmeldung nicht erneuerbar", {{"error", renewed.error()}});
     } else {
       if (auto stored = store_tokens(*parts_.credentials, *renewed); !stored) co_return fail(std::move(stored.error()));
       tokens = std::move(*renewed);
@@ -102,7 +103,7 @@ asio::awaitable<Result<void>> DiscordService::set_mute_reconnecting(core::Discor
   if (connection_) {
     auto set = co_await set_voice_mute(*connection_, mute);
     if (set) co_return Result<void>{};
-    log::warn(kServiceLogTarget, "Discord-Verbindung gestört, es wird neu verbunden", {{"error", set.error()}});
+    log::warn(kDiscordServiceLogTarget, "Discord-Verbindung gestört, es wird neu verbunden", {{"error", set.error()}});
     connection_.reset();
   }
   auto fresh = co_await ensure_session(std::move(settings));
@@ -117,7 +118,7 @@ asio::awaitable<void> DiscordService::disconnect() {
   if (!connection_) co_return;
   connection_.reset();
   guard.release();
-  log::info(kServiceLogTarget, "Verbindung zu Discord getrennt");
+  log::info(kDiscordServiceLogTarget, "Verbindung zu Discord getrennt");
 }
 
 asio::awaitable<void> DiscordService::store_connection(RpcConnection connection) {
@@ -134,29 +135,30 @@ asio::awaitable<bool> DiscordService::rpc_connected() {
 asio::awaitable<void> discord_connect_task(std::shared_ptr<DiscordService> service, core::DiscordSettings settings) {
   auto connection = co_await service->ensure_session(std::move(settings));
   if (!connection) {
-    log::info(kServiceLogTarget, "Discord noch nicht erreichbar", {{"error", connection.error()}});
+    log::info(kDiscordServiceLogTarget, "Discord noch nicht erreichbar", {{"error", connection.error()}});
     co_return;
   }
   co_await service->store_connection(std::move(*connection));
-  log::info(kServiceLogTarget, "Discord-Verbindung steht bereit");
+  log::info(kDiscordServiceLogTarget, "Discord-Verbindung steht bereit");
 }
 
 // ---- what dictations do ------------------------------------------------------
 
 asio::awaitable<Result<std::optional<PendingMute>>> DiscordService::mute_for_dictation(core::DiscordSettings settings) {
   if (auto waiting = take_pending_mute()) {
-    log::debug(kServiceLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
+    log::debug(kDiscordServiceLogTarget, "Discord ist noch vom vorigen Diktat stumm, wird übernommen");
     co_return std::move(waiting);
   }
   if (settings.mute_via == core::MuteVia::hotkey) co_return mute_via_key(*parts_.keys, settings);
   auto voice = co_await read_voice_state(settings);
   if (voice && (voice->mute || voice->deaf)) {
-    log::info(kServiceLogTarget, "Discord war schon still — es bleibt, wie es ist",
+    log::info(kDiscordServiceLogTarget, "Discord war schon still — es bleibt, wie es ist",
               {{"mute", voice->mute}, {"deaf", voice->deaf}});
     co_return PendingMute{.kind = MuteKind::already_muted, .held = nullptr, .combo = {}};
   }
   if (!voice)
-    log::warn(kServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet", {{"error", voice.error()}});
+    log::warn(kDiscordServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet",
+              {{"error", voice.error()}});
   if (auto set = co_await set_mute_reconnecting(std::move(settings), true); !set)
     co_return fail(std::move(set.error()));
   co_return PendingMute{.kind = MuteKind::rpc_muted, .held = nullptr, .combo = {}};
@@ -176,7 +178,7 @@ std::optional<PendingMute> DiscordService::take_pending_mute() {
 asio::awaitable<Result<void>> DiscordService::take_back_mute(PendingMute mute, core::DiscordSettings settings) {
   switch (mute.kind) {
     case MuteKind::already_muted:
-      log::debug(kServiceLogTarget, "Discord war schon vorher still — es gibt nichts zurückzunehmen");
+      log::debug(kDiscordServiceLogTarget, "Discord war schon vorher still — es gibt nichts zurückzunehmen");
       co_return Result<void>{};
     case MuteKind::rpc_muted: co_return co_await set_mute_reconnecting(std::move(settings), false);
     case MuteKind::held_key:
@@ -218,7 +220,7 @@ Result<void> DiscordService::release_held_keys() {
 asio::awaitable<void> DiscordService::unmute_task(PendingMute mute, core::DiscordSettings settings,
                                                   core::ErrorReport report) {
   if (auto back = co_await take_back_mute(std::move(mute), std::move(settings)); !back) {
-    log::error(kServiceLogTarget, kNotUnmuted, {{"error", back.error()}});
+    log::error(kDiscordServiceLogTarget, kNotUnmuted, {{"error", back.error()}});
     core::report_error(report, back.error());
   }
 }
@@ -233,11 +235,11 @@ asio::awaitable<void> DiscordService::delayed_unmute_task(std::chrono::milliseco
   if (!mute) co_return;
   const auto started = parts_.clock->now();
   if (auto back = co_await take_back_mute(std::move(*mute), std::move(settings)); !back) {
-    log::error(kServiceLogTarget, kNotUnmuted, {{"error", back.error()}});
+    log::error(kDiscordServiceLogTarget, kNotUnmuted, {{"error", back.error()}});
     core::report_error(report, back.error());
     co_return;
   }
-  log::debug(kServiceLogTarget, "Discord nach dem Nachlauf lautgestellt",
+  log::debug(kDiscordServiceLogTarget, "Discord nach dem Nachlauf lautgestellt",
              {{"nachlauf_ms", delay.count()}, {"ms", elapsed_ms(started, *parts_.clock)}});
 }
 
@@ -252,9 +254,9 @@ void DiscordService::spawn(asio::awaitable<void> task) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-      log::error(kServiceLogTarget, "Discord-Aufgabe endete mit einer Ausnahme", {{"error", error.what()}});
+      log::error(kDiscordServiceLogTarget, "Discord-Aufgabe endete mit einer Ausnahme", {{"error", error.what()}});
     } catch (...) {
-      log::error(kServiceLogTarget, "Discord-Aufgabe endete mit einer Ausnahme");
+      log::error(kDiscordServiceLogTarget, "Discord-Aufgabe endete mit einer Ausnahme");
     }
   });
 }

@@ -27,8 +27,6 @@
 
 namespace zarvo::discord {
 
-inline constexpr std::string_view kServiceLogTarget = "zarvo_voice_lib::discord::service";
-
 // Tokens with at most this much time left are renewed before they are used.
 inline constexpr std::uint64_t kRefreshMarginSeconds = 86'400;
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::discord {
 
@@ -13,7 +14,7 @@ std::optional<core::Hotkey> parse_mute_hotkey(const core::DiscordSettings& setti
   }
   auto parsed = core::parse_hotkey(*settings.mute_hotkey);
   if (!parsed) {
-    log::warn(kMuteLogTarget, "Discord-Kombination ist unbrauchbar",
+    log::warn(kDiscordMuteLogTarget, "Discord-Kombination ist unbrauchbar",
               {{"error", parsed.error()}, {"combo", *settings.mute_hotkey}});
     return std::nullopt;
   }
@@ -26,12 +27,12 @@ Result<std::optional<PendingMute>> mute_via_key(platform::KeyInputSender& keys, 
   const auto binding = core::format_hotkey(*combo);
   if (settings.mute_mode == core::MuteMode::toggle_mute) {
     if (auto sent = input::send_combo(keys, *combo); !sent) return fail(std::move(sent.error()));
-    log::debug(kMuteLogTarget, "Discord umgeschaltet", {{"binding", binding}});
+    log::debug(kDiscordMuteLogTarget, "Discord umgeschaltet", {{"binding", binding}});
     return PendingMute{.kind = MuteKind::toggled, .held = nullptr, .combo = *combo};
   }
   auto held = input::press_combo(keys, *combo);
   if (!held) return fail(std::move(held.error()));
-  log::debug(kMuteLogTarget, "Discord-Taste gehalten", {{"binding", binding}});
+  log::debug(kDiscordMuteLogTarget, "Discord-Taste gehalten", {{"binding", binding}});
   return PendingMute{
       .kind = MuteKind::held_key, .held = std::make_unique<input::HeldCombo>(std::move(*held)), .combo = *combo};
 }
@@ -43,11 +44,12 @@ Result<void> take_back_keys(platform::KeyInputSender& keys, PendingMute mute) {
     if (mute.held) {
       if (auto released = input::release_combo(*mute.held); !released) return released;
     }
-    log::debug(kMuteLogTarget, "Discord-Taste gelöst");
+    log::debug(kDiscordMuteLogTarget, "Discord-Taste gelöst");
     return {};
   }
   if (auto sent = input::send_combo(keys, mute.combo); !sent) return sent;
-  log::debug(kMuteLogTarget, "Discord-Umschaltung zurückgenommen", {{"binding", core::format_hotkey(mute.combo)}});
+  log::debug(kDiscordMuteLogTarget, "Discord-Umschaltung zurückgenommen",
+             {{"binding", core::format_hotkey(mute.combo)}});
   return {};
 }
 

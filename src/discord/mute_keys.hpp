@@ -13,8 +13,6 @@
 
 namespace zarvo::discord {
 
-inline constexpr std::string_view kMuteLogTarget = "zarvo_voice_lib::discord::mute";
-
 // The combination when the key way is on and it is set; one that does not
 // parse is logged and gives none.
 std::optional<core::Hotkey> parse_mute_hotkey(const core::DiscordSettings& settings);

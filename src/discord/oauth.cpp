@@ -8,6 +8,7 @@
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
@@ -141,7 +142,7 @@ Result<std::optional<Tokens>> load_tokens(platform::CredentialStore& store) {
   if (!*stored) return std::nullopt;
   auto tokens = parse_tokens(**stored);
   if (tokens) return std::optional<Tokens>(std::move(*tokens));
-  log::warn(kOauthLogTarget, "Abgelegte Discord-Token sind unlesbar, sie werden verworfen",
+  log::warn(kDiscordOauthLogTarget, "Abgelegte Discord-Token sind unlesbar, sie werden verworfen",
             {{"error", tokens.error().detail()}});
   (void)secrets::delete_secret(store, secrets::SecretKind::discord_tokens);
   return std::nullopt;

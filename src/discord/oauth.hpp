@@ -19,7 +19,6 @@
 
 namespace zarvo::discord {
 
-inline constexpr std::string_view kOauthLogTarget = "zarvo_voice_lib::discord::oauth";
 // Discord's own endpoint; tests point the service at a loopback server.
 inline constexpr std::string_view kTokenEndpoint = "https://discord.com/api/oauth2/token";
 inline constexpr std::string_view kRedirectUri = "http://localhost";

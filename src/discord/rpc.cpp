@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -86,7 +87,7 @@ asio::awaitable<Result<RpcConnection>> shake_hands(RpcConnection connection, std
     co_return fail(internal("Discord antwortete unerwartet auf den Handschlag: " +
                             find_text(answer->payload, "evt").value_or("")));
   }
-  log::info(kRpcLogTarget, "Mit Discord verbunden");
+  log::info(kDiscordRpcLogTarget, "Mit Discord verbunden");
   co_return std::move(connection);
 }
 
@@ -97,18 +98,18 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
   for (int index = 0; index < kEndpointCount; ++index) {
     auto opened = ipc.open(index);
     if (!opened) {
-      log::trace(kRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", opened.error()}});
+      log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", opened.error()}});
       continue;
     }
     asio::local::stream_protocol::socket socket(executor);
     std::error_code assigned;
     socket.assign(asio::local::stream_protocol(), opened->descriptor(), assigned);
     if (assigned) {
-      log::trace(kRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", assigned.message()}});
+      log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", assigned.message()}});
       continue;
     }
     opened->release();
-    log::debug(kRpcLogTarget, "Discord-Anschluss geöffnet", {{"index", index}});
+    log::debug(kDiscordRpcLogTarget, "Discord-Anschluss geöffnet", {{"index", index}});
     // A failed handshake drops the connection, which closes the socket.
     RpcConnection connection(std::move(socket));
     co_return co_await shake_hands(std::move(connection), std::move(application_id));
@@ -172,7 +173,7 @@ asio::awaitable<Result<void>> authenticate(RpcConnection& connection, std::strin
   const auto& data = data_of(*reply);
   const auto user = data.is_object() && data.contains("user") ? data.at("user") : nlohmann::json();
   const std::string account = find_text(user, "username").value_or("?");
-  log::info(kRpcLogTarget, "Bei Discord angemeldet", {{"konto", account}});
+  log::info(kDiscordRpcLogTarget, "Bei Discord angemeldet", {{"konto", account}});
   co_return Result<void>{};
 }
 

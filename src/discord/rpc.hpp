@@ -23,8 +23,6 @@
 
 namespace zarvo::discord {
 
-inline constexpr std::string_view kRpcLogTarget = "zarvo_voice_lib::discord::rpc";
-
 inline constexpr std::chrono::seconds kRequestTimeout{5};
 inline constexpr std::chrono::seconds kAuthorizeTimeout{120};
 

@@ -1,7 +1,6 @@
 #include "hotkey/hotkey_commands.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "core/config/hotkey.hpp"
 #include "platform/keyboard_hook.hpp"
@@ -22,10 +21,6 @@ std::optional<std::string> warning_for(const core::Hotkey& hotkey) {
          "vor anderen Anwendungen verbergen.";
 }
 
-nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 HotkeyValidation validate_hotkey(std::string_view combo) {
@@ -35,12 +30,14 @@ HotkeyValidation validate_hotkey(std::string_view combo) {
 }
 
 std::string hotkey_validation_json(const HotkeyValidation& validation) {
-  nlohmann::ordered_json reply;
-  reply["valid"] = validation.valid;
-  reply["normalized"] = text_or_null(validation.normalized);
-  reply["error"] = text_or_null(validation.error);
-  reply["warning"] = text_or_null(validation.warning);
-  return reply.dump();
+  json::Writer reply;
+  reply.begin_object();
+  reply.member("valid", validation.valid);
+  reply.member("normalized", validation.normalized);
+  reply.member("error", validation.error);
+  reply.member("warning", validation.warning);
+  reply.end_object();
+  return reply.take();
 }
 
 void capture_hotkey(bool active, HookStatus& status, HookShared* shared) {

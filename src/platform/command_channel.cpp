@@ -1,10 +1,10 @@
 #include "platform/command_channel.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 namespace zarvo::platform {
 
-std::string json_string(std::string_view text) { return nlohmann::json(text).dump(); }
+std::string json_string(std::string_view text) { return json::quoted(text); }
 
 void CommandChannel::dispatch(CommandCall call, PageOrigin origin) {
   if (auto refusal = gate_.refusal(call.command, call.window, origin)) {

@@ -47,6 +47,23 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f \x7f ä€\"");
 }
 
+// A device or folder name may hold bytes that are no UTF-8; the text written
+// must still be JSON a page can parse.
+TEST(JsonWriter, BytesThatAreNoUtf8BecomeReplacementCharacters) {
+  EXPECT_EQ(quoted("Mikro \xff\xfe \xc3 ä"), "\"Mikro \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd ä\"");
+  EXPECT_TRUE(nlohmann::json::accept(quoted("\xed\xa0\x80\"\n")));
+}
+
+TEST(JsonWriter, NarrowIntegersAreNumbers) {
+  Writer w;
+  w.begin_array();
+  w.put(std::uint16_t{2});
+  w.put(std::int16_t{-3});
+  w.put(std::uint8_t{255});
+  w.end_array();
+  EXPECT_EQ(w.text(), "[2,-3,255]");
+}
+
 TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextStandsAsItIs) {
   Writer w(Layout::pretty);
   w.begin_object();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "discord/detect.hpp"
 #include "discord/discord_fixture.hpp"
 
@@ -61,7 +62,7 @@ TEST_F(DiscordCommands, OnlyEndpointNamesCountAndAtMostTen) {
   endpoints.names.reset();
   EXPECT_EQ(discord::count_discord_endpoints(endpoints), 0);
   EXPECT_EQ(
-      logs.with_message("Der Namensraum der Named Pipes liess sich nicht auflisten", discord::kDetectLogTarget).size(),
+      logs.with_message("Der Namensraum der Named Pipes liess sich nicht auflisten", kDiscordDetectLogTarget).size(),
       1u);
 }
 
@@ -126,7 +127,7 @@ TEST_F(DiscordCommands, LinkingExchangesTheApprovalCodeAndKeepsTheConnection) {
   EXPECT_EQ(discord::parse_tokens(*secret(SecretKind::discord_tokens))->access_token, "A");
   EXPECT_TRUE(run(service->rpc_connected()));
   EXPECT_EQ(fake.connections(), 1);
-  EXPECT_EQ(logs.with_message("Discord-Freigabe erteilt", discord::kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord-Freigabe erteilt", kDiscordServiceLogTarget).size(), 1u);
   EXPECT_EQ(logs.text().find("geheim"), std::string::npos);
   EXPECT_EQ(logs.text().find("fake-code"), std::string::npos);
 

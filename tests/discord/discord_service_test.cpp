@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "core/app_state.hpp"
 #include "discord_fixture.hpp"
 #include "platform/fake/fake_notifier.hpp"
@@ -63,7 +64,7 @@ TEST_F(Service, TokensADayFromTheirEndAreRenewedAndStoredOnesLaterAreUsedAsTheyA
             "client_id=4711&client_secret=geheim&grant_type=refresh_token&refresh_token=erneuern");
   EXPECT_EQ(parse_tokens(*secret(SecretKind::discord_tokens))->access_token, "neu");
   EXPECT_EQ(client->requests().back()["args"]["access_token"], "neu");
-  EXPECT_EQ(logs.with_message("Discord-Anmeldung wird erneuert", kOauthLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord-Anmeldung wird erneuert", kDiscordOauthLogTarget).size(), 1u);
 }
 
 TEST_F(Service, ValidTokensNeedNoClientSecret) {
@@ -81,7 +82,7 @@ TEST_F(Service, ARefusedRefreshKeepsTheOldTokensAndStillLogsIn) {
   link_for(10, "alt");
   const auto stored = secret(SecretKind::discord_tokens);
   ASSERT_TRUE(session());
-  const auto warnings = logs.with_message("Discord-Anmeldung nicht erneuerbar", kServiceLogTarget);
+  const auto warnings = logs.with_message("Discord-Anmeldung nicht erneuerbar", kDiscordServiceLogTarget);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].field("error")->value,
             "Interner Fehler: Discord lehnte die Anmeldung ab (400 Bad Request): Der Code ist abgelaufen oder wurde "
@@ -125,14 +126,16 @@ TEST_F(Service, ABrokenConnectionIsReplacedOnceWithOneWarning) {
   ASSERT_TRUE(unmuted) << unmuted.error().message();
   EXPECT_EQ(fake.connections(), 2);
   EXPECT_EQ(fake.mute_changes(), (std::vector{true, false}));
-  EXPECT_EQ(logs.with_message("Discord-Verbindung gestört, es wird neu verbunden", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord-Verbindung gestört, es wird neu verbunden", kDiscordServiceLogTarget).size(),
+            1u);
   EXPECT_TRUE(run(service->rpc_connected()));
 
   client.reset();
   const auto failed = run(service->set_mute_reconnecting(settings, true));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().detail(), "Discord ist nicht erreichbar. Läuft der Discord-Client?");
-  EXPECT_EQ(logs.with_message("Discord-Verbindung gestört, es wird neu verbunden", kServiceLogTarget).size(), 2u);
+  EXPECT_EQ(logs.with_message("Discord-Verbindung gestört, es wird neu verbunden", kDiscordServiceLogTarget).size(),
+            2u);
   EXPECT_FALSE(run(service->rpc_connected()));
 }
 
@@ -154,14 +157,14 @@ TEST_F(Service, AVoiceStateReadThatFailsLeavesTheConnectionHeld) {
 TEST_F(Service, TheStartUpTaskConnectsOnceOrSaysWhy) {
   link_for(100'000);
   run(discord_connect_task(service, settings));
-  EXPECT_EQ(logs.with_message("Discord noch nicht erreichbar", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord noch nicht erreichbar", kDiscordServiceLogTarget).size(), 1u);
   start_client();
   run(discord_connect_task(service, settings));
-  EXPECT_EQ(logs.with_message("Discord-Verbindung steht bereit", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord-Verbindung steht bereit", kDiscordServiceLogTarget).size(), 1u);
   EXPECT_TRUE(run(service->rpc_connected()));
   run(service->disconnect());
   run(service->disconnect());
-  EXPECT_EQ(logs.with_message("Verbindung zu Discord getrennt", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Verbindung zu Discord getrennt", kDiscordServiceLogTarget).size(), 1u);
 }
 
 TEST_F(Service, TheRpcWayMutesOnceAndLeavesAnAlreadySilentClientAlone) {
@@ -195,7 +198,8 @@ TEST_F(Service, AnUnreadableVoiceStateStillMutes) {
   const auto pending = mute();
   ASSERT_TRUE(pending && *pending);
   EXPECT_EQ((*pending)->kind, MuteKind::rpc_muted);
-  EXPECT_EQ(logs.with_message("Discord-Zustand nicht lesbar, es wird stummgeschaltet", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord-Zustand nicht lesbar, es wird stummgeschaltet", kDiscordServiceLogTarget).size(),
+            1u);
 }
 
 TEST_F(Service, PushToMuteHoldsTheKeysAndLetsThemGoLastPressedFirst) {
@@ -260,7 +264,7 @@ TEST_F(Service, TheNextDictationTakesOverTheDelayedUnmute) {
   ASSERT_TRUE(testing::wait_until([&] { return !fake.muted(); }));
   EXPECT_EQ(fake.mute_changes(), (std::vector{true, false}));
   ASSERT_TRUE(testing::wait_until(
-      [&] { return !logs.with_message("Discord nach dem Nachlauf lautgestellt", kServiceLogTarget).empty(); }));
+      [&] { return !logs.with_message("Discord nach dem Nachlauf lautgestellt", kDiscordServiceLogTarget).empty(); }));
   EXPECT_EQ(logs.with_message("Discord nach dem Nachlauf lautgestellt").at(0).field("nachlauf_ms")->value, "150");
 }
 
@@ -290,7 +294,7 @@ TEST_F(Service, AFailedDelayedUnmuteIsReported) {
   client.reset();
   service->schedule_unmute(std::move(**pending), settings, report());
   ASSERT_TRUE(testing::wait_until([&] { return !events->named("error").empty(); }));
-  EXPECT_EQ(logs.with_message("Discord liess sich nicht wieder lautstellen", kServiceLogTarget).size(), 1u);
+  EXPECT_EQ(logs.with_message("Discord liess sich nicht wieder lautstellen", kDiscordServiceLogTarget).size(), 1u);
 }
 
 // Held keys must not still be down while the text is typed or pasted: the

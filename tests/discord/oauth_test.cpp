@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "discord_fixture.hpp"
 
 namespace zarvo::discord {
@@ -92,8 +93,9 @@ TEST_F(OAuth, StoredTokensRoundTripAndUnreadableOnesAreDropped) {
     EXPECT_EQ(load_tokens(*store).value(), std::nullopt) << unreadable;
     EXPECT_EQ(secret(SecretKind::discord_tokens), std::nullopt) << unreadable;
   }
-  EXPECT_EQ(logs.with_message("Abgelegte Discord-Token sind unlesbar, sie werden verworfen", kOauthLogTarget).size(),
-            3u);
+  EXPECT_EQ(
+      logs.with_message("Abgelegte Discord-Token sind unlesbar, sie werden verworfen", kDiscordOauthLogTarget).size(),
+      3u);
   EXPECT_EQ(load_tokens(*store).value(), std::nullopt);
 }
 

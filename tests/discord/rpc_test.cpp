@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "discord_fixture.hpp"
 
 namespace zarvo::discord {
@@ -35,7 +36,7 @@ TEST_F(Rpc, WithoutAClientTenEndpointsAreTriedAndTheCallFails) {
   const auto connection = connect();
   ASSERT_FALSE(connection);
   EXPECT_EQ(connection.error().message(), "Interner Fehler: Discord ist nicht erreichbar. Läuft der Discord-Client?");
-  EXPECT_EQ(logs.with_message("Anschluss nicht erreichbar", kRpcLogTarget).size(), 10u);
+  EXPECT_EQ(logs.with_message("Anschluss nicht erreichbar", kDiscordRpcLogTarget).size(), 10u);
 }
 
 TEST_F(Rpc, TheFirstEndpointThatOpensIsUsedAndALaterOneIsNotTriedAfterAFailedHandshake) {
@@ -45,7 +46,7 @@ TEST_F(Rpc, TheFirstEndpointThatOpensIsUsedAndALaterOneIsNotTriedAfterAFailedHan
   const auto connection = connect();
   ASSERT_FALSE(connection);
   EXPECT_EQ(connection.error().detail(), "Discord antwortete unerwartet auf den Handschlag: NOPE");
-  const auto opened = logs.with_message("Discord-Anschluss geöffnet", kRpcLogTarget);
+  const auto opened = logs.with_message("Discord-Anschluss geöffnet", kDiscordRpcLogTarget);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].field("index")->value, "1");
   EXPECT_EQ(second.connections(), 0);
@@ -224,7 +225,7 @@ TEST_F(Rpc, VoiceStateAndLogin) {
   ASSERT_FALSE(connection.authenticated());
   ASSERT_TRUE(run(authenticate(connection, "geheim")));
   EXPECT_TRUE(connection.authenticated());
-  const auto login = logs.with_message("Bei Discord angemeldet", kRpcLogTarget);
+  const auto login = logs.with_message("Bei Discord angemeldet", kDiscordRpcLogTarget);
   ASSERT_EQ(login.size(), 1u);
   EXPECT_EQ(login[0].field("konto")->value, "?");
   EXPECT_EQ(logs.text().find("geheim"), std::string::npos) << "the token is never logged";

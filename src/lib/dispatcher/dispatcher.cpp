@@ -1,7 +1,5 @@
 #include "lib/dispatcher/dispatcher.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 #include <mutex>
 
@@ -11,15 +9,6 @@ namespace zarvo::lib {
 namespace {
 
 // Keys ordered alphabetically, as the pages have always received them.
-nlohmann::json ipc_error_object(const IpcError& error) {
-  nlohmann::json object = nlohmann::json::object();
-  object["hint"] = error.hint ? nlohmann::json(*error.hint) : nlohmann::json(nullptr);
-  object["kind"] = error.kind;
-  object["message"] = error.message;
-  object["recoverable"] = error.recoverable;
-  return object;
-}
-
 // A handler that throws is a bug; the page still gets an answer and the
 // exception stays inside the dispatcher.
 AppError thrown_error() {
@@ -34,7 +23,7 @@ AppError thrown_error() {
 
 void answer(const ReplyFunction& reply, Result<CommandReply> result) {
   if (!result) {
-    reply(false, handler_failure_json(result.error()));
+    reply(false, ipc_error_json(to_ipc_error(result.error())));
     return;
   }
   reply(true, result->value_or("null"));
@@ -58,8 +47,6 @@ Value failure_of_thrown() {
 }
 
 }  // namespace
-
-std::string handler_failure_json(const AppError& error) { return ipc_error_object(to_ipc_error(error)).dump(); }
 
 Result<void> Dispatcher::check_mode(std::string_view command, CommandMode wanted) const {
   const CommandSpec* spec = find_command(command);

@@ -73,6 +73,5 @@ class Dispatcher {
 };
 
 // The JSON forms of the answers.
-std::string handler_failure_json(const AppError& error);
 
 }  // namespace zarvo::lib

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
@@ -30,7 +31,7 @@ constexpr const char* kBridgeWorld = "zarvo-bridge";
 std::string page_start_script(const std::string& label) {
   return "if (location.protocol === 'zarvo:') {\n"
          "  window.__zarvo_window = " +
-         nlohmann::json(label).dump() +
+         json::quoted(label) +
          ";\n"
          R"((() => {
     const send = (type, text) => document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
@@ -206,8 +207,8 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
 }
 
 void send_event(WebKitWebView* view, std::string_view name, std::string_view payload_json) {
-  evaluate(view, "window.__zarvo && window.__zarvo.event(" + nlohmann::json(name).dump() + ", " +
-                     std::string(payload_json) + ");");
+  evaluate(view,
+           "window.__zarvo && window.__zarvo.event(" + json::quoted(name) + ", " + std::string(payload_json) + ");");
 }
 
 }  // namespace zarvo::platform

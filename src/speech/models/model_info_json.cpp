@@ -1,38 +1,44 @@
 #include "speech/models/model_info_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json_writer.hpp"
 
 namespace zarvo::speech::models {
 namespace {
 
-nlohmann::ordered_json to_json(const ModelInfo& info) {
+void write_info(json::Writer& out, const ModelInfo& info) {
   const auto& entry = info.entry;
-  return {
-      {"id", entry.id},
-      {"label", entry.label},
-      {"fileName", entry.file_name},
-      {"sizeBytes", entry.size_bytes},
-      {"sha256", entry.sha256},
-      {"quantization", entry.quantization},
-      {"approxMemoryMb", entry.approx_memory_mb},
-      {"note", entry.note},
-      {"repo", entry.repo},
-      {"revision", entry.revision},
-      {"state", std::string(model_state_word(info.state))},
-      {"bytesOnDisk", info.bytes_on_disk},
-      {"path", info.path},
-      {"bundled", info.bundled},
-  };
+  out.begin_object();
+  out.member("id", entry.id);
+  out.member("label", entry.label);
+  out.member("fileName", entry.file_name);
+  out.member("sizeBytes", entry.size_bytes);
+  out.member("sha256", entry.sha256);
+  out.member("quantization", entry.quantization);
+  out.member("approxMemoryMb", entry.approx_memory_mb);
+  out.member("note", entry.note);
+  out.member("repo", entry.repo);
+  out.member("revision", entry.revision);
+  out.member("state", model_state_word(info.state));
+  out.member("bytesOnDisk", info.bytes_on_disk);
+  out.member("path", info.path);
+  out.member("bundled", info.bundled);
+  out.end_object();
 }
 
 }  // namespace
 
-std::string serialize_model_info(const ModelInfo& info) { return to_json(info).dump(); }
+std::string serialize_model_info(const ModelInfo& info) {
+  json::Writer out;
+  write_info(out, info);
+  return out.take();
+}
 
 std::string serialize_model_list(const std::vector<ModelInfo>& infos) {
-  auto list = nlohmann::ordered_json::array();
-  for (const auto& info : infos) list.push_back(to_json(info));
-  return list.dump();
+  json::Writer out;
+  out.begin_array();
+  for (const auto& info : infos) write_info(out, info);
+  out.end_array();
+  return out.take();
 }
 
 }  // namespace zarvo::speech::models
