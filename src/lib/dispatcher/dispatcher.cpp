@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 
+#include "base/json_writer.hpp"
 #include "platform/command_channel.hpp"
 
 namespace zarvo::lib {
@@ -23,7 +24,7 @@ AppError thrown_error() {
 
 void answer(const ReplyFunction& reply, Result<CommandReply> result) {
   if (!result) {
-    reply(false, ipc_error_json(to_ipc_error(result.error())));
+    reply(false, handler_failure_json(result.error()));
     return;
   }
   reply(true, result->value_or("null"));
@@ -47,6 +48,20 @@ Value failure_of_thrown() {
 }
 
 }  // namespace
+
+// The keys in byte order, as a generic value writes them: what a handler's
+// failure has always looked like to the pages.
+std::string handler_failure_json(const AppError& error) {
+  const auto ipc = to_ipc_error(error);
+  json::Writer out;
+  out.begin_object();
+  out.member("hint", ipc.hint);
+  out.member("kind", ipc.kind);
+  out.member("message", ipc.message);
+  out.member("recoverable", ipc.recoverable);
+  out.end_object();
+  return out.take();
+}
 
 Result<void> Dispatcher::check_mode(std::string_view command, CommandMode wanted) const {
   const CommandSpec* spec = find_command(command);

@@ -73,5 +73,6 @@ class Dispatcher {
 };
 
 // The JSON forms of the answers.
+std::string handler_failure_json(const AppError& error);
 
 }  // namespace zarvo::lib
