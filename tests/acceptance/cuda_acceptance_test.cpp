@@ -48,6 +48,20 @@ std::optional<pid_t> handed_over_to(const RunningProgram& program) {
   return static_cast<pid_t>(std::stol(lines[0].substr(at + 4 + (lines[0][at + 4] == '"' ? 1 : 0))));
 }
 
+// Ends a process that is not our child and waits until it is gone (or a
+// zombie for whoever reaps it), so that its key grabs are released.
+void end_process(pid_t pid) {
+  kill(pid, SIGKILL);
+  eventually([&] {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
+    }
+    return true;
+  });
+}
+
 class CudaBuild : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -58,7 +72,7 @@ class CudaBuild : public ::testing::Test {
   static void TearDownTestSuite() {
     // The handed-over CUDA build is not our child: it is ended by its pid.
     if (program_ != nullptr) {
-      if (const auto pid = handed_over_to(program_->program())) kill(*pid, SIGKILL);
+      if (const auto pid = handed_over_to(program_->program())) end_process(*pid);
     }
     program_.reset();
   }

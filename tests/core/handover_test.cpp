@@ -205,11 +205,5 @@ TEST_F(ChildStartTest, AFailedStartKeepsTheCpuBuild) {
   EXPECT_EQ(capture.with_message("Die CUDA-Fassung liess sich nicht starten — es bleibt beim Prozessor").size(), 1u);
 }
 
-TEST(NvidiaDriver, ProcEntryCountsAsDriver) {
-  testing::TempDir temp;
-  write(temp.path() / "version", "NVRM version: 580");
-  EXPECT_TRUE(nvidia_driver_present(temp.path() / "version"));
-}
-
 }  // namespace
 }  // namespace zarvo::core

@@ -150,11 +150,14 @@ TEST_F(CudaFolders, WithoutTheSearchVariableOnlyTheFixedPlacesCount) {
   EXPECT_EQ(cuda_runtime_status(config).state, CudaRuntimeState::ready);
 }
 
-TEST_F(CudaFolders, TheDriverIsARegularFileInASystemFolder) {
+TEST_F(CudaFolders, TheDriverIsARegularFileWhereTheLoaderFindsIt) {
   EXPECT_FALSE(nvidia_driver_present(config));
   EXPECT_FALSE(cuda_runtime_status(config).driver_present);
+  // A driver outside the system folders is found through the search
+  // variable, as the loader finds it (containers, /usr/local installs).
   put({Place::library_path, std::string(kNvidiaDriverLibrary), 10});
-  EXPECT_FALSE(nvidia_driver_present(config));
+  EXPECT_TRUE(nvidia_driver_present(config));
+  fs::remove(folder(Place::library_path) / kNvidiaDriverLibrary);
   put({Place::system, std::string(kNvidiaDriverLibrary), 0, true});
   EXPECT_FALSE(nvidia_driver_present(config));
   fs::remove(folder(Place::system) / kNvidiaDriverLibrary);
