@@ -7,6 +7,13 @@ if(NOT EXISTS ${ZARVO_SPEECH_LIB_DIR}/libwhisper.so)
   message(FATAL_ERROR "speech: ${ZARVO_SPEECH_LIB_DIR} holds no whisper.cpp libraries; run scripts/setup first")
 endif()
 
+# The CUDA build's back end, loaded at run time only (it needs NVIDIA's
+# libraries, which the machine may lack).
+set(ZARVO_SPEECH_CUDA_BACKEND ${ZARVO_SPEECH_DIR}/cuda/libggml-cuda.so)
+if(NOT EXISTS ${ZARVO_SPEECH_CUDA_BACKEND})
+  message(FATAL_ERROR "speech: ${ZARVO_SPEECH_CUDA_BACKEND} is missing; run scripts/setup first")
+endif()
+
 foreach(name whisper ggml ggml-base)
   add_library(zarvo_speech_${name} SHARED IMPORTED)
   set_target_properties(zarvo_speech_${name} PROPERTIES

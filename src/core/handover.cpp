@@ -1,11 +1,11 @@
 #include "core/handover.hpp"
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +91,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 std::optional<fs::path> cublas_library_dir(const HandoverContext& context) {
   for (const fs::path& dir : {context.shared_cuda_dir, context.program_dir}) {
-    if (is_file(dir / kCublasLibrary) && is_file(dir / kCublasLtLibrary)) return dir;
+    if (std::ranges::all_of(context.runtime_files, [&](const std::string& name) { return is_file(dir / name); }))
+      return dir;
   }
   return std::nullopt;
 }
@@ -140,15 +141,6 @@ bool start_cuda_build(const fs::path& target, const std::vector<std::string>& ar
     return false;
   }
   log::info(kLibLogTarget, "An die CUDA-Fassung weitergegeben", {{"ziel", target}, {"pid", pid}});
-  return true;
-}
-
-bool nvidia_driver_present(const fs::path& proc_version) {
-  std::error_code ignored;
-  if (fs::exists(proc_version, ignored)) return true;
-  void* library = dlopen("libcuda.so.1", RTLD_LAZY | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  dlclose(library);
   return true;
 }
 

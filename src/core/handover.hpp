@@ -15,9 +15,6 @@
 namespace zarvo::core {
 
 inline constexpr std::string_view kCudaBuildName = "zarvo-voice-cuda";
-// The two cuBLAS libraries the CUDA build loads.
-inline constexpr std::string_view kCublasLibrary = "libcublas.so.13";
-inline constexpr std::string_view kCublasLtLibrary = "libcublasLt.so.13";
 
 // What the decision asks of the machine.
 class HandoverProbe {
@@ -34,6 +31,8 @@ struct HandoverContext {
   std::optional<std::filesystem::path> settings_path;
   std::filesystem::path program_dir;
   std::filesystem::path shared_cuda_dir;
+  // The CUDA runtime's library files the CUDA build loads.
+  std::vector<std::string> runtime_files;
   bool is_cuda_build = false;
 };
 
@@ -48,7 +47,7 @@ using HandoverDecision = std::variant<HandOver, Stay>;
 HandoverDecision decide_handover(const HandoverContext& context, HandoverProbe& probe);
 
 // The first of the shared CUDA folder and the program folder that holds
-// both cuBLAS libraries as files; none when neither does.
+// every runtime library as a file; none when neither does.
 std::optional<std::filesystem::path> cublas_library_dir(const HandoverContext& context);
 
 // The child's LD_LIBRARY_PATH: `dir` first, then the current entries. An
@@ -62,9 +61,5 @@ std::optional<std::string> library_path_with(const std::filesystem::path& dir, c
 // caller then ends without waiting for it.
 bool start_cuda_build(const std::filesystem::path& target, const std::vector<std::string>& args,
                       const HandoverContext& context);
-
-// Linux: the NVIDIA kernel driver announces itself in /proc, and its user
-// library is loadable.
-bool nvidia_driver_present(const std::filesystem::path& proc_version = "/proc/driver/nvidia/version");
 
 }  // namespace zarvo::core

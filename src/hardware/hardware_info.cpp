@@ -1,5 +1,6 @@
 #include "hardware/hardware_info.hpp"
 
+#include "base/build_variant.hpp"
 #include "base/json_writer.hpp"
 
 namespace zarvo::hardware {
@@ -27,13 +28,7 @@ void write_gpu(json::Writer& out, const GpuInfo& gpu) {
 
 }  // namespace
 
-std::string_view compiled_backend() {
-#if defined(ZARVO_CUDA)
-  return "cuda";
-#else
-  return "cpu";
-#endif
-}
+std::string_view compiled_backend() { return is_cuda_build() ? "cuda" : "cpu"; }
 
 HardwareInfo detect_hardware(const HardwareSources& sources) {
   HardwareInfo hardware;

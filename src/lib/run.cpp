@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "base/build_variant.hpp"
 #include "base/log.hpp"
 #include "core/handover.hpp"
 #include "hotkey/hotkey_start.hpp"
@@ -36,12 +37,6 @@ namespace {
 
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
-
-#if defined(ZARVO_CUDA)
-constexpr bool kIsCudaBuild = true;
-#else
-constexpr bool kIsCudaBuild = false;
-#endif
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
@@ -72,7 +67,8 @@ bool hand_over(const std::vector<std::string>& args) {
   speech::cuda::adopt_old_cuda_files_at_start(config);
   const auto data_dir = platform::app_data_dir();
   const core::HandoverContext context{data_dir ? std::optional(*data_dir / "settings.json") : std::nullopt,
-                                      config.program_dir, config.shared_dir, kIsCudaBuild};
+                                      config.program_dir, config.shared_dir,
+                                      speech::cuda::runtime_file_names(config.release), is_cuda_build()};
   MachineProbe probe(config);
   const auto decision = core::decide_handover(context, probe);
   const auto* target = std::get_if<core::HandOver>(&decision);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "audio/monitor.hpp"
+#include "base/build_variant.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "commands/settings.hpp"
@@ -37,11 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(ZARVO_CUDA)
-constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cuda;
-#else
-constexpr speech::ComputeBackend kCompiledBackend = speech::ComputeBackend::cpu;
-#endif
+speech::ComputeBackend compiled_backend() {
+  return is_cuda_build() ? speech::ComputeBackend::cuda : speech::ComputeBackend::cpu;
+}
 
 std::optional<fs::path> preinstalled_models(platform::Desktop& desktop) {
   const auto resources = desktop.resource_dir();
@@ -60,7 +59,7 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
   if (preinstalled) log::info(kLibLogTarget, "Beigelegte Modelle gefunden", {{"dir", *preinstalled}});
   speech::SpeechEnvironment environment;
   environment.folders = {models, preinstalled};
-  environment.compiled_backend = kCompiledBackend;
+  environment.compiled_backend = compiled_backend();
   return std::make_shared<speech::SpeechState>(std::move(environment));
 }
 
@@ -68,7 +67,7 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
 // without them no recognition can run. A build that finds none says so once
 // here and runs on: every other feature works without them.
 void register_speech_backends() {
-  speech::register_backends(kCompiledBackend);
+  speech::register_backends(compiled_backend(), speech::cuda::running_program_dir());
   if (auto ready = speech::require_backend(); !ready) {
     log::error(kLibLogTarget, "Keine Rechen-Backends gefunden, die Erkennung ist nicht verfügbar",
                {{"error", ready.error()}});

@@ -11,11 +11,14 @@
 
 namespace zarvo::speech {
 
+inline constexpr const char* kCudaBackendFile = "libggml-cuda.so";
+
 // Registers the back ends once; later calls do nothing (a second
-// registration would list the processor twice). The CUDA build registers
-// libggml-cuda.so first when it lies beside the library; without the CUDA
-// runtime that load fails quietly and the processor remains.
-void register_backends(ComputeBackend compiled);
+// registration would list the processor twice). The CUDA build first
+// registers libggml-cuda.so from `cuda_dir` (its own folder): it comes
+// first among the devices. Without NVIDIA's libraries, or when they find
+// no card, the build says so and runs on the processor.
+void register_backends(ComputeBackend compiled, const std::filesystem::path& cuda_dir = {});
 
 // Succeeds when at least one back end is registered; otherwise
 // `backend_unavailable`, so that no library call gets to abort the process.

@@ -203,5 +203,6 @@ const char* ggml_version();
 void ggml_backend_load_all_from_path(const char* dir_path);
 ggml_backend_reg* ggml_backend_load(const char* path);
 std::size_t ggml_backend_dev_count();
+std::size_t ggml_backend_reg_dev_count(ggml_backend_reg* reg);
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -98,11 +99,19 @@ inline std::string settings_with_input(const std::string& input, const std::stri
          R"(","threads":1},"general":{"showNotifications":false},"input":)" + input + more + "}";
 }
 
+// How the program is started: which executable, with what added to its
+// environment, and what goes into its home folder first.
+struct ProgramStart {
+  std::filesystem::path program = program_path();
+  std::vector<std::string> environment;
+  std::function<void(const std::filesystem::path& home)> prepare_home;
+};
+
 // The program with a data folder of its own, the model in place and the
 // given settings (a JSON object; what it leaves out keeps its default).
 class DictationProgram {
  public:
-  explicit DictationProgram(const std::string& settings_json) {
+  explicit DictationProgram(const std::string& settings_json, const ProgramStart& how = {}) : program_(how.program) {
     const auto& catalogue = speech::builtin_catalogue();
     const auto whisper = catalogue.find_model(kStandInModel);
     const auto vad = catalogue.find_model("silero-v6.2.0");
@@ -115,8 +124,9 @@ class DictationProgram {
     install_model(models, *whisper, model);
     install_model(models, *vad, speech_asset(vad->file_name));
     program_.write_settings(settings_json);
+    if (how.prepare_home) how.prepare_home(program_.home());
     // Hidden: the main window must not take the focus from the targets.
-    if (!program_.start({"--hidden"})) {
+    if (!program_.start({"--hidden"}, {}, how.environment)) {
       problem_ = "Programm startet nicht";
     } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({"Erkennung aufgewärmt"}, 1)) {
       problem_ = "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();

@@ -33,7 +33,8 @@ inline std::filesystem::path program_path() { return std::filesystem::path(ZARVO
 
 class RunningProgram {
  public:
-  RunningProgram() {
+  // `program` is the executable to start: the CPU build unless told.
+  explicit RunningProgram(std::filesystem::path program = program_path()) : program_(std::move(program)) {
     namespace fs = std::filesystem;
     fs::create_directories(home() / ".config");
     fs::create_directories(home() / ".local" / "share");
@@ -72,7 +73,7 @@ class RunningProgram {
           std::ranges::none_of(extra, [&](const std::string& added) { return added.starts_with(name + "="); }))
         environment.push_back(entry);
     }
-    std::string program = program_path().string();
+    std::string program = program_.string();
     std::vector<char*> argv{program.data()};
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -135,6 +136,7 @@ class RunningProgram {
   pid_t pid() const { return pid_; }
 
  private:
+  std::filesystem::path program_;
   static bool wait(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
     while (!done()) {

@@ -45,10 +45,10 @@ class CudaStatus : public ::testing::Test {
 };
 
 TEST_F(CudaStatus, WithoutACardTheRuntimeFieldsStandAndTheAdviceSaysSo) {
-  testing::write_file(root.path() / "cublas-archive.zip.part", std::string(1000, 'x'));
+  testing::write_file(root.path() / "cuda_cudart-linux-x86_64-12.9.79-archive.tar.xz.part", std::string(1000, 'x'));
   const auto reply = get_cuda_status(state, *cuda, "/nonexistent/libnvidia-ml.so.1");
   EXPECT_EQ(*reply,
-            R"({"state":"partial","version":"13.6.0.2","downloadBytes":393706755,"installedBytes":517000000,)"
+            R"({"state":"partial","version":"12.9.1.4","downloadBytes":935126180,"installedBytes":517000000,)"
             R"("bytesOnDisk":1000,"driverPresent":false,"advice":{"usable":false,"recommended":false,"gpu":null,)"
             R"("reason":"Es wurde keine NVIDIA-Karte gefunden."}})");
 }

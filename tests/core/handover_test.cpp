@@ -28,12 +28,19 @@ void write(const fs::path& path, std::string_view text) {
   std::ofstream(path) << text;
 }
 
+const std::vector<std::string> kRuntimeFiles{"libcublas.so.12", "libcublasLt.so.12", "libcudart.so.12"};
+
+void write_runtime(const fs::path& dir, std::size_t files = kRuntimeFiles.size()) {
+  for (std::size_t i = 0; i < files; ++i) write(dir / kRuntimeFiles[i], "");
+}
+
 class HandoverTest : public ::testing::Test {
  protected:
   HandoverTest() {
     context_.settings_path = temp_.path() / "config" / "settings.json";
     context_.program_dir = temp_.path() / "bin";
     context_.shared_cuda_dir = temp_.path() / "cuda";
+    context_.runtime_files = kRuntimeFiles;
     fs::create_directories(context_.program_dir);
     fs::create_directories(context_.shared_cuda_dir);
   }
@@ -134,13 +141,12 @@ TEST_F(HandoverTest, WithoutDataFolderStaysWithOneErrorLine) {
             "beim Prozessor");
 }
 
-TEST_F(HandoverTest, LibraryFolderIsTheFirstHoldingBothLibraries) {
+TEST_F(HandoverTest, LibraryFolderIsTheFirstHoldingEveryLibrary) {
   EXPECT_EQ(cublas_library_dir(context_), std::nullopt);
-  write(context_.shared_cuda_dir / kCublasLibrary, "");
-  write(context_.program_dir / kCublasLibrary, "");
-  write(context_.program_dir / kCublasLtLibrary, "");
+  write_runtime(context_.shared_cuda_dir, kRuntimeFiles.size() - 1);
+  write_runtime(context_.program_dir);
   EXPECT_EQ(cublas_library_dir(context_), context_.program_dir);
-  write(context_.shared_cuda_dir / kCublasLtLibrary, "");
+  write_runtime(context_.shared_cuda_dir);
   EXPECT_EQ(cublas_library_dir(context_), context_.shared_cuda_dir);
 }
 
@@ -172,8 +178,7 @@ class ChildStartTest : public HandoverTest {
 TEST_F(ChildStartTest, ArgumentsPassedOnAndLibraryFolderFirst) {
   testing::ScopedEnv env;
   env.set("LD_LIBRARY_PATH", "/usr/local/lib");
-  write(context_.shared_cuda_dir / kCublasLibrary, "");
-  write(context_.shared_cuda_dir / kCublasLtLibrary, "");
+  write_runtime(context_.shared_cuda_dir);
   log::LogCapture capture;
   ASSERT_TRUE(start_cuda_build(target(), {"--hidden", "zwei Wörter", ""}, context_));
   EXPECT_EQ(child_output(),
@@ -198,12 +203,6 @@ TEST_F(ChildStartTest, AFailedStartKeepsTheCpuBuild) {
   fs::permissions(target(), fs::perms::owner_read);
   EXPECT_FALSE(start_cuda_build(target(), {}, context_));
   EXPECT_EQ(capture.with_message("Die CUDA-Fassung liess sich nicht starten — es bleibt beim Prozessor").size(), 1u);
-}
-
-TEST(NvidiaDriver, ProcEntryCountsAsDriver) {
-  testing::TempDir temp;
-  write(temp.path() / "version", "NVRM version: 580");
-  EXPECT_TRUE(nvidia_driver_present(temp.path() / "version"));
 }
 
 }  // namespace

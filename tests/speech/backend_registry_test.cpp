@@ -1,23 +1,89 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "base/log.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/whisper_model.hpp"
 #include "support/speech/speech_assets.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::speech {
 namespace {
 
-// Each test runs in a process of its own, so this is the first registration.
-TEST(BackendRegistry, CudaBuildWithoutCudaRuntimeFallsBackToTheProcessor) {
-  register_backends(ComputeBackend::cuda);
-  register_backends(ComputeBackend::cuda);  // once only
-  ASSERT_TRUE(require_backend().has_value());
-  EXPECT_TRUE(std::filesystem::exists(speech_library_dir() / "libwhisper.so"));
+namespace fs = std::filesystem;
 
+// The CUDA build's folder: its back end, and NVIDIA's libraries beside it
+// when `with_runtime` (the back end finds them through its own folder).
+fs::path cuda_build_folder(const fs::path& folder, bool with_runtime) {
+  fs::create_symlink(fs::path(ZARVO_SOURCE_DIR) / ".deps/speech/cuda" / kCudaBackendFile, folder / kCudaBackendFile);
+  if (with_runtime) {
+    for (const auto* stub : {"libcudart.so.12", "libcublas.so.12", "libcuda.so.1"})
+      fs::create_symlink(fs::path(ZARVO_CUDA_STUBS_DIR) / stub, folder / stub);
+  }
+  return folder;
+}
+
+std::string fallback_reason(const log::LogCapture& logs) {
+  const auto fallback =
+      logs.with_message("CUDA-Backend nicht verfügbar, es wird der Prozessor verwendet", "zarvo_voice_lib::speech");
+  return fallback.size() == 1 ? fallback[0].field("grund")->value : "(" + std::to_string(fallback.size()) + " lines)";
+}
+
+bool loaded_in_process(const fs::path& library) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// The processor does the work: the model loads and its context runs.
+void expect_recognition_on_the_processor() {
+  ASSERT_TRUE(require_backend().has_value());
   const auto loaded = load_whisper_blocking({testing::minimal_whisper_model(), "minimal", 2, true, true});
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_EQ(loaded->descriptor.backend, ComputeBackend::cuda);  // the context was asked for the card
   EXPECT_TRUE(loaded->handle->gpu());
+}
+
+// Each test runs in a process of its own, so each is the first
+// registration.
+TEST(BackendRegistry, CudaBuildWithoutItsBackEndRunsOnTheProcessor) {
+  log::LogCapture logs;
+  const testing::TempDir empty;
+  register_backends(ComputeBackend::cuda, empty.path());
+  register_backends(ComputeBackend::cuda, empty.path());  // once only
+  EXPECT_TRUE(fallback_reason(logs).starts_with("nicht vorhanden: ")) << fallback_reason(logs);
+  EXPECT_TRUE(fs::exists(speech_library_dir() / "libwhisper.so"));
+  expect_recognition_on_the_processor();
+}
+
+TEST(BackendRegistry, CudaBackEndWithoutNvidiasLibrariesRunsOnTheProcessor) {
+  log::LogCapture logs;
+  const testing::TempDir folder;
+  register_backends(ComputeBackend::cuda, cuda_build_folder(folder.path(), false));
+  EXPECT_TRUE(fallback_reason(logs).starts_with("nicht ladbar: ")) << fallback_reason(logs);
+  expect_recognition_on_the_processor();
+}
+
+TEST(BackendRegistry, CudaRuntimeThatFindsNoCardLeavesTheProcessor) {
+  log::LogCapture logs;
+  const testing::TempDir folder;
+  register_backends(ComputeBackend::cuda, cuda_build_folder(folder.path(), true));
+  EXPECT_EQ(fallback_reason(logs), "keine CUDA-Karte verwendbar");
+  EXPECT_TRUE(loaded_in_process(folder.path() / kCudaBackendFile));
+  EXPECT_TRUE(logs.with_message("CUDA-Backend geladen").empty());
+  expect_recognition_on_the_processor();
+}
+
+TEST(BackendRegistry, TheCpuBuildNeverLoadsTheCudaBackEnd) {
+  log::LogCapture logs;
+  const testing::TempDir folder;
+  register_backends(ComputeBackend::cpu, cuda_build_folder(folder.path(), true));
+  EXPECT_EQ(fallback_reason(logs), "(0 lines)");
+  EXPECT_FALSE(loaded_in_process(folder.path() / kCudaBackendFile));
+  ASSERT_TRUE(require_backend().has_value());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The one cuBLAS release the program installs: where its archive lies on
-// NVIDIA's server, its pinned digest and size, and the two runtime libraries
-// taken from it.
+// The one CUDA runtime release the program installs: the archives on
+// NVIDIA's server that hold the libraries the CUDA back end needs besides the
+// driver (cuBLAS and the CUDA runtime), their pinned digests and sizes, and
+// which entry of each is placed under which name.
 
 #include <cstdint>
 #include <string>
@@ -10,14 +11,26 @@
 
 namespace zarvo::speech::cuda {
 
-struct CublasRelease {
-  std::string version;
+struct RuntimeFile {
+  // The full entry path inside the archive.
+  std::string entry;
+  // The name the loader asks for (the library's soname), flat in a folder.
+  std::string name;
+};
+
+struct RuntimeArchive {
   // Path on NVIDIA's download server; the host is the caller's setting.
   std::string url_path;
   std::string sha256;
-  // Full archive entry paths, in the order they are placed.
-  std::vector<std::string> files;
   std::uint64_t size_bytes = 0;
+  // In the order they are placed.
+  std::vector<RuntimeFile> files;
+};
+
+struct CublasRelease {
+  std::string version;
+  // In the order they are installed.
+  std::vector<RuntimeArchive> archives;
 };
 
 const CublasRelease& builtin_cublas_release();
@@ -27,13 +40,14 @@ inline constexpr std::uint64_t kCublasInstalledBytes = 517000000;
 
 inline constexpr std::string_view kNvidiaDownloadBase = "https://developer.download.nvidia.com";
 
-// The part of an archive entry after its last "/": the runtime files always
-// lie flat in a folder.
-std::string runtime_file_name(std::string_view entry);
-
-// The runtime file names of the release, in its order.
+// The runtime file names of the release, archive by archive.
 std::vector<std::string> runtime_file_names(const CublasRelease& release);
 
-inline constexpr std::string_view kPartialArchiveName = "cublas-archive.zip.part";
+// What the whole download weighs: the archives' sizes summed.
+std::uint64_t download_bytes(const CublasRelease& release);
+
+// The unfinished download of an archive in the shared folder: the archive's
+// file name with ".part" appended.
+std::string partial_archive_name(const RuntimeArchive& archive);
 
 }  // namespace zarvo::speech::cuda

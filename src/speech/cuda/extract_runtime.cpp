@@ -1,13 +1,15 @@
 #include "speech/cuda/extract_runtime.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,60 +24,42 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+constexpr std::size_t kReadBlock = 64 * 1024;
 
-struct ArchiveClose {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+struct ReaderFree {
+  void operator()(archive* reader) const { archive_read_free(reader); }
 };
-using Archive = std::unique_ptr<zip_t, ArchiveClose>;
+using Reader = std::unique_ptr<archive, ReaderFree>;
 
-struct EntryClose {
-  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using Entry = std::unique_ptr<zip_file_t, EntryClose>;
+std::string reader_error(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text != nullptr ? text : "unknown archive error";
+}
 
-Result<Archive> open_archive(const fs::path& path) {
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (archive == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return fail(AppError::internal("Archiv nicht lesbar: " + text));
+Result<Reader> open_archive(const fs::path& path) {
+  Reader reader(archive_read_new());
+  if (!reader) return fail(AppError::internal("Archiv nicht lesbar: " + os_error_text(ENOMEM)));
+  archive_read_support_filter_xz(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_filename(reader.get(), path.c_str(), kReadBlock) != ARCHIVE_OK) {
+    return fail(AppError::internal("Archiv nicht lesbar: " + reader_error(reader.get())));
   }
-  return Archive(archive);
+  return reader;
 }
 
-// A link entry would hold a path instead of a library.
-bool is_link_entry(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
+AppError missing(const RuntimeFile& file, std::string_view reason) {
+  return AppError::internal(fmt::format("Im Archiv fehlt {}: {}", file.entry, reason));
 }
 
-// An open entry and the size the archive's directory gives it.
-struct OpenEntry {
-  Entry entry;
-  std::uint64_t size;
-};
-
-Result<OpenEntry> open_entry(zip_t* archive, const std::string& path) {
-  const auto missing = [&](std::string_view reason) {
-    return fail(AppError::internal(fmt::format("Im Archiv fehlt {}: {}", path, reason)));
-  };
-  const zip_int64_t index = zip_name_locate(archive, path.c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) return missing(zip_strerror(archive));
-  if (is_link_entry(archive, static_cast<zip_uint64_t>(index))) return missing("the entry is a symbolic link");
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) return missing(zip_strerror(archive));
-  // No runtime library is larger than the whole runtime.
-  if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kCublasInstalledBytes)
-    return missing("the entry's size is not usable");
-  zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-  if (entry == nullptr) return missing(zip_strerror(archive));
-  return OpenEntry{Entry(entry), stat.size};
+// A link, or a hard link to another entry, would hold a path instead of a
+// library.
+std::optional<std::string_view> unusable_entry(archive_entry* entry) {
+  if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr)
+    return "the entry is not a regular file";
+  if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) < 0 ||
+      static_cast<std::uint64_t>(archive_entry_size(entry)) > kMaxRuntimeFileBytes)
+    return "the entry's size is not usable";
+  return std::nullopt;
 }
 
 std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size) {
@@ -89,18 +73,17 @@ std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_
   return {};
 }
 
-// The entry's data up to the size the directory gives it: a decompressor
-// that yields more is not followed (a small archive could fill the disk).
-std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
+// The entry's data up to the size its header states, never further.
+std::expected<void, std::string> copy_entry(archive* reader, std::uint64_t size, int fd) {
   std::vector<char> buffer(kCopyBlock);
   std::uint64_t copied = 0;
   for (;;) {
-    const zip_int64_t read = zip_fread(entry.entry.get(), buffer.data(), buffer.size());
-    if (read < 0) return std::unexpected(std::string(zip_file_strerror(entry.entry.get())));
+    const la_ssize_t read = archive_read_data(reader, buffer.data(), buffer.size());
+    if (read < 0) return std::unexpected(reader_error(reader));
     if (read == 0) return {};
     copied += static_cast<std::uint64_t>(read);
-    if (copied > entry.size)
-      return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
+    if (copied > size)
+      return std::unexpected("the entry holds more than its stated " + std::to_string(size) + " bytes");
     if (auto written = write_all(fd, buffer.data(), static_cast<std::size_t>(read)); !written) return written;
   }
 }
@@ -112,21 +95,18 @@ int create_temporary(const fs::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-Result<void> place_entry(zip_t* archive, const std::string& entry_path, const fs::path& shared_dir) {
-  const auto name = runtime_file_name(entry_path);
-  const auto target = shared_dir / name;
+Result<void> place_entry(archive* reader, archive_entry* entry, const RuntimeFile& file, const fs::path& shared_dir) {
+  if (const auto reason = unusable_entry(entry)) return fail(missing(file, *reason));
+  const auto target = shared_dir / file.name;
   auto temporary = target;
   temporary += ".part";
-
-  auto entry = open_entry(archive, entry_path);
-  if (!entry) return fail(entry.error());
   const int fd = create_temporary(temporary);
-  if (fd < 0) return fail(AppError::internal(fmt::format("{} nicht schreibbar: {}", name, os_error_text(errno))));
-  auto copied = copy_entry(*entry, fd);
+  if (fd < 0) return fail(AppError::internal(fmt::format("{} nicht schreibbar: {}", file.name, os_error_text(errno))));
+  auto copied = copy_entry(reader, static_cast<std::uint64_t>(archive_entry_size(entry)), fd);
   if (::close(fd) != 0 && copied) copied = std::unexpected(os_error_text(errno));
-  if (!copied) return fail(AppError::internal(fmt::format("{} nicht entpackbar: {}", name, copied.error())));
+  if (!copied) return fail(AppError::internal(fmt::format("{} nicht entpackbar: {}", file.name, copied.error())));
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    return fail(AppError::internal(fmt::format("{} nicht ablegbar: {}", name, os_error_text(errno))));
+    return fail(AppError::internal(fmt::format("{} nicht ablegbar: {}", file.name, os_error_text(errno))));
   }
   log::info(kCudaLogTarget, "CUDA-Bibliothek abgelegt", {{"datei", target}});
   return {};
@@ -134,12 +114,30 @@ Result<void> place_entry(zip_t* archive, const std::string& entry_path, const fs
 
 }  // namespace
 
-Result<void> extract_cuda_files(const CublasRelease& release, const fs::path& shared_dir,
+Result<void> extract_cuda_files(const RuntimeArchive& runtime_archive, const fs::path& shared_dir,
                                 const fs::path& archive_path) {
-  auto archive = open_archive(archive_path);
-  if (!archive) return fail(archive.error());
-  for (const auto& entry_path : release.files) {
-    if (auto placed = place_entry(archive->get(), entry_path, shared_dir); !placed) return placed;
+  auto reader = open_archive(archive_path);
+  if (!reader) return fail(reader.error());
+  const auto& files = runtime_archive.files;
+  std::vector<bool> placed(files.size(), false);
+  std::size_t left = files.size();
+  while (left > 0) {
+    archive_entry* entry = nullptr;
+    const int next = archive_read_next_header(reader->get(), &entry);
+    if (next == ARCHIVE_EOF) break;
+    if (next < ARCHIVE_WARN) return fail(AppError::internal("Archiv nicht lesbar: " + reader_error(reader->get())));
+    const std::string_view path = archive_entry_pathname(entry) != nullptr ? archive_entry_pathname(entry) : "";
+    // A name that comes twice counts the first time only.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (placed[i] || files[i].entry != path) continue;
+      if (auto done = place_entry(reader->get(), entry, files[i], shared_dir); !done) return done;
+      placed[i] = true;
+      --left;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!placed[i]) return fail(missing(files[i], "no such entry"));
   }
   return {};
 }

@@ -32,7 +32,9 @@ Result<void> remove_cuda_runtime(const CudaConfig& config) {
     }
     log::info(kCudaLogTarget, "CUDA-Bibliothek entfernt", {{"datei", file}});
   }
-  (void)::unlink((config.shared_dir / kPartialArchiveName).c_str());
+  for (const auto& archive : config.release.archives) {
+    (void)::unlink((config.shared_dir / partial_archive_name(archive)).c_str());
+  }
   return {};
 }
 

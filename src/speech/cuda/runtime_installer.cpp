@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "base/clock.hpp"
@@ -31,22 +33,28 @@ constexpr download::ServerWording kNvidiaWording{
     .status_refused = "NVIDIA antwortete mit ",
 };
 
-fs::path partial_archive(const CudaConfig& config) { return config.shared_dir / kPartialArchiveName; }
+fs::path partial_archive(const CudaConfig& config, const RuntimeArchive& archive) {
+  return config.shared_dir / partial_archive_name(archive);
+}
 
-struct Prepared {
-  bool adopted = false;
-  std::uint64_t have = 0;
-};
-
-// Steps before the request, all file work: the take-over, the resume offset
-// (an archive of full size or more is not trusted) and the shared folder.
-Result<Prepared> prepare(const CudaConfig& config) {
-  if (adopt_old_cuda_files(config)) return Prepared{.adopted = true};
-  const auto have = download::resume_offset(partial_archive(config), config.release.size_bytes);
+// The take-over and the shared folder, before any archive.
+Result<bool> prepare(const CudaConfig& config) {
+  if (adopt_old_cuda_files(config)) return true;
   std::error_code error;
   fs::create_directories(config.shared_dir, error);
   if (error) return fail(AppError::internal("Verzeichnis nicht anlegbar: " + os_error_text(error.value())));
-  return Prepared{.have = have};
+  return false;
+}
+
+// The bytes to resume an archive from; none when an earlier installation
+// already placed its files (it failed on a later archive). A partial archive
+// of full size or more is not trusted.
+std::optional<std::uint64_t> resume_point(const CudaConfig& config, const RuntimeArchive& archive) {
+  if (std::ranges::all_of(
+          archive.files, [&](const RuntimeFile& file) { return regular_file_exists(config.shared_dir / file.name); })) {
+    return std::nullopt;
+  }
+  return download::resume_offset(partial_archive(config, archive), archive.size_bytes);
 }
 
 // The hashing reports about a model file; here the file is the archive.
@@ -60,15 +68,15 @@ AppError archive_read_error(const AppError& error) {
   return error;
 }
 
-asio::awaitable<Result<void>> download_archive(const CudaConfig& config, std::uint64_t have, const CancelToken& cancel,
-                                               EventSink& events) {
+asio::awaitable<Result<void>> download_archive(const CudaConfig& config, const RuntimeArchive& archive,
+                                               std::uint64_t have, const CancelToken& cancel, EventSink& events) {
   if (have > 0) log::info(kCudaLogTarget, "Download der CUDA-Laufzeit wird fortgesetzt", {{"have", have}});
   download::PartialDownload request{
-      .url = config.download_base + config.release.url_path,
+      .url = config.download_base + archive.url_path,
       .user_agent = std::string(kCudaUserAgent),
-      .partial_path = partial_archive(config),
+      .partial_path = partial_archive(config, archive),
       .have = have,
-      .expected_size = config.release.size_bytes,
+      .expected_size = archive.size_bytes,
       .progress_id = std::string(kCudaProgressId),
   };
   auto job = [&request, &cancel, &events] {
@@ -81,16 +89,17 @@ asio::awaitable<Result<void>> download_archive(const CudaConfig& config, std::ui
     log::info(kCudaLogTarget, "Download abgebrochen, Teilstück bleibt erhalten", {{"done", end.done}});
     co_return fail(AppError::cancelled());
   }
-  co_return download::require_complete(end.done, config.release.size_bytes);
+  co_return download::require_complete(end.done, archive.size_bytes);
 }
 
-asio::awaitable<Result<void>> verify_archive(const CudaConfig& config, EventSink& events) {
-  const ProgressTarget progress{events, std::string(kCudaProgressId), config.release.size_bytes, system_clock()};
-  auto hashing = hash_file_with_progress(partial_archive(config), progress);
+asio::awaitable<Result<void>> verify_archive(const CudaConfig& config, const RuntimeArchive& archive,
+                                             EventSink& events) {
+  const ProgressTarget progress{events, std::string(kCudaProgressId), archive.size_bytes, system_clock()};
+  auto hashing = hash_file_with_progress(partial_archive(config, archive), progress);
   auto digest = co_await std::move(hashing);
   if (!digest) co_return fail(archive_read_error(digest.error()));
-  if (!digest_matches(*digest, config.release.sha256)) {
-    auto deleting = download::delete_ignoring_failure(partial_archive(config));
+  if (!digest_matches(*digest, archive.sha256)) {
+    auto deleting = download::delete_ignoring_failure(partial_archive(config, archive));
     co_await std::move(deleting);
     log::error(kCudaLogTarget, "Prüfsumme der CUDA-Laufzeit falsch", {{"erhalten", *digest}});
     co_return fail(AppError(ErrorKind::model_corrupt));
@@ -98,12 +107,31 @@ asio::awaitable<Result<void>> verify_archive(const CudaConfig& config, EventSink
   co_return Result<void>{};
 }
 
-asio::awaitable<Result<void>> extract_archive(const CudaConfig& config) {
-  auto job = [&config] { return extract_cuda_files(config.release, config.shared_dir, partial_archive(config)); };
+asio::awaitable<Result<void>> extract_archive(const CudaConfig& config, const RuntimeArchive& archive) {
+  auto job = [&config, &archive] {
+    return extract_cuda_files(archive, config.shared_dir, partial_archive(config, archive));
+  };
   auto joined = co_await run_blocking_job(std::move(job));
   // The runtime's own reason: the job did not finish.
   if (!joined) co_return fail(AppError::internal("Entpacken abgebrochen: " + joined.error()));
   co_return *joined;
+}
+
+// One archive: resume or start its download, check it, place its files and
+// delete it. From the check on a cancel has no effect: the archive is whole.
+asio::awaitable<Result<void>> install_archive(const CudaConfig& config, const RuntimeArchive& archive,
+                                              const CancelToken& cancel, EventSink& events) {
+  auto resume_job = [&config, &archive] { return Result<std::optional<std::uint64_t>>(resume_point(config, archive)); };
+  const auto have = co_await download::run_blocking_step(std::move(resume_job), "Verzeichnis nicht anlegbar: ");
+  if (!have) co_return fail(have.error());
+  if (!*have) co_return Result<void>{};
+  if (auto downloaded = co_await download_archive(config, archive, **have, cancel, events); !downloaded)
+    co_return downloaded;
+  if (auto verified = co_await verify_archive(config, archive, events); !verified) co_return verified;
+  if (auto extracted = co_await extract_archive(config, archive); !extracted) co_return extracted;
+  auto deleting = download::delete_ignoring_failure(partial_archive(config, archive));
+  co_await std::move(deleting);
+  co_return Result<void>{};
 }
 
 }  // namespace
@@ -111,19 +139,15 @@ asio::awaitable<Result<void>> extract_archive(const CudaConfig& config) {
 asio::awaitable<Result<void>> cuda_runtime_installer(const CudaConfig& config, const CancelToken& cancel,
                                                      EventSink& events) {
   auto prepare_job = [&config] { return prepare(config); };
-  const auto prepared = co_await download::run_blocking_step(std::move(prepare_job), "Verzeichnis nicht anlegbar: ");
-  if (!prepared) co_return fail(prepared.error());
-  if (prepared->adopted) {
+  const auto adopted = co_await download::run_blocking_step(std::move(prepare_job), "Verzeichnis nicht anlegbar: ");
+  if (!adopted) co_return fail(adopted.error());
+  if (*adopted) {
     log::info(kCudaLogTarget, "CUDA-Laufzeit aus dem Altbestand übernommen, kein Download nötig");
     co_return Result<void>{};
   }
-  const auto have = prepared->have;
-  if (auto downloaded = co_await download_archive(config, have, cancel, events); !downloaded) co_return downloaded;
-  // From here on a cancel has no effect: the archive is complete.
-  if (auto verified = co_await verify_archive(config, events); !verified) co_return verified;
-  if (auto extracted = co_await extract_archive(config); !extracted) co_return extracted;
-  auto deleting = download::delete_ignoring_failure(partial_archive(config));
-  co_await std::move(deleting);
+  for (const auto& archive : config.release.archives) {
+    if (auto installed = co_await install_archive(config, archive, cancel, events); !installed) co_return installed;
+  }
   log::info(kCudaLogTarget, "CUDA-Laufzeit eingerichtet", {{"version", config.release.version}});
   co_return Result<void>{};
 }

@@ -62,7 +62,9 @@ std::string_view runtime_state_word(CudaRuntimeState state) {
 }
 
 bool nvidia_driver_present(const CudaConfig& config) {
-  return found_in_any(config.system_library_dirs, kNvidiaDriverLibrary);
+  auto folders = library_path_folders();
+  folders.insert(folders.end(), config.system_library_dirs.begin(), config.system_library_dirs.end());
+  return found_in_any(folders, kNvidiaDriverLibrary);
 }
 
 CudaRuntimeFiles cuda_runtime_status(const CudaConfig& config) {
@@ -81,11 +83,14 @@ CudaRuntimeFiles cuda_runtime_status(const CudaConfig& config) {
                      std::ranges::all_of(names, [&, folders = search_folders(config)](const std::string& name) {
                        return found_in_any(folders, name);
                      });
-  const auto partial_size = entry_size(config.shared_dir / kPartialArchiveName).value_or(0);
+  std::uint64_t partial_size = 0;
+  for (const auto& archive : config.release.archives) {
+    partial_size += entry_size(config.shared_dir / partial_archive_name(archive)).value_or(0);
+  }
 
   CudaRuntimeFiles files;
   files.version = config.release.version;
-  files.download_bytes = config.release.size_bytes;
+  files.download_bytes = download_bytes(config.release);
   files.installed_bytes = kCublasInstalledBytes;
   files.state =
       ready ? CudaRuntimeState::ready : (partial_size > 0 ? CudaRuntimeState::partial : CudaRuntimeState::missing);

@@ -26,8 +26,8 @@ struct CudaRuntimeFiles {
 inline constexpr std::string_view kNvidiaDriverLibrary = "libcuda.so.1";
 inline constexpr const char* kLibraryPathVariable = "LD_LIBRARY_PATH";
 
-// The driver library as a regular file (links followed) in one of the system
-// library folders.
+// The driver library as a regular file (links followed) where the loader
+// finds it: a folder of the search variable or a system library folder.
 bool nvidia_driver_present(const CudaConfig& config);
 
 // Never fails: unreadable entries count as absent.

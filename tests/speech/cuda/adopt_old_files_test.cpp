@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCublas = "libcublas.so.13";
-constexpr const char* kCublasLt = "libcublasLt.so.13";
+constexpr const char* kCublas = "libcublas.so.12";
+constexpr const char* kCublasLt = "libcublasLt.so.12";
+constexpr const char* kCudart = "libcudart.so.12";
 
 class AdoptOldFiles : public ::testing::Test {
  protected:
@@ -32,6 +33,7 @@ class AdoptOldFiles : public ::testing::Test {
   void put_old_files() {
     testing::write_file(config.program_dir / kCublas, "old cublas");
     testing::write_file(config.program_dir / kCublasLt, "old cublasLt");
+    testing::write_file(config.program_dir / kCudart, "old cudart");
   }
 
   testing::TempDir root;
@@ -39,7 +41,7 @@ class AdoptOldFiles : public ::testing::Test {
   log::LogCapture logs;
 };
 
-TEST_F(AdoptOldFiles, MovesBothFilesAndReplacesCopiesInTheSharedFolder) {
+TEST_F(AdoptOldFiles, MovesEveryFileAndReplacesCopiesInTheSharedFolder) {
   put_old_files();
   fs::create_directories(config.shared_dir);
   testing::write_file(config.shared_dir / kCublas, "stale");
@@ -51,14 +53,15 @@ TEST_F(AdoptOldFiles, MovesBothFilesAndReplacesCopiesInTheSharedFolder) {
   EXPECT_FALSE(fs::exists(config.program_dir / kCublas));
   const auto moved =
       logs.with_message("CUDA-Bibliothek in den gemeinsamen Ablageort verschoben", "zarvo_voice_lib::speech::cuda");
-  ASSERT_EQ(moved.size(), 2u);
+  ASSERT_EQ(moved.size(), 3u);
   EXPECT_EQ(moved[1].field("nach")->value, (config.shared_dir / kCublasLt).string());
+  EXPECT_EQ(testing::read_file(config.shared_dir / kCudart), "old cudart");
   const auto merged = logs.with_message("Altbestand zusammengeführt");
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].field("nach")->value, config.shared_dir.string());
 }
 
-TEST_F(AdoptOldFiles, NeedsBothFilesAsRegularFiles) {
+TEST_F(AdoptOldFiles, NeedsEveryFileAsARegularFile) {
   testing::write_file(config.program_dir / kCublas, "old cublas");
   fs::create_directories(config.program_dir / kCublasLt);
 
@@ -84,7 +87,7 @@ TEST_F(AdoptOldFiles, ASharedFolderThatCannotBeMadeIsOnlyLogged) {
   EXPECT_TRUE(fs::exists(config.program_dir / kCublas));
 }
 
-TEST_F(AdoptOldFiles, AMoveAcrossFileSystemsLeavesBothFilesInTheProgramFolder) {
+TEST_F(AdoptOldFiles, AMoveAcrossFileSystemsLeavesTheFilesInTheProgramFolder) {
   testing::ScopedEnv env;
   env.set("TMPDIR", "/dev/shm");
   const testing::TempDir other;

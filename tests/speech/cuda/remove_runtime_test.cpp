@@ -24,7 +24,8 @@ class RemoveRuntime : public ::testing::Test {
   }
 
   void put(const fs::path& folder) {
-    for (const auto* name : {"libcublas.so.13", "libcublasLt.so.13"}) testing::write_file(folder / name, "library");
+    for (const auto* name : {"libcublas.so.12", "libcublasLt.so.12", "libcudart.so.12"})
+      testing::write_file(folder / name, "library");
   }
   std::vector<std::string> removed() const {
     std::vector<std::string> files;
@@ -39,16 +40,18 @@ class RemoveRuntime : public ::testing::Test {
   log::LogCapture logs;
 };
 
-TEST_F(RemoveRuntime, DeletesBothFoldersThenThePartialArchive) {
+TEST_F(RemoveRuntime, DeletesBothFoldersThenThePartialArchives) {
   put(config.shared_dir);
   put(config.program_dir);
-  fs::remove(config.shared_dir / "libcublasLt.so.13");
-  testing::write_file(config.shared_dir / kPartialArchiveName, "part");
+  fs::remove(config.shared_dir / "libcublasLt.so.12");
+  for (const auto& archive : config.release.archives)
+    testing::write_file(config.shared_dir / partial_archive_name(archive), "part");
 
   EXPECT_TRUE(remove_cuda_runtime(config));
 
-  EXPECT_EQ(removed(), (std::vector<std::string>{"shared/libcublas.so.13", "program/libcublas.so.13",
-                                                 "program/libcublasLt.so.13"}));
+  EXPECT_EQ(removed(),
+            (std::vector<std::string>{"shared/libcublas.so.12", "shared/libcudart.so.12", "program/libcublas.so.12",
+                                      "program/libcublasLt.so.12", "program/libcudart.so.12"}));
   EXPECT_TRUE(fs::is_empty(config.shared_dir));
   EXPECT_TRUE(fs::is_empty(config.program_dir));
 }
@@ -57,21 +60,22 @@ TEST_F(RemoveRuntime, TriesTheSharedFolderOnceWhenItIsTheProgramFolder) {
   config.program_dir = config.shared_dir;
   put(config.shared_dir);
   EXPECT_TRUE(remove_cuda_runtime(config));
-  EXPECT_EQ(removed(), (std::vector<std::string>{"shared/libcublas.so.13", "shared/libcublasLt.so.13"}));
+  EXPECT_EQ(removed(),
+            (std::vector<std::string>{"shared/libcublas.so.12", "shared/libcublasLt.so.12", "shared/libcudart.so.12"}));
 }
 
 TEST_F(RemoveRuntime, AFileThatCannotBeDeletedStopsTheRest) {
-  fs::create_directories(config.shared_dir / "libcublas.so.13" / "inside");
+  fs::create_directories(config.shared_dir / "libcublas.so.12" / "inside");
   put(config.program_dir);
-  testing::write_file(config.shared_dir / kPartialArchiveName, "part");
+  testing::write_file(config.shared_dir / partial_archive_name(config.release.archives[0]), "part");
 
   const auto removed_runtime = remove_cuda_runtime(config);
 
   ASSERT_FALSE(removed_runtime);
   EXPECT_EQ(removed_runtime.error().message(), "Interner Fehler: Löschen fehlgeschlagen: Is a directory (os error 21)");
   EXPECT_TRUE(removed().empty());
-  EXPECT_TRUE(fs::exists(config.program_dir / "libcublasLt.so.13"));
-  EXPECT_TRUE(fs::exists(config.shared_dir / kPartialArchiveName));
+  EXPECT_TRUE(fs::exists(config.program_dir / "libcublasLt.so.12"));
+  EXPECT_TRUE(fs::exists(config.shared_dir / partial_archive_name(config.release.archives[0])));
 }
 
 }  // namespace

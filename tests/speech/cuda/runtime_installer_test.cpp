@@ -1,5 +1,5 @@
-// The cuBLAS installation against a loopback server in every mode a
-// download server can answer in, with a small real ZIP archive.
+// The CUDA runtime installation against a loopback server in every mode a
+// download server can answer in, with small real .tar.xz archives.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "support/result_assertions.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "support/test_zip.hpp"
+#include "support/test_tar.hpp"
 #include "support/unreachable_ports.hpp"
 #include "support/waiting.hpp"
 
@@ -34,23 +34,22 @@ using testing::DownloadContent;
 using testing::DownloadMode;
 using testing::FakeResponse;
 
-constexpr const char* kArchivePath = "/compute/cublas-test-archive.zip";
-constexpr const char* kCublasEntry = "libcublas-test-archive/lib/libcublas.so.13";
-constexpr const char* kCublasLtEntry = "libcublas-test-archive/lib/libcublasLt.so.13";
+constexpr const char* kArchivePath = "/compute/libcublas-test-archive.tar.xz";
+constexpr const char* kCublasEntry = "libcublas-test-archive/lib/libcublas.so.12.9.1.4";
+constexpr const char* kCublasLtEntry = "libcublas-test-archive/lib/libcublasLt.so.12.9.1.4";
 constexpr const char* kCublasBytes = "cublas library bytes";
 constexpr const char* kCublasLtBytes = "cublasLt library bytes, a little longer";
 
-using testing::ZipEntry;
+using testing::TarEntry;
 
-std::string make_zip(const fs::path& folder, const std::vector<ZipEntry>& entries) {
-  const auto path = folder / "made.zip";
-  testing::write_zip(path, entries);
-  auto bytes = testing::read_file(path);
-  fs::remove(path);
-  return bytes;
+std::vector<TarEntry> both_libraries() { return {{kCublasEntry, kCublasBytes}, {kCublasLtEntry, kCublasLtBytes}}; }
+
+RuntimeArchive cublas_archive(const std::string& bytes) {
+  return {kArchivePath,
+          testing::sha256_hex(bytes),
+          bytes.size(),
+          {{kCublasEntry, "libcublas.so.12"}, {kCublasLtEntry, "libcublasLt.so.12"}}};
 }
-
-std::vector<ZipEntry> both_libraries() { return {{kCublasEntry, kCublasBytes}, {kCublasLtEntry, kCublasLtBytes}}; }
 
 class CudaInstall : public ::testing::Test {
  protected:
@@ -62,10 +61,9 @@ class CudaInstall : public ::testing::Test {
 
   ~CudaInstall() override { runtime.stop(); }
 
-  void use_archive(const std::vector<ZipEntry>& entries) {
-    archive = make_zip(root.path(), entries);
-    release = CublasRelease{
-        "13.6.0.2", kArchivePath, testing::sha256_hex(archive), {kCublasEntry, kCublasLtEntry}, archive.size()};
+  void use_archive(const std::vector<TarEntry>& entries) {
+    archive = testing::tar_xz(entries);
+    release = CublasRelease{"12.9.1.4", {cublas_archive(archive)}};
   }
 
   std::shared_ptr<CudaState> state() {
@@ -79,7 +77,7 @@ class CudaInstall : public ::testing::Test {
   }
 
   fs::path shared(std::string_view name) const { return root.path() / "shared" / name; }
-  fs::path partial() const { return shared(kPartialArchiveName); }
+  fs::path partial() const { return shared(partial_archive_name(release.archives[0])); }
 
   void put_partial(std::uint64_t bytes) {
     fs::create_directories(root.path() / "shared");
@@ -155,8 +153,8 @@ TEST_P(InstallModes, EndsAsTheServerAnswers) {
   }
   if (c.error_start.empty()) {
     ASSERT_TRUE(testing::succeeded(installed));
-    EXPECT_EQ(testing::read_file(shared("libcublas.so.13")), kCublasBytes);
-    EXPECT_EQ(testing::read_file(shared("libcublasLt.so.13")), kCublasLtBytes);
+    EXPECT_EQ(testing::read_file(shared("libcublas.so.12")), kCublasBytes);
+    EXPECT_EQ(testing::read_file(shared("libcublasLt.so.12")), kCublasLtBytes);
     EXPECT_FALSE(fs::exists(partial()));
     EXPECT_EQ(progress().back(), report("verifying", size, size));
     EXPECT_EQ(logs.with_message("CUDA-Laufzeit eingerichtet", "zarvo_voice_lib::speech::cuda").size(), 1u);
@@ -179,7 +177,7 @@ TEST_P(InstallModes, EndsAsTheServerAnswers) {
       EXPECT_LE(kept, size + 16 * 1024);
       break;
   }
-  EXPECT_FALSE(fs::exists(shared("libcublas.so.13")));
+  EXPECT_FALSE(fs::exists(shared("libcublas.so.12")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CudaInstall, AReadyRuntimeIsLeftAloneWithoutARequest) {
   fs::create_directories(root.path() / "system");
-  testing::write_file(root.path() / "system" / "libcublas.so.13", "x");
-  testing::write_file(root.path() / "system" / "libcublasLt.so.13", "x");
+  testing::write_file(root.path() / "system" / "libcublas.so.12", "x");
+  testing::write_file(root.path() / "system" / "libcublasLt.so.12", "x");
   EXPECT_TRUE(testing::succeeded(install(state())));
   EXPECT_EQ(server.request_count(), 0u);
   EXPECT_TRUE(logs.records().empty());
@@ -251,31 +249,32 @@ TEST_F(CudaInstall, AReadyRuntimeIsLeftAloneWithoutARequest) {
 TEST_F(CudaInstall, OldFilesInTheProgramFolderAreTakenOverInsteadOfDownloaded) {
   auto cuda = state();
   fs::create_directories(cuda->config.program_dir);
-  testing::write_file(cuda->config.program_dir / "libcublas.so.13", kCublasBytes);
-  testing::write_file(cuda->config.program_dir / "libcublasLt.so.13", kCublasLtBytes);
+  testing::write_file(cuda->config.program_dir / "libcublas.so.12", kCublasBytes);
+  testing::write_file(cuda->config.program_dir / "libcublasLt.so.12", kCublasLtBytes);
   // Found in the program folder the runtime is ready already; the installer
   // itself takes the files over when it is asked.
   const auto installed = testing::run_task(runtime, cuda_runtime_installer(cuda->config, CancelToken(), *events));
   EXPECT_TRUE(testing::succeeded(installed));
-  EXPECT_EQ(testing::read_file(shared("libcublasLt.so.13")), kCublasLtBytes);
+  EXPECT_EQ(testing::read_file(shared("libcublasLt.so.12")), kCublasLtBytes);
   EXPECT_EQ(logs.with_message("CUDA-Laufzeit aus dem Altbestand übernommen, kein Download nötig").size(), 1u);
   EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST_F(CudaInstall, TheDigestIsComparedWithoutRegardToLetterCase) {
-  std::ranges::transform(release.sha256, release.sha256.begin(), [](unsigned char c) { return std::toupper(c); });
+  auto& digest = release.archives[0].sha256;
+  std::ranges::transform(digest, digest.begin(), [](unsigned char c) { return std::toupper(c); });
   server.serve_download(kArchivePath, DownloadContent::of(archive), DownloadMode::full);
   EXPECT_TRUE(testing::succeeded(install(state())));
 }
 
 TEST_F(CudaInstall, AWrongDigestDeletesTheArchive) {
-  release.sha256 = std::string(64, 'a');
+  release.archives[0].sha256 = std::string(64, 'a');
   server.serve_download(kArchivePath, DownloadContent::of(archive), DownloadMode::full);
   const auto installed = install(state());
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().code(), "model_corrupt");
   EXPECT_FALSE(fs::exists(partial()));
-  EXPECT_FALSE(fs::exists(shared("libcublas.so.13")));
+  EXPECT_FALSE(fs::exists(shared("libcublas.so.12")));
   const auto logged = logs.with_message("Prüfsumme der CUDA-Laufzeit falsch");
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].field("erhalten")->value, testing::sha256_hex(archive));
@@ -295,9 +294,62 @@ TEST_F(CudaInstall, AFailedExtractionKeepsTheArchiveAndTheFirstLibrary) {
   const auto installed = install(state());
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().message(),
-            std::string("Interner Fehler: Im Archiv fehlt ") + kCublasLtEntry + ": No such file");
-  EXPECT_EQ(testing::read_file(shared("libcublas.so.13")), kCublasBytes);
+            std::string("Interner Fehler: Im Archiv fehlt ") + kCublasLtEntry + ": no such entry");
+  EXPECT_EQ(testing::read_file(shared("libcublas.so.12")), kCublasBytes);
   EXPECT_TRUE(fs::exists(partial()));
+}
+
+constexpr const char* kCudartPath = "/compute/cuda_cudart-test-archive.tar.xz";
+constexpr const char* kCudartEntry = "cuda_cudart-test-archive/lib/libcudart.so.12.9.79";
+constexpr const char* kCudartBytes = "cudart library bytes";
+
+// The runtime of two archives, as NVIDIA ships cuBLAS and the CUDA runtime.
+class TwoArchiveInstall : public CudaInstall {
+ protected:
+  TwoArchiveInstall() {
+    release.archives.push_back(
+        {kCudartPath, testing::sha256_hex(cudart), cudart.size(), {{kCudartEntry, "libcudart.so.12"}}});
+  }
+  std::string cudart =
+      testing::tar_xz({{"cuda_cudart-test-archive/include/cuda.h", "header"}, {kCudartEntry, kCudartBytes}});
+};
+
+TEST_F(TwoArchiveInstall, TheRuntimeComesFromItsArchivesInTurn) {
+  server.serve_download(kArchivePath, DownloadContent::of(archive), DownloadMode::full);
+  server.serve_download(kCudartPath, DownloadContent::of(cudart), DownloadMode::full);
+  const auto cuda = state();
+  ASSERT_TRUE(testing::succeeded(install(cuda)));
+  ASSERT_EQ(server.request_count(), 2u);
+  EXPECT_EQ(server.requests()[0].path, kArchivePath);
+  EXPECT_EQ(server.requests()[1].path, kCudartPath);
+  EXPECT_EQ(testing::read_file(shared("libcublas.so.12")), kCublasBytes);
+  EXPECT_EQ(testing::read_file(shared("libcublasLt.so.12")), kCublasLtBytes);
+  EXPECT_EQ(testing::read_file(shared("libcudart.so.12")), kCudartBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "shared"), fs::directory_iterator()), 3);
+  // Each archive reports against its own size.
+  EXPECT_EQ(progress().back(), report("verifying", cudart.size(), cudart.size()));
+  EXPECT_EQ(logs.with_message("CUDA-Laufzeit eingerichtet").size(), 1u);
+  const auto status = cuda_runtime_status(cuda->config);
+  EXPECT_EQ(status.state, CudaRuntimeState::ready);
+  EXPECT_EQ(status.download_bytes, archive.size() + cudart.size());
+  EXPECT_EQ(status.bytes_on_disk,
+            std::string(kCublasBytes).size() + std::string(kCublasLtBytes).size() + std::string(kCudartBytes).size());
+}
+
+TEST_F(TwoArchiveInstall, AfterAFailureOnTheSecondArchiveOnlyItIsFetchedAgain) {
+  server.serve_download(kArchivePath, DownloadContent::of(archive), DownloadMode::full);
+  server.on("GET", kCudartPath, FakeResponse{503, "busy", "text/plain", {}});
+  const auto cuda = state();
+  const auto failed = install(cuda);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "Interner Fehler: NVIDIA antwortete mit 503 Service Unavailable.");
+  EXPECT_EQ(cuda_runtime_status(cuda->config).state, CudaRuntimeState::missing);
+
+  server.serve_download(kCudartPath, DownloadContent::of(cudart), DownloadMode::full);
+  ASSERT_TRUE(testing::succeeded(install(cuda)));
+  ASSERT_EQ(server.request_count(), 3u);
+  EXPECT_EQ(server.requests()[2].path, kCudartPath);
+  EXPECT_EQ(cuda_runtime_status(cuda->config).state, CudaRuntimeState::ready);
 }
 
 // Cancels once the server holds the installation where `ready` says.
@@ -366,7 +418,7 @@ TEST_F(CudaInstall, ANewerRequestCancelsTheRunningOneAndKeepsItsOwnToken) {
   server.release_held();
   ASSERT_EQ(second.wait_for(testing::kTaskPatience), std::future_status::ready);
   EXPECT_TRUE(testing::succeeded(second.get()));
-  EXPECT_EQ(testing::read_file(shared("libcublasLt.so.13")), kCublasLtBytes);
+  EXPECT_EQ(testing::read_file(shared("libcublasLt.so.12")), kCublasLtBytes);
   EXPECT_FALSE(cuda->install_cancel.holds_token());
 }
 

@@ -33,8 +33,8 @@ struct StatusCase {
 
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr const char* kCublas = "libcublas.so.13";
-constexpr const char* kCublasLt = "libcublasLt.so.13";
+constexpr const char* kCublas = "libcublas.so.12";
+constexpr const char* kCublasLt = "libcublasLt.so.12";
 
 class CudaFolders : public ::testing::Test {
  protected:
@@ -45,6 +45,14 @@ class CudaFolders : public ::testing::Test {
     config.shared_dir = folder(Place::shared);
     config.program_dir = folder(Place::program);
     config.system_library_dirs = {root.path() / "elsewhere", folder(Place::system)};
+    // One archive of two libraries keeps the cases short; the built-in
+    // record's three work alike.
+    config.release = CublasRelease{"12.9.1.4",
+                                   {{"/compute/libcublas-test-archive.tar.xz",
+                                     std::string(64, 'a'),
+                                     393706755,
+                                     {{"libcublas-test-archive/lib/libcublas.so.12.9.1.4", kCublas},
+                                      {"libcublas-test-archive/lib/libcublasLt.so.12.9.1.4", kCublasLt}}}}};
     env.set(kLibraryPathVariable, (root.path() / "missing").string() + ":" + folder(Place::library_path).string());
   }
 
@@ -73,14 +81,15 @@ TEST_P(RuntimeStatus, FollowsTheFilesOnDisk) {
   const auto& c = GetParam();
   for (const auto& placed : c.placed) put(placed);
   if (c.partial_archive) {
-    testing::write_file(folder(Place::shared) / kPartialArchiveName, std::string(*c.partial_archive, 'z'));
+    testing::write_file(folder(Place::shared) / "libcublas-test-archive.tar.xz.part",
+                        std::string(*c.partial_archive, 'z'));
   }
 
   const auto files = cuda_runtime_status(config);
 
   EXPECT_EQ(files.state, c.state);
   EXPECT_EQ(files.bytes_on_disk, c.bytes_on_disk);
-  EXPECT_EQ(files.version, "13.6.0.2");
+  EXPECT_EQ(files.version, "12.9.1.4");
   EXPECT_EQ(files.download_bytes, 393706755u);
   EXPECT_EQ(files.installed_bytes, 517000000u);
 }
@@ -141,11 +150,14 @@ TEST_F(CudaFolders, WithoutTheSearchVariableOnlyTheFixedPlacesCount) {
   EXPECT_EQ(cuda_runtime_status(config).state, CudaRuntimeState::ready);
 }
 
-TEST_F(CudaFolders, TheDriverIsARegularFileInASystemFolder) {
+TEST_F(CudaFolders, TheDriverIsARegularFileWhereTheLoaderFindsIt) {
   EXPECT_FALSE(nvidia_driver_present(config));
   EXPECT_FALSE(cuda_runtime_status(config).driver_present);
+  // A driver outside the system folders is found through the search
+  // variable, as the loader finds it (containers, /usr/local installs).
   put({Place::library_path, std::string(kNvidiaDriverLibrary), 10});
-  EXPECT_FALSE(nvidia_driver_present(config));
+  EXPECT_TRUE(nvidia_driver_present(config));
+  fs::remove(folder(Place::library_path) / kNvidiaDriverLibrary);
   put({Place::system, std::string(kNvidiaDriverLibrary), 0, true});
   EXPECT_FALSE(nvidia_driver_present(config));
   fs::remove(folder(Place::system) / kNvidiaDriverLibrary);
