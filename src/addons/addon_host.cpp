@@ -86,7 +86,7 @@ asio::awaitable<void> forward_error_output(ChildLineReader error_output, std::st
   }
 }
 
-bool is_regular_file(const fs::path& path) {
+bool is_program_file(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
 }
@@ -112,7 +112,7 @@ AddonHost::~AddonHost() = default;
 asio::awaitable<Result<std::unique_ptr<AddonProcess>>> AddonHost::launch(const std::string& id, const fs::path& folder,
                                                                          AddonManifest manifest) {
   const auto program = folder / manifest.entry;
-  if (!is_regular_file(program))
+  if (!is_program_file(program))
     co_return fail(addon_error(fmt::format("Die Programmdatei {} fehlt.", manifest.entry)));
   ChildOptions options{.program = program,
                        .arguments = {std::string(kAddonArgument), std::to_string(kAddonFormatVersion)},

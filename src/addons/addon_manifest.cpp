@@ -1,5 +1,6 @@
 #include "addons/addon_manifest.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <system_error>

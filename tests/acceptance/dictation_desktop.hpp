@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -102,7 +103,12 @@ inline std::string settings_with_input(const std::string& input, const std::stri
 // given settings (a JSON object; what it leaves out keeps its default).
 class DictationProgram {
  public:
-  explicit DictationProgram(const std::string& settings_json) {
+  // `prepare` may place files into the data folder before the start;
+  // `hidden` false shows the main window.
+  explicit DictationProgram(
+      const std::string& settings_json,
+      const std::function<void(const std::filesystem::path& data_dir)>& prepare = [](const std::filesystem::path&) {},
+      bool hidden = true) {
     const auto& catalogue = speech::builtin_catalogue();
     const auto whisper = catalogue.find_model(kStandInModel);
     const auto vad = catalogue.find_model("silero-v6.2.0");
@@ -115,8 +121,9 @@ class DictationProgram {
     install_model(models, *whisper, model);
     install_model(models, *vad, speech_asset(vad->file_name));
     program_.write_settings(settings_json);
+    prepare(program_.data_dir());
     // Hidden: the main window must not take the focus from the targets.
-    if (!program_.start({"--hidden"})) {
+    if (!program_.start(hidden ? std::vector<std::string>{"--hidden"} : std::vector<std::string>{})) {
       problem_ = "Programm startet nicht";
     } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({"Erkennung aufgewärmt"}, 1)) {
       problem_ = "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
