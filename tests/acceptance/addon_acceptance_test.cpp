@@ -8,6 +8,7 @@
 
 #include "app/program_window.hpp"
 #include "support/test_addons.hpp"
+#include "support/waiting.hpp"
 
 #include "acceptance/dictation_desktop.hpp"
 

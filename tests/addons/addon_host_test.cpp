@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "base/log.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -10,6 +12,9 @@
 
 namespace zarvo::addons {
 namespace {
+
+// Empty for a start that succeeded, else its message.
+std::string started(const Result<void>& start) { return start ? "" : start.error().message(); }
 
 using testing::TestAddon;
 
@@ -29,6 +34,10 @@ class AddonHostTest : public testing::RuntimeFixture {
     return testing::run_task(runtime, host->request(id, std::move(event), settings.config, std::nullopt));
   }
 
+  void TearDown() override {
+    if (HasFailure()) std::cerr << logs.text() << "\n";
+  }
+
   log::LogCapture logs;
   testing::TempDir folder;
   core::AddonSettings settings;
@@ -36,12 +45,12 @@ class AddonHostTest : public testing::RuntimeFixture {
 };
 
 TEST_F(AddonHostTest, RequestsAreNumberedAndOnlyInitCarriesTheProgram) {
-  const auto addon = add({.id = "notiz",
-                          .settings = {{{"key", "laut"}, {"label", "L"}, {"type", "boolean"}, {"default", true}}}});
+  const auto addon =
+      add({.id = "notiz", .settings = {{{"key", "laut"}, {"label", "L"}, {"type", "boolean"}, {"default", true}}}});
   settings.config["notiz"] = {{"laut", false}, {"fremd", 1}};
-  ASSERT_TRUE(start("notiz"));
+  ASSERT_EQ(started(start("notiz")), "");
   EXPECT_TRUE(running("notiz"));
-  ASSERT_TRUE(start("notiz"));  // already runs: nothing is sent
+  ASSERT_EQ(started(start("notiz")), "");  // already runs: nothing is sent
   EXPECT_EQ(deliver("recording.started"), std::nullopt);
   stop("notiz");
   EXPECT_FALSE(running("notiz"));
@@ -77,17 +86,17 @@ TEST_F(AddonHostTest, FailedInitStopsTheAddOn) {
 
 TEST_F(AddonHostTest, StartRefusals) {
   const auto addon = add({.id = "ohne"});
-  std::filesystem::remove(addon / "run.py");
-  EXPECT_EQ(start("ohne").error().message(), "Die Programmdatei run.py fehlt.");
-  std::filesystem::create_directory(addon / "run.py");
-  EXPECT_EQ(start("ohne").error().message(), "Die Programmdatei run.py fehlt.");
+  std::filesystem::remove(addon / "run.sh");
+  EXPECT_EQ(start("ohne").error().message(), "Die Programmdatei run.sh fehlt.");
+  std::filesystem::create_directory(addon / "run.sh");
+  EXPECT_EQ(start("ohne").error().message(), "Die Programmdatei run.sh fehlt.");
   EXPECT_TRUE(start("Ohne").error().message().starts_with("Die Kennung darf nur"));
   EXPECT_TRUE(start("fehlt").error().message().starts_with("addon.json nicht lesbar: "));
 }
 
 TEST_F(AddonHostTest, FreeTextAndForeignRepliesAreSkipped) {
   add({.id = "plaudert", .behaviour = "chatty"});
-  ASSERT_TRUE(start("plaudert"));
+  ASSERT_EQ(started(start("plaudert")), "");
   auto reply = request("plaudert", "view.render");
   ASSERT_TRUE(reply) << reply.error().message();
   EXPECT_TRUE(reply->view);
@@ -98,8 +107,8 @@ TEST_F(AddonHostTest, FreeTextAndForeignRepliesAreSkipped) {
 TEST_F(AddonHostTest, BrokenExchangesLeaveTheAddOnInTheTable) {
   add({.id = "absturz", .behaviour = "crash"});
   add({.id = "lang", .behaviour = "long"});
-  ASSERT_TRUE(start("absturz"));
-  ASSERT_TRUE(start("lang"));
+  ASSERT_EQ(started(start("absturz")), "");
+  ASSERT_EQ(started(start("lang")), "");
   EXPECT_EQ(request("absturz", "view.render").error().message(), "Das Add-on hat sich beendet.");
   // Writing to an add-on that has ended fails; it never ends the program.
   const auto again = request("absturz", "view.render").error().message();
@@ -115,7 +124,7 @@ TEST_F(AddonHostTest, DeliveryGoesToSubscribersAndTakesTheFirstMode) {
   const auto deaf_to_stop = add({.id = "andere", .events = {"recording.stopped"}});
   add({.id = "fragt", .behaviour = "prompt"});
   add({.id = "traege", .behaviour = "slow"});
-  for (const auto* id : {"andere", "fragt", "traege"}) ASSERT_TRUE(start(id)) << id;
+  for (const auto* id : {"andere", "fragt", "traege"}) ASSERT_EQ(started(start(id)), "") << id;
   EXPECT_EQ(deliver("recording.started"), "prompt");
   EXPECT_EQ(deliver("transcript.final", R"({"text":" Hallo ","language":null,"words":1})"), std::nullopt);
   const auto warned = logs.with_message("Add-on hat nicht reagiert", "zarvo_voice_lib::addons::host");
@@ -133,7 +142,7 @@ TEST_F(AddonHostTest, DeliveryGoesToSubscribersAndTakesTheFirstMode) {
 
 TEST_F(AddonHostTest, AnAddOnThatIgnoresTheShutdownIsEnded) {
   add({.id = "stur", .behaviour = "stubborn"});
-  ASSERT_TRUE(start("stur"));
+  ASSERT_EQ(started(start("stur")), "");
   stop("stur");
   EXPECT_EQ(logs.with_message("Add-on abgebrochen, es hat nicht von selbst geendet").size(), 1u);
   stop("stur");  // not in the table: nothing happens

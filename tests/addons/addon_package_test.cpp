@@ -21,9 +21,16 @@ TEST(AddonPackage, EntryPathsStayInsideTheFolder) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {"../up.txt", ""},   {"a/../b.txt", ""},        {"C:/x.txt", ""},          {"data:stream", ""},
-      {"./", ""},          {"/abs/a.txt", "abs/a.txt"}, {"dir\\sub\\b.txt", "dir/sub/b.txt"},
-      {"./c.txt", "c.txt"}, {"empty/", "empty"},        {"a//b", "a/b"},
+      {"../up.txt", ""},
+      {"a/../b.txt", ""},
+      {"C:/x.txt", ""},
+      {"data:stream", ""},
+      {"./", ""},
+      {"/abs/a.txt", "abs/a.txt"},
+      {"dir\\sub\\b.txt", "dir/sub/b.txt"},
+      {"./c.txt", "c.txt"},
+      {"empty/", "empty"},
+      {"a//b", "a/b"},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_relative_path(c.name), fs::path(c.expected)) << c.name;
 }
@@ -48,7 +55,7 @@ TEST_F(Unpacking, RefusedEntriesAreSkippedAndTheRestUnpacked) {
                                {"./c.txt", "C"},
                                {"empty/", ""},
                                {"twice.txt", "first"},
-                               {"twice.txt", "second"},
+                               {"./twice.txt", "second"},
                                {"link", "/etc/passwd", true}});
   log::LogCapture logs;
   ASSERT_TRUE(extract_addon_package(package, unpacked));
@@ -64,10 +71,13 @@ TEST_F(Unpacking, RefusedEntriesAreSkippedAndTheRestUnpacked) {
 }
 
 TEST_F(Unpacking, NotAnArchive) {
-  EXPECT_TRUE(extract_addon_package(folder.path() / "none", unpacked).error().message().starts_with(
-      "Das Paket ist nicht lesbar: "));
+  EXPECT_TRUE(extract_addon_package(folder.path() / "none", unpacked)
+                  .error()
+                  .message()
+                  .starts_with("Das Paket ist nicht lesbar: "));
   std::ofstream(package) << "no zip";
-  EXPECT_TRUE(extract_addon_package(package, unpacked).error().message().starts_with("Das Paket ist kein ZIP-Archiv: "));
+  EXPECT_TRUE(
+      extract_addon_package(package, unpacked).error().message().starts_with("Das Paket ist kein ZIP-Archiv: "));
 }
 
 class PackageDownload : public ::testing::Test {

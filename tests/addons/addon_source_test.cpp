@@ -63,14 +63,10 @@ TEST(AddonSource, VersionComparison) {
     const char* b;
     std::strong_ordering expected;
   } cases[] = {
-      {"1.10", "1.9", std::strong_ordering::greater},
-      {"1.2", "1.2.0", std::strong_ordering::equal},
-      {"1.2.0-beta", "1.2.0", std::strong_ordering::less},
-      {"1.2.0", "1.2.0-rc", std::strong_ordering::greater},
-      {"1.2.0-beta.2", "1.2.0", std::strong_ordering::greater},
-      {"1.2.0+5", "1.2.0", std::strong_ordering::greater},
-      {"1.0", "v1.2", std::strong_ordering::greater},
-      {"1.0-a", "1.0-b", std::strong_ordering::equal},
+      {"1.10", "1.9", std::strong_ordering::greater},           {"1.2", "1.2.0", std::strong_ordering::equal},
+      {"1.2.0-beta", "1.2.0", std::strong_ordering::less},      {"1.2.0", "1.2.0-rc", std::strong_ordering::greater},
+      {"1.2.0-beta.2", "1.2.0", std::strong_ordering::greater}, {"1.2.0+5", "1.2.0", std::strong_ordering::greater},
+      {"1.0", "v1.2", std::strong_ordering::greater},           {"1.0-a", "1.0-b", std::strong_ordering::equal},
   };
   for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
@@ -82,8 +78,9 @@ TEST(AddonSource, ReleaseAnswers) {
       R"({"tag_name":"vv2.1","assets":[{"name":"a.tar"},7,{"name":"Addon.ZIP","browser_download_url":"https://x/a.zip"}]})");
   ASSERT_TRUE(release) << release.error().message();
   EXPECT_EQ(*release, (AddonRelease{"2.1", "https://x/a.zip"}));
-  EXPECT_EQ(read_latest_release(R"({"tag_name":3,"assets":[{"name":"a.zip","browser_download_url":"u"}]})")->release_version,
-            std::nullopt);
+  EXPECT_EQ(
+      read_latest_release(R"({"tag_name":3,"assets":[{"name":"a.zip","browser_download_url":"u"}]})")->release_version,
+      std::nullopt);
   for (const auto* body : {R"({"assets":[{"name":"a.zip"},{"name":"b.zip","browser_download_url":"u"}]})",
                            R"({"tag_name":"1"})", R"([1])", R"({"assets":{}})"}) {
     EXPECT_EQ(read_latest_release(body).error().message(), no_zip) << body;
@@ -122,7 +119,8 @@ TEST_F(ReleaseLookup, FailuresHaveTheirTexts) {
   EXPECT_EQ(fetch(RepositorySource{"o", "gone"}).error().message(),
             "o/gone hat keine Veröffentlichung — oder es gibt das Repository nicht.");
   EXPECT_EQ(fetch(RepositorySource{"o", "busy"}).error().message(), "GitHub antwortet mit 503 Service Unavailable.");
-  EXPECT_TRUE(fetch(RepositorySource{"o", "huge"}).error().message().starts_with("Die Antwort von GitHub war nicht lesbar: "));
+  EXPECT_TRUE(
+      fetch(RepositorySource{"o", "huge"}).error().message().starts_with("Die Antwort von GitHub war nicht lesbar: "));
   network.github_api_base = "https://127.0.0.1:1";
   EXPECT_TRUE(fetch(RepositorySource{"o", "r"}).error().message().starts_with("GitHub ist nicht erreichbar: "));
 }

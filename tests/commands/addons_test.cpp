@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "addons/addon_list.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "core/config/settings.hpp"
@@ -20,13 +21,16 @@
 namespace zarvo::commands {
 namespace {
 
+// Empty for a start that succeeded, else its message.
+std::string started(const Result<void>& start) { return start ? "" : start.error().message(); }
+
 namespace fs = std::filesystem;
 using testing::TestAddon;
 
 std::string zip_of(const TestAddon& addon, bool with_program = true) {
   testing::TempDir scratch;
   std::vector<testing::ZipEntry> entries = {{"addon.json", testing::test_addon_manifest(addon).dump()}};
-  if (with_program) entries.push_back({"run.py", testing::test_addon_program(addon)});
+  if (with_program) entries.push_back({"run.sh", testing::test_addon_program(addon)});
   testing::write_zip(scratch.path() / "p.zip", entries);
   return read_file_bytes(scratch.path() / "p.zip").value();
 }
@@ -81,7 +85,7 @@ TEST_F(AddonCommandsTest, TheListShowsUsableFoldersSortedByName) {
   manifest["icon"] = "i.png";
   std::ofstream(big / "addon.json") << manifest.dump();
   std::ofstream(big / "i.png") << std::string(addons::kIconByteLimit + 1, 'x');
-  fs::remove(big / "run.py");
+  fs::remove(big / "run.sh");
   fs::create_directories(root / "Mismatch");
   std::ofstream(root / "Mismatch" / "addon.json") << testing::test_addon_manifest({.id = "mismatch"}).dump();
   fs::create_directories(root / "kaputt");
@@ -94,7 +98,7 @@ TEST_F(AddonCommandsTest, TheListShowsUsableFoldersSortedByName) {
   EXPECT_EQ(rows[0]["name"], "Test b");
   EXPECT_EQ(rows[0]["source"], "o/b");
   EXPECT_EQ(rows[1]["name"], "Test c");
-  EXPECT_EQ(rows[1]["problem"], "Die Programmdatei run.py fehlt.");
+  EXPECT_EQ(rows[1]["problem"], "Die Programmdatei run.sh fehlt.");
   EXPECT_TRUE(rows[1]["iconData"].is_null());
   EXPECT_EQ(rows[2]["name"], "a klein");
   EXPECT_TRUE(rows[2]["iconData"].get<std::string>().starts_with("data:image/svg+xml;base64,eHh4"));
@@ -111,10 +115,10 @@ TEST_F(AddonCommandsTest, SyncStartsTheEnabledAndStopsTheOthers) {
   testing::write_test_addon(root, {.id = "an"});
   testing::write_test_addon(root, {.id = "aus"});
   const auto broken = testing::write_test_addon(root, {.id = "ohne"});
-  fs::remove(broken / "run.py");
+  fs::remove(broken / "run.sh");
   enable("an");
   enable("ohne");
-  ASSERT_TRUE(run(host->start_addon_process("aus", addon_settings())));
+  ASSERT_EQ(started(run(host->start_addon_process("aus", addon_settings()))), "");
   const auto rows = sync();
   EXPECT_TRUE(running("an"));
   EXPECT_FALSE(running("aus"));
@@ -135,8 +139,8 @@ TEST_F(AddonCommandsTest, InstallFromAZipAddress) {
   EXPECT_EQ(rows[0]["packageSha256"].get<std::string>().size(), 64u);
   EXPECT_EQ(addon_settings().sources.at("notiz"), source);
   EXPECT_EQ(logs.with_message("Add-on installiert").at(0).field("sha256")->value, rows[0]["packageSha256"]);
-  struct stat status{};
-  ASSERT_EQ(::stat((root / "notiz" / "run.py").c_str(), &status), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat((root / "notiz" / "run.sh").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);
   EXPECT_FALSE(fs::exists(root / ".download"));
   EXPECT_FALSE(fs::exists(root / ".entpackt"));
@@ -146,9 +150,10 @@ TEST_F(AddonCommandsTest, InstallFromAZipAddress) {
 TEST_F(AddonCommandsTest, InstallFromARepositoryRelease) {
   serve_package("/storage/a.zip", {.id = "notiz", .version = "1.2.0"});
   server.on("GET", "/assets/1", testing::FakeResponse::redirect(server.url("/storage/a.zip")));
-  server.on("GET", "/repos/owner/repo/releases/latest",
-            testing::FakeResponse::json(R"({"tag_name":"v1.2.0","assets":[{"name":"notiz.zip","browser_download_url":")" +
-                                        server.url("/assets/1") + R"("}]})"));
+  server.on(
+      "GET", "/repos/owner/repo/releases/latest",
+      testing::FakeResponse::json(R"({"tag_name":"v1.2.0","assets":[{"name":"notiz.zip","browser_download_url":")" +
+                                  server.url("/assets/1") + R"("}]})"));
   ASSERT_TRUE(install("https://github.com/owner/repo.git"));
   EXPECT_EQ(addon_settings().sources.at("notiz"), "owner/repo");
   EXPECT_EQ(run(check_addon_update(state, host, "notiz")).value(), "null");
@@ -163,7 +168,7 @@ TEST_F(AddonCommandsTest, AnUpdateReplacesTheAddOnAndWaitsToBeSwitchedOnAgain) {
   testing::write_test_addon(root, {.id = "notiz", .version = "1.0.0"});
   enable("notiz");
   state->settings.write([](core::Settings& settings) { settings.addons.config["notiz"] = {{"laut", true}}; });
-  ASSERT_TRUE(run(host->start_addon_process("notiz", addon_settings())));
+  ASSERT_EQ(started(run(host->start_addon_process("notiz", addon_settings()))), "");
   serve_package("/neu.zip", {.id = "notiz", .version = "2.0.0"});
   ASSERT_TRUE(install(server.url("/neu.zip")));
   EXPECT_FALSE(running("notiz"));
@@ -175,11 +180,11 @@ TEST_F(AddonCommandsTest, AnUpdateReplacesTheAddOnAndWaitsToBeSwitchedOnAgain) {
 TEST_F(AddonCommandsTest, AFailedUpdateKeepsTheOldVersionRunning) {
   testing::write_test_addon(root, {.id = "notiz", .version = "1.0.0"});
   enable("notiz");
-  ASSERT_TRUE(run(host->start_addon_process("notiz", addon_settings())));
+  ASSERT_EQ(started(run(host->start_addon_process("notiz", addon_settings()))), "");
   serve_package("/ohne.zip", {.id = "notiz", .version = "2.0.0"}, false);
   server.serve_download("/abgebrochen.zip", testing::DownloadContent::pattern(4000), testing::DownloadMode::short_body,
                         1000);
-  EXPECT_EQ(install(server.url("/ohne.zip")).error().message(), "Im Paket fehlt die Programmdatei run.py.");
+  EXPECT_EQ(install(server.url("/ohne.zip")).error().message(), "Im Paket fehlt die Programmdatei run.sh.");
   EXPECT_TRUE(install(server.url("/abgebrochen.zip")).error().message().starts_with("Der Download brach ab: "));
   EXPECT_TRUE(running("notiz"));
   EXPECT_EQ(list()[0]["version"], "1.0.0");
@@ -207,7 +212,7 @@ TEST_F(AddonCommandsTest, RemovalTakesTheFolderAndTheSettingsEntries) {
     settings.addons.sources["x"] = "o/x";
     settings.addons.config["x"] = {{"a", 1}};
   });
-  ASSERT_TRUE(run(host->start_addon_process("x", addon_settings())));
+  ASSERT_EQ(started(run(host->start_addon_process("x", addon_settings()))), "");
   ASSERT_EQ(run(uninstall_addon(state, host, "x")).value(), "[]");
   EXPECT_FALSE(fs::exists(root / "x"));
   EXPECT_FALSE(running("x"));
@@ -221,7 +226,9 @@ TEST_F(AddonCommandsTest, RemovalTakesTheFolderAndTheSettingsEntries) {
 
 TEST_F(AddonCommandsTest, AFailedSaveStillInstalls) {
   auto unsaved = std::make_shared<core::AppState>(core::default_settings());
-  unsaved->config_path.set(temp.path() / "fehlt" / "settings.json");
+  // A file where the settings' folder should be: no save can succeed.
+  std::ofstream(temp.path() / "datei") << "x";
+  unsaved->config_path.set(temp.path() / "datei" / "settings.json");
   serve_package("/a.zip", {.id = "notiz"});
   EXPECT_TRUE(run(install_addon(unsaved, host, server.url("/a.zip"))));
   EXPECT_EQ(logs.with_message("Add-on-Einstellungen konnten nicht gespeichert werden").size(), 1u);
@@ -230,7 +237,7 @@ TEST_F(AddonCommandsTest, AFailedSaveStillInstalls) {
 TEST_F(AddonCommandsTest, PagesComeFromTheRunningAddOn) {
   testing::write_test_addon(root, {.id = "seite", .view = {{"label", "Seite"}}});
   EXPECT_EQ(run(addon_view(state, host, "seite")).error().message(), "Das Add-on seite läuft nicht.");
-  ASSERT_TRUE(run(host->start_addon_process("seite", addon_settings())));
+  ASSERT_EQ(started(run(host->start_addon_process("seite", addon_settings()))), "");
   EXPECT_EQ(run(addon_view(state, host, "seite")).value(),
             R"({"note":"Gesammelt","items":[{"id":"1","title":null,"text":"<b>eins</b>","meta":null,"actions":)"
             R"([{"id":"weg","label":"Entfernen","danger":false,"icon":"delete"}]}],"actions":[]})");

@@ -6,53 +6,52 @@
 namespace zarvo::testing {
 namespace {
 
-constexpr const char* kProgram = R"(#!/usr/bin/env python3
-import json, sys, time
-BEHAVIOUR = "@BEHAVIOUR@"
-if BEHAVIOUR == "deaf":
-    time.sleep(60)
-log = open("requests.jsonl", "a")
-for line in sys.stdin:
-    request = json.loads(line)
-    log.write(line)
-    log.flush()
-    event = request.get("event")
-    if event == "shutdown":
-        if BEHAVIOUR == "stubborn":
-            time.sleep(60)
-        sys.exit(0)
-    reply = {"id": request["id"], "ok": True}
-    if event == "init":
-        if BEHAVIOUR == "mute":
-            continue
-        if BEHAVIOUR == "refuse":
-            reply = {"id": request["id"], "ok": False}
-    elif BEHAVIOUR == "slow":
-        time.sleep(2)
-    elif BEHAVIOUR == "chatty":
-        print("Hallo vom Add-on", flush=True)
-        print(json.dumps({"id": 99999, "ok": True}), flush=True)
-    elif BEHAVIOUR == "crash":
-        sys.exit(3)
-    elif BEHAVIOUR == "long":
-        print("x" * (5 << 20), flush=True)
-    if event == "recording.started" and BEHAVIOUR == "prompt":
-        reply["mode"] = " prompt "
-    if event == "view.render":
-        reply["view"] = {"note": "Gesammelt", "items": [{"id": "1", "text": "<b>eins</b>", "actions": [{"id": "weg", "label": "Entfernen", "icon": "delete"}]}]}
-    if event == "view.action":
-        reply["view"] = {"note": request["action"] + "/" + str(request["item"])}
-    sys.stderr.write("bearbeitet " + event + "\n")
-    sys.stderr.flush()
-    print(json.dumps(reply), flush=True)
+// A POSIX shell script: it starts in milliseconds, where an interpreter
+// such as Python may take longer than the reply time on a busy machine.
+constexpr const char* kProgram = R"(#!/bin/sh
+BEHAVIOUR="@BEHAVIOUR@"
+if [ "$BEHAVIOUR" = deaf ]; then sleep 60; fi
+while IFS= read -r line; do
+  printf '%s\n' "$line" >> requests.jsonl
+  rest=${line#*\"id\":}; id=${rest%%[!0-9]*}
+  rest=${line#*\"event\":\"}; event=${rest%%\"*}
+  if [ "$event" = shutdown ]; then
+    if [ "$BEHAVIOUR" = stubborn ]; then sleep 60; fi
+    exit 0
+  fi
+  ok=true
+  extra=""
+  if [ "$event" = init ]; then
+    if [ "$BEHAVIOUR" = mute ]; then continue; fi
+    if [ "$BEHAVIOUR" = refuse ]; then ok=false; fi
+  else
+    case "$BEHAVIOUR" in
+      slow) sleep 2 ;;
+      chatty) echo "Hallo vom Add-on"; echo '{"id": 99999, "ok": true}' ;;
+      crash) exit 3 ;;
+      long) head -c 5242880 /dev/zero | tr '\0' x; echo ;;
+    esac
+  fi
+  if [ "$event" = recording.started ] && [ "$BEHAVIOUR" = prompt ]; then extra=',"mode":" prompt "'; fi
+  if [ "$event" = view.render ]; then
+    extra=',"view":{"note":"Gesammelt","items":[{"id":"1","text":"<b>eins</b>","actions":[{"id":"weg","label":"Entfernen","icon":"delete"}]}]}'
+  fi
+  if [ "$event" = view.action ]; then
+    rest=${line#*\"action\":\"}; action=${rest%%\"*}
+    rest=${line#*\"item\":}
+    case "$rest" in null*) item=None ;; *) rest=${rest#\"}; item=${rest%%\"*} ;; esac
+    extra=',"view":{"note":"'"$action/$item"'"}'
+  fi
+  echo "bearbeitet $event" >&2
+  printf '{"id":%s,"ok":%s%s}\n' "$id" "$ok" "$extra"
+done
 )";
 
 }  // namespace
 
 nlohmann::json test_addon_manifest(const TestAddon& addon) {
-  return {{"formatVersion", 1}, {"id", addon.id},           {"name", "Test " + addon.id},
-          {"version", addon.version}, {"entry", "run.py"},  {"events", addon.events},
-          {"settings", addon.settings}, {"view", addon.view}};
+  return {{"formatVersion", 1}, {"id", addon.id},         {"name", "Test " + addon.id}, {"version", addon.version},
+          {"entry", "run.sh"},  {"events", addon.events}, {"settings", addon.settings}, {"view", addon.view}};
 }
 
 std::string test_addon_program(const TestAddon& addon) {
@@ -65,8 +64,9 @@ std::filesystem::path write_test_addon(const std::filesystem::path& root, const 
   const auto folder = root / addon.id;
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "addon.json") << test_addon_manifest(addon).dump();
-  std::ofstream(folder / "run.py") << test_addon_program(addon);
-  std::filesystem::permissions(folder / "run.py", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  std::ofstream(folder / "run.sh") << test_addon_program(addon);
+  std::filesystem::permissions(folder / "run.sh", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   return folder;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small add-on programs for tests: a Python script that answers the line
+// Small add-on programs for tests: a shell script that answers the line
 // protocol in one of a few ways, with its manifest, in its own folder. Each
 // request it reads is appended to requests.jsonl in its folder.
 
@@ -32,10 +32,10 @@ struct TestAddon {
 };
 
 nlohmann::json test_addon_manifest(const TestAddon& addon);
-// The script's text, to be placed as run.py.
+// The script's text, to be placed as run.sh.
 std::string test_addon_program(const TestAddon& addon);
 
-// Writes addon.json and run.py (runnable) into root/id; gives the folder.
+// Writes addon.json and run.sh (runnable) into root/id; gives the folder.
 std::filesystem::path write_test_addon(const std::filesystem::path& root, const TestAddon& addon);
 
 // The requests the add-on in `folder` has read, in order.
