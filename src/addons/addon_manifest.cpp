@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "addons/optional_text.hpp"
 #include "base/json_reader.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
@@ -28,16 +29,12 @@ constexpr std::size_t kEntryField = 6;
 constexpr std::array<std::string_view, 3> kChoiceFields = {"value", "label", "description"};
 constexpr std::array<std::string_view, 2> kViewFields = {"label", "empty"};
 
-bool read_optional_string(json::Reader& reader, std::optional<std::string>& out) {
-  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
-}
-
 bool read_choice(json::Reader& reader, AddonChoice& choice) {
   return reader.read_record({"AddonChoice", kChoiceFields, 2}, [&](std::size_t field) {
     switch (field) {
       case 0: return reader.read_string(choice.value);
       case 1: return reader.read_string(choice.label);
-      default: return read_optional_string(reader, choice.description);
+      default: return read_optional_text(reader, choice.description);
     }
   });
 }
@@ -56,7 +53,7 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
     if (!seen.insert(key).second) return reader.fail_here("duplicate field `" + key + "`");
     if (key == "key") return reader.read_string(setting.key);
     if (key == "label") return reader.read_string(setting.label);
-    if (key == "description") return read_optional_string(reader, setting.description);
+    if (key == "description") return read_optional_text(reader, setting.description);
     if (key == "type") return reader.read_string(type);
     if (key == "default") return reader.read_value(setting.default_value);
     options.emplace();
@@ -81,7 +78,7 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
 bool read_view(json::Reader& reader, AddonView& view) {
   return reader.read_record({"AddonView", kViewFields, 1}, [&](std::size_t field) {
     if (field == 0) return reader.read_string(view.label);
-    return read_optional_string(reader, view.empty);
+    return read_optional_text(reader, view.empty);
   });
 }
 
@@ -94,9 +91,9 @@ bool read_manifest(json::Reader& reader, AddonManifest& manifest) {
       case 2: return reader.read_string(manifest.name);
       case 3: return reader.read_string(manifest.version);
       case 4: return reader.read_string(manifest.description);
-      case 5: return read_optional_string(reader, manifest.author);
+      case 5: return read_optional_text(reader, manifest.author);
       case kEntryField: has_entry = true; return reader.read_string(manifest.entry);
-      case 7: return read_optional_string(reader, manifest.icon);
+      case 7: return read_optional_text(reader, manifest.icon);
       case 8: return reader.read_string_list(manifest.events);
       case 9: return reader.read_sequence([&] { return read_setting(reader, manifest.settings.emplace_back()); });
       default: return reader.read_optional(manifest.view, [&](AddonView& view) { return read_view(reader, view); });

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addons/addon_manifest.hpp"
+#include "addons/optional_text.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
@@ -21,17 +22,13 @@ constexpr std::array<std::string_view, 3> kPageFields = {"note", "items", "actio
 constexpr std::array<std::string_view, 5> kItemFields = {"id", "title", "text", "meta", "actions"};
 constexpr std::array<std::string_view, 4> kActionFields = {"id", "label", "danger", "icon"};
 
-bool read_optional_string(json::Reader& reader, std::optional<std::string>& out) {
-  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
-}
-
 bool read_action(json::Reader& reader, AddonViewAction& action) {
   return reader.read_record({"AddonViewAction", kActionFields, 2}, [&](std::size_t field) {
     switch (field) {
       case 0: return reader.read_string(action.id);
       case 1: return reader.read_string(action.label);
       case 2: return reader.read_bool(action.danger);
-      default: return read_optional_string(reader, action.icon);
+      default: return read_optional_text(reader, action.icon);
     }
   });
 }
@@ -43,10 +40,10 @@ bool read_actions(json::Reader& reader, std::vector<AddonViewAction>& actions) {
 bool read_item(json::Reader& reader, AddonViewItem& item) {
   return reader.read_record({"AddonViewItem", kItemFields, 0}, [&](std::size_t field) {
     switch (field) {
-      case 0: return read_optional_string(reader, item.id);
-      case 1: return read_optional_string(reader, item.title);
+      case 0: return read_optional_text(reader, item.id);
+      case 1: return read_optional_text(reader, item.title);
       case 2: return reader.read_string(item.text);
-      case 3: return read_optional_string(reader, item.meta);
+      case 3: return read_optional_text(reader, item.meta);
       default: return read_actions(reader, item.actions);
     }
   });
@@ -55,7 +52,7 @@ bool read_item(json::Reader& reader, AddonViewItem& item) {
 bool read_page(json::Reader& reader, AddonViewData& page) {
   return reader.read_record({"AddonViewData", kPageFields, 0}, [&](std::size_t field) {
     switch (field) {
-      case 0: return read_optional_string(reader, page.note);
+      case 0: return read_optional_text(reader, page.note);
       case 1: return reader.read_sequence([&] { return read_item(reader, page.items.emplace_back()); });
       default: return read_actions(reader, page.actions);
     }

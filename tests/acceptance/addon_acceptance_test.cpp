@@ -14,6 +14,7 @@
 
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace zarvo::testing {
 namespace {
@@ -73,6 +74,8 @@ TEST_F(AddonInTheProgram, TheAddOnReceivesTheDictationAndShowsItsPage) {
   ASSERT_TRUE(program_->wait_for_count({"Befehl aus der Seite", "befehl=\"addon_view\""}, 1));
   EXPECT_TRUE(wait_until([&] { return !requests_for(addon_folder(), "view.render").empty(); }));
   EXPECT_TRUE(program_->program().log_lines_with("Fehler in der Seite").empty());
+  // The web view paints the answer a moment later.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   const auto picture = artifact_path("addon-page.png");
   EXPECT_TRUE(save_screenshot(main_window, picture));
 

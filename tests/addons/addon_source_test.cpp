@@ -113,8 +113,8 @@ TEST_F(ReleaseLookup, AsksTheLatestReleaseWithItsHeaders) {
 }
 
 TEST_F(ReleaseLookup, FailuresHaveTheirTexts) {
-  github.on("GET", "/repos/o/gone/releases/latest", testing::FakeResponse{.status = 404});
-  github.on("GET", "/repos/o/busy/releases/latest", testing::FakeResponse{.status = 503});
+  github.on("GET", "/repos/o/gone/releases/latest", testing::FakeResponse::json("{}", 404));
+  github.on("GET", "/repos/o/busy/releases/latest", testing::FakeResponse::json("{}", 503));
   github.on("GET", "/repos/o/huge/releases/latest", testing::FakeResponse::json(std::string(2 << 20, ' ')));
   EXPECT_EQ(fetch(RepositorySource{"o", "gone"}).error().message(),
             "o/gone hat keine Veröffentlichung — oder es gibt das Repository nicht.");
