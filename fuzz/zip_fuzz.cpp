@@ -1,22 +1,26 @@
-// Taking the runtime libraries out of a downloaded archive; the sanitizers
-// and libFuzzer's time and memory limits catch what goes wrong.
+// Unpacking a downloaded add-on package: no entry may land outside the
+// add-on's folder, and the sanitizers and libFuzzer's limits catch the rest.
 
 #include <filesystem>
 
+#include "addons/addon_package.hpp"
 #include "fuzz_input.hpp"
-#include "speech/cuda/extract_runtime.hpp"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zarvo::speech::cuda;
   const auto& scratch = zarvo::fuzz::scratch_folder();
-  const auto shared = scratch / "shared";
-  fs::create_directories(shared);
-  const auto archive = zarvo::fuzz::write_input("archive.zip", zarvo::fuzz::as_text(data, size));
-  const CublasRelease release{
-      "13.0", "/archive.zip", std::string(64, '0'), {"lib/libcublas.so.13", "lib/libcublasLt.so.13"}, 0};
-  (void)extract_cuda_files(release, shared, archive);
-  fs::remove_all(shared);
+  const auto folder = scratch / "addons" / "probe";
+  fs::create_directories(folder.parent_path());
+  const auto package = zarvo::fuzz::write_input("package.zip", zarvo::fuzz::as_text(data, size));
+  (void)zarvo::addons::extract_addon_package(package, folder);
+  for (const auto& entry : fs::directory_iterator(scratch)) {
+    const auto name = entry.path().filename();
+    if (name != "addons" && name != "package.zip") zarvo::fuzz::finding("an entry landed outside the add-on folder");
+  }
+  for (const auto& entry : fs::directory_iterator(scratch / "addons")) {
+    if (entry.path() != folder) zarvo::fuzz::finding("an entry landed beside the add-on folder");
+  }
+  fs::remove_all(scratch / "addons");
   return 0;
 }

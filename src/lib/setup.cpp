@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "addons/addon_host.hpp"
+#include "addons/addon_list.hpp"
 #include "audio/monitor.hpp"
 #include "base/build_variant.hpp"
 #include "base/log.hpp"
@@ -12,6 +14,7 @@
 #include "discord/discord_service.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
+#include "lib/dispatcher/addon_commands.hpp"
 #include "lib/dispatcher/core_commands.hpp"
 #include "lib/dispatcher/discord_commands.hpp"
 #include "lib/dispatcher/llm_commands.hpp"
@@ -135,14 +138,25 @@ std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& conte
   return service;
 }
 
+// The add-on folder is created by the first installation, not here.
+std::shared_ptr<addons::AddonHost> start_addons(const SetupContext& context,
+                                                const std::shared_ptr<core::AppState>& state,
+                                                const fs::path& settings_path) {
+  auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), settings_path.parent_path() / "addons",
+                                                  context.addon_network);
+  context.states.manage("addons", host);
+  context.runtime.spawn(addons::addon_startup_task(host, state));
+  return host;
+}
+
 std::shared_ptr<session::SessionHandle> start_session(const SetupContext& context,
                                                       const std::shared_ptr<core::AppState>& state,
                                                       const std::shared_ptr<speech::SpeechState>& speech,
                                                       const UsageStates& usage,
                                                       std::shared_ptr<discord::DiscordMute> discord,
+                                                      std::shared_ptr<addons::AddonHost> addons,
                                                       const std::shared_ptr<llm::LlmClients>& llm) {
   const SessionSeams& seams = *context.session;
-  const PendingSubsystems& pending = context.pending;
   const core::ErrorReport report{state, context.desktop, seams.notifications, usage.telemetry};
   auto services = std::make_shared<session::SessionServices>(session::SessionServices{
       .executor = context.runtime.executor(),
@@ -155,7 +169,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .llm = llm,
       .stats = usage.stats,
       .discord = std::move(discord),
-      .addons = pending.addons,
+      .addons = std::move(addons),
       .desktop = seams.desktop(report),
   });
   runtime::UnboundedChannel<session::SessionEvent> channel;
@@ -194,7 +208,7 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),
         register_usage_commands(context.dispatcher, usage),
         register_model_commands(context.dispatcher, {*context.desktop, speech::models::model_host_from_environment()}),
-        register_discord_commands(context.dispatcher, discord),
+        register_discord_commands(context.dispatcher, discord), register_addon_commands(context.dispatcher),
         register_llm_commands(context.dispatcher, context.llm.store)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
@@ -226,7 +240,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   context.states.manage("monitor", std::make_shared<audio::MonitorSlot>());
 
   const auto discord = start_discord(context, *state);
-  // Add-ons: the host under "addons" with its start task.
+  const auto addon_host = start_addons(context, state, settings_path);
 
   auto umgebung = context.llm;
   umgebung.executor = context.runtime.executor();
@@ -237,7 +251,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   hide_main_window_on_autostart(context);
 
   std::shared_ptr<session::SessionHandle> session;
-  if (context.session) session = start_session(context, state, speech, usage, discord, llm);
+  if (context.session) session = start_session(context, state, speech, usage, discord, addon_host, llm);
 
   context.runtime.spawn(speech::idle_unload_task(context.desktop, settings_of(state), speech));
   context.runtime.spawn(speech::warm_up_task(context.desktop, settings_of(state), speech));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addon_network.hpp"
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
@@ -18,7 +19,6 @@
 #include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
-#include "lib/pending_subsystems.hpp"
 #include "lib/window_events.hpp"
 #include "llm/llm_clients.hpp"
 #include "platform/audio_host.hpp"
@@ -75,7 +75,8 @@ struct SetupContext {
   tray::ProgramQuit quit;
   // Marked ready once the tray icon is made.
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
-  PendingSubsystems pending = pending_subsystems();
+  // Where add-on sources are looked up and how their downloads are bounded.
+  addons::AddonNetwork addon_network;
   // Where the usage telemetry and the log bundle go.
   telemetry::DataService data_service = telemetry::data_service_from_environment();
   // Where the Discord link keeps its client secret and tokens, the Discord

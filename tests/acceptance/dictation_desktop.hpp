@@ -100,11 +100,14 @@ inline std::string settings_with_input(const std::string& input, const std::stri
 }
 
 // How the program is started: which executable, with what added to its
-// environment, and what goes into its home folder first.
+// environment, what goes into its home and data folders first, and whether
+// the main window stays hidden (shown, it takes the focus from the targets).
 struct ProgramStart {
   std::filesystem::path program = program_path();
   std::vector<std::string> environment;
   std::function<void(const std::filesystem::path& home)> prepare_home;
+  std::function<void(const std::filesystem::path& data_dir)> prepare_data;
+  bool hidden = true;
 };
 
 // The program with a data folder of its own, the model in place and the
@@ -125,8 +128,9 @@ class DictationProgram {
     install_model(models, *vad, speech_asset(vad->file_name));
     program_.write_settings(settings_json);
     if (how.prepare_home) how.prepare_home(program_.home());
-    // Hidden: the main window must not take the focus from the targets.
-    if (!program_.start({"--hidden"}, {}, how.environment)) {
+    if (how.prepare_data) how.prepare_data(program_.data_dir());
+    const auto arguments = how.hidden ? std::vector<std::string>{"--hidden"} : std::vector<std::string>{};
+    if (!program_.start(arguments, {}, how.environment)) {
       problem_ = "Programm startet nicht";
     } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({"Erkennung aufgewärmt"}, 1)) {
       problem_ = "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();

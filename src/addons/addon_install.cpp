@@ -1,0 +1,168 @@
+#include "addons/addon_install.hpp"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "addons/addon_package.hpp"
+#include "addons/addon_source.hpp"
+#include "addons/addons_log.hpp"
+#include "base/atomic_file.hpp"
+#include "base/log.hpp"
+#include "base/os_error.hpp"
+#include "base/runtime/blocking_pool.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::addons {
+namespace {
+
+namespace fs = std::filesystem;
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// Where the previous version waits while the new one moves in.
+fs::path previous_version_path(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".vorher");
+}
+
+// A run that ended between moving the old version aside and the new one in
+// left only the old one: it goes back before anything else happens.
+void recover_previous_version(const fs::path& target) {
+  const auto previous = previous_version_path(target);
+  if (!is_present(previous)) return;
+  std::error_code error;
+  if (!is_present(target)) fs::rename(previous, target, error);
+  remove_quietly(previous);
+}
+
+// The entry program must run: packages carry no permissions of their own.
+void mark_runnable(const fs::path& program) {
+  struct stat status {};
+  if (::stat(program.c_str(), &status) == 0) {
+    ::chmod(program.c_str(), (status.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
+  }
+}
+
+Result<void> write_package_digest(const fs::path& folder, const std::string& digest) {
+  if (auto saved = save_file_atomically(folder / kPackageDigestFile, digest + "\n"); !saved) {
+    return fail(addon_error("Datei nicht schreibbar: " + saved.error()));
+  }
+  return {};
+}
+
+struct Unpacked {
+  AddonManifest manifest;
+  std::string digest;
+};
+
+// Steps that only touch the temporaries: download, unpack, check.
+Result<Unpacked> fetch_and_unpack(const std::string& url, const fs::path& download, const fs::path& unpack,
+                                  const AddonNetwork& network) {
+  if (!url.starts_with("https://")) return fail(addon_error("Die Adresse des Pakets muss mit https:// beginnen."));
+  auto digest = download_package(url, download, network);
+  if (!digest) return fail(std::move(digest.error()));
+  if (auto extracted = extract_addon_package(download, unpack); !extracted) return fail(std::move(extracted.error()));
+  auto manifest = read_addon_manifest(unpack / kManifestFileName);
+  if (!manifest) return fail(std::move(manifest.error()));
+  std::error_code error;
+  if (!fs::is_regular_file(unpack / manifest->entry, error)) {
+    return fail(addon_error(fmt::format("Im Paket fehlt die Programmdatei {}.", manifest->entry)));
+  }
+  mark_runnable(unpack / manifest->entry);
+  if (auto written = write_package_digest(unpack, *digest); !written) return fail(std::move(written.error()));
+  return Unpacked{std::move(*manifest), std::move(*digest)};
+}
+
+// Moves the unpacked add-on to its folder, the old version aside first and
+// back again when the new one cannot take its place.
+Result<bool> place(const fs::path& unpack, const fs::path& target) {
+  recover_previous_version(target);
+  const auto previous = previous_version_path(target);
+  std::error_code error;
+  const bool replacing = is_present(target);
+  if (replacing) {
+    fs::rename(target, previous, error);
+    if (error) return fail(addon_error("Das Add-on liess sich nicht ablegen: " + error.message()));
+  }
+  fs::rename(unpack, target, error);
+  if (error) {
+    if (replacing) {
+      std::error_code restore_error;
+      fs::rename(previous, target, restore_error);
+    }
+    return fail(addon_error("Das Add-on liess sich nicht ablegen: " + error.message()));
+  }
+  remove_quietly(previous);
+  return replacing;
+}
+
+asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost> host, AddonSource source,
+                                                      fs::path download, fs::path unpack) {
+  auto release = co_await fetch_latest_release(source, host->network());
+  if (!release) co_return fail(std::move(release.error()));
+  auto fetching = [url = release->download_url, download, unpack, network = host->network()] {
+    return fetch_and_unpack(url, download, unpack, network);
+  };
+  auto unpacked = co_await runtime::run_blocking(std::move(fetching));
+  if (!unpacked) co_return fail(std::move(unpacked.error()));
+  auto target = check_addon_id(host->folder(), unpacked->manifest.id);
+  if (!target) co_return fail(std::move(target.error()));
+  co_await host->stop_addon_process(unpacked->manifest.id);
+  auto placed = place(unpack, *target);
+  if (!placed) co_return fail(std::move(placed.error()));
+  auto text = addon_source_text(source);
+  log::info(kAddonsLogTarget, "Add-on installiert",
+            {{"kennung", unpacked->manifest.id},
+             {"fassung", unpacked->manifest.version},
+             {"quelle", text},
+             {"sha256", unpacked->digest}});
+  co_return InstalledAddon{std::move(unpacked->manifest), std::move(text), std::move(unpacked->digest), *placed};
+}
+
+}  // namespace
+
+asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<AddonHost> host, std::string source_text) {
+  auto source = parse_quelle(source_text);
+  if (!source) co_return fail(std::move(source.error()));
+  const fs::path download = host->folder() / kDownloadName;
+  const fs::path unpack = host->folder() / kUnpackName;
+  if (auto created = create_parent_folders(download); !created) {
+    co_return fail(addon_error("Das Add-on-Verzeichnis fehlt: " + created.error()));
+  }
+  remove_quietly(unpack);
+  auto outcome = co_await install_steps(host, std::move(*source), download, unpack);
+  remove_quietly(download);
+  remove_quietly(unpack);
+  co_return outcome;
+}
+
+asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std::string id) {
+  auto target = check_addon_id(host->folder(), id);
+  if (!target) co_return fail(std::move(target.error()));
+  co_await host->stop_addon_process(id);
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(*target, error))) {
+    fs::remove_all(*target, error);
+    if (error) co_return fail(addon_error("Das Add-on liess sich nicht entfernen: " + error.message()));
+  }
+  log::info(kAddonsLogTarget, "Add-on entfernt", {{"kennung", id}});
+  co_return Result<void>{};
+}
+
+}  // namespace zarvo::addons
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,34 @@
+#pragma once
+// Putting an add-on into the add-on folder from its source, replacing an
+// installed version, and taking it out again. The caller holds the host's
+// installation lock, so two of these never share the temporaries.
+
+#include <asio.hpp>
+
+#include <memory>
+#include <string>
+
+#include "addons/addon_host.hpp"
+#include "addons/addon_manifest.hpp"
+#include "base/result.hpp"
+
+namespace zarvo::addons {
+
+inline constexpr std::string_view kDownloadName = ".download";
+inline constexpr std::string_view kUnpackName = ".entpackt";
+
+struct InstalledAddon {
+  AddonManifest manifest;
+  std::string source_text;
+  std::string package_sha256;
+  // An earlier version was in the add-on's folder and has been replaced.
+  bool replaced = false;
+};
+
+// Downloads, unpacks and checks the package, stops the add-on of its id and
+// moves it into place. The previous version stays until the new one is in
+// place and is put back when the move fails.
+asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<AddonHost> host, std::string source);
+asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std::string id);
+
+}  // namespace zarvo::addons

@@ -1,0 +1,151 @@
+#include "addons/addon_list.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "addons/addon_package.hpp"
+#include "addons/addons_log.hpp"
+#include "base/json_writer.hpp"
+#include "base/log.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zarvo::addons {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> mime_type_of(std::string_view icon) {
+  const auto dot = icon.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == icon.size()) return std::nullopt;
+  const auto extension = icon.substr(dot + 1);
+  if (text::eq_ignore_ascii_case(extension, "svg")) return "image/svg+xml";
+  if (text::eq_ignore_ascii_case(extension, "png")) return "image/png";
+  return std::nullopt;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
+  const int length =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  encoded.resize(static_cast<std::size_t>(length));
+  return encoded;
+}
+
+std::optional<std::string> package_digest(const fs::path& folder) {
+  auto bytes = read_text_file(folder / kPackageDigestFile);
+  if (!bytes) return std::nullopt;
+  return std::string(text::trim(*bytes));
+}
+
+bool is_directory(const fs::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_directory(error);
+}
+
+}  // namespace
+
+std::optional<std::string> icon_data_address(const fs::path& folder, const std::string& icon) {
+  const auto mime = mime_type_of(icon);
+  if (!mime) return std::nullopt;
+  const auto file = folder / icon;
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) return std::nullopt;
+  if (size > kIconByteLimit) {
+    log::debug(kAddonsLogTarget, "Sinnbild zu gross, wird übergangen", {{"pfad", file}});
+    return std::nullopt;
+  }
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return std::nullopt;
+  return "data:" + *mime + ";base64," + base64(*bytes);
+}
+
+asio::awaitable<std::vector<AddonInfo>> scan_addon_folder(std::shared_ptr<AddonHost> host,
+                                                          core::AddonSettings settings) {
+  std::vector<AddonInfo> rows;
+  std::error_code error;
+  fs::directory_iterator listing(host->folder(), error);
+  if (error) co_return rows;
+  for (const auto end = fs::directory_iterator(); listing != end; listing.increment(error)) {
+    if (error) break;
+    const fs::directory_entry& entry = *listing;
+    if (!is_directory(entry)) continue;
+    const fs::path folder = entry.path();
+    auto manifest = read_addon_manifest(folder / kManifestFileName);
+    if (!manifest) {
+      log::debug(kAddonsLogTarget, "Kein lesbares Add-on", {{"pfad", folder}, {"error", manifest.error()}});
+      continue;
+    }
+    if (folder.filename().string() != manifest->id) {
+      log::warn(kAddonsLogTarget, "Verzeichnisname und Kennung stimmen nicht überein",
+                {{"pfad", folder}, {"kennung", manifest->id}});
+      continue;
+    }
+    AddonInfo row;
+    std::error_code entry_error;
+    if (!fs::is_regular_file(folder / manifest->entry, entry_error)) {
+      row.problem = fmt::format("Die Programmdatei {} fehlt.", manifest->entry);
+    }
+    row.enabled = std::ranges::find(settings.enabled, manifest->id) != settings.enabled.end();
+    row.running = co_await host->is_addon_running(manifest->id);
+    row.path = text::valid_utf8(folder.string());
+    if (manifest->icon) row.icon_data = icon_data_address(folder, *manifest->icon);
+    if (const auto source = settings.sources.find(manifest->id); source != settings.sources.end()) {
+      row.source = source->second;
+    }
+    row.package_sha256 = package_digest(folder);
+    row.manifest = std::move(*manifest);
+    rows.push_back(std::move(row));
+  }
+  std::ranges::stable_sort(rows, {}, [](const AddonInfo& row) -> const std::string& { return row.manifest.name; });
+  co_return rows;
+}
+
+std::string serialize_addon_list(const std::vector<AddonInfo>& rows) {
+  json::Writer writer;
+  writer.begin_array();
+  for (const auto& row : rows) {
+    writer.begin_object();
+    write_manifest_members(writer, row.manifest);
+    writer.member("path", row.path);
+    writer.member("enabled", row.enabled);
+    writer.member("running", row.running);
+    writer.member("problem", row.problem);
+    writer.member("iconData", row.icon_data);
+    writer.member("source", row.source);
+    writer.member("packageSha256", row.package_sha256);
+    writer.end_object();
+  }
+  writer.end_array();
+  return writer.take();
+}
+
+asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core::AddonSettings settings) {
+  for (const auto& id : settings.enabled) {
+    if (co_await host->is_addon_running(id)) continue;
+    auto started = co_await host->start_addon_process(id, settings);
+    if (!started) {
+      log::warn(kAddonsLogTarget, "Add-on liess sich nicht starten", {{"addon", id}, {"error", started.error()}});
+    }
+  }
+}
+
+asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state) {
+  auto installing = co_await host->installation_lock().lock();
+  co_await start_enabled_addons(host, state->settings.copy().addons);
+}
+
+}  // namespace zarvo::addons
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,36 @@
+#pragma once
+// Where the add-on sources are looked up and how downloads are bounded. The
+// program keeps the public GitHub REST API; tests point it at loopback
+// servers.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/http/client_options.hpp"
+
+namespace zarvo::addons {
+
+inline constexpr std::string_view kGitHubApiBase = "https://api.github.com";
+inline constexpr std::string_view kAddonUserAgent = "ZarvoVoice/0.1.6";
+
+struct AddonNetwork {
+  // Scheme and host of the REST API, no trailing "/".
+  std::string github_api_base = std::string(kGitHubApiBase);
+  // Certificate authorities to trust instead of the system's (tests).
+  std::optional<std::filesystem::path> ca_file{};
+  // A package larger than this is refused, on its announced length or as it
+  // arrives; a release answer larger than `max_release_bytes` likewise.
+  std::uint64_t max_package_bytes = 64ull << 20;
+  std::uint64_t max_release_bytes = 1ull << 20;
+  // A connection that moves nothing for this long is given up.
+  std::chrono::seconds stall_timeout{30};
+  std::chrono::milliseconds connect_timeout{15000};
+
+  http::ClientOptions client_options() const;
+};
+
+}  // namespace zarvo::addons

@@ -1,0 +1,73 @@
+#include "base/child_pipes.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+
+#include <array>
+#include <tuple>
+
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+
+namespace zarvo {
+
+asio::awaitable<Result<void>> ChildInput::write(std::string_view bytes) {
+  if (!pipe_.is_open()) co_return fail(AppError::internal("Die Eingabe des Prozesses ist geschlossen."));
+  const auto [error, written] = co_await asio::async_write(pipe_, asio::buffer(bytes.data(), bytes.size()),
+                                                           asio::experimental::as_tuple(asio::use_awaitable));
+  std::ignore = written;
+  if (error) co_return fail(AppError::internal(os_error_text(error.value())));
+  co_return Result<void>{};
+}
+
+void ChildInput::close() {
+  std::error_code ignored;
+  pipe_.close(ignored);
+}
+
+asio::awaitable<Result<std::optional<std::string>>> ChildLineReader::next_line() {
+  std::array<char, kBufferSize> chunk;
+  while (true) {
+    if (failed_) co_return fail(AppError::internal("Die Ausgabe des Prozesses ist nicht mehr lesbar."));
+    if (auto line = take_buffered_line()) co_return checked(std::move(*line));
+    if (ended_) {
+      if (pending_.empty()) co_return std::optional<std::string>();
+      co_return checked(std::exchange(pending_, {}));
+    }
+    if (pending_.size() > line_cap_) co_return checked(std::exchange(pending_, {}));
+    const auto [error, read] =
+        co_await pipe_.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+    if (error == asio::error::eof) {
+      ended_ = true;
+    } else if (error == asio::error::operation_aborted) {
+      // Cancelled by the caller: what was read so far stays for the next call.
+      co_return fail(AppError::cancelled());
+    } else if (error) {
+      failed_ = true;
+      co_return fail(AppError::internal(os_error_text(error.value())));
+    }
+    pending_.append(chunk.data(), read);
+  }
+}
+
+std::optional<std::string> ChildLineReader::take_buffered_line() {
+  const auto end = pending_.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = pending_.substr(0, end);
+  pending_.erase(0, end + 1);
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+Result<std::optional<std::string>> ChildLineReader::checked(std::string line) {
+  if (line.size() > line_cap_) {
+    failed_ = true;
+    return fail(AppError::internal("Eine Zeile der Prozessausgabe ist zu lang."));
+  }
+  if (!text::is_valid_utf8(line)) {
+    failed_ = true;
+    return fail(AppError::internal("Die Prozessausgabe ist kein gültiges UTF-8."));
+  }
+  return std::optional<std::string>(std::move(line));
+}
+
+}  // namespace zarvo

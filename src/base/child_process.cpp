@@ -1,0 +1,270 @@
+#include "base/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include "base/os_error.hpp"
+
+extern char** environ;
+
+namespace zarvo {
+
+struct ChildProcess::State {
+  pid_t pid = -1;
+  bool reaped = false;
+  bool group_killed = false;
+  int status = 0;
+  std::optional<asio::posix::stream_descriptor> input;
+  std::optional<asio::posix::stream_descriptor> output;
+  std::optional<asio::posix::stream_descriptor> error;
+
+  void note_exit(int wait_status) {
+    reaped = true;
+    status = wait_status;
+  }
+};
+
+namespace {
+
+// A write to a child that has gone must come back as an error (EPIPE), not
+// end this program. Children get the default action back when they start.
+void ignore_broken_pipes() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+// The file descriptors of one start, closed unless handed on.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd ours;
+  Fd theirs;
+};
+
+// Our end of a pipe for one of the child's streams; both ends close on
+// exec, so no other child started meanwhile inherits them.
+Result<Pipe> open_pipe(bool child_reads) {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return fail(AppError::internal(os_error_text(errno)));
+  Fd read_end(ends[0]);
+  Fd write_end(ends[1]);
+  if (child_reads) return Pipe{std::move(write_end), std::move(read_end)};
+  return Pipe{std::move(read_end), std::move(write_end)};
+}
+
+// "NAME=value" texts of our environment with `changes` applied.
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::set<std::string_view> changed;
+  for (const auto& [name, value] : changes) changed.insert(name);
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!changed.contains(text.substr(0, text.find('=')))) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  result.reserve(texts.size() + 1);
+  for (auto& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // Wires the child's stream `target` as asked; our end of a pipe comes back.
+  Result<std::optional<asio::posix::stream_descriptor>> wire(const asio::any_io_executor& executor, ChildStream how,
+                                                             int target) {
+    if (how == ChildStream::inherit) return std::nullopt;
+    if (how == ChildStream::discard) {
+      ::posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", O_RDWR, 0);
+      return std::nullopt;
+    }
+    auto pipe = open_pipe(target == STDIN_FILENO);
+    if (!pipe) return fail(pipe.error());
+    ::posix_spawn_file_actions_adddup2(&actions_, pipe->theirs.get(), target);
+    child_ends_.push_back(std::move(pipe->theirs));
+    return asio::posix::stream_descriptor(executor, pipe->ours.release());
+  }
+
+  void change_folder(const std::filesystem::path& folder) {
+    ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+  }
+
+  // Own process group, default signal actions, nothing blocked.
+  void isolate() {
+    sigset_t defaults;
+    ::sigfillset(&defaults);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::posix_spawnattr_setpgroup(&attributes_, 0);
+    ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+
+  // The child's pid, or the error number.
+  std::expected<pid_t, int> spawn(const std::string& program, char* const argv[], char* const envp[]) {
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv, envp);
+    child_ends_.clear();
+    if (failed != 0) return std::unexpected(failed);
+    return pid;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  std::vector<Fd> child_ends_;
+};
+
+// A relative path with a folder part is meant from our working folder, not
+// from the child's.
+std::string program_text(const std::filesystem::path& program) {
+  if (program.is_relative() && program.has_parent_path()) return std::filesystem::absolute(program).string();
+  return program.string();
+}
+
+}  // namespace
+
+Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, const ChildOptions& options) {
+  ignore_broken_pipes();
+  auto state = std::make_unique<State>();
+  SpawnSetup setup;
+  auto input = setup.wire(executor, options.input, STDIN_FILENO);
+  if (!input) return fail(input.error());
+  auto output = setup.wire(executor, options.output, STDOUT_FILENO);
+  if (!output) return fail(output.error());
+  auto error = setup.wire(executor, options.error, STDERR_FILENO);
+  if (!error) return fail(error.error());
+  if (options.working_folder) setup.change_folder(*options.working_folder);
+  setup.isolate();
+
+  const std::string program = program_text(options.program);
+  std::vector<std::string> argv_texts{program};
+  argv_texts.insert(argv_texts.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> env_texts = child_environment(options.environment);
+  const auto argv = pointers(argv_texts);
+  const auto envp = pointers(env_texts);
+  const auto pid = setup.spawn(program, argv.data(), envp.data());
+  if (!pid) return fail(AppError::internal(os_error_text(pid.error())));
+
+  state->pid = *pid;
+  state->input = std::move(*input);
+  state->output = std::move(*output);
+  state->error = std::move(*error);
+  return ChildProcess(std::move(state));
+}
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    if (state_) kill_and_wait();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  if (state_) kill_and_wait();
+}
+
+std::optional<ChildInput> ChildProcess::take_input() {
+  if (!state_->input) return std::nullopt;
+  ChildInput input(std::move(*state_->input));
+  state_->input.reset();
+  return input;
+}
+
+std::optional<ChildLineReader> ChildProcess::take_output(std::size_t line_cap) {
+  if (!state_->output) return std::nullopt;
+  ChildLineReader reader(std::move(*state_->output), line_cap);
+  state_->output.reset();
+  return reader;
+}
+
+std::optional<ChildLineReader> ChildProcess::take_error(std::size_t line_cap) {
+  if (!state_->error) return std::nullopt;
+  ChildLineReader reader(std::move(*state_->error), line_cap);
+  state_->error.reset();
+  return reader;
+}
+
+int ChildProcess::pid() const { return state_->pid; }
+
+Result<bool> ChildProcess::has_ended() {
+  if (state_->reaped) return true;
+  int status = 0;
+  const pid_t ended = ::waitpid(state_->pid, &status, WNOHANG);
+  if (ended < 0) return fail(AppError::internal(os_error_text(errno)));
+  if (ended == 0) return false;
+  state_->note_exit(status);
+  return true;
+}
+
+std::optional<int> ChildProcess::exit_code() const {
+  if (!state_->reaped || !WIFEXITED(state_->status)) return std::nullopt;
+  return WEXITSTATUS(state_->status);
+}
+
+void ChildProcess::kill_and_wait() {
+  // The group outlives a leader that ended by itself while helpers it
+  // started still run; they go too.
+  // Once only: after the leader is reaped its number may be reused.
+  if (!state_->group_killed) ::kill(-state_->pid, SIGKILL);
+  state_->group_killed = true;
+  if (state_->reaped) return;
+  int status = 0;
+  while (::waitpid(state_->pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      // Reaped elsewhere: nothing is left to wait for.
+      state_->note_exit(0);
+      return;
+    }
+  }
+  state_->note_exit(status);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,23 @@
+#pragma once
+// Small shell scripts standing in for outside tools, and the checks that a
+// test leaves no process of its own behind.
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::testing {
+
+// Writes an executable /bin/sh script named `name` into `folder`.
+std::filesystem::path write_script(const std::filesystem::path& folder, std::string_view name, std::string_view body);
+
+// Processes whose parent is this test program, zombies included.
+std::vector<int> children_of_this_process();
+
+// Whether `pid` is gone or only a zombie that no one has reaped yet.
+bool process_gone(int pid);
+
+// Whether every member of process group `group` is gone (as above).
+bool process_group_gone(int group);
+
+}  // namespace zarvo::testing
