@@ -8,6 +8,11 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo {
 
 asio::awaitable<Result<void>> ChildInput::write(std::string_view bytes) {
@@ -49,6 +54,25 @@ asio::awaitable<Result<std::optional<std::string>>> ChildLineReader::next_line()
   }
 }
 
+asio::awaitable<Result<std::string>> ChildLineReader::read_to_end() {
+  std::array<char, kBufferSize> chunk;
+  while (!ended_) {
+    if (failed_) co_return fail(AppError::internal("Die Ausgabe des Prozesses ist nicht mehr lesbar."));
+    const auto [error, read] =
+        co_await pipe_.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+    if (error == asio::error::eof) {
+      ended_ = true;
+    } else if (error == asio::error::operation_aborted) {
+      co_return fail(AppError::cancelled());
+    } else if (error) {
+      failed_ = true;
+      co_return fail(AppError::internal(os_error_text(error.value())));
+    }
+    pending_.append(chunk.data(), read);
+  }
+  co_return std::exchange(pending_, {});
+}
+
 std::optional<std::string> ChildLineReader::take_buffered_line() {
   const auto end = pending_.find('\n');
   if (end == std::string::npos) return std::nullopt;
@@ -71,3 +95,5 @@ Result<std::optional<std::string>> ChildLineReader::checked(std::string line) {
 }
 
 }  // namespace zarvo
+
+#pragma GCC diagnostic pop

@@ -47,6 +47,9 @@ class ChildLineReader {
   //
   // Cancelling the wait loses nothing: a later call goes on where it was.
   asio::awaitable<Result<std::optional<std::string>>> next_line();
+  // Everything still to come, as bytes (no UTF-8 check, no cap), up to the
+  // end of the output.
+  asio::awaitable<Result<std::string>> read_to_end();
 
  private:
   std::optional<std::string> take_buffered_line();
