@@ -52,6 +52,8 @@ class ChildLineReader {
   asio::awaitable<Result<std::string>> read_to_end();
 
  private:
+  // One read of at most a buffer into `pending_`.
+  asio::awaitable<Result<void>> read_more();
   std::optional<std::string> take_buffered_line();
   Result<std::optional<std::string>> checked(std::string line);
 

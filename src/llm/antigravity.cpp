@@ -10,6 +10,7 @@
 #include "base/runtime/cancel_wait.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
+#include "llm/ereigniszeile.hpp"
 #include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
@@ -36,16 +37,12 @@ bool read_result(json::Reader& r, Ergebnis& result) {
 }  // namespace
 
 std::optional<Ereignis> ereignis_lesen(std::string_view line) {
-  const auto start = line.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos || line[start] != '{' || !text::is_valid_utf8(line)) return std::nullopt;
-  auto reader = json::Reader::from_text(line);
-  Ereignis event;
-  const bool read = reader.read_record({"Ereignis", kEventFields, 1}, [&](std::size_t index) {
-    if (index == 0) return reader.read_string(event.event);
-    return reader.read_optional(event.result, [&](Ergebnis& result) { return read_result(reader, result); });
+  return ereigniszeile_lesen<Ereignis>(line, [](json::Reader& reader, Ereignis& event) {
+    return reader.read_record({"Ereignis", kEventFields, 1}, [&](std::size_t index) {
+      if (index == 0) return reader.read_string(event.event);
+      return reader.read_optional(event.result, [&](Ergebnis& result) { return read_result(reader, result); });
+    });
   });
-  if (!read || !reader.finish()) return std::nullopt;
-  return event;
 }
 
 }  // namespace antigravity
@@ -81,17 +78,13 @@ asio::awaitable<void> read_rest(ChildLineReader& output, std::string& buffer) {
 }
 
 Result<std::string> evaluate(std::string_view buffer) {
-  while (!buffer.empty()) {
-    const auto end = buffer.find('\n');
-    std::string_view line = buffer.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  for (const auto line : zeilen(buffer)) {
     const auto event = antigravity::ereignis_lesen(line);
     if (event && event->event == "result" && event->result) {
       const auto& result = *event->result;
       if (result.status == "SUCCESS") return result.response;
       return fail(gemini_error("Antigravity: " + result.error.value_or(result.status)));
     }
-    buffer = end == std::string_view::npos ? std::string_view() : buffer.substr(end + 1);
   }
   return fail(gemini_error("Antigravity hat kein Ergebnis gemeldet. Ist die Anmeldung noch gültig?"));
 }

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
+#include "llm/ereigniszeile.hpp"
 #include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
@@ -42,14 +43,9 @@ asio::awaitable<Result<std::string>> output_and_exit(ChildProcess& child, ChildL
 }  // namespace
 
 std::vector<WerkzeugModell> antigravity_modelle_lesen(std::string_view ausgabe) {
-  const std::string text = text::valid_utf8(ausgabe);
+  const std::string lesbar = text::valid_utf8(ausgabe);
   std::vector<WerkzeugModell> models;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const auto line : zeilen(lesbar)) {
     const auto tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     const auto id = text::trim(line.substr(0, tab));

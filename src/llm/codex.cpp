@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
+#include "llm/ereigniszeile.hpp"
 #include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
@@ -43,14 +44,7 @@ bool read_event(json::Reader& r, Ereignis& event) {
 }  // namespace
 
 std::optional<Ereignis> ereignis_lesen(std::string_view line) {
-  // The reader would also take a record in array form; an event is an
-  // object.
-  const auto start = line.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos || line[start] != '{' || !text::is_valid_utf8(line)) return std::nullopt;
-  auto reader = json::Reader::from_text(line);
-  Ereignis event;
-  if (!read_event(reader, event) || !reader.finish()) return std::nullopt;
-  return event;
+  return ereigniszeile_lesen<Ereignis>(line, read_event);
 }
 
 bool ist_zugende(std::string_view line) {
@@ -66,12 +60,8 @@ AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(t
 
 std::vector<codex::Ereignis> events_of(std::string_view ausgabe) {
   std::vector<codex::Ereignis> events;
-  while (!ausgabe.empty()) {
-    const auto end = ausgabe.find('\n');
-    std::string_view line = ausgabe.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  for (const auto line : zeilen(ausgabe)) {
     if (auto event = codex::ereignis_lesen(line)) events.push_back(std::move(*event));
-    ausgabe = end == std::string_view::npos ? std::string_view() : ausgabe.substr(end + 1);
   }
   return events;
 }
