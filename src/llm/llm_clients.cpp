@@ -62,6 +62,9 @@ void LlmClients::spawn(core::Settings saved) { vorheizen_spawnen(std::move(saved
 void LlmClients::vorheizen_beim_start(core::Settings settings) { vorheizen_spawnen(std::move(settings)); }
 
 void LlmClients::vorheizen_spawnen(core::Settings settings) {
+  // Without a runtime (a state built for a command alone) no process can be
+  // kept, so there is nothing to refill.
+  if (!umgebung_.executor) return;
   asio::co_spawn(
       asio::make_strand(umgebung_.executor),
       [](core::Settings settings, std::shared_ptr<LlmClients> clients) -> asio::awaitable<void> {

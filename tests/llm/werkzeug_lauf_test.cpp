@@ -275,6 +275,7 @@ TEST_F(VorheizenTest, AProcessKilledFromOutsideGoesCold) {
   const auto settings = warm_settings();
   run_task(runtime, antigravity_vorheizen(std::nullopt, slot, settings));
   ASSERT_TRUE(slot.inhalt);
+  ASSERT_TRUE(started(1));
   ::kill(slot.inhalt->prozess.pid(), SIGKILL);
   ASSERT_TRUE(testing::wait_until([&] { return testing::process_gone(slot.inhalt->prozess.pid()); }));
   const auto routed =
