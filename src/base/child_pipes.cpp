@@ -8,6 +8,11 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo {
 
 asio::awaitable<Result<void>> ChildInput::write(std::string_view bytes) {
@@ -25,28 +30,39 @@ void ChildInput::close() {
 }
 
 asio::awaitable<Result<std::optional<std::string>>> ChildLineReader::next_line() {
-  std::array<char, kBufferSize> chunk;
   while (true) {
-    if (failed_) co_return fail(AppError::internal("Die Ausgabe des Prozesses ist nicht mehr lesbar."));
     if (auto line = take_buffered_line()) co_return checked(std::move(*line));
     if (ended_) {
       if (pending_.empty()) co_return std::optional<std::string>();
       co_return checked(std::exchange(pending_, {}));
     }
     if (pending_.size() > line_cap_) co_return checked(std::exchange(pending_, {}));
-    const auto [error, read] =
-        co_await pipe_.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
-    if (error == asio::error::eof) {
-      ended_ = true;
-    } else if (error == asio::error::operation_aborted) {
-      // Cancelled by the caller: what was read so far stays for the next call.
-      co_return fail(AppError::cancelled());
-    } else if (error) {
-      failed_ = true;
-      co_return fail(AppError::internal(os_error_text(error.value())));
-    }
-    pending_.append(chunk.data(), read);
+    if (auto read = co_await read_more(); !read) co_return fail(read.error());
   }
+}
+
+asio::awaitable<Result<std::string>> ChildLineReader::read_to_end() {
+  while (!ended_) {
+    if (auto read = co_await read_more(); !read) co_return fail(read.error());
+  }
+  co_return std::exchange(pending_, {});
+}
+
+asio::awaitable<Result<void>> ChildLineReader::read_more() {
+  if (failed_) co_return fail(AppError::internal("Die Ausgabe des Prozesses ist nicht mehr lesbar."));
+  std::array<char, kBufferSize> chunk;
+  const auto [error, read] =
+      co_await pipe_.async_read_some(asio::buffer(chunk), asio::experimental::as_tuple(asio::use_awaitable));
+  // Cancelled by the caller: what was read so far stays for the next call.
+  if (error == asio::error::operation_aborted) co_return fail(AppError::cancelled());
+  if (error == asio::error::eof) {
+    ended_ = true;
+  } else if (error) {
+    failed_ = true;
+    co_return fail(AppError::internal(os_error_text(error.value())));
+  }
+  pending_.append(chunk.data(), read);
+  co_return Result<void>{};
 }
 
 std::optional<std::string> ChildLineReader::take_buffered_line() {
@@ -71,3 +87,5 @@ Result<std::optional<std::string>> ChildLineReader::checked(std::string line) {
 }
 
 }  // namespace zarvo
+
+#pragma GCC diagnostic pop

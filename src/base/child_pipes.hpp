@@ -47,8 +47,13 @@ class ChildLineReader {
   //
   // Cancelling the wait loses nothing: a later call goes on where it was.
   asio::awaitable<Result<std::optional<std::string>>> next_line();
+  // Everything still to come, as bytes (no UTF-8 check, no cap), up to the
+  // end of the output.
+  asio::awaitable<Result<std::string>> read_to_end();
 
  private:
+  // One read of at most a buffer into `pending_`.
+  asio::awaitable<Result<void>> read_more();
   std::optional<std::string> take_buffered_line();
   Result<std::optional<std::string>> checked(std::string line);
 

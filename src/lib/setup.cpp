@@ -246,6 +246,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   umgebung.executor = context.runtime.executor();
   auto llm = llm::llm_clients_erstellen(std::move(umgebung));
   context.states.manage("llm", llm);
+  llm->vorheizen_beim_start(state->settings.copy());
 
   commands::apply_autostart(*context.autostart, state->settings.copy().general.start_with_windows);
   hide_main_window_on_autostart(context);

@@ -6,9 +6,12 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "llm/anfrage_grenzen.hpp"
+#include "llm/antigravity_route.hpp"
+#include "llm/codex_lauf.hpp"
 #include "llm/llm_log.hpp"
 #include "llm/nachfilter.hpp"
 #include "llm/openai.hpp"
+#include "llm/werkzeug.hpp"
 #include "secrets/secret_store.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
@@ -27,7 +30,14 @@ struct Freigabe {
   std::string_view wer;
 };
 
-using Pruefung = std::variant<Freigabe, std::string_view>;  // or the skip reason
+// A command-line tool that was found.
+struct Werkzeug {
+  std::filesystem::path pfad;
+  std::string_view wer;
+  std::chrono::milliseconds zeitlimit;
+};
+
+using Pruefung = std::variant<Freigabe, Werkzeug, std::string_view>;  // or the skip reason
 
 std::chrono::milliseconds timeout_of(const core::GeminiSettings& settings) {
   return std::chrono::milliseconds(settings.timeout_ms);
@@ -92,14 +102,18 @@ Pruefung check_eigener_dienst(const LlmClients& clients, const Anfrage& anfrage)
                   "eigener Dienst"};
 }
 
+Pruefung check_werkzeug(std::optional<std::filesystem::path> pfad, const Anfrage& anfrage, std::string_view wer) {
+  if (!pfad) return wer == "Codex" ? "Codex nicht installiert" : "Antigravity nicht installiert";
+  return Werkzeug{std::move(*pfad), wer, langes_zeitlimit(anfrage.auftrag, anfrage.einstellungen.gemini.timeout_ms)};
+}
+
 Pruefung pruefen(const LlmClients& clients, const Anfrage& anfrage) {
   switch (anfrage.einstellungen.gemini.provider) {
     case core::Anbieter::gemini: return check_gemini(clients, anfrage);
     case core::Anbieter::openrouter: return check_openrouter(clients, anfrage);
     case core::Anbieter::openai_compatible: return check_eigener_dienst(clients, anfrage);
-    // The command-line tools are Windows programs this version does not run.
-    case core::Anbieter::antigravity: return "Antigravity nicht installiert";
-    case core::Anbieter::codex: return "Codex nicht installiert";
+    case core::Anbieter::antigravity: return check_werkzeug(antigravity_finden(), anfrage, "Antigravity");
+    case core::Anbieter::codex: return check_werkzeug(codex_finden(), anfrage, "Codex");
   }
   return "kein Client";
 }
@@ -117,6 +131,38 @@ asio::awaitable<Result<std::string>> ask(const LlmClients& clients, core::Anbiet
   co_return co_await std::move(request);
 }
 
+FilterEingang filter_eingang(const Anfrage& anfrage, std::string_view wer) {
+  const std::string_view eingabe = anfrage.auftrag == Auftrag::Bearbeiten ? anfrage.rohtext : anfrage.nutzertext;
+  return {anfrage.auftrag, eingabe, anfrage.rohtext, wer};
+}
+
+Result<std::string> as_result(std::variant<std::string, AppError, Stumm> antwort) {
+  if (auto* text = std::get_if<std::string>(&antwort)) return std::move(*text);
+  if (auto* error = std::get_if<AppError>(&antwort)) return fail(std::move(*error));
+  return fail(AppError(ErrorKind::gemini_unreachable));
+}
+
+asio::awaitable<Nachbearbeitung> werkzeug_anfragen(const LlmClients& clients, const Anfrage& anfrage,
+                                                   const Werkzeug& werkzeug) {
+  Zeitnahme zeitnahme{.start = std::chrono::steady_clock::now(), .zeitlimit = werkzeug.zeitlimit};
+  const auto& settings = anfrage.einstellungen;
+  if (settings.gemini.provider == core::Anbieter::codex) {
+    auto run = codex_anfragen({werkzeug.pfad, anfrage.auftrag, anfrage.nutzertext, settings.gemini.custom_prompt,
+                               settings.gemini.codex_model, werkzeug.zeitlimit});
+    auto antwort = co_await std::move(run);
+    co_return nachfilter(std::move(antwort), filter_eingang(anfrage, werkzeug.wer), settings, zeitnahme);
+  }
+  auto route = antigravity_route(clients.vorgeheizt(), settings, werkzeug.pfad, anfrage.auftrag, anfrage.nutzertext,
+                                 werkzeug.zeitlimit);
+  auto served = co_await std::move(route);
+  zeitnahme.angenommen_nach = served.lauf.angenommen_nach;
+  zeitnahme.weg = served.weg;
+  auto result =
+      nachfilter(as_result(std::move(served.lauf.antwort)), filter_eingang(anfrage, werkzeug.wer), settings, zeitnahme);
+  co_await antigravity_vorheizen(std::nullopt, clients.vorgeheizt(), settings);
+  co_return result;
+}
+
 }  // namespace
 
 Nachbearbeitung uebersprungen(const Anfrage& anfrage, std::string_view grund) {
@@ -128,13 +174,15 @@ asio::awaitable<Nachbearbeitung> anbieter_anfragen(const LlmClients& clients, An
   log::debug(kLlmLogTarget, "Nachbearbeitung beginnt", {{"auftrag", auftrag_name(anfrage.auftrag)}});
   auto checked = pruefen(clients, anfrage);
   if (const auto* reason = std::get_if<std::string_view>(&checked)) co_return uebersprungen(anfrage, *reason);
+  if (const auto* werkzeug = std::get_if<Werkzeug>(&checked)) {
+    auto run = werkzeug_anfragen(clients, anfrage, *werkzeug);
+    co_return co_await std::move(run);
+  }
   const auto& freigabe = std::get<Freigabe>(checked);
   const Zeitnahme zeitnahme{.start = std::chrono::steady_clock::now(), .zeitlimit = freigabe.lauf.zeitlimit};
   auto request = ask(clients, anfrage.einstellungen.gemini.provider, freigabe.lauf);
   auto antwort = co_await std::move(request);
-  const std::string_view eingabe = anfrage.auftrag == Auftrag::Bearbeiten ? anfrage.rohtext : anfrage.nutzertext;
-  co_return nachfilter(std::move(antwort), {anfrage.auftrag, eingabe, anfrage.rohtext, freigabe.wer},
-                       anfrage.einstellungen, zeitnahme);
+  co_return nachfilter(std::move(antwort), filter_eingang(anfrage, freigabe.wer), anfrage.einstellungen, zeitnahme);
 }
 
 }  // namespace zarvo::llm

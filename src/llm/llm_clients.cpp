@@ -57,6 +57,22 @@ void LlmClients::vorwaermen_starten(core::Settings settings) {
                  nachbearbeiter_vorwaermen(std::move(settings), shared_from_this()), asio::detached);
 }
 
+void LlmClients::vorheizen_nach_diktat(core::Settings settings) { vorheizen_spawnen(std::move(settings)); }
+void LlmClients::spawn(core::Settings saved) { vorheizen_spawnen(std::move(saved)); }
+void LlmClients::vorheizen_beim_start(core::Settings settings) { vorheizen_spawnen(std::move(settings)); }
+
+void LlmClients::vorheizen_spawnen(core::Settings settings) {
+  // Without a runtime (a state built for a command alone) no process can be
+  // kept, so there is nothing to refill.
+  if (!umgebung_.executor) return;
+  asio::co_spawn(
+      asio::make_strand(umgebung_.executor),
+      [](core::Settings settings, std::shared_ptr<LlmClients> clients) -> asio::awaitable<void> {
+        co_await antigravity_vorheizen(std::nullopt, clients->vorgeheizt(), settings);
+      }(std::move(settings), shared_from_this()),
+      asio::detached);
+}
+
 http::ClientOptions llm_client_options(const LlmUmgebung& umgebung) {
   http::ClientOptions options;
   options.user_agent = "Zarvo Dedev/0.1.6";

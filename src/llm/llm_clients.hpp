@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/http/client.hpp"
+#include "llm/antigravity_vorheizen.hpp"
 #include "llm/gemini.hpp"
 #include "llm/openrouter.hpp"
 #include "llm/post_processor.hpp"
@@ -54,16 +55,23 @@ class LlmClients final : public PostProcessor, public SettingsWarmUp, public std
                                        std::string_view grund) override;
   void verlauf_anhaengen(VerlaufEintrag eintrag) override;
   void vorwaermen_starten(core::Settings settings) override;
-  // The pre-started command-line process is not part of this version.
-  void vorheizen_nach_diktat(core::Settings) override {}
-  void spawn(core::Settings) override {}
+  // Both refill the pre-warm slot in a task of their own.
+  void vorheizen_nach_diktat(core::Settings settings) override;
+  void spawn(core::Settings saved) override;
+  // The same at the program's start.
+  void vorheizen_beim_start(core::Settings settings);
 
   const HttpClients& clients() const { return clients_; }
   const LlmUmgebung& umgebung() const { return umgebung_; }
   platform::CredentialStore& store() const { return *umgebung_.store; }
   const Verlauf& verlauf() const { return verlauf_; }
+  // Shared by every run; only its own lock guards it.
+  VorheizSlot& vorgeheizt() const { return *vorgeheizt_; }
 
  private:
+  void vorheizen_spawnen(core::Settings settings);
+
+  std::unique_ptr<VorheizSlot> vorgeheizt_ = std::make_unique<VorheizSlot>();
   LlmUmgebung umgebung_;
   HttpClients clients_;
   Verlauf verlauf_;

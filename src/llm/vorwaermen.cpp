@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 using secrets::SecretKind;
 
 constexpr auto kWarmUpTimeout = 5s;
+// A pre-warmed process this old is renewed when a recording starts.
+constexpr std::chrono::steady_clock::duration kMaxAlterBeiAufnahme = 120s;
 
 // One provider's warm-up request and how its failures read.
 struct Vorwaermung {
@@ -71,7 +73,8 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
                          "OpenAiCompatible",
                          {eigener_dienst_statusfehler, eigener_dienst_sendefehler}};
     }
-    // The command-line tools have no connection to warm.
+    // The command-line tools have no connection to warm; Antigravity's
+    // process is kept apart.
     case core::Anbieter::antigravity:
     case core::Anbieter::codex: return std::nullopt;
   }
@@ -83,6 +86,10 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
 asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
                                                 std::shared_ptr<const LlmClients> clients) {
   if (einstellungen.mode != core::ProcessingMode::ai_enhanced || !einstellungen.gemini.enabled) co_return;
+  if (einstellungen.gemini.provider == core::Anbieter::antigravity) {
+    co_await antigravity_vorheizen(kMaxAlterBeiAufnahme, clients->vorgeheizt(), einstellungen);
+    co_return;
+  }
   auto warm_up = warm_up_for(einstellungen, *clients);
   if (!warm_up) co_return;
   warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);

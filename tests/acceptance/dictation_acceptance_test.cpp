@@ -12,7 +12,7 @@
 #include "support/fake_discord_client.hpp"
 #include "support/waiting.hpp"
 
-#include "acceptance/dictation_desktop.hpp"
+#include "acceptance/dictation_fixture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,65 +27,6 @@ namespace zarvo::testing {
 namespace {
 
 constexpr auto kSettle = std::chrono::milliseconds(1500);
-
-class Dictation : public ::testing::Test {
- protected:
-  static void start_program(std::unique_ptr<DictationProgram>& program, const std::string& input_settings) {
-    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    program = std::make_unique<DictationProgram>(settings_with_input(input_settings));
-  }
-
-  void SetUp() override {
-    require_acceptance_session();
-    ASSERT_TRUE(keyboard.ready()) << "Die Tastatur des X-Servers fehlt";
-    ASSERT_NE(running(), nullptr);
-    ASSERT_TRUE(program().problem().empty()) << program().problem();
-  }
-  void TearDown() override {
-    if (HasFailure() && running() != nullptr)
-      std::cerr << "Protokoll des Programms:\n" << program().program().log_text() << "\n";
-  }
-
-  // The program of the scenario's group; none outside the session.
-  virtual DictationProgram* running() = 0;
-  DictationProgram& program() { return *running(); }
-
-  // Holds the dictation key while the sample is spoken (or, `silent`, while
-  // the microphone hears nothing), then lets go, and waits until the
-  // dictation has ended.
-  void dictate_holding_the_key(
-      const std::function<void()>& while_recording = [] {}, bool silent = false) {
-    const auto idle = program().idle_count();
-    const auto recordings = program().recording_count();
-    kDictationKey.press(keyboard);
-    ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
-    if (silent) {
-      std::this_thread::sleep_for(std::chrono::seconds(3));
-    } else {
-      ASSERT_TRUE(speak());
-    }
-    while_recording();
-    kDictationKey.release(keyboard);
-    ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1))
-        << program().program().log_text();
-  }
-
-  // The sentence arrives exactly, and nothing after it.
-  void expect_sentence_in(const TargetWindow& window) {
-    EXPECT_EQ(window.wait_for_text(kDictatedSentence), kDictatedSentence);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(window.text(), kDictatedSentence);
-  }
-
-  void dictate_into(const std::string& kind) {
-    const TargetWindow window(kind, "Diktatziel " + kind);
-    ASSERT_TRUE(window.active()) << kind << " kam nicht nach vorn";
-    dictate_holding_the_key();
-    expect_sentence_in(window);
-  }
-
-  HardwareKeyboard keyboard;
-};
 
 // One program for all scenarios of a group of input settings.
 template <class InputSettings>

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/nachbearbeitung.hpp"
+#include "commands/werkzeuge.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -91,10 +92,30 @@ std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
   };
 }
 
+std::vector<Result<void>> register_tools(Dispatcher& dispatcher) {
+  return {
+      dispatcher.register_sync(
+          "get_codex_status",
+          [](const CommandArgs&) -> Result<CommandReply> { return CommandReply(commands::get_codex_status()); }),
+      dispatcher.register_sync("list_codex_models",
+                               [](const CommandArgs&) -> Result<CommandReply> {
+                                 auto models = commands::list_codex_models();
+                                 if (!models) return fail(models.error());
+                                 return CommandReply(std::move(*models));
+                               }),
+      dispatcher.register_async("get_codex_limits", [](CommandArgs) { return as_reply(commands::get_codex_limits()); }),
+      dispatcher.register_sync(
+          "get_antigravity_status",
+          [](const CommandArgs&) -> Result<CommandReply> { return CommandReply(commands::get_antigravity_status()); }),
+      dispatcher.register_async("list_antigravity_models",
+                                [](CommandArgs) { return as_reply(commands::list_antigravity_models()); }),
+  };
+}
+
 }  // namespace
 
 Result<void> register_llm_commands(Dispatcher& dispatcher, std::shared_ptr<platform::CredentialStore> store) {
-  for (const auto& group : {register_keys(dispatcher, store), register_runs(dispatcher)}) {
+  for (const auto& group : {register_keys(dispatcher, store), register_runs(dispatcher), register_tools(dispatcher)}) {
     for (const auto& registered : group) {
       if (!registered) return registered;
     }

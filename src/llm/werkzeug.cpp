@@ -1,0 +1,93 @@
+#include "llm/werkzeug.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "base/text.hpp"
+#include "platform/data_folders.hpp"
+
+namespace zarvo::llm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> first_executable(const std::vector<fs::path>& candidates) {
+  for (const auto& candidate : candidates) {
+    if (ist_ausfuehrbar(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> in_search_path(std::string_view program) {
+  std::vector<fs::path> candidates;
+  for (const auto& folder : suchpfad_ordner()) candidates.push_back(folder / program);
+  return candidates;
+}
+
+// npm installs the tool as a script that starts the native program of its
+// platform package; that program is started directly when it is there.
+std::vector<fs::path> npm_vendor_candidates() {
+  const char* roaming = std::getenv("APPDATA");
+  if (roaming == nullptr) return {};
+  const fs::path root = fs::path(roaming) / "npm" / "node_modules" / "@openai" / "codex" / "node_modules" / "@openai" /
+                        "codex-linux-x64" / "vendor" / "x86_64-unknown-linux-musl";
+  std::vector<fs::path> candidates{root / "bin" / "codex", root / "codex" / "codex"};
+  std::error_code error;
+  for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+    candidates.push_back(entry->path() / "codex");
+  }
+  return candidates;
+}
+
+fs::path work_folder(std::string_view tool) {
+  const auto root = platform::roaming_data_root().value_or(fs::temp_directory_path());
+  const fs::path folder = root / platform::kAppFolderName / tool;
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  return folder;
+}
+
+}  // namespace
+
+std::vector<fs::path> suchpfad_ordner() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::vector<fs::path> folders;
+  std::string_view rest(path);
+  while (true) {
+    const auto end = rest.find(':');
+    std::string folder(rest.substr(0, end));
+    std::erase(folder, '"');
+    if (!folder.empty()) folders.emplace_back(folder);
+    if (end == std::string_view::npos) return folders;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+bool ist_ausfuehrbar(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> codex_finden() {
+  if (auto vendored = first_executable(npm_vendor_candidates())) return vendored;
+  return first_executable(in_search_path("codex"));
+}
+
+std::optional<fs::path> antigravity_finden() {
+  std::vector<fs::path> candidates;
+  if (const auto local = platform::local_data_root()) candidates.push_back(*local / "agy" / "bin" / "agy");
+  const auto searched = in_search_path("agy");
+  candidates.insert(candidates.end(), searched.begin(), searched.end());
+  return first_executable(candidates);
+}
+
+fs::path codex_arbeitsordner() { return work_folder("codex"); }
+fs::path antigravity_arbeitsordner() { return work_folder("agy"); }
+
+std::string pfad_anzeige(const fs::path& path) { return text::valid_utf8(path.native()); }
+
+}  // namespace zarvo::llm
