@@ -5,7 +5,7 @@ namespace zarvo::addons {
 http::ClientOptions AddonNetwork::client_options() const {
   http::ClientOptions options;
   options.connect_timeout = connect_timeout;
-  options.ca_file = ca_file;
+  if (!ca_file.empty()) options.ca_file = ca_file;
   return options;
 }
 

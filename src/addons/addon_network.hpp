@@ -20,8 +20,10 @@ inline constexpr std::string_view kAddonUserAgent = "ZarvoVoice/0.1.6";
 struct AddonNetwork {
   // Scheme and host of the REST API, no trailing "/".
   std::string github_api_base = std::string(kGitHubApiBase);
-  // Certificate authorities to trust instead of the system's (tests).
-  std::optional<std::filesystem::path> ca_file{};
+  // Certificate authorities to trust instead of the system's (tests); empty:
+  // the system's. (A plain path: g++ 12 misjudges an optional one in the
+  // program's set-up as used before it is set.)
+  std::filesystem::path ca_file;
   // A package larger than this is refused, on its announced length or as it
   // arrives; a release answer larger than `max_release_bytes` likewise.
   std::uint64_t max_package_bytes = 64ull << 20;

@@ -76,7 +76,7 @@ struct SetupContext {
   // Marked ready once the tray icon is made.
   std::shared_ptr<TrayPresence> tray_presence = std::make_shared<TrayPresence>();
   // Where add-on sources are looked up and how their downloads are bounded.
-  addons::AddonNetwork addon_network;
+  addons::AddonNetwork addon_network = {};
   // Where the usage telemetry and the log bundle go.
   telemetry::DataService data_service = telemetry::data_service_from_environment();
   // Where the Discord link keeps its client secret and tokens, the Discord
