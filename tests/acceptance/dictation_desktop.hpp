@@ -104,9 +104,9 @@ inline std::string settings_with_input(const std::string& input, const std::stri
 // the main window stays hidden (shown, it takes the focus from the targets).
 struct ProgramStart {
   std::filesystem::path program = program_path();
-  std::vector<std::string> environment;
-  std::function<void(const std::filesystem::path& home)> prepare_home;
-  std::function<void(const std::filesystem::path& data_dir)> prepare_data;
+  std::vector<std::string> environment = {};
+  std::function<void(const std::filesystem::path& home)> prepare_home = {};
+  std::function<void(const std::filesystem::path& data_dir)> prepare_data = {};
   bool hidden = true;
 };
 
