@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "addons/addons_log.hpp"
 #include "addons/request_settings.hpp"
 #include "base/child_process.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 

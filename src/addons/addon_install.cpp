@@ -8,9 +8,9 @@
 
 #include "addons/addon_package.hpp"
 #include "addons/addon_source.hpp"
-#include "addons/addons_log.hpp"
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "base/runtime/blocking_pool.hpp"
 

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "addons/addon_package.hpp"
-#include "addons/addons_log.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 

@@ -11,10 +11,10 @@
 #include <fmt/format.h>
 
 #include "addons/addon_manifest.hpp"
-#include "addons/addons_log.hpp"
 #include "base/http/client.hpp"
 #include "base/http/status_text.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "base/zip_entries.hpp"
 

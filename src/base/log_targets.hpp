@@ -50,6 +50,15 @@ inline constexpr std::string_view kOverlayLogTarget = "zarvo_voice_lib::overlay"
 inline constexpr std::string_view kBearbeitenLogTarget = "zarvo_voice_lib::overlay::bearbeiten";
 inline constexpr std::string_view kTrayLogTarget = "zarvo_voice_lib::tray";
 
+inline constexpr std::string_view kLlmLogTarget = "zarvo_voice_lib::llm";
+inline constexpr std::string_view kCodexLogTarget = "zarvo_voice_lib::llm::codex";
+inline constexpr std::string_view kAntigravityLogTarget = "zarvo_voice_lib::llm::antigravity";
+inline constexpr std::string_view kGeminiCommandsLogTarget = "zarvo_voice_lib::commands::gemini";
+
+inline constexpr std::string_view kAddonsLogTarget = "zarvo_voice_lib::addons";
+inline constexpr std::string_view kAddonHostLogTarget = "zarvo_voice_lib::addons::host";
+inline constexpr std::string_view kAddonCommandsLogTarget = "zarvo_voice_lib::commands::addons";
+
 inline constexpr std::string_view kDiscordRpcLogTarget = "zarvo_voice_lib::discord::rpc";
 inline constexpr std::string_view kDiscordOauthLogTarget = "zarvo_voice_lib::discord::oauth";
 inline constexpr std::string_view kDiscordServiceLogTarget = "zarvo_voice_lib::discord::service";

@@ -4,9 +4,9 @@
 #include "addons/addon_list.hpp"
 #include "addons/addon_source.hpp"
 #include "addons/addon_view.hpp"
-#include "addons/addons_log.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "core/config/settings_file.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

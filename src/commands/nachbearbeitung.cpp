@@ -4,8 +4,8 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"

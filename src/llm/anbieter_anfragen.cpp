@@ -4,11 +4,11 @@
 #include <variant>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "llm/anfrage_grenzen.hpp"
 #include "llm/antigravity_route.hpp"
 #include "llm/codex_lauf.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/nachfilter.hpp"
 #include "llm/openai.hpp"
 #include "llm/werkzeug.hpp"

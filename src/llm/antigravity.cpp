@@ -7,11 +7,11 @@
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

@@ -6,10 +6,10 @@
 
 #include "base/child_process.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

@@ -1,7 +1,7 @@
 #include "llm/antigravity_route.hpp"
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
+#include "base/log_targets.hpp"
 #include "llm/systemanweisung.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

@@ -1,8 +1,8 @@
 #include "llm/antigravity_vorheizen.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "llm/antigravity.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once

@@ -7,10 +7,10 @@
 
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/werkzeug.hpp"
 
 namespace zarvo::llm {

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
+#include "base/log_targets.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/vorwaermen.hpp"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/verlauf.hpp"
 
 namespace zarvo::llm {

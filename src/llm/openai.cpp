@@ -7,10 +7,10 @@
 
 #include "base/http/status_text.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"
-#include "llm/llm_log.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).

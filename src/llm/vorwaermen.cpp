@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "llm/gemini.hpp"
 #include "llm/http_austausch.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/openai.hpp"
 #include "llm/openrouter.hpp"
 #include "secrets/secret_store.hpp"

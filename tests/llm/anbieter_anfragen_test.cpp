@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
-#include "llm/llm_log.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/systemanweisung.hpp"
 #include "platform/fake/memory_credential_store.hpp"

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
-#include "llm/llm_log.hpp"
+#include "base/log_targets.hpp"
 
 namespace zarvo::llm {
 namespace {
