@@ -36,9 +36,19 @@ namespace {
 
 constexpr std::chrono::milliseconds kExitPoll{20};
 
-const nlohmann::json* config_entry(const AddonConfig& config, const std::string& id) {
+// The settings file is written by this program, so its text always parses;
+// anything else counts as no stored values.
+std::optional<nlohmann::json> config_entry(const AddonConfig& config, const std::string& id) {
   const auto found = config.find(id);
-  return found == config.end() ? nullptr : &found->second;
+  if (found == config.end()) return std::nullopt;
+  auto value = nlohmann::json::parse(found->second.compact, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+nlohmann::json settings_for(const AddonManifest& manifest, const AddonConfig& config, const std::string& id) {
+  const auto stored = config_entry(config, id);
+  return build_request_settings(manifest.settings, stored ? &*stored : nullptr);
 }
 
 AppError time_out(std::string_view id, std::string_view event) {
@@ -137,7 +147,7 @@ asio::awaitable<Result<void>> AddonHost::start_addon_process(std::string id, cor
   if (!folder) co_return fail(std::move(folder.error()));
   auto manifest = read_addon_manifest(*folder / kManifestFileName);
   if (!manifest) co_return fail(std::move(manifest.error()));
-  const auto request_settings = build_request_settings(manifest->settings, config_entry(settings.config, id));
+  const auto request_settings = settings_for(*manifest, settings.config, id);
   const std::string version = manifest->version;
 
   auto guard = co_await table_lock_.lock();
@@ -189,7 +199,7 @@ asio::awaitable<Result<AddonReply>> AddonHost::request(std::string id, std::stri
   const auto found = processes_.find(id);
   if (found == processes_.end()) co_return fail(not_running(id));
   auto& process = *found->second;
-  const auto settings = build_request_settings(process.manifest.settings, config_entry(config, id));
+  const auto settings = settings_for(process.manifest, config, id);
   co_return co_await send_addon_request(process, id, event, settings, payload ? &*payload : nullptr);
 }
 
@@ -204,7 +214,7 @@ asio::awaitable<std::optional<std::string>> AddonHost::deliver_event(std::string
   auto guard = co_await table_lock_.lock();
   for (auto& [id, process] : processes_) {
     if (std::ranges::find(process->manifest.events, event) == process->manifest.events.end()) continue;
-    const auto request_settings = build_request_settings(process->manifest.settings, config_entry(settings.config, id));
+    const auto request_settings = settings_for(process->manifest, settings.config, id);
     auto reply = co_await send_addon_request(*process, id, event, request_settings, payload ? &*payload : nullptr);
     if (!reply) {
       log::warn(kAddonHostLogTarget, "Add-on hat nicht reagiert",

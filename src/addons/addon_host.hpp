@@ -31,7 +31,7 @@ inline constexpr std::chrono::milliseconds kShutdownGrace{500};
 inline constexpr std::string_view kAddonArgument = "--zarvo-voice-addon";
 
 struct AddonProcess;
-using AddonConfig = std::map<std::string, nlohmann::json>;
+using AddonConfig = decltype(core::AddonSettings::config);
 
 class AddonHost final : public AddonEvents {
  public:

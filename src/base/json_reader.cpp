@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/float_text.hpp"
+#include "base/json_writer.hpp"
 
 namespace zarvo::json {
 namespace {
@@ -314,9 +315,14 @@ bool Reader::read_string_map(std::map<std::string, std::string>& out) {
   return read_map([&](std::string key) { return read_string(out[std::move(key)]); });
 }
 
-bool Reader::read_value_map(std::map<std::string, nlohmann::json>& out) {
+bool Reader::read_text_map(std::map<std::string, Text>& out) {
   out.clear();
-  return read_map([&](std::string key) { return read_value(out[std::move(key)]); });
+  return read_map([&](std::string key) {
+    nlohmann::json value;
+    if (!read_value(value)) return false;
+    out[std::move(key)] = Text{compact_text(value)};
+    return true;
+  });
 }
 
 bool Reader::read_record(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field) {

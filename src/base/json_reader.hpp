@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "base/json_tokens.hpp"
 
 namespace zarvo::json {
@@ -85,7 +86,8 @@ class Reader {
   bool read_map(const std::function<bool(std::string key)>& read_entry);
   bool read_string_list(std::vector<std::string>& out);
   bool read_string_map(std::map<std::string, std::string>& out);
-  bool read_value_map(std::map<std::string, nlohmann::json>& out);
+  // Each value kept as its compact text.
+  bool read_text_map(std::map<std::string, Text>& out);
 
   // A record in object or array form; `read_field` reads field `index`.
   bool read_record(const RecordShape& shape, const std::function<bool(std::size_t index)>& read_field);

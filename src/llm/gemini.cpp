@@ -204,12 +204,7 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> gemini_modelle_holen(std::sh
   http::Request request(http::Method::get, basis + "/models");
   request.with_header("x-goog-api-key", key);
   request.timeout = std::chrono::milliseconds(kListTimeout);
-  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), kFehlerwege);
-  const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
-  auto models = gemini_liste_lesen(*body);
-  if (!models) co_return fail(models.error());
-  co_return gemini_modelle_filtern(std::move(*models));
+  return modelle_holen(std::move(client), std::move(request), kFehlerwege, gemini_liste_lesen, gemini_modelle_filtern);
 }
 
 }  // namespace zarvo::llm

@@ -80,6 +80,15 @@ asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const
   co_return std::move(response->body);
 }
 
+asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_ptr<const http::Client> client,
+                                                                  http::Request request, Fehlerwege fehler,
+                                                                  ModellAuswertung auswerten) {
+  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), fehler);
+  const auto body = co_await std::move(exchange);
+  if (!body) co_return fail(body.error());
+  co_return auswerten(*body);
+}
+
 void mit_bearer(http::Request& request, std::string_view key) {
   request.with_header("Authorization", "Bearer " + std::string(key));
 }

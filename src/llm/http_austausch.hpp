@@ -8,6 +8,7 @@
 
 #include <array>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "base/http/client.hpp"
 #include "base/json_reader.hpp"
 #include "base/result.hpp"
+#include "llm/modell_eintrag.hpp"
 
 namespace zarvo::llm {
 
@@ -41,6 +43,27 @@ struct Fehlerwege {
 // The body of an answer in 200..299, else the provider's error.
 asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
                                                            http::Request request, Fehlerwege fehler);
+
+// A provider's model list: the body of a successful answer to `request`,
+// turned into entries by `auswerten`.
+using ModellAuswertung = std::function<Result<std::vector<ModellEintrag>>(std::string_view body)>;
+asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_ptr<const http::Client> client,
+                                                                  http::Request request, Fehlerwege fehler,
+                                                                  ModellAuswertung auswerten);
+
+// The same, where `lesen` reads the provider's own list and `filtern` keeps
+// the models that can write text.
+template <class Item>
+asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(
+    std::shared_ptr<const http::Client> client, http::Request request, Fehlerwege fehler,
+    Result<std::vector<Item>> (*lesen)(std::string_view), std::vector<ModellEintrag> (*filtern)(std::vector<Item>)) {
+  return modelle_holen(std::move(client), std::move(request), fehler,
+                       [lesen, filtern](std::string_view body) -> Result<std::vector<ModellEintrag>> {
+                         auto items = lesen(body);
+                         if (!items) return fail(std::move(items.error()));
+                         return filtern(std::move(*items));
+                       });
+}
 
 // Reads one JSON value with `read` and nothing but white space after it; a
 // fault is `gemini` with `prefix` and the reader's description.

@@ -135,12 +135,8 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> eigener_dienst_modelle_holen
   http::Request request(http::Method::get, url_verbinden(base, "/models"));
   if (key) mit_bearer(request, *key);
   request.timeout = std::chrono::milliseconds(kListTimeout);
-  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), kFehlerwege);
-  const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
-  auto models = eigener_dienst_liste_lesen(*body);
-  if (!models) co_return fail(models.error());
-  co_return eigener_dienst_modelle_filtern(std::move(*models));
+  return modelle_holen(std::move(client), std::move(request), kFehlerwege, eigener_dienst_liste_lesen,
+                       eigener_dienst_modelle_filtern);
 }
 
 }  // namespace zarvo::llm

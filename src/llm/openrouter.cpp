@@ -111,12 +111,8 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(std
   http::Request request(http::Method::get, basis + "/models");
   if (key) mit_bearer(request, *key);
   request.timeout = std::chrono::milliseconds(kListTimeout);
-  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), kFehlerwege);
-  const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
-  auto models = openrouter_liste_lesen(*body);
-  if (!models) co_return fail(models.error());
-  co_return openrouter_modelle_filtern(std::move(*models));
+  return modelle_holen(std::move(client), std::move(request), kFehlerwege, openrouter_liste_lesen,
+                       openrouter_modelle_filtern);
 }
 
 }  // namespace zarvo::llm

@@ -47,7 +47,7 @@ class AddonHostTest : public testing::RuntimeFixture {
 TEST_F(AddonHostTest, RequestsAreNumberedAndOnlyInitCarriesTheProgram) {
   const auto addon =
       add({.id = "notiz", .settings = {{{"key", "laut"}, {"label", "L"}, {"type", "boolean"}, {"default", true}}}});
-  settings.config["notiz"] = {{"laut", false}, {"fremd", 1}};
+  settings.config["notiz"] = {R"({"laut": false, "fremd": 1})"};
   ASSERT_EQ(started(start("notiz")), "");
   EXPECT_TRUE(running("notiz"));
   ASSERT_EQ(started(start("notiz")), "");  // already runs: nothing is sent

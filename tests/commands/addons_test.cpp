@@ -167,13 +167,13 @@ TEST_F(AddonCommandsTest, InstallFromARepositoryRelease) {
 TEST_F(AddonCommandsTest, AnUpdateReplacesTheAddOnAndWaitsToBeSwitchedOnAgain) {
   testing::write_test_addon(root, {.id = "notiz", .version = "1.0.0"});
   enable("notiz");
-  state->settings.write([](core::Settings& settings) { settings.addons.config["notiz"] = {{"laut", true}}; });
+  state->settings.write([](core::Settings& settings) { settings.addons.config["notiz"] = {R"({"laut":true})"}; });
   ASSERT_EQ(started(run(host->start_addon_process("notiz", addon_settings()))), "");
   serve_package("/neu.zip", {.id = "notiz", .version = "2.0.0"});
   ASSERT_TRUE(install(server.url("/neu.zip")));
   EXPECT_FALSE(running("notiz"));
   EXPECT_TRUE(addon_settings().enabled.empty());
-  EXPECT_EQ(addon_settings().config.at("notiz"), nlohmann::json({{"laut", true}}));
+  EXPECT_EQ(addon_settings().config.at("notiz").compact, R"({"laut":true})");
   EXPECT_EQ(list()[0]["version"], "2.0.0");
 }
 
@@ -210,7 +210,7 @@ TEST_F(AddonCommandsTest, RemovalTakesTheFolderAndTheSettingsEntries) {
   state->settings.write([](core::Settings& settings) {
     settings.addons.enabled = {"x", "y", "x"};
     settings.addons.sources["x"] = "o/x";
-    settings.addons.config["x"] = {{"a", 1}};
+    settings.addons.config["x"] = {R"({"a":1})"};
   });
   ASSERT_EQ(started(run(host->start_addon_process("x", addon_settings()))), "");
   ASSERT_EQ(run(uninstall_addon(state, host, "x")).value(), "[]");

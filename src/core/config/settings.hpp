@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_text.hpp"
 #include "core/config/anbieter.hpp"
 
 namespace zarvo::core {
@@ -135,7 +134,8 @@ struct DiscordSettings {
 struct AddonSettings {
   std::map<std::string, std::string> sources;
   std::vector<std::string> enabled;
-  std::map<std::string, nlohmann::json> config;
+  // Each add-on's own values, handed to it as they are.
+  std::map<std::string, json::Text> config;
   bool operator==(const AddonSettings&) const = default;
 };
 

@@ -16,7 +16,7 @@ bool read_field(Reader& r, std::uint32_t& out) { return r.read_u32(out); }
 bool read_field(Reader& r, float& out) { return r.read_f32(out); }
 bool read_field(Reader& r, std::string& out) { return r.read_string(out); }
 bool read_field(Reader& r, std::map<std::string, std::string>& out) { return r.read_string_map(out); }
-bool read_field(Reader& r, std::map<std::string, nlohmann::json>& out) { return r.read_value_map(out); }
+bool read_field(Reader& r, std::map<std::string, json::Text>& out) { return r.read_text_map(out); }
 
 // Any value is accepted: an unknown compute path must not cost the user the
 // rest of the settings.

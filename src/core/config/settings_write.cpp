@@ -12,7 +12,7 @@ void write_field(Writer& w, bool value) { w.boolean(value); }
 void write_field(Writer& w, std::uint32_t value) { w.number(value); }
 void write_field(Writer& w, float value) { w.number(value); }
 void write_field(Writer& w, const std::string& value) { w.string(value); }
-void write_field(Writer& w, const nlohmann::json& value) { w.value(value); }
+void write_field(Writer& w, const json::Text& value) { w.raw(value.compact); }
 
 template <SettingsEnum E>
 void write_field(Writer& w, E value) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
 #include "core/config/settings_write.hpp"
@@ -68,7 +69,7 @@ TEST(SettingsRead, CasesOfTheReadingRules) {
        [](const Settings& s) { EXPECT_EQ(s.addons.sources.at("x"), "b"); }},
       {R"({"addons": {"sources": {"x": 1}}})", "invalid type: integer `1`, expected a string at line 1 column 30"},
       {R"({"addons": {"config": {"a": [{"b": 1, "a": 2}], "a": {"k": 1, "k": 2}}}})", "",
-       [](const Settings& s) { EXPECT_EQ(s.addons.config.at("a"), nlohmann::json::parse(R"({"k": 2})")); }},
+       [](const Settings& s) { EXPECT_EQ(s.addons.config.at("a").compact, R"({"k":2})"); }},
       {R"({"integrations": {"snippets": [{"text": "x"}]}})", "missing field `keyword` at line 1 column 44"},
       {R"({"integrations": {"snippets": [{"keyword": "k"}]}})", "missing field `text` at line 1 column 47"},
       {R"({"integrations": {"snippets": [{"keyword": "k", "text": "t", "keyword": "x"}]}})",
@@ -174,6 +175,7 @@ TEST(SettingsWrite, KeysInDeclarationOrderMapsSortedNonFiniteAsNull) {
 TEST(SettingsWrite, TextsKeepNonAsciiAndEscapeControls) {
   Settings s = default_settings();
   s.general.user_name = "Jörg \"J\"\n";
+  s.addons.config["a"] = {R"({"b":[1,2.5,"ü"]})"};
   EXPECT_NE(serialize_settings_value(s).find(R"("userName":"Jörg \"J\"\n")"), std::string::npos);
   EXPECT_EQ(deserialize_settings(serialize_settings_pretty(s)).value(), s);
 }
