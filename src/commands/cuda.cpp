@@ -1,7 +1,6 @@
 #include "commands/cuda.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "hardware/gpu_info.hpp"
@@ -22,11 +21,13 @@ std::uint64_t memory_need_mb(const std::string& model_id) {
   return entry ? entry->approx_memory_mb : cuda::kFallbackMemoryNeedMb;
 }
 
-nlohmann::ordered_json advice_json(const cuda::CudaAdvice& advice) {
-  return {{"usable", advice.usable},
-          {"recommended", advice.recommended},
-          {"gpu", advice.gpu ? nlohmann::ordered_json(*advice.gpu) : nlohmann::ordered_json(nullptr)},
-          {"reason", advice.reason ? nlohmann::ordered_json(*advice.reason) : nlohmann::ordered_json(nullptr)}};
+void write_advice(json::Writer& w, const cuda::CudaAdvice& advice) {
+  w.begin_object();
+  w.member("usable", advice.usable);
+  w.member("recommended", advice.recommended);
+  w.member("gpu", advice.gpu);
+  w.member("reason", advice.reason);
+  w.end_object();
 }
 
 }  // namespace
@@ -36,16 +37,18 @@ Result<std::string> get_cuda_status(const core::AppState& state, const cuda::Cud
   const auto model_id = state.settings.read([](const core::Settings& settings) { return settings.whisper.model; });
   const auto files = cuda::cuda_runtime_status(cuda_state.config);
   const auto advice = cuda::cuda_advice(hardware::detect_gpu(nvml_library), memory_need_mb(model_id));
-  const nlohmann::ordered_json status{
-      {"state", std::string(cuda::runtime_state_word(files.state))},
-      {"version", files.version},
-      {"downloadBytes", files.download_bytes},
-      {"installedBytes", files.installed_bytes},
-      {"bytesOnDisk", files.bytes_on_disk},
-      {"driverPresent", files.driver_present},
-      {"advice", advice_json(advice)},
-  };
-  return status.dump();
+  json::Writer w;
+  w.begin_object();
+  w.member("state", cuda::runtime_state_word(files.state));
+  w.member("version", files.version);
+  w.member("downloadBytes", files.download_bytes);
+  w.member("installedBytes", files.installed_bytes);
+  w.member("bytesOnDisk", files.bytes_on_disk);
+  w.member("driverPresent", files.driver_present);
+  w.key("advice");
+  write_advice(w, advice);
+  w.end_object();
+  return w.take();
 }
 
 asio::awaitable<Result<void>> install_cuda_runtime(std::shared_ptr<cuda::CudaState> cuda_state,

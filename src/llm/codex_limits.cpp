@@ -47,7 +47,9 @@ bool read_optional_integer(json::Reader& r, std::optional<T>& out, std::string_v
     out.reset();
     return true;
   }
-  const auto fault = [&] { return r.fail_here("invalid value: " + value.dump() + ", expected " + std::string(type)); };
+  const auto fault = [&] {
+    return r.fail_here("invalid value: " + json::compact_text(value) + ", expected " + std::string(type));
+  };
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return fault();

@@ -147,7 +147,8 @@ std::optional<ParsedCall> parse_call(const std::string& text) {
   if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;
   if (command == message.end() || !command->is_string()) return std::nullopt;
   const auto args = message.find("args");
-  return ParsedCall{id->dump(), command->get<std::string>(), args == message.end() ? "null" : args->dump()};
+  return ParsedCall{json::compact_text(*id), command->get<std::string>(),
+                    args == message.end() ? "null" : json::compact_text(*args)};
 }
 
 void on_command_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
