@@ -20,17 +20,14 @@ namespace zarvo {
 
 struct ChildProcess::State {
   pid_t pid = -1;
+  // Seen to end, but not reaped: until it is, the leader's zombie keeps its
+  // number, and so the group's, from being given to another process.
+  bool ended = false;
   bool reaped = false;
-  bool group_killed = false;
-  int status = 0;
+  std::optional<int> exit_code;
   std::optional<asio::posix::stream_descriptor> input;
   std::optional<asio::posix::stream_descriptor> output;
   std::optional<asio::posix::stream_descriptor> error;
-
-  void note_exit(int wait_status) {
-    reaped = true;
-    status = wait_status;
-  }
 };
 
 namespace {
@@ -235,36 +232,32 @@ std::optional<ChildLineReader> ChildProcess::take_error(std::size_t line_cap) {
 int ChildProcess::pid() const { return state_->pid; }
 
 Result<bool> ChildProcess::has_ended() {
-  if (state_->reaped) return true;
-  int status = 0;
-  const pid_t ended = ::waitpid(state_->pid, &status, WNOHANG);
-  if (ended < 0) return fail(AppError::internal(os_error_text(errno)));
-  if (ended == 0) return false;
-  state_->note_exit(status);
+  if (state_->ended) return true;
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    return fail(AppError::internal(os_error_text(errno)));
+  }
+  if (info.si_pid == 0) return false;
+  state_->ended = true;
+  if (info.si_code == CLD_EXITED) state_->exit_code = info.si_status;
   return true;
 }
 
-std::optional<int> ChildProcess::exit_code() const {
-  if (!state_->reaped || !WIFEXITED(state_->status)) return std::nullopt;
-  return WEXITSTATUS(state_->status);
-}
+std::optional<int> ChildProcess::exit_code() const { return state_->exit_code; }
 
 void ChildProcess::kill_and_wait() {
-  // The group outlives a leader that ended by itself while helpers it
-  // started still run; they go too.
-  // Once only: after the leader is reaped its number may be reused.
-  if (!state_->group_killed) ::kill(-state_->pid, SIGKILL);
-  state_->group_killed = true;
   if (state_->reaped) return;
+  // The group outlives a leader that ended by itself while helpers it
+  // started still run; they go too. The leader is reaped only afterwards,
+  // so the group's number cannot have passed to someone else.
+  ::kill(-state_->pid, SIGKILL);
   int status = 0;
-  while (::waitpid(state_->pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      // Reaped elsewhere: nothing is left to wait for.
-      state_->note_exit(0);
-      return;
-    }
-  }
-  state_->note_exit(status);
+  pid_t waited = 0;
+  while ((waited = ::waitpid(state_->pid, &status, 0)) < 0 && errno == EINTR) {}
+  state_->reaped = true;
+  // Reaped elsewhere (waited < 0): nothing is left to wait for.
+  if (!state_->ended && waited > 0 && WIFEXITED(status)) state_->exit_code = WEXITSTATUS(status);
+  state_->ended = true;
 }
 
 }  // namespace zarvo

@@ -69,8 +69,8 @@ class ChildProcess {
   // none while it runs and when a signal ended it.
   std::optional<int> exit_code() const;
 
-  // Kills the process group and waits for the child; nothing happens when
-  // it was already reaped. Returns once the child is gone.
+  // Kills the process group and reaps the child; nothing happens the second
+  // time. Returns once the child is gone.
   void kill_and_wait();
 
  private:

@@ -197,6 +197,26 @@ TEST_F(ChildProcessTest, DroppingTheChildKillsItsWholeGroup) {
   EXPECT_TRUE(testing::wait_until([&] { return testing::process_group_gone(group); }));
 }
 
+// Reaping a leader that ended by itself would free its number, and so the
+// group's, before the drop kills the group: another process could get it.
+TEST_F(ChildProcessTest, ALeaderThatEndedKeepsItsNumberUntilItsGroupIsKilled) {
+  const auto pid_file = folder.path() / "helper.pid";
+  int leader = 0;
+  int helper = 0;
+  {
+    auto child = start("sleep 60 &\necho $! > '" + pid_file.string() + "'\nexit 4\n");
+    leader = child.pid();
+    ASSERT_TRUE(testing::wait_until([&] { return child.has_ended().value_or(false); }));
+    EXPECT_EQ(child.exit_code(), 4);
+    std::ifstream(pid_file) >> helper;
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(leader))) << "reaped before its group was killed";
+    EXPECT_FALSE(testing::process_gone(helper));
+  }
+  EXPECT_TRUE(testing::wait_until([&] { return testing::process_gone(helper); }));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(leader)));
+}
+
 TEST_F(ChildProcessTest, WritingToAChildThatHasGoneIsAnError) {
   auto child = start("exit 0\n", {.input = ChildStream::pipe});
   auto input = child.take_input();
