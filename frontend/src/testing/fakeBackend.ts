@@ -94,7 +94,7 @@ export function createFakeBackend(options: FakeOptions = {}) {
     check_addon_update: () => null,
     uninstall_addon: ({ id }) => {
       addons = addons.filter((a) => a.id !== id);
-      return null;
+      return addons;
     },
     addon_view: ({ id }) => (runningAddon(id), records.addonViewData()),
     addon_view_action: ({ id }) => (runningAddon(id), records.addonViewData()),

@@ -245,7 +245,7 @@ export function addonViewData(): AddonViewData {
 
 export const CUDA_STATUS: CudaStatus = {
   state: 'missing',
-  version: '13.6.0.2',
+  version: '12.9.1.4',
   downloadBytes: 480_000_000,
   installedBytes: 620_000_000,
   bytesOnDisk: 0,

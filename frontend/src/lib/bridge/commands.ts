@@ -80,7 +80,7 @@ export const listAddons = call<AddonInfo[]>('list_addons');
 export const syncAddons = call<AddonInfo[]>('sync_addons');
 export const installAddon = (source: string) => invokeCommand<AddonInfo[]>('install_addon', { source });
 export const checkAddonUpdate = (id: string) => invokeCommand<string | null>('check_addon_update', { id });
-export const uninstallAddon = (id: string) => invokeCommand<null>('uninstall_addon', { id });
+export const uninstallAddon = (id: string) => invokeCommand<AddonInfo[]>('uninstall_addon', { id });
 export const addonView = (id: string) => invokeCommand<AddonViewData>('addon_view', { id });
 export const addonViewAction = (id: string, action: string, item?: string | null) =>
   invokeCommand<AddonViewData>('addon_view_action', { id, action, item: item ?? null });

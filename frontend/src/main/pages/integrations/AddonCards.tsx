@@ -165,8 +165,7 @@ function RemoveControl({ addon }: { addon: AddonInfo }) {
   const [confirming, setConfirming] = useState(false);
   const remove = async () => {
     try {
-      await api.uninstallAddon(addon.id);
-      await appStore.syncAddons();
+      appStore.setAddons(await api.uninstallAddon(addon.id));
     } catch {
       // a failed removal leaves the card as it is
     } finally {

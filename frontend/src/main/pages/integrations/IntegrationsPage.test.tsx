@@ -68,6 +68,18 @@ describe('IntegrationsPage', () => {
     expect(within(card).getByText('Von Hand abgelegt — dafür gibt es keine Aktualisierung.')).toBeInTheDocument();
   });
 
+  it('shows the list the removal returns, without asking for it again', async () => {
+    const backend = await open({ addons: [addon('notizen', 'Notizen'), addon('uhr', 'Uhr')] });
+    await userEvent.click(screen.getByRole('button', { name: 'Notizen konfigurieren' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Entfernen' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Wirklich entfernen' }));
+    await settle();
+    expect(backend.callsOf('uninstall_addon')[0].args).toEqual({ id: 'notizen' });
+    expect(backend.callsOf('sync_addons')).toHaveLength(0);
+    expect(screen.queryByRole('button', { name: 'Notizen konfigurieren' })).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Uhr konfigurieren' })).toBeInTheDocument();
+  });
+
   it('does nothing for a blank source and shows an install failure under the input', async () => {
     const backend = await open();
     await userEvent.click(screen.getByRole('button', { name: 'Add-ons' }));
