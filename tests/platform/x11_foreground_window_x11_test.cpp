@@ -3,6 +3,13 @@
 
 #include "platform/linux/x11_foreground_window.hpp"
 
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
 #include "input/target.hpp"
 #include "platform/x11_desktop.hpp"
 
@@ -19,6 +26,36 @@ TEST(X11ForegroundWindow, ReadsProgramClassAndTitleOfARealWindow) {
   EXPECT_EQ(target->class_name, "Zarvo_gtk_entry");
   EXPECT_NE(target->hwnd, 0u);
   EXPECT_FALSE(target->elevated);
+}
+
+// A number taken at its word would name an unrelated local process: its
+// program, and whether it is someone else's (which refuses the dictation).
+TEST(X11ForegroundWindow, AProcessNumberCountsOnlyForAWindowShownFromThisMachine) {
+  testing::require_x_server();
+  testing::Child window({testing::gtk_entry_program(), "Fern"});
+  const auto target = testing::wait_for_active("Fern");
+  ASSERT_TRUE(target);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const auto set_text = [&](const char* name, const std::string& text) {
+    XChangeProperty(display, target->hwnd, XInternAtom(display, name, False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  };
+  const long root_process = 1;
+  XChangeProperty(display, target->hwnd, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&root_process), 1);
+  std::array<char, 256> host{};
+  ASSERT_EQ(gethostname(host.data(), host.size() - 1), 0);
+  auto windows = X11ForegroundWindow::open();
+  ASSERT_TRUE(windows);
+  for (const auto& [machine, trusted] : {std::pair<std::string, bool>{host.data(), true}, {"anderer-rechner", false}}) {
+    set_text("WM_CLIENT_MACHINE", machine);
+    XSync(display, False);
+    const auto facts = (*windows)->foreground();
+    ASSERT_TRUE(facts) << machine;
+    EXPECT_EQ(facts->process_id, trusted ? 1u : 0u) << machine;
+  }
+  XCloseDisplay(display);
 }
 
 TEST(X11ForegroundWindow, ActivationBringsAnotherWindowToTheFront) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <string_view>
 
 namespace zarvo::platform {
 namespace {
@@ -33,6 +35,19 @@ std::string class_name(Display* display, Window window) {
   return name;
 }
 
+// A window shown from another machine (ssh -X) names a process number of
+// that machine; here the number is some unrelated process. Clients that do
+// not say where they run are taken as local.
+bool shown_from_here(const X11Display& display, Window window) {
+  const auto machine = display.text_property(window, "WM_CLIENT_MACHINE");
+  if (!machine) return true;
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) != 0) return true;
+  const std::string_view here(host.data());
+  const std::string_view there(*machine);
+  return there == here || there.substr(0, there.find('.')) == here.substr(0, here.find('.'));
+}
+
 // The active-window property may still name a window that just closed.
 bool exists(const X11Display& display, Window window) {
   XWindowAttributes attributes{};
@@ -53,11 +68,13 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   ForegroundFacts facts;
   facts.window = *active;
   facts.process_id = static_cast<std::uint32_t>(display_.cardinal(*active, "_NET_WM_PID").value_or(0));
+  if (!shown_from_here(display_, *active)) facts.process_id = 0;
   if (facts.process_id != 0) {
     facts.image_path = image_path(facts.process_id);
     facts.owner_elevated = owned_by_someone_else(facts.process_id);
   } else {
-    // Many X clients do not name their process (_NET_WM_PID is optional);
+    // Many X clients do not name their process (_NET_WM_PID is optional), or
+    // run elsewhere;
     // their windows take our input like any other, so the program stays
     // unknown and the window a target.
     facts.owner_elevated = false;
