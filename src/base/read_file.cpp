@@ -1,6 +1,7 @@
 #include "base/read_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -16,6 +17,10 @@ std::expected<std::string, FileReadError> read_file_bytes(const std::filesystem:
     return std::unexpected(FileReadError{code == ENOENT, os_error_text(code)});
   }
   std::string bytes;
+  // Growing the text chunk by chunk copied it again at every doubling.
+  if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

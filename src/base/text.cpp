@@ -141,7 +141,17 @@ std::string valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  for_each_scalar(bytes, [&](int32_t c, std::string_view piece) { out += c < 0 ? kReplacement : piece; });
+  // Valid runs are copied whole: text from outside is nearly always valid,
+  // and a copy per character made reading logs slow.
+  std::size_t run = 0;
+  for_each_scalar(bytes, [&](int32_t c, std::string_view piece) {
+    if (c >= 0) return;
+    const auto at = static_cast<std::size_t>(piece.data() - bytes.data());
+    out.append(bytes.substr(run, at - run));
+    out += kReplacement;
+    run = at + piece.size();
+  });
+  out.append(bytes.substr(run));
   return out;
 }
 

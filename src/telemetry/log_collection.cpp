@@ -40,12 +40,13 @@ std::optional<std::vector<Candidate>> list_candidates(const fs::path& folder) {
   return candidates;
 }
 
+// Logs run to megabytes, so the text is copied only where a step changes it.
 std::string prepared_content(std::string_view bytes, std::size_t limit) {
-  auto cleaned = erkannten_text_entfernen(text::valid_utf8(bytes));
-  std::string content = cleaned.removed > 0
-                            ? fmt::format("[{} Zeilen mit erkanntem Text entfernt]\n", cleaned.removed) + cleaned.text
-                            : std::move(cleaned.text);
-  return anfang_kuerzen(werte_schwaerzen(content), limit);
+  const std::string repaired = text::is_valid_utf8(bytes) ? std::string() : text::valid_utf8(bytes);
+  auto cleaned = erkannten_text_entfernen(repaired.empty() ? bytes : std::string_view(repaired));
+  auto content = werte_schwaerzen(cleaned.text);
+  if (cleaned.removed > 0) content.insert(0, fmt::format("[{} Zeilen mit erkanntem Text entfernt]\n", cleaned.removed));
+  return anfang_kuerzen(std::move(content), limit);
 }
 
 std::string file_name(const fs::path& path) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.hpp"
@@ -55,7 +56,7 @@ std::size_t next_boundary(std::string_view text, std::size_t at) {
 
 RemovedRecords erkannten_text_entfernen(std::string_view text) {
   RemovedRecords result;
-  result.text.reserve(text.size());
+  result.text.reserve(text.size() + 1);  // a last line gets its line feed
   bool skipping = false;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -81,31 +82,36 @@ RemovedRecords erkannten_text_entfernen(std::string_view text) {
 
 std::string werte_schwaerzen(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  // The mark is longer than most values it replaces; growing past the
+  // reserve would copy the whole log once more. Pages never written cost
+  // nothing.
+  out.reserve(text.size() + text.size() / 4);
+  // Each prefix's next place is searched again only once the text has
+  // passed it: searching every prefix afresh after each value would scan
+  // the rest of a log once per value for a prefix it never holds.
+  std::array<std::size_t, kMaskedPrefixes.size()> next{};
+  for (std::size_t i = 0; i < next.size(); ++i) next[i] = text.find(kMaskedPrefixes[i]);
+  std::size_t copied = 0;
   while (true) {
-    std::size_t found = std::string_view::npos;
-    std::size_t prefix_length = 0;
-    for (const auto prefix : kMaskedPrefixes) {
-      const auto at = text.find(prefix);
-      if (at < found) {
-        found = at;
-        prefix_length = prefix.size();
-      }
-    }
-    if (found == std::string_view::npos) {
-      out += text;
-      return out;
-    }
-    out += text.substr(0, found + prefix_length);
-    text.remove_prefix(found + prefix_length);
-    const std::size_t value = text.starts_with('"') ? quoted_length(text) : bare_length(text);
+    const auto first = std::ranges::min_element(next);
+    if (*first == std::string_view::npos) break;
+    const auto prefix = kMaskedPrefixes[static_cast<std::size_t>(first - next.begin())];
+    const std::size_t value_at = *first + prefix.size();
+    out.append(text.substr(copied, value_at - copied));
+    const auto rest = text.substr(value_at);
+    copied = value_at + (rest.starts_with('"') ? quoted_length(rest) : bare_length(rest));
     out += kMasked;
-    text.remove_prefix(value);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (next[i] != std::string_view::npos && next[i] < copied) next[i] = text.find(kMaskedPrefixes[i], copied);
+    }
   }
+  out.append(text.substr(copied));
+  return out;
 }
 
-std::string anfang_kuerzen(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
+std::string anfang_kuerzen(std::string whole, std::size_t limit) {
+  if (whole.size() <= limit) return whole;
+  const std::string_view text = whole;
   const std::size_t longest_note = shortening_note(text.size()).size();
   if (limit <= longest_note) return std::string(text.substr(next_boundary(text, text.size() - limit)));
   std::size_t start = next_boundary(text, text.size() - (limit - longest_note));

@@ -31,6 +31,6 @@ std::string werte_schwaerzen(std::string_view text);
 // The text itself when it fits `limit` bytes; else its end behind the note
 // "[Anfang gekürzt: N Bytes weggelassen, das Ende ist vollständig]", at most
 // `limit` bytes in all and never cut inside a character.
-std::string anfang_kuerzen(std::string_view text, std::size_t limit);
+std::string anfang_kuerzen(std::string text, std::size_t limit);
 
 }  // namespace zarvo::telemetry

@@ -42,6 +42,8 @@ TEST(WerteSchwaerzen, MasksEveryValueWholly) {
       {"x process=", "x process=<geschwärzt>"},
       {"process=a\u00a0b ziel=c\td", "process=<geschwärzt>\u00a0b ziel=<geschwärzt>\td"},
       {"unziel=x", "unziel=<geschwärzt>"},
+      {"ziel=\"a process=b\" process=c ziel=d process=e",
+       "ziel=<geschwärzt> process=<geschwärzt> ziel=<geschwärzt> process=<geschwärzt>"},
       {"nichts hier", "nichts hier"},
   };
   for (const auto& c : cases) {
