@@ -10,9 +10,8 @@
 #include "support/test_addons.hpp"
 #include "support/waiting.hpp"
 
-#include "acceptance/dictation_desktop.hpp"
+#include "acceptance/dictation_fixture.hpp"
 
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -35,7 +34,7 @@ std::vector<nlohmann::json> requests_for(const std::filesystem::path& folder, co
   return found;
 }
 
-class AddonInTheProgram : public ::testing::Test {
+class AddonInTheProgram : public Dictation {
  protected:
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
@@ -50,20 +49,11 @@ class AddonInTheProgram : public ::testing::Test {
   }
   static void TearDownTestSuite() { program_.reset(); }
 
-  void SetUp() override {
-    require_acceptance_session();
-    ASSERT_TRUE(keyboard.ready()) << "Die Tastatur des X-Servers fehlt";
-    ASSERT_NE(program_, nullptr);
-    ASSERT_TRUE(program_->problem().empty()) << program_->problem();
-  }
-  void TearDown() override {
-    if (HasFailure() && program_) std::cerr << "Protokoll des Programms:\n" << program_->program().log_text() << "\n";
-  }
+  DictationProgram* running() override { return program_.get(); }
 
   std::filesystem::path addon_folder() const { return program_->program().data_dir() / "addons" / kRecorder.id; }
 
   static inline std::unique_ptr<DictationProgram> program_;
-  HardwareKeyboard keyboard;
 };
 
 TEST_F(AddonInTheProgram, TheAddOnReceivesTheDictationAndShowsItsPage) {
@@ -82,12 +72,7 @@ TEST_F(AddonInTheProgram, TheAddOnReceivesTheDictationAndShowsItsPage) {
 
   const TargetWindow window("gtk", "Diktatziel Add-on");
   ASSERT_TRUE(window.active());
-  const auto idle = program_->idle_count();
-  kDictationKey.press(keyboard);
-  ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"recording\""}, 1));
-  ASSERT_TRUE(speak());
-  kDictationKey.release(keyboard);
-  ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1));
+  dictate_holding_the_key();
   EXPECT_EQ(window.wait_for_text(kDictatedSentence), kDictatedSentence);
 
   ASSERT_TRUE(wait_until([&] { return !requests_for(addon_folder(), "transcript.final").empty(); }));

@@ -9,9 +9,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "acceptance/dictation_desktop.hpp"
+#include "acceptance/dictation_fixture.hpp"
 
-#include <iostream>
 #include <memory>
 
 namespace zarvo::testing {
@@ -62,7 +61,7 @@ void end_process(pid_t pid) {
   });
 }
 
-class CudaBuild : public ::testing::Test {
+class CudaBuild : public Dictation {
  protected:
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
@@ -76,19 +75,9 @@ class CudaBuild : public ::testing::Test {
     }
     program_.reset();
   }
-  void SetUp() override {
-    require_acceptance_session();
-    ASSERT_TRUE(keyboard.ready()) << "Die Tastatur des X-Servers fehlt";
-    ASSERT_NE(program_, nullptr);
-    ASSERT_TRUE(program_->problem().empty()) << program_->problem();
-  }
-  void TearDown() override {
-    if (HasFailure() && program_ != nullptr)
-      std::cerr << "Protokoll des Programms:\n" << program_->program().log_text() << "\n";
-  }
+  DictationProgram* running() override { return program_.get(); }
 
   static inline std::unique_ptr<DictationProgram> program_;
-  HardwareKeyboard keyboard;
 };
 
 TEST_F(CudaBuild, TheCpuBuildHandsOverAndTheCudaBuildDictatesOnTheProcessor) {
@@ -104,12 +93,7 @@ TEST_F(CudaBuild, TheCpuBuildHandsOverAndTheCudaBuildDictatesOnTheProcessor) {
 
   const TargetWindow window("gtk", "Diktatziel CUDA");
   ASSERT_TRUE(window.active());
-  const auto idle = program_->idle_count();
-  kDictationKey.press(keyboard);
-  ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"recording\""}, 1));
-  ASSERT_TRUE(speak());
-  kDictationKey.release(keyboard);
-  ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1));
+  dictate_holding_the_key();
   EXPECT_EQ(window.wait_for_text(kDictatedSentence), kDictatedSentence);
 }
 
