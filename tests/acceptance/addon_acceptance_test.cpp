@@ -23,6 +23,16 @@ namespace {
 // takes one entry's place).
 constexpr int kSidebarX = 80;
 constexpr int kFirstAddonPageY = 468;
+// On the integrations page, in the same pixels: its sidebar entry, the
+// fifth card's "Konfigurieren" (the add-on follows the four built-in ones),
+// and in the opened card, which moves to the top, "Entfernen" and then
+// "Wirklich entfernen" at the same height.
+constexpr int kIntegrationsY = 247;
+constexpr int kFifthCardConfigureX = 622;
+constexpr int kFifthCardConfigureY = 558;
+constexpr int kRemoveX = 1068;
+constexpr int kConfirmRemoveX = 1050;
+constexpr int kRemoveY = 485;
 
 const TestAddon kRecorder{.id = "mitschrift", .view = {{"label", "Mitschrift"}}};
 
@@ -81,6 +91,32 @@ TEST_F(AddonInTheProgram, TheAddOnReceivesTheDictationAndShowsItsPage) {
   EXPECT_EQ(final_text.at("words"), 6);
   EXPECT_EQ(requests_for(addon_folder(), "recording.started").size(), 1u);
   EXPECT_EQ(requests_for(addon_folder(), "recording.stopped").size(), 1u);
+}
+
+// The page shows the list the removal answers with; it does not ask for
+// the list once more.
+TEST_F(AddonInTheProgram, RemovingTheAddOnOnItsCardTakesItOutOfTheProgram) {
+  ASSERT_TRUE(program_->wait_for_count({"Add-on gestartet", "addon=\"mitschrift\""}, 1));
+  const auto main_window = window_id("Zarvo Dedev");
+  ASSERT_NE(main_window, 0u) << "das Hauptfenster fehlt";
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+  click_in_window(main_window, kSidebarX, kIntegrationsY);
+  pause();
+  click_in_window(main_window, kFifthCardConfigureX, kFifthCardConfigureY);
+  pause();
+  click_in_window(main_window, kRemoveX, kRemoveY);
+  pause();
+  EXPECT_TRUE(save_screenshot(main_window, artifact_path("addon-remove-confirm.png")));
+  const std::vector<std::string> list_asked = {"Befehl aus der Seite", "befehl=\"sync_addons\""};
+  const auto asked_before = program_->count(list_asked);
+  click_in_window(main_window, kConfirmRemoveX, kRemoveY);
+
+  ASSERT_TRUE(program_->wait_for_count({"Add-on entfernt", "kennung=\"mitschrift\""}, 1));
+  EXPECT_FALSE(std::filesystem::exists(addon_folder()));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(program_->count(list_asked), asked_before);
+  EXPECT_TRUE(program_->program().log_lines_with("Fehler in der Seite").empty());
+  EXPECT_TRUE(save_screenshot(main_window, artifact_path("addon-removed.png")));
 }
 
 }  // namespace
