@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "discord_fixture.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::discord {
 namespace {
@@ -118,6 +119,8 @@ TEST_F(Rpc, APingIsAnsweredAndForeignFramesAreSkippedUntilTheReply) {
   const auto reply = request(connection, {{"cmd", "X"}});
   ASSERT_TRUE(reply) << reply.error().message();
   EXPECT_EQ((*reply)["data"]["ok"], true);
+  // The reply can reach us before the fake has read the pong we sent.
+  ASSERT_TRUE(testing::wait_until([&] { return fake.received().size() >= 2; }));
   const auto received = fake.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[1].opcode, 4u);
