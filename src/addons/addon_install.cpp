@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,19 +35,11 @@ bool is_present(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+constexpr std::string_view kPreviousVersionEnding = ".vorher";
+
 // Where the previous version waits while the new one moves in.
 fs::path previous_version_path(const fs::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".vorher");
-}
-
-// A run that ended between moving the old version aside and the new one in
-// left only the old one: it goes back before anything else happens.
-void recover_previous_version(const fs::path& target) {
-  const auto previous = previous_version_path(target);
-  if (!is_present(previous)) return;
-  std::error_code error;
-  if (!is_present(target)) fs::rename(previous, target, error);
-  remove_quietly(previous);
+  return target.parent_path() / ("." + target.filename().string() + std::string(kPreviousVersionEnding));
 }
 
 // The entry program must run: packages carry no permissions of their own.
@@ -90,7 +83,6 @@ Result<Unpacked> fetch_and_unpack(const std::string& url, const fs::path& downlo
 // Moves the unpacked add-on to its folder, the old version aside first and
 // back again when the new one cannot take its place.
 Result<bool> place(const fs::path& unpack, const fs::path& target) {
-  recover_previous_version(target);
   const auto previous = previous_version_path(target);
   std::error_code error;
   const bool replacing = is_present(target);
@@ -143,11 +135,37 @@ asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<Addo
   if (auto created = create_parent_folders(download); !created) {
     co_return fail(addon_error("Das Add-on-Verzeichnis fehlt: " + created.error()));
   }
+  recover_interrupted_updates(host->folder());
   remove_quietly(unpack);
   auto outcome = co_await install_steps(host, std::move(*source), download, unpack);
   remove_quietly(download);
   remove_quietly(unpack);
   co_return outcome;
+}
+
+void recover_interrupted_updates(const fs::path& folder) {
+  std::vector<fs::path> leftovers;
+  std::error_code error;
+  fs::directory_iterator listing(folder, error);
+  for (const auto end = fs::directory_iterator(); !error && listing != end; listing.increment(error)) {
+    const auto name = listing->path().filename().string();
+    if (name.size() > 1 + kPreviousVersionEnding.size() && name.starts_with('.') &&
+        name.ends_with(kPreviousVersionEnding)) {
+      leftovers.push_back(listing->path());
+    }
+  }
+  for (const auto& previous : leftovers) {
+    const auto name = previous.filename().string();
+    const auto target = check_addon_id(folder, name.substr(1, name.size() - 1 - kPreviousVersionEnding.size()));
+    if (!target) continue;
+    if (!is_present(*target)) {
+      std::error_code move_error;
+      fs::rename(previous, *target, move_error);
+      // Kept where it is rather than lost: the next attempt may succeed.
+      if (move_error) continue;
+    }
+    remove_quietly(previous);
+  }
 }
 
 asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std::string id) {

@@ -5,6 +5,7 @@
 
 #include <asio.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ struct InstalledAddon {
 // moves it into place. The previous version stays until the new one is in
 // place and is put back when the move fails.
 asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<AddonHost> host, std::string source);
+// An update that ended between moving the old version aside and the new one
+// in left the old one beside its place: it goes back there, or goes when a
+// complete add-on stands in its place already.
+void recover_interrupted_updates(const std::filesystem::path& folder);
+
 asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std::string id);
 
 }  // namespace zarvo::addons

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "addons/addon_install.hpp"
 #include "addons/addon_package.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
@@ -143,6 +144,7 @@ asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core
 
 asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state) {
   auto installing = co_await host->installation_lock().lock();
+  recover_interrupted_updates(host->folder());
   co_await start_enabled_addons(host, state->settings.copy().addons);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "base/log.hpp"
@@ -138,6 +139,48 @@ TEST_F(AddonHostTest, DeliveryGoesToSubscribersAndTakesTheFirstMode) {
   const auto final_request = testing::test_addon_requests(folder.path() / "fragt").back();
   EXPECT_EQ(final_request.at("text"), " Hallo ");
   EXPECT_TRUE(final_request.at("language").is_null());
+}
+
+TEST_F(AddonHostTest, OneDeadlineCoversWritingTheRequestAndReadingItsReply) {
+  add({.id = "klemmt", .behaviour = "stuck"});
+  ASSERT_EQ(started(start("klemmt")), "");
+  // Far more than a pipe holds: the write itself has to give up.
+  const nlohmann::json payload = {{"text", std::string(1 << 20, 'x')}};
+  auto reply = testing::run_task(runtime, host->request("klemmt", "transcript.final", settings.config, payload));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().message(), "Das Add-on klemmt hat auf „transcript.final“ nicht rechtzeitig geantwortet.");
+  EXPECT_TRUE(running("klemmt"));
+}
+
+TEST_F(AddonHostTest, AReplyAfterItsDeadlineIsSkippedByTheNextExchange) {
+  add({.id = "spaet", .behaviour = "late"});
+  ASSERT_EQ(started(start("spaet")), "");
+  EXPECT_EQ(request("spaet", "view.render").error().message(),
+            "Das Add-on spaet hat auf „view.render“ nicht rechtzeitig geantwortet.");
+  auto next = request("spaet", "view.render");
+  ASSERT_TRUE(next) << next.error().message();
+  EXPECT_TRUE(next->view);
+  const auto records = logs.records();
+  EXPECT_EQ(std::ranges::count_if(records, [](const log::Record& r) { return r.message.starts_with(R"({"id":2,)"); }),
+            1);
+}
+
+TEST_F(AddonHostTest, NoEventOvertakesTheInitReply) {
+  const auto addon = add({.id = "zoegert", .behaviour = "slow-init"});
+  auto starting = asio::co_spawn(asio::make_strand(runtime.context()), host->start_addon_process("zoegert", settings),
+                                 asio::use_future);
+  // The add-on has read "init" and takes its time to answer.
+  ASSERT_TRUE(testing::wait_until([&] {
+    std::error_code error;
+    return std::filesystem::file_size(addon / "requests.jsonl", error) > 0 && !error;
+  }));
+  EXPECT_EQ(deliver("recording.started"), std::nullopt);
+  ASSERT_EQ(started(starting.get()), "");
+  const auto requests = testing::test_addon_requests(addon);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].at("event"), "init");
+  EXPECT_EQ(requests[1].at("event"), "recording.started");
+  EXPECT_TRUE(logs.with_message("Add-on hat nicht reagiert").empty());
 }
 
 TEST_F(AddonHostTest, AnAddOnThatIgnoresTheShutdownIsEnded) {

@@ -193,6 +193,24 @@ TEST_F(AddonCommandsTest, AFailedUpdateKeepsTheOldVersionRunning) {
   EXPECT_TRUE(addon_settings().sources.empty());
 }
 
+TEST_F(AddonCommandsTest, AnUpdateCutOffBetweenItsMovesHasTheOldVersionBackAtTheNextStart) {
+  // The old version was moved aside, then the program ended before the new
+  // one took its place.
+  fs::rename(testing::write_test_addon(root, {.id = "notiz"}), root / ".notiz.vorher");
+  // Here the new version is in place already; its leftover goes.
+  testing::write_test_addon(root, {.id = "uhr", .version = "2.0.0"});
+  fs::rename(testing::write_test_addon(temp.path(), {.id = "uhr"}), root / ".uhr.vorher");
+  enable("notiz");
+  run(addons::addon_startup_task(host, state));
+  EXPECT_TRUE(running("notiz"));
+  EXPECT_FALSE(fs::exists(root / ".notiz.vorher"));
+  EXPECT_FALSE(fs::exists(root / ".uhr.vorher"));
+  const auto rows = list();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["id"], "notiz");
+  EXPECT_EQ(rows[1]["version"], "2.0.0");
+}
+
 TEST_F(AddonCommandsTest, InstallRefusals) {
   EXPECT_EQ(install("nix").error().message(),
             "Das sieht nach keinem Repository aus. Erwartet wird „owner/repo“ oder die Adresse eines ZIP-Archivs.");

@@ -258,6 +258,23 @@ TEST_F(SessionActorTest, APromptTargetAnnouncesPromptAtTheStartAndKorrekturAtThe
   EXPECT_EQ(world.llm->auftraege, std::vector<llm::Auftrag>{llm::Auftrag::Prompt});
 }
 
+TEST_F(SessionActorTest, AnAddOnAnsweringPromptToTheStartMakesThePromptDictation) {
+  const struct {
+    std::optional<std::string> mode;
+    llm::Auftrag expected;
+  } cases[] = {{"prompt", llm::Auftrag::Prompt}, {"Prompt", llm::Auftrag::Korrektur}, {"", llm::Auftrag::Korrektur}};
+  for (const auto& c : cases) {
+    world.addons->mode = c.mode;
+    send({SessionEvent::HotkeyPressed});
+    EXPECT_EQ(actor.auftrag(), c.expected) << *c.mode;
+    speak(1600);
+    send({SessionEvent::HotkeyReleased});
+    run_ready();
+    EXPECT_EQ(actor.auftrag(), llm::Auftrag::Korrektur);
+  }
+  EXPECT_EQ(world.events->named("auftrag_changed").size(), 2u);
+}
+
 TEST_F(SessionActorTest, EditKeyWithoutPostProcessingIsReported) {
   send({SessionEvent::BearbeitenAngefordert});
   ASSERT_EQ(world.events->named("error").size(), 1u);

@@ -24,9 +24,11 @@ while IFS= read -r line; do
   if [ "$event" = init ]; then
     if [ "$BEHAVIOUR" = mute ]; then continue; fi
     if [ "$BEHAVIOUR" = refuse ]; then ok=false; fi
+    if [ "$BEHAVIOUR" = slow-init ]; then sleep 0.6; fi
   else
     case "$BEHAVIOUR" in
       slow) sleep 2 ;;
+      late) if [ ! -e late.done ]; then : > late.done; sleep 1.7; fi ;;
       chatty) echo "Hallo vom Add-on"; echo '{"id": 99999, "ok": true}' ;;
       crash) exit 3 ;;
       long) head -c 5242880 /dev/zero | tr '\0' x; echo ;;
@@ -44,6 +46,7 @@ while IFS= read -r line; do
   fi
   echo "bearbeitet $event" >&2
   printf '{"id":%s,"ok":%s%s}\n' "$id" "$ok" "$extra"
+  if [ "$BEHAVIOUR" = stuck ]; then sleep 60; fi
 done
 )";
 

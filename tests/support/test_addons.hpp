@@ -12,16 +12,19 @@
 namespace zarvo::testing {
 
 // How the add-on answers:
-//   "ok"       every request with ok true
-//   "prompt"   also the mode " prompt " to "recording.started"
-//   "mute"     never answers "init", but ends on the shutdown line
-//   "deaf"     reads nothing at all and never ends by itself
-//   "refuse"   "init" with ok false and no reason
-//   "slow"     events 2 s late
-//   "chatty"   free text and a foreign JSON line before each event's reply
-//   "crash"    ends without a reply at its first event
-//   "long"     a 5 MiB line before each event's reply
-//   "stubborn" keeps running after the shutdown line
+//   "ok"        every request with ok true
+//   "prompt"    also the mode " prompt " to "recording.started"
+//   "mute"      never answers "init", but ends on the shutdown line
+//   "deaf"      reads nothing at all and never ends by itself
+//   "refuse"    "init" with ok false and no reason
+//   "slow"      events 2 s late
+//   "late"      only its first event 1.7 s late
+//   "slow-init" "init" 0.6 s late
+//   "stuck"     answers "init", then reads nothing more
+//   "chatty"    free text and a foreign JSON line before each event's reply
+//   "crash"     ends without a reply at its first event
+//   "long"      a 5 MiB line before each event's reply
+//   "stubborn"  keeps running after the shutdown line
 struct TestAddon {
   std::string id;
   std::string behaviour = "ok";

@@ -129,6 +129,16 @@ export const appStore = {
     }
   },
 
+  /** An installation, update or removal answers with the new list and has changed the stored add-on settings too. */
+  async takeAddonChange(addons: AddonInfo[]) {
+    store.setState({ addons });
+    try {
+      store.setState({ settings: await api.getSettings() });
+    } catch {
+      // The list is shown all the same; the settings stay as they were read.
+    }
+  },
+
   async syncAddons() {
     try {
       store.setState({ addons: await api.syncAddons() });

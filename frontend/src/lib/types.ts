@@ -277,6 +277,8 @@ export interface AddonInfo {
   problem: string | null;
   iconData: string | null;
   source: string | null;
+  /** SHA-256 of the package it was installed from; none for one placed by hand. */
+  packageSha256: string | null;
 }
 
 export type AddonActionIcon = 'copy' | 'delete' | 'undo' | 'refresh' | 'open' | 'edit' | 'check';

@@ -223,6 +223,7 @@ export function addon(id: string, name: string, change: Partial<AddonInfo> = {})
     problem: null,
     iconData: null,
     source: null,
+    packageSha256: null,
     ...change,
   };
 }

@@ -230,6 +230,32 @@ describe('add-on page', () => {
     expect(screen.getByRole('heading', { name: 'Diese Seite gibt es nicht mehr' })).toBeInTheDocument();
   });
 
+  it('shows what the add-on sends as text, never as markup', async () => {
+    const backend = fakeBackend();
+    backend.respond('addon_view', () => ({
+      note: '<b>Hinweis</b>',
+      items: [
+        {
+          id: '1',
+          title: '<i>Titel</i>',
+          text: '<img src="x" onerror="alert(1)">',
+          meta: '<u>vorhin</u>',
+          actions: [{ id: 'a', label: '<script>x()</script>', danger: false, icon: null }],
+        },
+      ],
+      actions: [],
+    }));
+    showShell({ addons: [addon('notizen', 'Notizen')] });
+    act(() => navStore.setPage('addon:notizen'));
+    await settle();
+    const main = screen.getByRole('main');
+    for (const text of ['<b>Hinweis</b>', '<i>Titel</i>', '<img src="x" onerror="alert(1)">', '<u>vorhin</u>']) {
+      expect(within(main).getByText(text)).toBeInTheDocument();
+    }
+    expect(within(main).getByRole('button', { name: '<script>x()</script>' })).toBeInTheDocument();
+    expect(main.querySelector('img, b, i, u, script')).toBeNull();
+  });
+
   it('shows a failed page load as a note', async () => {
     const backend = fakeBackend();
     backend.fail('addon_view', ipcError('addon', 'Die Seite des Add-ons ist fehlerhaft: items'));

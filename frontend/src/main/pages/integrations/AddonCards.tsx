@@ -28,7 +28,7 @@ export function AddonInstallForm() {
     setRunning(true);
     setFailure(null);
     try {
-      appStore.setAddons(await api.installAddon(trimmed));
+      await appStore.takeAddonChange(await api.installAddon(trimmed));
       setSource('');
     } catch (error) {
       setFailure(messageOf(error));
@@ -131,9 +131,8 @@ function AddonUpdateControl({ addon }: { addon: AddonInfo }) {
     setRunning(true);
     try {
       if (newer) {
-        await api.installAddon(source);
-        await appStore.syncAddons();
-        setState('aktuell');
+        await appStore.takeAddonChange(await api.installAddon(source));
+        setState('aktualisiert');
       } else {
         const version = await api.checkAddonUpdate(addon.id);
         setState(version === null ? 'aktuell' : { version });
@@ -165,7 +164,7 @@ function RemoveControl({ addon }: { addon: AddonInfo }) {
   const [confirming, setConfirming] = useState(false);
   const remove = async () => {
     try {
-      appStore.setAddons(await api.uninstallAddon(addon.id));
+      await appStore.takeAddonChange(await api.uninstallAddon(addon.id));
     } catch {
       // a failed removal leaves the card as it is
     } finally {
@@ -248,6 +247,11 @@ export function AddonDetails({ addon, settings, patch, sees }: { addon: AddonInf
             {addon.author && ` · ${addon.author}`}
             {addon.source && ` · ${addon.source}`}
           </div>
+          {addon.packageSha256 && (
+            <div className="truncate font-mono text-[11px] text-zinc-500" title={addon.packageSha256}>
+              SHA-256 des Pakets {addon.packageSha256}
+            </div>
+          )}
           <div className="flex items-center gap-1.5 truncate text-zinc-500">
             <Folder size={12} aria-hidden />
             {addon.path}

@@ -2,8 +2,9 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { fakeBackend, settle, startStore } from '../../../../tests/fake';
+import type { Settings } from '../../../lib/types';
 import { appStore } from '../../../lib/appStore';
-import { addon } from '../../../testing/records';
+import { addon, defaultSettings } from '../../../testing/records';
 import { IntegrationsPage } from './IntegrationsPage';
 
 async function open(options?: Parameters<typeof fakeBackend>[0]) {
@@ -94,5 +95,47 @@ describe('IntegrationsPage', () => {
     expect(backend.callsOf('install_addon')[0].args).toEqual({ source: 'kaputt' });
     expect(screen.getByText('Diese Quelle ist ungültig.')).toBeInTheDocument();
     expect(input).toHaveValue(' kaputt ');
+  });
+
+  it('takes the stored settings anew after an installation, so a later save keeps its source', async () => {
+    const backend = await open();
+    const installed = addon('notizen', 'Notizen', { enabled: false, running: false, source: 'o/notizen' });
+    backend.respond('install_addon', async () => {
+      const now = (await backend.handle('get_settings')) as Settings;
+      await backend.handle('save_settings', { settings: { ...now, addons: { ...now.addons, sources: { notizen: 'o/notizen' } } } });
+      return [installed];
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Add-ons' }));
+    await userEvent.type(screen.getByRole('textbox', { name: 'Quelle des Add-ons' }), 'o/notizen{Enter}');
+    await settle();
+    expect(stored().addons.sources).toEqual({ notizen: 'o/notizen' });
+    backend.setAddons([installed]);
+    await userEvent.click(screen.getByRole('switch', { name: 'Notizen' }));
+    await settle();
+    const saved = backend.callsOf('save_settings').at(-1)!.args.settings as Settings;
+    expect(saved.addons).toEqual({ ...defaultSettings().addons, sources: { notizen: 'o/notizen' }, enabled: ['notizen'] });
+  });
+
+  it('shows after an update that the add-on stays off until it is switched on again, with the package digest', async () => {
+    const before = addon('notizen', 'Notizen', { source: 'o/notizen' });
+    const after = { ...before, version: '2.0.0', enabled: false, running: false, packageSha256: 'ab'.repeat(32) };
+    const backend = await open({ addons: [before], settings: (s) => ({ ...s, addons: { ...s.addons, enabled: ['notizen'] } }) });
+    backend.respond('check_addon_update', () => '2.0.0');
+    backend.respond('install_addon', async () => {
+      const now = (await backend.handle('get_settings')) as Settings;
+      await backend.handle('save_settings', { settings: { ...now, addons: { ...now.addons, enabled: [] } } });
+      return [after];
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Notizen konfigurieren' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Nach Aktualisierung sehen' }));
+    await settle();
+    expect(screen.getByText('Fassung 2.0.0 verfügbar')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Aktualisieren' }));
+    await settle();
+    expect(backend.callsOf('install_addon')[0].args).toEqual({ source: 'o/notizen' });
+    expect(screen.getByText('Aktualisiert — es bleibt aus, bis du es wieder einschaltest.')).toBeInTheDocument();
+    expect(screen.getByText(`SHA-256 des Pakets ${'ab'.repeat(32)}`)).toBeInTheDocument();
+    expect(screen.getByRole('switch', { name: 'Notizen' })).not.toBeChecked();
+    expect(stored().addons.enabled).toEqual([]);
   });
 });

@@ -171,10 +171,11 @@ export function withAddonSetting(settings: Settings, addonId: string, key: strin
   };
 }
 
-export type UpdateState = 'unbekannt' | 'aktuell' | { version: string };
+export type UpdateState = 'unbekannt' | 'aktuell' | 'aktualisiert' | { version: string };
 
 export function updateLine(state: UpdateState): string | null {
   if (state === 'aktuell') return 'Neueste Fassung';
+  if (state === 'aktualisiert') return 'Aktualisiert — es bleibt aus, bis du es wieder einschaltest.';
   if (state === 'unbekannt') return null;
   return `Fassung ${state.version} verfügbar`;
 }
