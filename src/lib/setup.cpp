@@ -12,6 +12,8 @@
 #include "commands/settings.hpp"
 #include "commands/usage_sources.hpp"
 #include "discord/discord_service.hpp"
+#include "hardware/gpu_info.hpp"
+#include "hardware/system_info.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/addon_commands.hpp"
@@ -54,6 +56,20 @@ std::optional<fs::path> preinstalled_models(platform::Desktop& desktop) {
   return folder;
 }
 
+// What a model load learns of the machine: the hardware report's processor
+// and card (they log what they find), and whether the CUDA back end got the
+// card as a device.
+speech::HardwareProbes machine_probes() {
+  return {
+      .detect_system = [] { (void)hardware::detect_system(); },
+      .detect_gpu = []() -> std::optional<speech::GpuInfo> {
+        const auto card = hardware::detect_gpu();
+        if (!card) return std::nullopt;
+        return speech::GpuInfo{card->free_vram_mb, speech::cuda_device_registered()};
+      },
+  };
+}
+
 std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, const core::AppState& state,
                                                   const fs::path& settings_path) {
   const fs::path models = models_folder(state.settings.copy(), settings_path);
@@ -63,14 +79,15 @@ std::shared_ptr<speech::SpeechState> speech_state(const SetupContext& context, c
   speech::SpeechEnvironment environment;
   environment.folders = {models, preinstalled};
   environment.compiled_backend = compiled_backend();
+  environment.probes = machine_probes();
   return std::make_shared<speech::SpeechState>(std::move(environment));
 }
 
 // The compute back ends are libraries of their own that nothing else loads;
 // without them no recognition can run. A build that finds none says so once
 // here and runs on: every other feature works without them.
-void register_speech_backends() {
-  speech::register_backends(compiled_backend(), speech::cuda::running_program_dir());
+void register_speech_backends(const speech::cuda::CudaConfig& cuda) {
+  speech::register_backends(compiled_backend(), {cuda.program_dir, speech::cuda::shared_runtime_libraries(cuda)});
   if (auto ready = speech::require_backend(); !ready) {
     log::error(kLibLogTarget, "Keine Rechen-Backends gefunden, die Erkennung ist nicht verfügbar",
                {{"error", ready.error()}});
@@ -229,9 +246,9 @@ fs::path models_folder(const core::Settings& settings, const fs::path& settings_
 void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
   spawn_state_bridge(context.runtime, context.desktop, state->state_tx);
 
-  register_speech_backends();
-  auto speech = speech_state(context, *state, settings_path);
   auto cuda = std::make_shared<speech::cuda::CudaState>(speech::cuda::cuda_config_for(context.program_dir));
+  register_speech_backends(cuda->config);
+  auto speech = speech_state(context, *state, settings_path);
   context.states.manage("cuda", std::move(cuda));
   context.states.manage("speech", speech);
 

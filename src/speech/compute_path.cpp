@@ -39,6 +39,11 @@ ComputePath choose_compute_path(ComputeBackend compiled, core::WhisperBackend wi
             "Es wurde keine NVIDIA-Grafikkarte gefunden. Die Erkennung läuft auf dem Prozessor und ist "
             "dadurch deutlich langsamer."};
   }
+  if (!gpu->cuda_device) {
+    return {false,
+            "Die NVIDIA-Grafikkarte lässt sich nicht über CUDA ansprechen (die CUDA-Laufzeit fehlt oder startet "
+            "nicht). Die Erkennung läuft auf dem Prozessor und ist dadurch deutlich langsamer."};
+  }
   const std::uint64_t need = approx_memory_mb + approx_memory_mb / 4;
   if (gpu->free_vram_mb < need) {
     return {false, "Auf der Grafikkarte sind nur " + std::to_string(gpu->free_vram_mb) +

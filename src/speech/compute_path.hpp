@@ -19,7 +19,8 @@ struct ComputePath {
 };
 
 // `gpu` is the probe's answer (absent: no NVIDIA card); the CPU build never
-// requests the card.
+// requests the card, and the CUDA build uses it only as a device of its
+// CUDA back end.
 ComputePath choose_compute_path(ComputeBackend compiled, core::WhisperBackend wish, const std::optional<GpuInfo>& gpu,
                                 std::uint32_t approx_memory_mb);
 

@@ -36,6 +36,9 @@ struct LoadKey {
 
 struct GpuInfo {
   std::uint64_t free_vram_mb = 0;
+  // Whether the build's CUDA back end got the card as a device: without a
+  // CUDA runtime that starts, a card the driver reports cannot be used.
+  bool cuda_device = true;
 };
 
 // The machine probes a load runs (they log what they find); the hardware

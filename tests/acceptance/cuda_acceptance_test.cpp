@@ -1,8 +1,9 @@
 // The CUDA build as a user with an NVIDIA driver but no usable card meets
 // it: NVIDIA's libraries are stand-ins that load and find no card. The CPU
 // build hands over to the CUDA build, which says why it runs on the
-// processor and dictates there; a CUDA build that cannot be started leaves
-// the CPU build running.
+// processor and dictates there; started by itself, the CUDA build loads the
+// runtime of the shared CUDA folder all the same; a CUDA build that cannot
+// be started leaves the CPU build running.
 // gtest, then what Xlib's macros would break, then the desktop.
 #include <gtest/gtest.h>
 
@@ -20,22 +21,50 @@ namespace fs = std::filesystem;
 
 const fs::path kStubs = ZARVO_CUDA_STUBS_DIR;
 
+// NVIDIA's driver libraries alone, where the loader finds them through its
+// search variable, as the driver's installation puts them where the loader
+// looks: the CUDA driver, and with `card` NVML reporting a card. The
+// runtime lies only where the installer puts it.
+fs::path driver_folder(bool card) {
+  static const TempDir folders[2];
+  const fs::path& folder = folders[card ? 1 : 0].path();
+  if (!fs::exists(folder / "libcuda.so.1")) {
+    fs::create_symlink(kStubs / "libcuda.so.1", folder / "libcuda.so.1");
+    if (card) fs::create_symlink(ZARVO_FAKE_NVML_CARD, folder / "libnvidia-ml.so.1");
+  }
+  return folder;
+}
+
 // The installed runtime in the shared CUDA folder (stand-ins), and the
-// driver library where the loader finds it.
-ProgramStart with_stand_in_runtime(fs::path program = program_path()) {
+// driver where the loader finds it.
+ProgramStart with_stand_in_runtime(fs::path program = program_path(), bool card = false) {
   return ProgramStart{
       .program = std::move(program),
-      .environment = {"LD_LIBRARY_PATH=" + kStubs.string()},
+      .environment = {"LD_LIBRARY_PATH=" + driver_folder(card).string()},
       .prepare_home =
           [](const fs::path& home) {
             const auto shared = home / ".local" / "share" / "Zarvo Dedev" / "cuda";
             fs::create_directories(shared);
-            fs::copy_file(kStubs / "libcublas.so.12", shared / "libcublas.so.12");
-            fs::copy_file(kStubs / "libcudart.so.12", shared / "libcudart.so.12");
-            // Nothing loads it; the runtime check only needs it there.
-            std::ofstream(shared / "libcublasLt.so.12") << "stand-in";
+            for (const auto* library : {"libcublas.so.12", "libcublasLt.so.12", "libcudart.so.12"})
+              fs::copy_file(kStubs / library, shared / library);
           },
   };
+}
+
+fs::path cuda_build_path() { return program_path().parent_path() / "zarvo-voice-cuda"; }
+
+// What the CUDA build says about itself on a machine without a usable card:
+// it is the CUDA build, its back end loaded with the runtime and found no
+// card, and the model runs on the processor with the note that says why.
+void expect_the_cuda_build_on_the_processor(const DictationProgram& program, const std::string& note) {
+  EXPECT_EQ(program.count({"Keine Weitergabe an die CUDA-Fassung", "läuft bereits als CUDA-Fassung"}), 1u);
+  EXPECT_EQ(program.count({"Rechen-Backends registriert", "fassung=\"cuda\""}), 1u);
+  EXPECT_EQ(
+      program.count({"CUDA-Backend nicht verfügbar, es wird der Prozessor verwendet", "keine CUDA-Karte verwendbar"}),
+      1u);
+  EXPECT_EQ(program.count({"Rechenpfad weicht vom Wunsch ab", note}), 1u);
+  EXPECT_GE(program.count({"Modell geladen", "backend=\"cpu\""}), 1u);
+  EXPECT_EQ(program.count({"Modell geladen", "backend=\"cuda\""}), 0u);
 }
 
 // The pid the CPU build names when it hands over.
@@ -65,8 +94,8 @@ class CudaBuild : public Dictation {
  protected:
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    program_ =
-        std::make_unique<DictationProgram>(settings_with_input(R"({"method":"clipboard"})"), with_stand_in_runtime());
+    program_ = std::make_unique<DictationProgram>(settings_with_input(R"({"method":"clipboard"})"),
+                                                  with_stand_in_runtime(program_path(), true));
   }
   static void TearDownTestSuite() {
     // The handed-over CUDA build is not our child: it is ended by its pid.
@@ -84,17 +113,36 @@ TEST_F(CudaBuild, TheCpuBuildHandsOverAndTheCudaBuildDictatesOnTheProcessor) {
   const auto& log = program_->program();
   ASSERT_TRUE(handed_over_to(log).has_value());
   EXPECT_EQ(log.log_lines_with("Bibliothekspfad vorangestellt").size(), 1u);
-  EXPECT_EQ(program_->count({"Rechen-Backends registriert", "fassung=\"cuda\""}), 1u);
-  EXPECT_EQ(
-      program_->count({"CUDA-Backend nicht verfügbar, es wird der Prozessor verwendet", "keine CUDA-Karte verwendbar"}),
-      1u);
-  EXPECT_EQ(program_->count({"Rechenpfad weicht vom Wunsch ab", "keine NVIDIA-Grafikkarte gefunden"}), 1u);
-  EXPECT_GE(program_->count({"Modell geladen", "backend=\"cpu\""}), 1u);
+  // The driver reports a card, but the runtime that should drive it does not
+  // start.
+  EXPECT_GE(program_->count({"Grafikkarte erkannt", "NVIDIA GeForce RTX 3060"}), 1u);
+  expect_the_cuda_build_on_the_processor(*program_, "lässt sich nicht über CUDA ansprechen");
 
   const TargetWindow window("gtk", "Diktatziel CUDA");
   ASSERT_TRUE(window.active());
   dictate_holding_the_key();
   EXPECT_EQ(window.wait_for_text(kDictatedSentence), kDictatedSentence);
+}
+
+// The CUDA build started by the user: no hand-over put the shared CUDA
+// folder on the loader's search path.
+class CudaBuildStartedDirectly : public Dictation {
+ protected:
+  static void SetUpTestSuite() {
+    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
+    program_ = std::make_unique<DictationProgram>(settings_with_input(R"({"method":"clipboard"})"),
+                                                  with_stand_in_runtime(cuda_build_path()));
+  }
+  static void TearDownTestSuite() { program_.reset(); }
+  DictationProgram* running() override { return program_.get(); }
+
+  static inline std::unique_ptr<DictationProgram> program_;
+};
+
+TEST_F(CudaBuildStartedDirectly, LoadsTheInstalledRuntimeAndDictatesOnTheProcessor) {
+  EXPECT_EQ(program_->count({"An die CUDA-Fassung weitergegeben"}), 0u);
+  expect_the_cuda_build_on_the_processor(*program_, "keine NVIDIA-Grafikkarte gefunden");
+  dictate_into("gtk");
 }
 
 // A program folder of its own: a copy of the CPU build beside a CUDA build

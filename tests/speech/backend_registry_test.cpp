@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/log.hpp"
 #include "speech/backend_registry.hpp"
@@ -15,15 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The CUDA build's folder: its back end, and NVIDIA's libraries beside it
-// when `with_runtime` (the back end finds them through its own folder).
-fs::path cuda_build_folder(const fs::path& folder, bool with_runtime) {
+const fs::path kStubs = ZARVO_CUDA_STUBS_DIR;
+const std::vector<std::string> kDriverAndRuntime{"libcudart.so.12", "libcublas.so.12", "libcublasLt.so.12",
+                                                 "libcuda.so.1"};
+
+// The CUDA build's folder: its back end, and beside it those of NVIDIA's
+// libraries that are named (the back end finds them through its own
+// folder).
+CudaBackendPlaces cuda_build_folder(const fs::path& folder, const std::vector<std::string>& beside = {}) {
   fs::create_symlink(fs::path(ZARVO_SOURCE_DIR) / ".deps/speech/cuda" / kCudaBackendFile, folder / kCudaBackendFile);
-  if (with_runtime) {
-    for (const auto* stub : {"libcudart.so.12", "libcublas.so.12", "libcuda.so.1"})
-      fs::create_symlink(fs::path(ZARVO_CUDA_STUBS_DIR) / stub, folder / stub);
-  }
-  return folder;
+  for (const auto& stub : beside) fs::create_symlink(kStubs / stub, folder / stub);
+  return {folder, {}};
 }
 
 std::string fallback_reason(const log::LogCapture& logs) {
@@ -52,8 +57,8 @@ void expect_recognition_on_the_processor() {
 TEST(BackendRegistry, CudaBuildWithoutItsBackEndRunsOnTheProcessor) {
   log::LogCapture logs;
   const testing::TempDir empty;
-  register_backends(ComputeBackend::cuda, empty.path());
-  register_backends(ComputeBackend::cuda, empty.path());  // once only
+  register_backends(ComputeBackend::cuda, {empty.path(), {}});
+  register_backends(ComputeBackend::cuda, {empty.path(), {}});  // once only
   EXPECT_TRUE(fallback_reason(logs).starts_with("nicht vorhanden: ")) << fallback_reason(logs);
   EXPECT_TRUE(fs::exists(speech_library_dir() / "libwhisper.so"));
   expect_recognition_on_the_processor();
@@ -62,17 +67,30 @@ TEST(BackendRegistry, CudaBuildWithoutItsBackEndRunsOnTheProcessor) {
 TEST(BackendRegistry, CudaBackEndWithoutNvidiasLibrariesRunsOnTheProcessor) {
   log::LogCapture logs;
   const testing::TempDir folder;
-  register_backends(ComputeBackend::cuda, cuda_build_folder(folder.path(), false));
+  register_backends(ComputeBackend::cuda, cuda_build_folder(folder.path()));
   EXPECT_TRUE(fallback_reason(logs).starts_with("nicht ladbar: ")) << fallback_reason(logs);
   expect_recognition_on_the_processor();
 }
 
-TEST(BackendRegistry, CudaRuntimeThatFindsNoCardLeavesTheProcessor) {
+// The runtime in the shared CUDA folder, which the loader does not search:
+// cuBLAS needs its companion, which is listed after it, and one file is no
+// library at all. The runtime loads, finds no card, and the processor
+// works.
+TEST(BackendRegistry, CudaRuntimeOfTheSharedFolderThatFindsNoCardLeavesTheProcessor) {
   log::LogCapture logs;
   const testing::TempDir folder;
-  register_backends(ComputeBackend::cuda, cuda_build_folder(folder.path(), true));
+  const testing::TempDir shared;
+  auto places = cuda_build_folder(folder.path(), {"libcuda.so.1"});
+  for (const auto* stub : {"libcublas.so.12", "libcublasLt.so.12", "libcudart.so.12"})
+    fs::copy_file(kStubs / stub, shared.path() / stub);
+  std::ofstream(shared.path() / "libnvidia-other.so.1") << "no library";
+  places.runtime_libraries = {shared.path() / "libnvidia-other.so.1", shared.path() / "libcublas.so.12",
+                              shared.path() / "libcublasLt.so.12", shared.path() / "libcudart.so.12",
+                              shared.path() / "libmissing.so.1"};
+  register_backends(ComputeBackend::cuda, places);
   EXPECT_EQ(fallback_reason(logs), "keine CUDA-Karte verwendbar");
   EXPECT_TRUE(loaded_in_process(folder.path() / kCudaBackendFile));
+  EXPECT_TRUE(loaded_in_process(shared.path() / "libcublas.so.12"));
   EXPECT_TRUE(logs.with_message("CUDA-Backend geladen").empty());
   expect_recognition_on_the_processor();
 }
@@ -80,7 +98,7 @@ TEST(BackendRegistry, CudaRuntimeThatFindsNoCardLeavesTheProcessor) {
 TEST(BackendRegistry, TheCpuBuildNeverLoadsTheCudaBackEnd) {
   log::LogCapture logs;
   const testing::TempDir folder;
-  register_backends(ComputeBackend::cpu, cuda_build_folder(folder.path(), true));
+  register_backends(ComputeBackend::cpu, cuda_build_folder(folder.path(), kDriverAndRuntime));
   EXPECT_EQ(fallback_reason(logs), "(0 lines)");
   EXPECT_FALSE(loaded_in_process(folder.path() / kCudaBackendFile));
   ASSERT_TRUE(require_backend().has_value());

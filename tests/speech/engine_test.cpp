@@ -37,7 +37,11 @@ TEST(ComputePath, DecisionAndNotes) {
            " MB. Die Erkennung läuft auf dem Prozessor. Schliesse speicherhungrige Anwendungen oder wähle ein kleineres "
            "Modell.";
   };
+  const std::string no_cuda_device =
+      "Die NVIDIA-Grafikkarte lässt sich nicht über CUDA ansprechen (die CUDA-Laufzeit fehlt oder startet nicht). Die "
+      "Erkennung läuft auf dem Prozessor und ist dadurch deutlich langsamer.";
   const auto gpu = [](std::uint64_t free) { return std::optional<GpuInfo>{GpuInfo{free}}; };
+  const auto card_without_cuda = std::optional<GpuInfo>{GpuInfo{9000, false}};
   const auto cuda = ComputeBackend::cuda;
   const auto cpu = ComputeBackend::cpu;
   struct Case {
@@ -56,6 +60,10 @@ TEST(ComputePath, DecisionAndNotes) {
       {cuda, core::WhisperBackend::vulkan, gpu(9000), 700, {true, cuda_vulkan}},
       {cuda, core::WhisperBackend::vulkan, std::nullopt, 700, {false, no_card}},
       {cuda, core::WhisperBackend::tensor_rt, gpu(9000), 700, {true, tensor_rt}},
+      {cuda, core::WhisperBackend::auto_, card_without_cuda, 700, {false, no_cuda_device}},
+      {cuda, core::WhisperBackend::vulkan, card_without_cuda, 700, {false, no_cuda_device}},
+      {cuda, core::WhisperBackend::cpu, card_without_cuda, 700, {false, std::nullopt}},
+      {cpu, core::WhisperBackend::auto_, card_without_cuda, 700, {false, std::nullopt}},
       {cpu, core::WhisperBackend::auto_, gpu(9000), 700, {false, std::nullopt}},
       {cpu, core::WhisperBackend::vulkan, std::nullopt, 700, {false, cpu_vulkan}},
       {cpu, core::WhisperBackend::tensor_rt, std::nullopt, 700, {false, tensor_rt}},

@@ -43,6 +43,12 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
   return folder_form(a) == folder_form(b);
 }
 
+std::vector<std::filesystem::path> shared_runtime_libraries(const CudaConfig& config) {
+  std::vector<std::filesystem::path> libraries;
+  for (const auto& name : runtime_file_names(config.release)) libraries.push_back(config.shared_dir / name);
+  return libraries;
+}
+
 CudaConfig cuda_config_for(std::filesystem::path program_dir) {
   CudaConfig config;
   config.shared_dir = shared_cuda_dir().value_or(program_dir);

@@ -46,6 +46,9 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 // A regular file there, links followed; any error means no.
 bool regular_file_exists(const std::filesystem::path& path);
 
+// The runtime's libraries where the installer places them.
+std::vector<std::filesystem::path> shared_runtime_libraries(const CudaConfig& config);
+
 // The folder rule: the shared folder, or the program folder without one.
 CudaConfig cuda_config_for(std::filesystem::path program_dir);
 

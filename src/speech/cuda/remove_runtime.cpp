@@ -13,11 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<fs::path> runtime_files(const CudaConfig& config) {
-  const auto names = runtime_file_names(config.release);
-  std::vector<fs::path> files;
-  for (const auto& name : names) files.push_back(config.shared_dir / name);
+  auto files = shared_runtime_libraries(config);
   if (!same_folder(config.program_dir, config.shared_dir)) {
-    for (const auto& name : names) files.push_back(config.program_dir / name);
+    for (const auto& name : runtime_file_names(config.release)) files.push_back(config.program_dir / name);
   }
   return files;
 }

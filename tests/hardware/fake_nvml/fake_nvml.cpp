@@ -1,12 +1,30 @@
 // A stand-in for the NVIDIA Management Library with the entry points the
 // hardware report looks up; built once with and once without the memory
-// query.
+// query, and once reporting a card from the start.
 
 #include "fake_nvml_script.hpp"
 
 namespace {
 
+#ifdef FAKE_NVML_CARD
+// A card as a user has it, for a program that loads this library under
+// NVML's own name and never sets a script.
+FakeNvmlScript card_script() {
+  FakeNvmlScript card;
+  card.total_bytes = 12ull << 30;
+  card.free_bytes = 10ull << 30;
+  const char name[] = "NVIDIA GeForce RTX 3060";
+  for (unsigned i = 0; i < sizeof name; ++i) card.name[i] = name[i];
+  const char driver[] = "550.54.15";
+  for (unsigned i = 0; i < sizeof driver; ++i) card.driver[i] = driver[i];
+  card.major = 8;
+  card.minor = 6;
+  return card;
+}
+FakeNvmlScript script = card_script();
+#else
 FakeNvmlScript script;
+#endif
 FakeNvmlCalls calls;
 
 struct MemoryV2 {
