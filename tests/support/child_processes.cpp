@@ -67,6 +67,21 @@ bool process_gone(int pid) {
   return !stat || stat->state == 'Z';
 }
 
+std::vector<int> processes_with_environment(std::string_view entry) {
+  std::vector<int> result;
+  for (const auto& process : all_processes()) {
+    if (process.state == 'Z' || process.pid == ::getpid()) continue;
+    std::ifstream file("/proc/" + std::to_string(process.pid) + "/environ", std::ios::binary);
+    for (std::string variable; std::getline(file, variable, '\0');) {
+      if (variable == entry) {
+        result.push_back(process.pid);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
 bool process_group_gone(int group) {
   for (const auto& process : all_processes()) {
     if (process.group == group && process.state != 'Z') return false;

@@ -20,4 +20,9 @@ bool process_gone(int pid);
 // Whether every member of process group `group` is gone (as above).
 bool process_group_gone(int group);
 
+// Live processes (zombies left out) whose environment holds `entry`
+// ("NAME=value"). A mark set in a test's environment reaches every process
+// it starts and their children, also those that lost their parent.
+std::vector<int> processes_with_environment(std::string_view entry);
+
 }  // namespace zarvo::testing
