@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -60,6 +61,12 @@ std::vector<int> children_of_this_process() {
     if (process.parent == ::getpid()) result.push_back(process.pid);
   }
   return result;
+}
+
+std::vector<int> children_besides(const std::vector<int>& earlier) {
+  auto children = children_of_this_process();
+  std::erase_if(children, [&](int pid) { return std::ranges::find(earlier, pid) != earlier.end(); });
+  return children;
 }
 
 bool process_gone(int pid) {

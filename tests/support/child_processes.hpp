@@ -14,6 +14,10 @@ std::filesystem::path write_script(const std::filesystem::path& folder, std::str
 // Processes whose parent is this test program, zombies included.
 std::vector<int> children_of_this_process();
 
+// Those of them that are not in `earlier` (children an earlier test left
+// unreaped are not the current test's).
+std::vector<int> children_besides(const std::vector<int>& earlier);
+
 // Whether `pid` is gone or only a zombie that no one has reaped yet.
 bool process_gone(int pid);
 

@@ -22,10 +22,12 @@ void StandInTools::SetUp() {
   // The folder's name is unique to this test.
   mark_ = root.path().filename().string();
   env.set("ZARVO_STAND_IN_MARK", mark_);
+  earlier_children_ = children_of_this_process();
 }
 
 void StandInTools::TearDown() {
-  EXPECT_TRUE(wait_until([] { return children_of_this_process().empty(); })) << "a tool process was left behind";
+  EXPECT_TRUE(wait_until([&] { return children_besides(earlier_children_).empty(); }))
+      << "a tool process was left behind or not reaped";
   EXPECT_TRUE(wait_until([&] { return processes_with_environment("ZARVO_STAND_IN_MARK=" + mark_).empty(); }))
       << "a process a tool started outlived it";
 }

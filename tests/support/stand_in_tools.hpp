@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/runtime_fixture.hpp"
 #include "support/scoped_env.hpp"
@@ -39,6 +40,7 @@ class StandInTools : public RuntimeFixture {
 
  private:
   std::string mark_;
+  std::vector<int> earlier_children_;
 };
 
 }  // namespace zarvo::testing
