@@ -27,17 +27,32 @@ std::vector<fs::path> in_search_path(std::string_view program) {
   return candidates;
 }
 
-// npm installs the tool as a script that starts the native program of its
+// npm links a global tool into "<prefix>/bin" and keeps the packages in
+// "<prefix>/lib/node_modules". The prefix is npm's own setting when the
+// environment gives it, else the folder above each PATH folder.
+std::vector<fs::path> npm_prefixes() {
+  std::vector<fs::path> prefixes;
+  for (const char* name : {"NPM_CONFIG_PREFIX", "npm_config_prefix"}) {
+    const char* prefix = std::getenv(name);
+    if (prefix != nullptr && *prefix != '\0') prefixes.emplace_back(prefix);
+  }
+  for (const auto& folder : suchpfad_ordner()) prefixes.push_back((folder / "..").lexically_normal());
+  return prefixes;
+}
+
+// The Codex package is a script that starts the native program of its
 // platform package; that program is started directly when it is there.
 std::vector<fs::path> npm_vendor_candidates() {
-  const char* roaming = std::getenv("APPDATA");
-  if (roaming == nullptr) return {};
-  const fs::path root = fs::path(roaming) / "npm" / "node_modules" / "@openai" / "codex" / "node_modules" / "@openai" /
-                        "codex-linux-x64" / "vendor" / "x86_64-unknown-linux-musl";
-  std::vector<fs::path> candidates{root / "bin" / "codex", root / "codex" / "codex"};
-  std::error_code error;
-  for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
-    candidates.push_back(entry->path() / "codex");
+  std::vector<fs::path> candidates;
+  for (const auto& prefix : npm_prefixes()) {
+    const fs::path root = prefix / "lib" / "node_modules" / "@openai" / "codex" / "node_modules" / "@openai" /
+                          "codex-linux-x64" / "vendor" / "x86_64-unknown-linux-musl";
+    candidates.push_back(root / "bin" / "codex");
+    candidates.push_back(root / "codex" / "codex");
+    std::error_code error;
+    for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+      candidates.push_back(entry->path() / "codex");
+    }
   }
   return candidates;
 }

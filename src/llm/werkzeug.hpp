@@ -18,8 +18,9 @@ std::vector<std::filesystem::path> suchpfad_ordner();
 // A file (links followed, not a folder) that we may execute.
 bool ist_ausfuehrbar(const std::filesystem::path& path);
 
-// The Codex tool: first the native program inside an npm installation in
-// APPDATA, then "codex" in the PATH folders. None when not found.
+// The Codex tool: first the native program inside a global npm
+// installation (npm's prefix setting, then the folder above each PATH
+// folder), then "codex" in the PATH folders. None when not found.
 std::optional<std::filesystem::path> codex_finden();
 
 // The Antigravity tool: "agy/bin/agy" in the local data root, then "agy" in

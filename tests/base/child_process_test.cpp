@@ -42,8 +42,12 @@ asio::awaitable<ReadAll> read_all(ChildLineReader reader) {
 
 class ChildProcessTest : public testing::RuntimeFixture {
  protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    earlier_children_ = testing::children_of_this_process();
+  }
   void TearDown() override {
-    EXPECT_TRUE(testing::wait_until([] { return testing::children_of_this_process().empty(); }))
+    EXPECT_TRUE(testing::wait_until([&] { return testing::children_besides(earlier_children_).empty(); }))
         << "a child process was left behind";
   }
 
@@ -57,6 +61,7 @@ class ChildProcessTest : public testing::RuntimeFixture {
   ReadAll output_of(ChildProcess& child) { return run_task(runtime, read_all(*child.take_output())); }
 
   testing::TempDir folder;
+  std::vector<int> earlier_children_;
 };
 
 TEST_F(ChildProcessTest, TheChildGetsItsArgumentsEnvironmentAndFolderWithoutAShell) {

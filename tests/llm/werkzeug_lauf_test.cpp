@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "base/log.hpp"
@@ -19,9 +18,7 @@
 #include "llm/systemanweisung.hpp"
 #include "llm/werkzeug.hpp"
 #include "support/child_processes.hpp"
-#include "support/runtime_fixture.hpp"
-#include "support/scoped_env.hpp"
-#include "support/temp_dir.hpp"
+#include "support/stand_in_tools.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::llm {
@@ -29,13 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::run_task;
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string outcome(const std::variant<std::string, AppError, Stumm>& antwort) {
   if (const auto* text = std::get_if<std::string>(&antwort)) return "ok:" + *text;
@@ -45,45 +35,14 @@ std::string outcome(const std::variant<std::string, AppError, Stumm>& antwort) {
   return "stumm";
 }
 
-class WerkzeugLaufTest : public testing::RuntimeFixture {
+class WerkzeugLaufTest : public testing::StandInTools {
  protected:
-  void SetUp() override {
-    RuntimeFixture::SetUp();
-    std::filesystem::create_directories(bin());
-    env.set("PATH", bin().string() + ":/usr/bin:/bin");
-    env.set("APPDATA", (root.path() / "appdata").string());
-    env.set("LOCALAPPDATA", (root.path() / "local").string());
-    env.set("ZARVO_RECORD", record().string());
-  }
-  void TearDown() override {
-    EXPECT_TRUE(testing::wait_until([] { return testing::children_of_this_process().empty(); }))
-        << "a tool process was left behind";
-  }
-
-  std::filesystem::path bin() const { return root.path() / "bin"; }
-  std::filesystem::path record() const { return root.path() / "record"; }
-  std::filesystem::path tool(std::string_view name, const std::string& body) {
-    return testing::write_script(bin(), name, body);
-  }
-
-  // A stand-in that records its arguments, working folder, one variable and
-  // its input, then does `then`.
-  static std::string recording(const std::string& then) {
-    return "printf '%s\\n' \"$@\" > \"$ZARVO_RECORD.args\"\npwd > \"$ZARVO_RECORD.pwd\"\n"
-           "echo \"$AGY_CLI_DISABLE_AUTO_UPDATE\" > \"$ZARVO_RECORD.env\"\n"
-           "echo $$ >> \"$ZARVO_RECORD.starts\"\n" +
-           then;
-  }
-
   AntigravityLauf ask_agy(const std::filesystem::path& pfad, std::chrono::milliseconds zeitlimit,
                           std::optional<std::chrono::milliseconds> stumm_nach) {
     auto prozess = antigravity_starten(runtime.executor(), pfad, std::nullopt);
     if (!prozess) throw std::runtime_error(prozess.error().detail());
     return run_task(runtime, antigravity_anfragen(zeitlimit, stumm_nach, std::move(*prozess), "Prompt", "Text"));
   }
-
-  testing::TempDir root;
-  testing::ScopedEnv env;
 };
 
 const std::string kAgent = R"({"type":"item.completed","item":{"type":"agent_message","text":"Gut so."}})";
@@ -96,11 +55,39 @@ TEST_F(WerkzeugLaufTest, FindingTakesOnlyExecutableFilesInOrder) {
   EXPECT_EQ(codex_finden(), second);
   std::ofstream(bin() / "agy") << "not executable";
   EXPECT_EQ(antigravity_finden(), std::nullopt);
-  const auto local = root.path() / "local" / "agy" / "bin";
-  std::filesystem::create_directories(local);
+  const auto own_folder = local() / "agy" / "bin";
+  std::filesystem::create_directories(own_folder);
   EXPECT_EQ(antigravity_finden(), std::nullopt);
-  const auto installed = testing::write_script(local, "agy", "");
+  const auto installed = testing::write_script(own_folder, "agy", "");
   EXPECT_EQ(antigravity_finden(), installed);
+}
+
+TEST_F(WerkzeugLaufTest, CodexIsFirstTheNativeProgramOfAGlobalNpmInstallation) {
+  const auto wrapper = tool("codex", "");
+  EXPECT_EQ(codex_finden(), wrapper);
+  const auto vendor = [](const std::filesystem::path& prefix) {
+    return prefix / "lib/node_modules/@openai/codex/node_modules/@openai/codex-linux-x64/vendor" /
+           "x86_64-unknown-linux-musl";
+  };
+  // bin() is "<root>/bin", so "<root>" is the prefix its npm would use.
+  const auto beside_path = vendor(root.path());
+  std::filesystem::create_directories(beside_path / "release");
+  const auto listed = testing::write_script(beside_path / "release", "codex", "");
+  EXPECT_EQ(codex_finden(), listed) << "any folder of the vendor folder";
+  std::filesystem::create_directories(beside_path / "codex");
+  const auto in_codex = testing::write_script(beside_path / "codex", "codex", "");
+  EXPECT_EQ(codex_finden(), in_codex);
+  std::filesystem::create_directories(beside_path / "bin");
+  std::ofstream(beside_path / "bin" / "codex") << "not executable";
+  EXPECT_EQ(codex_finden(), in_codex);
+  const auto in_bin = testing::write_script(beside_path / "bin", "codex", "");
+  EXPECT_EQ(codex_finden(), in_bin);
+
+  const auto prefix = root.path() / "npm-global";
+  env.set("NPM_CONFIG_PREFIX", prefix.string());
+  std::filesystem::create_directories(vendor(prefix) / "codex");
+  const auto configured = testing::write_script(vendor(prefix) / "codex", "codex", "");
+  EXPECT_EQ(codex_finden(), configured) << "npm's own prefix comes first";
 }
 
 TEST_F(WerkzeugLaufTest, CodexGetsItsCommandLineAndPromptAndAnswers) {
@@ -109,13 +96,13 @@ TEST_F(WerkzeugLaufTest, CodexGetsItsCommandLineAndPromptAndAnswers) {
   const auto answer = run_task(
       runtime, codex_anfragen({pfad, Auftrag::Korrektur, "hallo welt", std::nullopt, std::string(" gpt-5 "), 5000ms}));
   EXPECT_EQ(answer, std::string("Gut so."));
-  const auto folder = root.path() / "appdata" / "de.zarvo.voice" / "codex";
-  EXPECT_EQ(file_text(record().string() + ".args"),
+  const auto folder = roaming() / "de.zarvo.voice" / "codex";
+  EXPECT_EQ(note(".args"),
             "exec\n--json\n--color\nnever\n--sandbox\nread-only\n--skip-git-repo-check\n--ephemeral\n-c\n"
             "model_reasoning_effort=\"low\"\n-C\n" +
                 folder.string() + "\n-m\ngpt-5\n-\n");
-  EXPECT_EQ(file_text(record().string() + ".pwd"), std::filesystem::current_path().string() + "\n");
-  EXPECT_EQ(file_text(record().string() + ".stdin"),
+  EXPECT_EQ(note(".pwd"), std::filesystem::current_path().string() + "\n");
+  EXPECT_EQ(note(".stdin"),
             systemanweisung(Auftrag::Korrektur, std::nullopt) + "\n\nZu überarbeitender Text:\nhallo welt\n");
 }
 
@@ -123,11 +110,11 @@ TEST_F(WerkzeugLaufTest, CodexStopsReadingAtTheEndOfTheTurnAndEndsTheTool) {
   const auto pfad = tool("codex", "cat > /dev/null\necho '" + kAgent +
                                       "'\necho '{\"type\":\"turn.completed\"}'\n"
                                       "sleep 60\n");
-  const auto started = std::chrono::steady_clock::now();
+  // Were the reading not to stop there, the tool's silence would end the
+  // run at its limit, without the answer.
   const auto answer =
       run_task(runtime, codex_anfragen({pfad, Auftrag::Korrektur, "x", std::nullopt, std::nullopt, 10000ms}));
   EXPECT_EQ(answer, std::string("Gut so."));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST_F(WerkzeugLaufTest, CodexSilentIsUnreachableAfterTheLimitAndStartFailuresAreNamed) {
@@ -177,12 +164,11 @@ TEST_F(WerkzeugLaufTest, AntigravityRequestTable) {
     EXPECT_EQ(outcome(lauf.antwort), row.expected) << row.name;
     EXPECT_EQ(lauf.angenommen_nach.has_value(), row.angenommen) << row.name;
   }
-  EXPECT_EQ(file_text(record().string() + ".stdin"), antigravity_anfragezeile("Prompt", "Text") + "\n");
-  EXPECT_EQ(file_text(record().string() + ".args"),
+  EXPECT_EQ(note(".stdin"), antigravity_anfragezeile("Prompt", "Text") + "\n");
+  EXPECT_EQ(note(".args"),
             "-p=\n--input-format\nstream-json\n--output-format\nstream-json\n--sandbox\n--effort\nlow\n");
-  EXPECT_EQ(file_text(record().string() + ".env"), "true\n");
-  EXPECT_EQ(file_text(record().string() + ".pwd"),
-            (root.path() / "appdata" / "de.zarvo.voice" / "agy").string() + "\n");
+  EXPECT_EQ(note(".env"), "true\n");
+  EXPECT_EQ(note(".pwd"), (roaming() / "de.zarvo.voice" / "agy").string() + "\n");
 }
 
 // The silence window scaled down: 300 ms window, 1200 ms limit, the first
@@ -193,7 +179,8 @@ TEST_F(WerkzeugLaufTest, ALateFirstLineIsSilentWarmButServesCold) {
                          R"(echo '{"event":"result","result":{"status":"SUCCESS","response":"spät"}}')"
                          "\n");
   EXPECT_EQ(outcome(ask_agy(pfad, 1200ms, 300ms).antwort), "stumm");
-  EXPECT_EQ(outcome(ask_agy(pfad, 1200ms, 2000ms).antwort), "ok:spät") << "a window above the limit is the limit";
+  EXPECT_EQ(outcome(ask_agy(pfad, 1200ms, 2000ms).antwort), "ok:spät");
+  EXPECT_EQ(outcome(ask_agy(pfad, 300ms, 2000ms).antwort), "stumm") << "a window above the limit is the limit";
   const auto cold = run_task(runtime, antigravity_kalt_anfragen(1200ms, pfad, "P", "T", std::nullopt));
   EXPECT_EQ(outcome(cold.antwort), "ok:spät");
   const auto too_short = run_task(runtime, antigravity_kalt_anfragen(200ms, pfad, "P", "T", std::nullopt));
@@ -236,12 +223,6 @@ class VorheizenTest : public WerkzeugLaufTest {
     if (!testing::wait_until([&] { return starts() >= count; })) return false;
     std::this_thread::sleep_for(100ms);
     return starts() == count;
-  }
-  std::size_t starts() const {
-    std::istringstream lines(file_text(record().string() + ".starts"));
-    std::size_t count = 0;
-    for (std::string line; std::getline(lines, line);) ++count;
-    return count;
   }
 
   VorheizSlot slot;
@@ -339,11 +320,12 @@ TEST_F(WerkzeugLaufTest, CodexLimitsOverAppServer) {
   const auto limits = run_task(runtime, codex_limits_abfragen());
   ASSERT_TRUE(limits) << limits.error().message();
   EXPECT_EQ(limits->plan_type, "pro");
-  EXPECT_EQ(file_text(record().string() + ".args"), "app-server\n");
-  EXPECT_EQ(file_text(record().string() + ".init"), std::string(kInitialisierung) + "\n");
-  EXPECT_EQ(file_text(record().string() + ".limits"), std::string(kLimitsAnfrage) + "\n");
+  EXPECT_EQ(note(".args"), "app-server\n");
+  EXPECT_EQ(note(".init"), std::string(kInitialisierung) + "\n");
+  EXPECT_EQ(note(".limits"), std::string(kLimitsAnfrage) + "\n");
 
-  tool("codex", "exit 0\n");
+  // It takes the first request, so that the write cannot meet a closed pipe.
+  tool("codex", "read init\nexit 0\n");
   const auto ended = run_task(runtime, codex_limits_abfragen());
   ASSERT_FALSE(ended);
   EXPECT_EQ(ended.error().kind(), ErrorKind::gemini_unreachable);

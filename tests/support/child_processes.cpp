@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -62,9 +63,30 @@ std::vector<int> children_of_this_process() {
   return result;
 }
 
+std::vector<int> children_besides(const std::vector<int>& earlier) {
+  auto children = children_of_this_process();
+  std::erase_if(children, [&](int pid) { return std::ranges::find(earlier, pid) != earlier.end(); });
+  return children;
+}
+
 bool process_gone(int pid) {
   const auto stat = read_stat(pid);
   return !stat || stat->state == 'Z';
+}
+
+std::vector<int> processes_with_environment(std::string_view entry) {
+  std::vector<int> result;
+  for (const auto& process : all_processes()) {
+    if (process.state == 'Z' || process.pid == ::getpid()) continue;
+    std::ifstream file("/proc/" + std::to_string(process.pid) + "/environ", std::ios::binary);
+    for (std::string variable; std::getline(file, variable, '\0');) {
+      if (variable == entry) {
+        result.push_back(process.pid);
+        break;
+      }
+    }
+  }
+  return result;
 }
 
 bool process_group_gone(int group) {
