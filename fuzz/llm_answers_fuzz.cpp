@@ -7,6 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Before any standard header, as in the sources whose coroutines this file
+// drives: asio picks the allocator of its recycled coroutine frames by what
+// the standard library has declared when asio is read, and a frame freed in
+// one file may be taken again in another.
+#include <asio.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
