@@ -5,6 +5,7 @@
 // per kind (200 by default).
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,8 +42,24 @@ int kills_wanted() {
   return text ? std::atoi(text) : 200;
 }
 
-// One run of the saver, killed after `delay`; gives the count of the last
-// save it reported finished.
+// Reads what the saver reported until a whole line has come; false when
+// none comes within ten seconds or the saver ended.
+bool first_line(int out, std::string& reported) {
+  while (reported.find('\n') == std::string::npos) {
+    pollfd ready{out, POLLIN, 0};
+    if (::poll(&ready, 1, 10'000) != 1) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    reported.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One run of the saver, killed `delay` after it reported its first save: the
+// kill then falls among its saves, not into its start-up, which can take
+// longer than the delays span. Gives the count of the last save it reported
+// finished.
 std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::path& folder,
                                                std::chrono::microseconds delay) {
   int out[2];
@@ -62,12 +79,14 @@ std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::
     ADD_FAILURE() << "saver not started: " << spawned;
     return std::nullopt;
   }
-  std::this_thread::sleep_for(delay);
+  std::string reported;
+  const bool started = first_line(out[0], reported);
+  EXPECT_TRUE(started) << "the saver reported no save";
+  if (started) std::this_thread::sleep_for(delay);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
-  std::string reported;
   char buffer[4096];
   for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
     reported.append(buffer, static_cast<std::size_t>(n));
@@ -160,16 +179,14 @@ TEST_P(SavedFilesCrash, EveryKillLeavesTheLastOrTheCurrentSave) {
   for (int kill = 0; kill < kills; ++kill) {
     const auto finished = save_until_killed(GetParam().name, temp.path(), std::chrono::microseconds(delay_us(random)));
     if (finished) last = std::max(last, *finished);
-    if (!fs::exists(path)) {
-      ASSERT_EQ(last, 0u) << "after kill " << kill << ": the file went";
-      continue;  // killed before the first save was in place
-    }
     const auto count = count_on_disk(path);
     ASSERT_TRUE(count) << "after kill " << kill << ": " << count.error();
     ASSERT_TRUE(*count == last || *count == last + 1)
         << "after kill " << kill << ": save " << *count << ", last finished " << last;
     last = *count;
   }
+  // Every run saved at least once before its kill.
+  EXPECT_GE(last, static_cast<std::uint64_t>(kills));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedFilesCrash, ::testing::ValuesIn(kSavedFileKinds),
