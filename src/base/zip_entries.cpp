@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "base/os_error.hpp"
 
@@ -62,16 +62,17 @@ std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_
 }
 
 std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
-  std::vector<char> buffer(kCopyBlock);
+  // Left unset: a small entry touches only the bytes it fills.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   std::uint64_t copied = 0;
   for (;;) {
-    const zip_int64_t read = zip_fread(entry.entry.get(), buffer.data(), buffer.size());
+    const zip_int64_t read = zip_fread(entry.entry.get(), buffer.get(), kCopyBlock);
     if (read < 0) return std::unexpected(std::string(zip_file_strerror(entry.entry.get())));
     if (read == 0) return {};
     copied += static_cast<std::uint64_t>(read);
     if (copied > entry.size)
       return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
-    if (auto written = write_all(fd, buffer.data(), static_cast<std::size_t>(read)); !written) return written;
+    if (auto written = write_all(fd, buffer.get(), static_cast<std::size_t>(read)); !written) return written;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 
 #include "base/http/client.hpp"
 #include "base/http/status_text.hpp"
@@ -117,7 +118,10 @@ asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector
   }
   auto tokens = read_token_record(response.body, kTokenFields);
   if (!tokens) co_return fail(internal("Antwort von Discord unlesbar: " + tokens.error().detail()));
-  tokens->expires_at += answered_at;
+  // A lifetime beyond the clock's range lasts to its end instead of wrapping
+  // into the past, which would ask for fresh tokens on every use.
+  constexpr auto kLatest = std::numeric_limits<std::uint64_t>::max();
+  tokens->expires_at = tokens->expires_at > kLatest - answered_at ? kLatest : tokens->expires_at + answered_at;
   co_return std::move(*tokens);
 }
 

@@ -32,21 +32,28 @@ AppError disturbed(const std::error_code& error) {
 
 AppError no_answer() { return internal("Discord hat nicht geantwortet."); }
 
+AppError failed(RpcConnection& connection, AppError error) {
+  connection.mark_failed(error);
+  return error;
+}
+
 // Header and body, with no time limit of its own.
 asio::awaitable<Result<Frame>> read_whole_frame(RpcConnection& connection) {
+  if (connection.failure()) co_return fail(*connection.failure());
   std::array<unsigned char, kFrameHeaderBytes> header_bytes{};
   auto [header_error, header_read] = co_await asio::async_read(connection.socket(), asio::buffer(header_bytes),
                                                                asio::experimental::as_tuple(asio::use_awaitable));
-  if (header_error) co_return fail(disturbed(header_error));
+  if (header_error) co_return fail(failed(connection, disturbed(header_error)));
   const auto header = decode_header(header_bytes);
   if (header.length > kMaxFrameBody) {
-    co_return fail(internal("Discord kündigte " + std::to_string(header.length) + " Bytes an — das ist unplausibel."));
+    co_return fail(failed(connection, internal("Discord kündigte " + std::to_string(header.length) +
+                                               " Bytes an — das ist unplausibel.")));
   }
   std::string body(header.length, '\0');
   if (header.length > 0) {
     auto [body_error, body_read] = co_await asio::async_read(connection.socket(), asio::buffer(body),
                                                              asio::experimental::as_tuple(asio::use_awaitable));
-    if (body_error) co_return fail(disturbed(body_error));
+    if (body_error) co_return fail(failed(connection, disturbed(body_error)));
   }
   auto payload = parse_body(body);
   if (!payload) co_return fail(std::move(payload.error()));
@@ -118,12 +125,15 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
 }
 
 asio::awaitable<Result<void>> write_frame(RpcConnection& connection, RpcOpcode opcode, const nlohmann::json& payload) {
+  if (connection.failure()) co_return fail(*connection.failure());
   auto frame = encode_frame(opcode, payload);
   if (!frame) co_return fail(std::move(frame.error()));
   auto [error, written] = co_await asio::async_write(connection.socket(), asio::buffer(*frame),
                                                      asio::experimental::as_tuple(asio::use_awaitable));
-  if (error) co_return fail(disturbed(error));
-  if (written != frame->size()) co_return fail(internal("Verbindung zu Discord gestört: nichts geschrieben"));
+  if (error) co_return fail(failed(connection, disturbed(error)));
+  if (written != frame->size()) {
+    co_return fail(failed(connection, internal("Verbindung zu Discord gestört: nichts geschrieben")));
+  }
   co_return Result<void>{};
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,11 +46,17 @@ class RpcConnection {
   std::string next_nonce() { return std::to_string(++nonce_); }
   bool authenticated() const { return authenticated_; }
   void mark_authenticated() { authenticated_ = true; }
+  // After a failed read or write the stream is gone or out of step with its
+  // frames, and a socket reports its end only once: every later frame fails
+  // at once with the first failure instead of waiting out its time limit.
+  const std::optional<AppError>& failure() const { return failure_; }
+  void mark_failed(const AppError& error) { failure_ = error; }
 
  private:
   asio::local::stream_protocol::socket socket_;
   std::uint64_t nonce_ = 0;
   bool authenticated_ = false;
+  std::optional<AppError> failure_;
 };
 
 // Tries the endpoints 0 to 9 once each and shakes hands on the first that

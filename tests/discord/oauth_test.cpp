@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "discord_fixture.hpp"
@@ -42,6 +44,13 @@ TEST_F(OAuth, ASuccessfulExchangePostsTheFormAndDatesTheEnd) {
   EXPECT_EQ(requests[0].body, "client_id=4711&client_secret=s%20p%2B&grant_type=refresh_token");
   EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].header("User-Agent"), "ZarvoVoice/0.1.6");
+}
+
+TEST_F(OAuth, ALifetimeBeyondTheClockEndsAtItsLastSecondInsteadOfWrapping) {
+  answer(FakeResponse::json(R"({"access_token":"A","refresh_token":"R","expires_in":18446744073709551615})"));
+  const auto tokens = exchange();
+  ASSERT_TRUE(tokens) << tokens.error().message();
+  EXPECT_EQ(tokens->expires_at, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(OAuth, RefusalsAndUnreadableAnswers) {

@@ -184,6 +184,10 @@ TEST_F(Rpc, TheLongestBodyIsReadAndOneByteMoreIsRefusedUnread) {
   const auto refused = run(read_frame(connection, 2s));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().detail(), "Discord kündigte 1048577 Bytes an — das ist unplausibel.");
+  // The unread body would otherwise be taken for the next frames.
+  const auto after = run(read_frame(connection, 2s));
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().detail(), refused.error().detail());
 }
 
 TEST_F(Rpc, AConnectionEndingMidFrameIsAnEarlyEof) {
@@ -196,6 +200,13 @@ TEST_F(Rpc, AConnectionEndingMidFrameIsAnEarlyEof) {
   const auto reply = request(connection, {{"cmd", "X"}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().detail(), "Verbindung zu Discord gestört: early eof");
+  // The connection is spent: a later request fails the same way at once,
+  // never waiting out its time limit for an answer that cannot come.
+  const auto started = std::chrono::steady_clock::now();
+  const auto again = request(connection, {{"cmd", "X"}}, 30s);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().detail(), "Verbindung zu Discord gestört: early eof");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 TEST_F(Rpc, VoiceStateAndLogin) {
