@@ -121,9 +121,15 @@ TEST_F(WerkzeugNachbearbeitung, ASilentWarmProcessIsRetriedColdAndTheSlotRefille
 }
 
 TEST_F(WerkzeugNachbearbeitung, AFailedRequestRefillsTheSlotToo) {
+  // It refuses while the note ".deny" is there, looked at once the request
+  // has come.
   tool("agy", recording("cat > /dev/null\n"
-                        R"(echo '{"event":"result","result":{"status":"DENIED"}}')"
-                        "\n"));
+                        "if [ -e \"$ZARVO_RECORD.deny\" ]; then\n"
+                        R"(  echo '{"event":"result","result":{"status":"DENIED"}}')"
+                        "\nelse\n"
+                        R"(  echo '{"event":"result","result":{"status":"SUCCESS","response":"Hallo Welt."}}')"
+                        "\nfi\n"));
+  std::ofstream(record().string() + ".deny");
   log::LogCapture logs;
   const auto result = dictate();
   EXPECT_EQ(result.ausgang, Ausgang::verworfen);
@@ -133,7 +139,7 @@ TEST_F(WerkzeugNachbearbeitung, AFailedRequestRefillsTheSlotToo) {
   EXPECT_NE(warm_pid(), 0);
 
   // The next one takes that process.
-  tool("agy", recording(kAnswers));
+  std::filesystem::remove(record().string() + ".deny");
   const auto warm = dictate();
   EXPECT_EQ(warm.text, "Hallo Welt.");
   EXPECT_EQ(entry_of(warm)["weg"], "vorgeheizt");
