@@ -63,7 +63,8 @@ async function openPage(page: Page, entry: { sidebar: string } | { versionLink: 
 }
 
 const PAGES: { id: string; open: { sidebar: string } | { versionLink: true }; heading: string }[] = [
-  { id: 'dashboard', open: { sidebar: 'Dashboard' }, heading: 'Guten' },
+  // The greeting follows the hour ("Noch wach" before five), so the heading is found by the name it ends with.
+  { id: 'dashboard', open: { sidebar: 'Dashboard' }, heading: ', Alex$' },
   { id: 'appearance', open: { sidebar: 'Darstellung' }, heading: 'Darstellung' },
   { id: 'ai', open: { sidebar: 'KI' }, heading: 'KI-Nachbearbeitung' },
   { id: 'integrations', open: { sidebar: 'Integrationen' }, heading: 'Integrationen' },
