@@ -68,6 +68,10 @@ TEST_F(PastedDictation, ADictationIsInTheStatisticsFilesAndItsWordsAreCounted) {
   const TargetWindow window("gtk", "Diktatziel Statistik");
   ASSERT_TRUE(window.active());
   const auto data_dir = program().program().data_dir();
+  // The day's figures follow the local calendar: a dictation across midnight
+  // counts on either day, so they are compared only when the day stayed.
+  const auto local_day = [] { return stats::day_key(stats::local_moment(std::chrono::system_clock::now()).day); };
+  const auto today = local_day();
   const auto before = usage_stats_of(data_dir);
   dictate_holding_the_key();
   expect_sentence_in(window);
@@ -82,13 +86,13 @@ TEST_F(PastedDictation, ADictationIsInTheStatisticsFilesAndItsWordsAreCounted) {
   }
   EXPECT_EQ(after["totalWords"], expected);
   EXPECT_EQ(after["totalDictations"], before["totalDictations"].get<std::uint64_t>() + 1);
-  EXPECT_EQ(after["wordsToday"], before["wordsToday"].get<std::uint64_t>() + 6);
   EXPECT_GT(after["totalSpeechMs"].get<std::uint64_t>(), before["totalSpeechMs"].get<std::uint64_t>());
   const auto file = nlohmann::json::parse(std::ifstream(data_dir / "stats.json"));
   EXPECT_EQ(file["version"], 1);
-  const auto today = stats::day_key(stats::local_moment(std::chrono::system_clock::now()).day);
-  EXPECT_EQ(file["days"][today]["words"], after["wordsToday"]);
   EXPECT_FALSE(std::filesystem::exists(data_dir / "word_counts.json")) << "word counting is off by default";
+  if (local_day() != today) GTEST_SKIP() << "midnight fell into the dictation; the day's words are not comparable";
+  EXPECT_EQ(after["wordsToday"], before["wordsToday"].get<std::uint64_t>() + 6);
+  EXPECT_EQ(file["days"][today]["words"], after["wordsToday"]);
 }
 
 TEST_F(PastedDictation, ToggleKeyStartsAndEndsTheRecording) {
