@@ -1,12 +1,14 @@
 // The model-file check (and the look of a VAD file), on the file as a disk
 // would hand it over. Every file the check accepts then goes to the real
-// library in a child process (fuzz/model_load_probe.cpp): the check's promise
-// is that such a file neither aborts whisper.cpp nor makes it allocate more
-// than the file's size warrants.
+// library, loaded in a child process by the load probe
+// (fuzz/model_load_probe.cpp): the check's promise is that such a file
+// neither aborts whisper.cpp nor makes it allocate more than the file's size
+// warrants.
 
 #include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "fuzz_input.hpp"
@@ -16,20 +18,56 @@ extern char** environ;
 
 namespace {
 
-void load_in_child(const std::filesystem::path& path) {
-  std::string probe = ZARVO_MODEL_LOAD_PROBE;
-  std::string model = path.native();
-  std::string libraries = ZARVO_SPEECH_LIBRARY_DIR;
-  char* argv[] = {probe.data(), model.data(), libraries.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, probe.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    zarvo::fuzz::finding("the load probe did not start");
+// The probe stays running for the whole fuzzing process and answers one line
+// per path.
+class LoadProbe {
+ public:
+  LoadProbe() {
+    int to_probe[2], from_probe[2];
+    if (pipe(to_probe) != 0 || pipe(from_probe) != 0) zarvo::fuzz::finding("no pipes for the load probe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_probe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_probe[1], STDOUT_FILENO);
+    for (int fd : {to_probe[0], to_probe[1], from_probe[0], from_probe[1]}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::string probe = ZARVO_MODEL_LOAD_PROBE;
+    std::string libraries = ZARVO_SPEECH_LIBRARY_DIR;
+    char* argv[] = {probe.data(), libraries.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, probe.c_str(), &actions, nullptr, argv, environ) != 0) {
+      zarvo::fuzz::finding("the load probe did not start");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_probe[0]);
+    close(from_probe[1]);
+    requests_ = fdopen(to_probe[1], "w");
+    answers_ = fdopen(from_probe[0], "r");
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {}
-  if (WIFSIGNALED(status)) zarvo::fuzz::finding("an accepted model file killed whisper.cpp");
-  const int code = WEXITSTATUS(status);
-  if (code != 0 && code != 2) zarvo::fuzz::finding("an accepted model file failed the load probe");
+
+  std::string load(const std::filesystem::path& path) {
+    if (std::fprintf(requests_, "%s\n", path.c_str()) < 0 || std::fflush(requests_) != 0) return "ended";
+    char line[64];
+    if (std::fgets(line, sizeof line, answers_) == nullptr) return "ended";
+    std::string answer = line;
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+  }
+
+ private:
+  std::FILE* requests_ = nullptr;
+  std::FILE* answers_ = nullptr;
+};
+
+void load_in_child(const std::filesystem::path& path) {
+  static LoadProbe probe;
+  const std::string answer = probe.load(path);
+  if (answer == "loaded" || answer == "refused" || answer == "known") return;
+  std::fprintf(stderr, "load probe: %s\n", answer.c_str());
+  if (answer == "ended") zarvo::fuzz::finding("the load probe ended");
+  if (answer.starts_with("signal")) zarvo::fuzz::finding("an accepted model file killed whisper.cpp");
+  zarvo::fuzz::finding("an accepted model file failed the load probe");
 }
 
 }  // namespace
