@@ -61,8 +61,10 @@ asio::awaitable<std::string> list_addons(AppStateRef state, AddonHostRef host) {
 }
 
 asio::awaitable<std::string> sync_addons(AppStateRef state, AddonHostRef host) {
-  const auto settings = addon_settings(*state);
+  // The settings are read once the lock is held: an update that held it has
+  // switched its add-on off, and an older copy would start the new code.
   auto installing = co_await host->installation_lock().lock();
+  const auto settings = addon_settings(*state);
   const auto rows = co_await addons::scan_addon_folder(host, settings);
   for (const auto& row : rows) {
     const auto& id = row.manifest.id;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "addons/addon_list.hpp"
 #include "base/log.hpp"
@@ -175,6 +177,20 @@ TEST_F(AddonCommandsTest, AnUpdateReplacesTheAddOnAndWaitsToBeSwitchedOnAgain) {
   EXPECT_TRUE(addon_settings().enabled.empty());
   EXPECT_EQ(addon_settings().config.at("notiz").compact, R"({"laut":true})");
   EXPECT_EQ(list()[0]["version"], "2.0.0");
+}
+
+TEST_F(AddonCommandsTest, ASyncWaitingForAnUpdateStartsNothingTheUpdateSwitchedOff) {
+  testing::write_test_addon(root, {.id = "notiz"});
+  enable("notiz");
+  auto updating = run(host->installation_lock().lock());
+  auto syncing = asio::co_spawn(runtime.executor(), sync_addons(state, host), asio::use_future);
+  // Time for the sync to reach the lock; were it slower, the test would only
+  // pass without showing anything, never fail.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  state->settings.write([](core::Settings& settings) { std::erase(settings.addons.enabled, "notiz"); });
+  updating.release();
+  EXPECT_EQ(nlohmann::json::parse(syncing.get())[0]["enabled"], false);
+  EXPECT_FALSE(running("notiz"));
 }
 
 TEST_F(AddonCommandsTest, AFailedUpdateKeepsTheOldVersionRunning) {

@@ -181,8 +181,8 @@ function ComputeStep({ settings, cuda, patch, onCuda }: { settings: Settings; cu
       title="Rechenpfad"
       text={
         cuda.advice.gpu
-          ? `In diesem Rechner steckt eine ${cuda.advice.gpu}. Sie erkennt Gesprochenes um ein Vielfaches schneller als der Prozessor — dafür werden einmalig rund 376 MB von NVIDIA geladen.`
-          : 'Die Spracherkennung kann auf der Grafikkarte laufen. Das ist deutlich schneller, verlangt aber einen einmaligen Download von rund 376 MB.'
+          ? `In diesem Rechner steckt eine ${cuda.advice.gpu}. Sie erkennt Gesprochenes um ein Vielfaches schneller als der Prozessor — dafür werden einmalig rund ${formatBytes(cuda.downloadBytes)} von NVIDIA geladen.`
+          : `Die Spracherkennung kann auf der Grafikkarte laufen. Das ist deutlich schneller, verlangt aber einen einmaligen Download von rund ${formatBytes(cuda.downloadBytes)}.`
       }
     >
       <RadioGroup label="Rechenpfad">

@@ -165,7 +165,8 @@ describe('Onboarding', () => {
     showGuide((s) => ({ ...s, whisper: { ...s.whisper, backend: 'cpu' } }));
     await settle();
     await walkTo('Rechenpfad');
-    expect(screen.getByText(/In diesem Rechner steckt eine RTX 4070\./)).toBeInTheDocument();
+    // The figure is the release's own download, not a fixed number.
+    expect(screen.getByText(/In diesem Rechner steckt eine RTX 4070\..*einmalig rund 458 MB von NVIDIA geladen\./)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('radio', { name: /Grafikkarte/ }));
     await settle();
     const order = backend.calls.map((c) => c.cmd).filter((c) => ['save_settings', 'install_cuda_runtime'].includes(c));
