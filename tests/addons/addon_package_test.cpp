@@ -70,6 +70,15 @@ TEST_F(Unpacking, RefusedEntriesAreSkippedAndTheRestUnpacked) {
   EXPECT_FALSE(fs::exists(folder.path() / "up.txt"));
 }
 
+TEST_F(Unpacking, APackageOfMoreEntriesThanAllowedIsRefusedBeforeAnyIsUnpacked) {
+  std::vector<testing::ZipEntry> entries;
+  for (std::uint64_t i = 0; i <= kMaxPackageEntries; ++i) entries.push_back({"f" + std::to_string(i), ""});
+  testing::write_zip(package, entries);
+  EXPECT_EQ(extract_addon_package(package, unpacked).error().message(),
+            "Das Paket ist beschädigt: mehr als 10000 Einträge");
+  EXPECT_FALSE(fs::exists(unpacked / "f0"));
+}
+
 TEST_F(Unpacking, NotAnArchive) {
   EXPECT_TRUE(extract_addon_package(folder.path() / "none", unpacked)
                   .error()
