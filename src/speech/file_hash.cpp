@@ -38,8 +38,8 @@ std::string hex(const unsigned char* bytes, unsigned length) {
 void report(const std::optional<ProgressTarget>& progress, std::uint64_t done) {
   if (progress) {
     // A report that cannot be delivered never stops the work.
-    (void)emit_model_progress(progress->sink,
-                              {progress->model_id, ProgressPhase::verifying, done, progress->total_bytes});
+    (void)emit_model_progress(progress->sink, {progress->model_id, ProgressPhase::verifying,
+                                               progress->before_bytes + done, progress->total_bytes});
   }
 }
 

@@ -22,6 +22,8 @@ struct ProgressTarget {
   std::string model_id;
   std::uint64_t total_bytes = 0;
   const Clock& clock;
+  // The bytes of the files before this one in what the reports count.
+  std::uint64_t before_bytes = 0;
 };
 
 // Blocking; for the blocking pool. The digest is 64 lower-case hexadecimal

@@ -12,6 +12,7 @@
 #include "base/os_error.hpp"
 #include "speech/blocking_job.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
+#include "speech/cuda/cublas_release.hpp"
 #include "speech/cuda/extract_runtime.hpp"
 #include "speech/cuda/runtime_status.hpp"
 #include "speech/download/blocking_step.hpp"
@@ -31,6 +32,13 @@ constexpr download::ServerWording kNvidiaWording{
     .no_connection = "NVIDIA ist nicht erreichbar.",
     .transfer_failed = "Übertragung fehlgeschlagen: ",
     .status_refused = "NVIDIA antwortete mit ",
+};
+
+// Where an archive's bytes sit in the progress the installation reports: the
+// bar runs once over all archives, up to the release's download size.
+struct ProgressPlace {
+  std::uint64_t before = 0;
+  std::uint64_t total = 0;
 };
 
 fs::path partial_archive(const CudaConfig& config, const RuntimeArchive& archive) {
@@ -69,7 +77,8 @@ AppError archive_read_error(const AppError& error) {
 }
 
 asio::awaitable<Result<void>> download_archive(const CudaConfig& config, const RuntimeArchive& archive,
-                                               std::uint64_t have, const CancelToken& cancel, EventSink& events) {
+                                               ProgressPlace place, std::uint64_t have, const CancelToken& cancel,
+                                               EventSink& events) {
   if (have > 0) log::info(kCudaLogTarget, "Download der CUDA-Laufzeit wird fortgesetzt", {{"have", have}});
   download::PartialDownload request{
       .url = config.download_base + archive.url_path,
@@ -78,6 +87,8 @@ asio::awaitable<Result<void>> download_archive(const CudaConfig& config, const R
       .have = have,
       .expected_size = archive.size_bytes,
       .progress_id = std::string(kCudaProgressId),
+      .progress_before = place.before,
+      .progress_total = place.total,
   };
   auto job = [&request, &cancel, &events] {
     return download::download_to_partial_file(request, kNvidiaWording, cancel, events, system_clock());
@@ -93,8 +104,8 @@ asio::awaitable<Result<void>> download_archive(const CudaConfig& config, const R
 }
 
 asio::awaitable<Result<void>> verify_archive(const CudaConfig& config, const RuntimeArchive& archive,
-                                             EventSink& events) {
-  const ProgressTarget progress{events, std::string(kCudaProgressId), archive.size_bytes, system_clock()};
+                                             ProgressPlace place, EventSink& events) {
+  const ProgressTarget progress{events, std::string(kCudaProgressId), place.total, system_clock(), place.before};
   auto hashing = hash_file_with_progress(partial_archive(config, archive), progress);
   auto digest = co_await std::move(hashing);
   if (!digest) co_return fail(archive_read_error(digest.error()));
@@ -120,14 +131,14 @@ asio::awaitable<Result<void>> extract_archive(const CudaConfig& config, const Ru
 // One archive: resume or start its download, check it, place its files and
 // delete it. From the check on a cancel has no effect: the archive is whole.
 asio::awaitable<Result<void>> install_archive(const CudaConfig& config, const RuntimeArchive& archive,
-                                              const CancelToken& cancel, EventSink& events) {
+                                              ProgressPlace place, const CancelToken& cancel, EventSink& events) {
   auto resume_job = [&config, &archive] { return Result<std::optional<std::uint64_t>>(resume_point(config, archive)); };
   const auto have = co_await download::run_blocking_step(std::move(resume_job), "Verzeichnis nicht anlegbar: ");
   if (!have) co_return fail(have.error());
   if (!*have) co_return Result<void>{};
-  if (auto downloaded = co_await download_archive(config, archive, **have, cancel, events); !downloaded)
+  if (auto downloaded = co_await download_archive(config, archive, place, **have, cancel, events); !downloaded)
     co_return downloaded;
-  if (auto verified = co_await verify_archive(config, archive, events); !verified) co_return verified;
+  if (auto verified = co_await verify_archive(config, archive, place, events); !verified) co_return verified;
   if (auto extracted = co_await extract_archive(config, archive); !extracted) co_return extracted;
   auto deleting = download::delete_ignoring_failure(partial_archive(config, archive));
   co_await std::move(deleting);
@@ -145,8 +156,11 @@ asio::awaitable<Result<void>> cuda_runtime_installer(const CudaConfig& config, c
     log::info(kCudaLogTarget, "CUDA-Laufzeit aus dem Altbestand übernommen, kein Download nötig");
     co_return Result<void>{};
   }
+  ProgressPlace place{0, download_bytes(config.release)};
   for (const auto& archive : config.release.archives) {
-    if (auto installed = co_await install_archive(config, archive, cancel, events); !installed) co_return installed;
+    if (auto installed = co_await install_archive(config, archive, place, cancel, events); !installed)
+      co_return installed;
+    place.before += archive.size_bytes;
   }
   log::info(kCudaLogTarget, "CUDA-Laufzeit eingerichtet", {{"version", config.release.version}});
   co_return Result<void>{};

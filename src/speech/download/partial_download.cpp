@@ -54,8 +54,9 @@ class PacedFileSink final : public http::BodySink {
   const std::string& failure_text() const { return failure_text_; }
 
   void report() {
-    (void)emit_model_progress(events_,
-                              {download_.progress_id, ProgressPhase::downloading, done(), download_.expected_size});
+    const auto total = download_.progress_total > 0 ? download_.progress_total : download_.expected_size;
+    (void)emit_model_progress(
+        events_, {download_.progress_id, ProgressPhase::downloading, download_.progress_before + done(), total});
   }
 
  private:

@@ -40,6 +40,10 @@ struct PartialDownload {
   std::uint64_t expected_size = 0;
   // The `modelId` of the "downloading" reports.
   std::string progress_id;
+  // Where the file sits in what the reports count when it is one of several:
+  // the bytes of the files before it, and the whole (0: the expected size).
+  std::uint64_t progress_before = 0;
+  std::uint64_t progress_total = 0;
 };
 
 inline constexpr auto kDownloadConnectTimeout = std::chrono::seconds(20);

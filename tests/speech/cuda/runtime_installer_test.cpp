@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
 #include "base/runtime/runtime.hpp"
@@ -326,8 +327,20 @@ TEST_F(TwoArchiveInstall, TheRuntimeComesFromItsArchivesInTurn) {
   EXPECT_EQ(testing::read_file(shared("libcublasLt.so.12")), kCublasLtBytes);
   EXPECT_EQ(testing::read_file(shared("libcudart.so.12")), kCudartBytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "shared"), fs::directory_iterator()), 3);
-  // Each archive reports against its own size.
-  EXPECT_EQ(progress().back(), report("verifying", cudart.size(), cudart.size()));
+  // The bar runs once over both archives, up to the release's download size:
+  // the second archive's reports carry on from the first's bytes.
+  const auto whole = archive.size() + cudart.size();
+  const auto reports = progress();
+  const auto first_done = std::ranges::find(reports, report("verifying", archive.size(), whole));
+  ASSERT_NE(first_done, reports.end());
+  for (auto at = reports.begin(); at != reports.end(); ++at) {
+    const auto payload = nlohmann::json::parse(*at);
+    EXPECT_EQ(payload["totalBytes"], whole) << *at;
+    if (at > first_done) {
+      EXPECT_GE(payload["doneBytes"].get<std::uint64_t>(), archive.size()) << *at;
+    }
+  }
+  EXPECT_EQ(reports.back(), report("verifying", whole, whole));
   EXPECT_EQ(logs.with_message("CUDA-Laufzeit eingerichtet").size(), 1u);
   const auto status = cuda_runtime_status(cuda->config);
   EXPECT_EQ(status.state, CudaRuntimeState::ready);
