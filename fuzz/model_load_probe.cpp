@@ -90,6 +90,8 @@ class Structure {
       std::int32_t extent = 0;
       if (!take(extent) || extent < 0) return false;
       elements *= std::uint64_t(extent);
+      // Far more than any type packs into a byte: the count cannot overflow,
+      // and such a tensor cannot fit the file anyway.
       if (elements > file_.size() * 64ull) return false;
     }
     const auto block = std::uint64_t(ggml_blck_size(type));
@@ -146,9 +148,8 @@ std::string answer(const std::string& path, std::unordered_set<std::size_t>& loa
   std::string file(error ? 0 : size, '\0');
   std::ifstream in(path, std::ios::binary);
   if (error || !in.read(file.data(), std::streamsize(size))) return "exit 65";
-  const auto structure = Structure(file).read();
-  const std::size_t key = structure ? std::hash<std::string>{}(*structure) : 0;
-  if (structure && loaded.contains(key)) return "known";
+  const auto key = Structure(file).read().transform(std::hash<std::string>{});
+  if (key && loaded.contains(*key)) return "known";
 
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -159,7 +160,7 @@ std::string answer(const std::string& path, std::unordered_set<std::size_t>& loa
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   const int code = WEXITSTATUS(status);
   if (code != 0 && code != 2) return "exit " + std::to_string(code);
-  if (structure) loaded.insert(key);
+  if (key) loaded.insert(*key);
   return code == 0 ? "loaded" : "refused";
 }
 

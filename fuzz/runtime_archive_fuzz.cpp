@@ -15,12 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/read_file.hpp"
 #include "fuzz_input.hpp"
 #include "speech/cuda/extract_runtime.hpp"
 
@@ -130,11 +129,6 @@ std::optional<std::string> expected_content(const std::vector<Entry>& entries, c
   return std::nullopt;
 }
 
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void check_outcome(const std::vector<Entry>& entries, const fs::path& shared, bool extracted) {
   std::vector<std::optional<std::string>> expected;
   for (const auto& file : kArchive.files) expected.push_back(expected_content(entries, file.entry));
@@ -144,12 +138,12 @@ void check_outcome(const std::vector<Entry>& entries, const fs::path& shared, bo
   for (std::size_t i = 0; extracted && i < expected.size(); ++i) {
     const auto placed = shared / kArchive.files[i].name;
     if (fs::is_symlink(placed) || !fs::is_regular_file(placed)) zarvo::fuzz::finding("a wanted file is not a file");
-    if (content_of(placed) != *expected[i]) zarvo::fuzz::finding("a placed file differs from its entry");
+    if (zarvo::read_file_bytes(placed) != *expected[i]) zarvo::fuzz::finding("a placed file differs from its entry");
   }
   for (const auto& item : fs::directory_iterator(shared)) {
     const auto name = item.path().filename().string();
-    const bool ours = name == "libcublas.so.1" || name == "libcublasLt.so.1" || name == "libcublas.so.1.part" ||
-                      name == "libcublasLt.so.1.part";
+    const bool ours = std::ranges::any_of(
+        kArchive.files, [&](const auto& file) { return name == file.name || name == file.name + ".part"; });
     if (!ours || item.is_symlink()) zarvo::fuzz::finding("the extraction placed something it should not");
   }
   if (fs::exists(shared.parent_path() / "libcublas.so.1")) zarvo::fuzz::finding("an entry left the folder");
