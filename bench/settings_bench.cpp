@@ -5,6 +5,7 @@
 #include "core/config/settings_file.hpp"
 #include "core/config/settings_read.hpp"
 #include "core/config/validation.hpp"
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -12,7 +13,9 @@ namespace {
 using namespace zarvo;
 
 std::string default_file_text() {
-  return read_file_bytes(std::filesystem::path(ZARVO_SOURCE_DIR) / "tests" / "core" / "default_settings.json").value();
+  return read_file_bytes(std::filesystem::path(zarvo::testing::paths::source_dir) / "tests" / "core" /
+                         "default_settings.json")
+      .value();
 }
 
 void BM_ReadAndValidateDefaultFile(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "acceptance/dictation_fixture.hpp"
+#include "support/build_paths.hpp"
 
 #include <memory>
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kStubs = ZARVO_CUDA_STUBS_DIR;
+const fs::path kStubs = zarvo::testing::paths::cuda_stubs_dir;
 
 // NVIDIA's driver libraries alone, where the loader finds them through its
 // search variable, as the driver's installation puts them where the loader
@@ -30,7 +31,7 @@ fs::path driver_folder(bool card) {
   const fs::path& folder = folders[card ? 1 : 0].path();
   if (!fs::exists(folder / "libcuda.so.1")) {
     fs::create_symlink(kStubs / "libcuda.so.1", folder / "libcuda.so.1");
-    if (card) fs::create_symlink(ZARVO_FAKE_NVML_CARD, folder / "libnvidia-ml.so.1");
+    if (card) fs::create_symlink(zarvo::testing::paths::fake_nvml_card, folder / "libnvidia-ml.so.1");
   }
   return folder;
 }

@@ -23,6 +23,7 @@
 #include "app/running_program.hpp"
 #include "platform/x11_desktop.hpp"
 #include "speech/models/model_catalogue.hpp"
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zarvo::testing {
@@ -54,7 +55,7 @@ inline bool speak() {
 }
 
 inline std::filesystem::path speech_asset(const std::string& name) {
-  return std::filesystem::path(ZARVO_SOURCE_DIR) / ".deps" / "speech" / "models" / name;
+  return std::filesystem::path(zarvo::testing::paths::source_dir) / ".deps" / "speech" / "models" / name;
 }
 
 // The model file and its check mark, as a finished download leaves them;

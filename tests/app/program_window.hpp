@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/x11_desktop.hpp"
+#include "support/build_paths.hpp"
 
 namespace zarvo::testing {
 
@@ -50,7 +51,7 @@ inline void click_in_window(unsigned long window, int x, int y) {
 
 // The folder the pictures of the program go to, next to the build folders.
 inline std::filesystem::path artifact_path(const std::string& name) {
-  const auto folder = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts";
+  const auto folder = std::filesystem::path(zarvo::testing::paths::build_dir).parent_path() / "artifacts";
   std::filesystem::create_directories(folder);
   return folder / name;
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -29,7 +30,9 @@ namespace zarvo::testing {
 
 inline constexpr auto kProgramPatience = std::chrono::seconds(60);
 
-inline std::filesystem::path program_path() { return std::filesystem::path(ZARVO_BUILD_DIR) / "zarvo_voice"; }
+inline std::filesystem::path program_path() {
+  return std::filesystem::path(zarvo::testing::paths::build_dir) / "zarvo_voice";
+}
 
 class RunningProgram {
  public:

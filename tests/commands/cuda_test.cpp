@@ -8,6 +8,7 @@
 
 #include "commands/cuda.hpp"
 #include "hardware/fake_nvml/fake_nvml_loader.hpp"
+#include "support/build_paths.hpp"
 #include "support/file_bytes.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -54,7 +55,7 @@ TEST_F(CudaStatus, WithoutACardTheRuntimeFieldsStandAndTheAdviceSaysSo) {
 }
 
 TEST_F(CudaStatus, TheNeedIsTheChosenModelsCatalogueFigure) {
-  const testing::FakeNvml nvml(ZARVO_FAKE_NVML);
+  const testing::FakeNvml nvml(zarvo::testing::paths::fake_nvml);
   ASSERT_TRUE(nvml.loaded());
   FakeNvmlScript script;
   std::strcpy(script.name, "NVIDIA RTX A2000");

@@ -1,4 +1,5 @@
 #include "hardware/gpu_info.hpp"
+#include "support/build_paths.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ void unchanged(FakeNvmlScript&) {}
 void as_read(GpuInfo&) {}
 
 TEST(DetectGpu, ReportsTheFirstCardWithFallbacksForUnreadableFields) {
-  const FakeNvml nvml(ZARVO_FAKE_NVML);
+  const FakeNvml nvml(zarvo::testing::paths::fake_nvml);
   ASSERT_TRUE(nvml.loaded()) << dlerror();
   // 6,442,450,943 free bytes are 6143 MiB: the fraction is dropped.
   const auto base = card("NVIDIA GeForce RTX 3060", "550.54.14", 12 * kGiB, 6442450943ull);
@@ -86,14 +87,14 @@ TEST(DetectGpu, ReportsTheFirstCardWithFallbacksForUnreadableFields) {
 }
 
 TEST(DetectGpu, AsksForTheVersionTwoMemoryRecord) {
-  const FakeNvml nvml(ZARVO_FAKE_NVML);
+  const FakeNvml nvml(zarvo::testing::paths::fake_nvml);
   nvml.script(card("RTX", "1", kGiB, kGiB));
   ASSERT_TRUE(detect_gpu(nvml.path()));
   EXPECT_EQ(nvml.calls().memory_version, 0x2000028u);
 }
 
 TEST(DetectGpu, ALibraryWithoutTheMemoryQueryGivesNoCardAndNoLine) {
-  const FakeNvml nvml(ZARVO_FAKE_NVML_WITHOUT_MEMORY_INFO);
+  const FakeNvml nvml(zarvo::testing::paths::fake_nvml_without_memory_info);
   nvml.script(card("RTX", "1", kGiB, kGiB));
   log::LogCapture capture;
   EXPECT_EQ(detect_gpu(nvml.path()), std::nullopt);

@@ -1,4 +1,5 @@
 #include "hardware/hardware_info.hpp"
+#include "support/build_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(HardwareInfo, JsonHasTheReportsKeysInOrderAndNullsForWhatIsAbsent) {
 TEST(HardwareInfo, TheProcessorLineComesFirstAndTheBackendIsThisBuilds) {
   log::LogCapture capture;
   HardwareSources sources;
-  sources.nvml_library = ZARVO_FAKE_NVML;  // the fake answers with a card by default
+  sources.nvml_library = zarvo::testing::paths::fake_nvml;  // the fake answers with a card by default
   const auto report = detect_hardware(sources);
   EXPECT_EQ(report.compiled_backend, "cpu");
   EXPECT_TRUE(report.gpu.has_value());

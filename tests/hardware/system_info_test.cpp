@@ -1,4 +1,5 @@
 #include "hardware/system_info.hpp"
+#include "support/build_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 namespace zarvo::hardware {
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(ZARVO_SOURCE_DIR) / "tests/hardware/fixtures";
+const std::filesystem::path kFixtures =
+    std::filesystem::path(zarvo::testing::paths::source_dir) / "tests/hardware/fixtures";
 
 std::string padded_brand() { return std::string("   Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz\0\0\0\0", 48); }
 

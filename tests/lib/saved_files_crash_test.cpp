@@ -26,6 +26,7 @@
 #include "core/config/validation.hpp"
 #include "lib/saved_file_kinds.hpp"
 #include "stats/stats_files.hpp"
+#include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 #include "telemetry/telemetry_file.hpp"
 
@@ -68,10 +69,10 @@ std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   std::string kind_argument(kind);
-  char* argv[] = {const_cast<char*>(ZARVO_FILE_SAVER), kind_argument.data(), const_cast<char*>(folder.c_str()),
-                  nullptr};
+  char* argv[] = {const_cast<char*>(zarvo::testing::paths::file_saver), kind_argument.data(),
+                  const_cast<char*>(folder.c_str()), nullptr};
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, ZARVO_FILE_SAVER, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, zarvo::testing::paths::file_saver, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {

@@ -1,4 +1,5 @@
 #include "platform/asset_server.hpp"
+#include "support/build_paths.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ namespace zarvo::platform {
 namespace {
 
 std::string fixture_file(const std::string& path) {
-  std::ifstream in(std::string(ZARVO_SOURCE_DIR) + "/tests/platform/fixtures/dist" + path, std::ios::binary);
+  std::ifstream in(std::string(zarvo::testing::paths::source_dir) + "/tests/platform/fixtures/dist" + path,
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -95,8 +97,8 @@ TEST(ContentType, FollowsTheExtension) {
 TEST(EmbedTool, MissingPageFolderGivesAnEmptyTable) {
   testing::TempDir dir;
   const auto output = dir.path() / "leer.cpp";
-  const auto command = std::string(ZARVO_BUILD_DIR) + "/tools/zarvo_embed_assets " + (dir.path() / "fehlt").string() +
-                       " " + output.string() + " zarvo::leer::assets";
+  const auto command = std::string(zarvo::testing::paths::build_dir) + "/tools/zarvo_embed_assets " +
+                       (dir.path() / "fehlt").string() + " " + output.string() + " zarvo::leer::assets";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(output);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

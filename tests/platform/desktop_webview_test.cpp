@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/webview_probe.hpp"
+#include "support/build_paths.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(DesktopWebview, WindowsFloatAsConfiguredAndStayWhenCloseIsPrevented) {
   EXPECT_EQ(probe_->ask("op hide bearbeiten"), "done ok");
 
   // The screenshot of the main window is kept for people to look at.
-  const auto folder = std::filesystem::path(ZARVO_BUILD_DIR).parent_path() / "artifacts";
+  const auto folder = std::filesystem::path(zarvo::testing::paths::build_dir).parent_path() / "artifacts";
   std::filesystem::create_directories(folder);
   const auto shot = folder / "main-window.png";
   // Not blank: once painted, the page's dark background fills most of the

@@ -21,11 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/build_paths.hpp"
+
 namespace zarvo::testing {
 
 inline constexpr auto kProbePatience = std::chrono::seconds(90);
 
-inline std::string probe_path() { return std::string(ZARVO_BUILD_DIR) + "/tools/zarvo_webview_probe"; }
+inline std::string probe_path() { return std::string(zarvo::testing::paths::build_dir) + "/tools/zarvo_webview_probe"; }
 
 class WebviewProbe {
  public:

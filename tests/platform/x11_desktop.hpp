@@ -25,6 +25,7 @@
 #include "input/target.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
+#include "support/build_paths.hpp"
 
 extern char** environ;
 
@@ -150,7 +151,7 @@ inline platform::Bytes clipboard_png_from_xclip(const std::string& path) {
   return file_bytes(path);
 }
 
-inline std::string gtk_entry_program() { return std::string(ZARVO_BUILD_DIR) + "/zarvo_gtk_entry"; }
+inline std::string gtk_entry_program() { return std::string(zarvo::testing::paths::build_dir) + "/zarvo_gtk_entry"; }
 
 // Key events from the Xvfb keyboard device itself: to the program they are
 // hardware keys, not synthetic input.

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/whisper_model.hpp"
+#include "support/build_paths.hpp"
 #include "support/speech/speech_assets.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kStubs = ZARVO_CUDA_STUBS_DIR;
+const fs::path kStubs = zarvo::testing::paths::cuda_stubs_dir;
 const std::vector<std::string> kDriverAndRuntime{"libcudart.so.12", "libcublas.so.12", "libcublasLt.so.12",
                                                  "libcuda.so.1"};
 
@@ -26,7 +27,8 @@ const std::vector<std::string> kDriverAndRuntime{"libcudart.so.12", "libcublas.s
 // libraries that are named (the back end finds them through its own
 // folder).
 CudaBackendPlaces cuda_build_folder(const fs::path& folder, const std::vector<std::string>& beside = {}) {
-  fs::create_symlink(fs::path(ZARVO_SOURCE_DIR) / ".deps/speech/cuda" / kCudaBackendFile, folder / kCudaBackendFile);
+  fs::create_symlink(fs::path(zarvo::testing::paths::source_dir) / ".deps/speech/cuda" / kCudaBackendFile,
+                     folder / kCudaBackendFile);
   for (const auto& stub : beside) fs::create_symlink(kStubs / stub, folder / stub);
   return {folder, {}};
 }

@@ -1,4 +1,5 @@
 #include "core/config/settings_file.hpp"
+#include "support/build_paths.hpp"
 
 #include <fstream>
 #include <thread>
@@ -22,7 +23,7 @@ using testing::succeeded;
 constexpr std::string_view kTarget = "zarvo_voice_lib::core::config";
 
 std::string fixture(const char* name) {
-  return read_file_bytes(fs::path(ZARVO_SOURCE_DIR) / "tests" / "core" / name).value();
+  return read_file_bytes(fs::path(zarvo::testing::paths::source_dir) / "tests" / "core" / name).value();
 }
 
 void write_bytes(const fs::path& path, std::string_view bytes) {

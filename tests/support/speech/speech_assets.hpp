@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "speech/backend_registry.hpp"
+#include "support/build_paths.hpp"
 
 namespace zarvo::testing {
 
-inline std::filesystem::path assets_dir() { return std::filesystem::path(ZARVO_SOURCE_DIR) / ".deps/speech/models"; }
+inline std::filesystem::path assets_dir() {
+  return std::filesystem::path(zarvo::testing::paths::source_dir) / ".deps/speech/models";
+}
 
 // The path of a generated model; fails the test with a clear message when the
 // set-up has not made it.
