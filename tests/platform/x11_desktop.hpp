@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +187,62 @@ class HardwareKeyboard {
  private:
   Display* display_;
   XDevice* device_ = nullptr;
+};
+
+// The session's keyboard set to a layout for one test, as `setxkbmap` sets
+// it for a user, and back to plain us afterwards. `ready` tells whether the
+// layout really took effect (an X server that resets when its last client
+// leaves would silently lose it).
+class KeyboardLayout {
+ public:
+  explicit KeyboardLayout(const std::string& arguments) : display_(XOpenDisplay(nullptr)) {
+    const std::string query = run_output("setxkbmap " + arguments + " && setxkbmap -query");
+    set_ = display_ != nullptr && query.find("layout:") != std::string::npos && matches(query, arguments);
+  }
+  KeyboardLayout(const KeyboardLayout&) = delete;
+  KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+  ~KeyboardLayout() {
+    if (display_ != nullptr) {
+      lock(0, 0);
+      XCloseDisplay(display_);
+    }
+    (void)std::system("setxkbmap -layout us -option ''");
+  }
+  bool ready() const { return set_; }
+  // Locks the group and exactly these modifiers, as the user's lock keys do.
+  void lock(int group, unsigned mods) {
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XkbLockModifiers(display_, XkbUseCoreKbd, 0xFF, mods);
+    XSync(display_, False);
+  }
+  XkbStateRec state() const {
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    return state;
+  }
+
+ private:
+  // Every "-layout X" and "-variant X" asked for appears in the query.
+  static bool matches(const std::string& query, const std::string& arguments) {
+    std::istringstream words(arguments);
+    std::string word;
+    while (words >> word) {
+      if (word != "-layout" && word != "-variant") continue;
+      const std::string key = word.substr(1) + ":";
+      std::string value;
+      words >> value;
+      const auto at = query.find(key);
+      if (at == std::string::npos) return false;
+      const auto line_end = query.find('\n', at);
+      std::istringstream line(query.substr(at + key.size(), line_end - at - key.size()));
+      std::string shown;
+      line >> shown;
+      if (shown != value) return false;
+    }
+    return true;
+  }
+  Display* display_;
+  bool set_ = false;
 };
 
 }  // namespace zarvo::testing

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_synthetic_keys.hpp"
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -60,24 +61,45 @@ Result<X11SyntheticKeys> X11SyntheticKeys::open() {
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display->get(), &event, &error, &major, &minor))
     return fail(AppError::internal("Der X-Server kennt XTest nicht"));
+  int opcode = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display->get(), &opcode, &event, &error, &xkb_major, &xkb_minor))
+    return fail(AppError::internal("Der X-Server kennt XKB nicht"));
   return Result<X11SyntheticKeys>(std::in_place, std::move(*display));
+}
+
+bool X11SyntheticKeys::is_spare(KeyCode code) const {
+  return std::ranges::find(spares_, code, &Spare::code) != spares_.end();
+}
+
+std::optional<KeyStroke> X11SyntheticKeys::stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const {
+  return layout.find(keysym, group, [this](KeyCode code) { return is_spare(code); });
 }
 
 bool X11SyntheticKeys::key(std::uint16_t vk, bool down) {
   std::lock_guard lock(mutex_);
+  Display* display = display_.get();
   const auto keysyms = keysyms_for_virtual_key(vk);
   if (keysyms.empty()) return false;
-  const KeyCode code = XKeysymToKeycode(display_.get(), keysyms.front());
+  const KeySym keysym = keysyms.front();
+  const auto layout = X11KeyLayout::read(display);
+  const auto locks = read_locks(display);
+  // Modifiers go as they are; any other key is pressed in a group that has
+  // it, with the locks off, so Ctrl+V stays Ctrl+V under a Cyrillic layout
+  // or Caps Lock.
+  std::optional<KeyStroke> stroke;
+  if (!IsModifierKey(keysym) && layout && locks) stroke = stroke_for(*layout, keysym, locks->group);
+  const KeyCode code = stroke ? stroke->code : XKeysymToKeycode(display, keysym);
   if (code == 0) return false;
-  const bool sent = XTestFakeKeyEvent(display_.get(), code, down ? True : False, CurrentTime) != 0;
-  XFlush(display_.get());
+  if (!stroke || !down) {
+    const bool sent = XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime) != 0;
+    XFlush(display);
+    return sent;
+  }
+  set_locks(display, *locks, stroke->group, stroke->mods);
+  const bool sent = XTestFakeKeyEvent(display, code, True, CurrentTime) != 0;
+  put_back_locks(display, *locks);
+  XFlush(display);
   return sent;
-}
-
-KeyCode X11SyntheticKeys::direct_code(KeySym keysym) const {
-  const KeyCode code = XKeysymToKeycode(display_.get(), keysym);
-  if (code == 0) return 0;
-  return XkbKeycodeToKeysym(display_.get(), code, 0, 0) == keysym ? code : 0;
 }
 
 void X11SyntheticKeys::bind(const std::vector<Spare*>& spares) {
@@ -109,26 +131,45 @@ bool X11SyntheticKeys::tap(KeyCode code) {
 
 bool X11SyntheticKeys::type(std::u32string_view text) {
   std::lock_guard lock(mutex_);
+  Display* display = display_.get();
+  const auto layout = X11KeyLayout::read(display);
+  const auto saved = read_locks(display);
+  if (!layout || !saved) return false;
+  KeyboardLocks now = *saved;
+  const auto press = [&](const KeyStroke& stroke) {
+    if (now.group != stroke.group || now.locked_mods != stroke.mods || now.latched_mods != 0 ||
+        now.latched_group != 0) {
+      set_locks(display, now, stroke.group, stroke.mods);
+      now = KeyboardLocks{stroke.mods, 0, now.locked_group, 0, now.base_group, stroke.group};
+    }
+    return tap(stroke.code);
+  };
+  bool sent = true;
   std::size_t next = 0;
-  while (next < text.size()) {
+  while (sent && next < text.size()) {
     // As many characters as one change of the key map can carry.
     const std::uint64_t round_start = uses_;
     std::vector<Spare*> to_bind;
-    std::vector<KeyCode> codes;
+    std::vector<KeyStroke> strokes;
     for (; next < text.size(); ++next) {
       const KeySym keysym = keysym_for_char(text[next]);
-      KeyCode code = direct_code(keysym);
-      if (code == 0) code = spare_for(keysym, round_start, to_bind);
-      if (code == 0) break;
-      codes.push_back(code);
+      auto stroke = stroke_for(*layout, keysym, saved->group);
+      // A spare code has one group, which every group wraps to.
+      if (!stroke) stroke = KeyStroke{spare_for(keysym, round_start, to_bind), saved->group, 0};
+      if (stroke->code == 0) break;
+      strokes.push_back(*stroke);
     }
-    if (codes.empty()) return false;
+    if (strokes.empty()) {
+      sent = false;
+      break;
+    }
     if (!to_bind.empty()) bind(to_bind);
-    const bool sent = std::ranges::all_of(codes, [&](KeyCode code) { return tap(code); });
-    XSync(display_.get(), False);
-    if (!sent) return false;
+    sent = std::ranges::all_of(strokes, press);
+    XSync(display, False);
   }
-  return true;
+  put_back_locks(display, *saved);
+  XSync(display, False);
+  return sent;
 }
 
 }  // namespace zarvo::platform

@@ -1,16 +1,20 @@
 #pragma once
-// Synthetic keys through XTest. A character that no key produces without
-// modifiers is typed by binding its keysym to a spare key code. Programs read
+// Synthetic keys through XTest. A character is typed on the key that gives
+// it in the current layout, with the group and modifiers it needs set for
+// the press and the user's locks put back afterwards; a character no key
+// gives is typed by binding its keysym to a spare key code. Programs read
 // the changed key map when they get round to it, which may be after more
 // keys went out; so a binding stays until the code is needed for another
 // character (the one unused longest goes first) or the sender ends.
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/linux/x11_display.hpp"
+#include "platform/linux/x11_key_layout.hpp"
 
 namespace zarvo::platform {
 
@@ -34,7 +38,8 @@ class X11SyntheticKeys {
     KeySym bound = NoSymbol;
     std::uint64_t last_use = 0;
   };
-  KeyCode direct_code(KeySym keysym) const;
+  bool is_spare(KeyCode code) const;
+  std::optional<KeyStroke> stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const;
   // The spare code carrying `keysym`, binding the longest unused one when no
   // code carries it yet; 0 when that one was already taken in this round.
   KeyCode spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind);
