@@ -97,7 +97,15 @@ AppError AppError::target_changed(std::string foreground, std::string target, bo
   return e;
 }
 
+AppError AppError::paste_not_fetched(std::string target) {
+  AppError e(ErrorKind::text_injection_failed, std::move(target));
+  e.flag_ = true;
+  return e;
+}
+
 std::string AppError::message() const {
+  if (kind_ == ErrorKind::text_injection_failed && flag_)
+    return fmt::format("{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.", text_);
   const auto format = row(kind_).message;
   switch (kind_) {
     case ErrorKind::insufficient_vram:
@@ -113,6 +121,7 @@ std::optional<std::string> AppError::hint() const {
   if (kind_ == ErrorKind::target_changed) {
     return std::string(flag_ ? kHintTextInClipboard : kHintContentKept);
   }
+  if (kind_ == ErrorKind::text_injection_failed && flag_) return std::string(kHintTextInClipboard);
   const auto hint = row(kind_).hint;
   if (hint.empty()) return std::nullopt;
   return std::string(hint);

@@ -86,6 +86,9 @@ class AppError {
   static AppError insufficient_vram(std::uint64_t needed_mb, std::uint64_t available_mb);
   static AppError auswahl_zu_lang(std::uint64_t chars, std::uint64_t allowed);
   static AppError target_changed(std::string foreground, std::string target, bool text_in_clipboard);
+  // A paste the target never fetched (text_injection_failed): the text was
+  // left on the clipboard for the user.
+  static AppError paste_not_fetched(std::string target);
 
   static AppError internal(std::string detail) { return {ErrorKind::internal, std::move(detail)}; }
   static AppError config_invalid(std::string detail) { return {ErrorKind::config_invalid, std::move(detail)}; }

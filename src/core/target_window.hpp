@@ -15,6 +15,9 @@ struct TargetWindow {
   platform::WindowId hwnd = 0;
   // The owner runs with rights (or cannot be inspected) this process lacks.
   bool elevated = false;
+  // The owner holds the master side of a terminal: a terminal emulator,
+  // whatever its name.
+  bool runs_terminal = false;
 
   bool operator==(const TargetWindow&) const = default;
 };

@@ -45,7 +45,7 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 }  // namespace
 
 Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
-  if (is_terminal(target.exe)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
+  if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);

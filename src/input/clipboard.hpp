@@ -17,6 +17,11 @@
 namespace zarvo::input {
 
 inline constexpr std::size_t kMaxSavedFormatBytes = 134'217'728;  // 128 MiB
+// A snapshot copies no more than this; what is left out is logged, and an
+// image or file left out counts as lost.
+inline constexpr std::size_t kMaxSavedFormats = 32;
+inline constexpr std::uint64_t kMaxSnapshotBytes = 268'435'456;  // 256 MiB
+inline constexpr std::chrono::milliseconds kSnapshotTime{3000};
 
 struct ClipboardSnapshot {
   std::vector<std::pair<std::string, platform::Bytes>> formats;  // in saving order
@@ -50,8 +55,11 @@ Result<ClipboardSession> open_clipboard(platform::Clipboard& clipboard, const Wa
 bool is_image_or_file_format(std::string_view format);
 // Never fails: an unreadable clipboard gives an empty snapshot marked lost.
 ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& waits);
-// Afterwards the clipboard holds only this text.
-Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& waits, const std::string& text);
+// Afterwards the clipboard holds only this text; a passing text is offered
+// with the hint that keeps it out of clipboard managers' history.
+enum class Passing { no, yes };
+Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& waits, const std::string& text,
+                                Passing passing = Passing::no);
 // On the open, emptied clipboard.
 Result<void> set_clipboard_text(ClipboardSession& session, const std::string& text);
 // Puts back what it can; the result is the first failure met.

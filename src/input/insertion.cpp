@@ -24,7 +24,27 @@ constexpr auto kFlyoutLookPause = 25ms;
 constexpr auto kFlyoutWait = 350ms;
 constexpr auto kPasteAnswerLimit = 2000ms;
 constexpr auto kPasteSettle = 120ms;
+constexpr auto kOfferWait = 150ms;
+constexpr auto kOfferLook = 5ms;
+// Generous: a busy terminal may take its time over a long text.
+constexpr auto kFetchLimit = 5000ms;
+constexpr auto kFetchLook = 10ms;
+constexpr auto kOwnWindowWait = 1500ms;
+constexpr auto kOwnWindowLook = 20ms;
 constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
+
+// The program's own windows (the edit window hiding, the main window) are
+// never where the user wants the text; right after the edit window hid, the
+// target may take a moment to come back to the front.
+std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop) {
+  const auto start = desktop.waits.clock.now();
+  auto facts = desktop.windows.foreground();
+  while (facts && facts->own && desktop.waits.since(start) < kOwnWindowWait) {
+    desktop.waits.sleep(kOwnWindowLook);
+    facts = desktop.windows.foreground();
+  }
+  return target_of(desktop.windows, facts);
+}
 
 std::string or_unknown(const std::string& exe) { return exe.empty() ? std::string(kUnknownWindow) : exe; }
 
@@ -76,20 +96,46 @@ std::vector<platform::KeyInput> paste_keys(PasteKey key) {
   return keys;
 }
 
+// Looks every `look` until `done` holds; false when `limit` passed first.
+template <class Done>
+bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono::milliseconds look, Done done) {
+  const auto start = waits.clock.now();
+  while (!done()) {
+    if (waits.since(start) >= limit) return false;
+    waits.sleep(look);
+  }
+  return true;
+}
+
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   if (snapshot.content_lost)
     log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
-  if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text); !put) {
+  if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text, Passing::yes); !put) {
     // The clipboard may be half-written now; the user's content goes back.
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
     return fail(put.error());
   }
-  const auto pasted = send_inputs(desktop.keys, paste_keys(paste_key_of(current.exe)));
+  // Some programs (gnome-terminal) ignore a paste key until they have asked
+  // the new owner what it holds; others never ask before the key.
+  const auto offered = desktop.clipboard.requests();
+  (void)wait_until(desktop.waits, kOfferWait, kOfferLook,
+                   [&] { return desktop.clipboard.requests().any != offered.any; });
+  const auto before = desktop.clipboard.requests();
+  const auto pasted = send_inputs(desktop.keys, paste_keys(paste_key_of(current)));
   if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
     log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
               {{"timeout_ms", kPasteAnswerLimit.count()}});
+  // Putting the old content back before the target fetched the text would
+  // paste the old content.
+  const bool fetched = pasted && wait_until(desktop.waits, kFetchLimit, kFetchLook,
+                                            [&] { return desktop.clipboard.requests().text != before.text; });
+  if (pasted && !fetched) {
+    log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt — er bleibt in der Zwischenablage",
+              {{"ziel", current.exe}, {"gewartet_ms", kFetchLimit.count()}});
+    return fail(AppError::paste_not_fetched(or_unknown(current.exe)));
+  }
   desktop.waits.sleep(kPasteSettle);
   if (options.restore_clipboard) {
     if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
@@ -104,7 +150,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
 InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return text::eq_ignore_ascii_case(app, current.exe); });
-  if (typing_app || paste_key_of(current.exe) == PasteKey::none) return InputMethod::typing;
+  if (typing_app || paste_key_of(current) == PasteKey::none) return InputMethod::typing;
   return options.method;
 }
 
@@ -118,7 +164,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
                                         const core::InputSettings& options,
                                         const std::optional<core::TargetWindow>& start) {
   if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
-  auto captured = capture_target(desktop.windows);
+  auto captured = capture_past_own_windows(desktop);
   if (!captured) {
     log::warn(kInputLogTarget, "Kein Vordergrundfenster");
     return fail(AppError(ErrorKind::text_injection_failed));
@@ -164,7 +210,10 @@ std::optional<std::string> report_insertion(EventSink& events, const Result<Inse
     return outcome->ziel;
   }
   const AppError& error = outcome.error();
-  if (error.kind() == ErrorKind::target_changed)
+  // Not inserted, but kept for the user on the clipboard.
+  const bool kept = error.kind() == ErrorKind::target_changed ||
+                    (error.kind() == ErrorKind::text_injection_failed && error.text_in_clipboard());
+  if (kept)
     log::info(kSessionLogTarget, "Nicht eingefügt", {{"error", error}});
   else
     log::error(kSessionLogTarget, "Einfügen fehlgeschlagen", {{"error", error}});

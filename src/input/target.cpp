@@ -18,7 +18,11 @@ constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_
 }  // namespace
 
 std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& windows) {
-  const auto facts = windows.foreground();
+  return target_of(windows, windows.foreground());
+}
+
+std::optional<core::TargetWindow> target_of(platform::ForegroundWindow& windows,
+                                            const std::optional<platform::ForegroundFacts>& facts) {
   if (!facts || facts->window == 0) return std::nullopt;
   core::TargetWindow target;
   target.exe = facts->image_path ? exe_name_from_path(*facts->image_path) : std::string();
@@ -26,6 +30,7 @@ std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& win
   target.class_name = facts->class_name;
   target.hwnd = facts->window;
   target.elevated = facts->owner_elevated && !windows.own_process_elevated();
+  target.runs_terminal = facts->owner_runs_terminal;
   return target;
 }
 

@@ -14,6 +14,9 @@ namespace zarvo::input {
 // Absent when no window is in front. A window that does not name its owner
 // is a target all the same, with an empty `exe`.
 std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& windows);
+// The same for facts already looked up.
+std::optional<core::TargetWindow> target_of(platform::ForegroundWindow& windows,
+                                            const std::optional<platform::ForegroundFacts>& facts);
 
 // The part after the last "\" or "/", lower-cased by Unicode rules.
 std::string exe_name_from_path(std::string_view image_path);

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "core/target_window.hpp"
+
 namespace zarvo::input {
 
 enum class PasteKey {
@@ -15,10 +17,10 @@ enum class PasteKey {
   none,
 };
 
-// `exe` is the program's file name as the target window gives it; the
-// names compare without regard to ASCII case, over the whole length.
-bool is_terminal(std::string_view exe);
-// Ctrl+V for every program outside the terminal list.
-PasteKey paste_key_of(std::string_view exe);
+// A listed program file or window class (compared without regard to ASCII
+// case, over the whole length), or a program that holds a terminal open.
+bool is_terminal(const core::TargetWindow& target);
+// Ctrl+V for every program that is no terminal.
+PasteKey paste_key_of(const core::TargetWindow& target);
 
 }  // namespace zarvo::input

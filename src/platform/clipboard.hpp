@@ -28,8 +28,9 @@ class Clipboard {
 
   // Reading, inside a session.
   virtual std::optional<std::string> text() = 0;
-  // The non-text formats on offer, in the owner's order.
-  virtual std::vector<std::string> formats() = 0;
+  // The non-text formats on offer, in the owner's order; absent when an
+  // owner exists but does not say what it holds.
+  virtual std::optional<std::vector<std::string>> formats() = 0;
   // Absent when the format cannot be read or is larger than `max_bytes`.
   virtual std::optional<Bytes> read(const std::string& format, std::size_t max_bytes) = 0;
 
@@ -37,9 +38,19 @@ class Clipboard {
   virtual bool empty() = 0;
   virtual bool put_text(const std::string& text) = 0;
   virtual bool put(const std::string& format, const Bytes& data) = 0;
+  // Asks clipboard managers to keep what is put in this session out of
+  // their history (a text that is only passing through).
+  virtual void keep_out_of_history() = 0;
 
   // Moves on every change of the clipboard's owner or content.
   virtual std::uint64_t change_count() = 0;
+  // How often other programs asked for what this program put there: any
+  // request (the list of formats included), and the text itself.
+  struct Requests {
+    std::uint64_t any = 0;
+    std::uint64_t text = 0;
+  };
+  virtual Requests requests() = 0;
 };
 
 }  // namespace zarvo::platform

@@ -21,6 +21,11 @@ struct ForegroundFacts {
   bool owner_elevated = true;
   std::string title;
   std::string class_name;
+  // The owner holds a pseudo-terminal's master side open, as terminal
+  // emulators do.
+  bool owner_runs_terminal = false;
+  // One of this program's own windows (the edit window, the main window).
+  bool own = false;
 };
 
 class ForegroundWindow {

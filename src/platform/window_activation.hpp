@@ -9,7 +9,8 @@ namespace zarvo::platform {
 class WindowActivation {
  public:
   virtual ~WindowActivation() = default;
-  // Asks the window manager; the window may come to the front a little later.
+  // Asks the window manager and returns once the window is in front; fails
+  // when the manager refuses or has not obeyed within a bounded wait.
   virtual Result<void> activate(WindowId window) = 0;
 };
 

@@ -95,6 +95,16 @@ TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIs
     ASSERT_FALSE(result) << program;
     EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_im_terminal) << program;
   }
+  target.exe = "python3.11";
+  for (const char* window_class : {"Terminator", "guake", "org.gnome.Ptyxis"}) {
+    target.class_name = window_class;
+    EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::bearbeiten_im_terminal) << window_class;
+  }
+  target.class_name = "Neuterm";
+  target.runs_terminal = true;
+  EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::bearbeiten_im_terminal);
+  target.runs_terminal = false;
+  target.class_name = "Gedit";
   target.exe = "gedit";
   target.elevated = true;
   EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::target_elevated);

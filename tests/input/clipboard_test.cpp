@@ -30,6 +30,35 @@ TEST_F(ClipboardTest, HeldTooLongGivesEmptySnapshotMarkedLost) {
   EXPECT_EQ(logs.with_message("Zwischenablage nicht lesbar, Inhalt wird nicht gesichert").size(), 1u);
 }
 
+// An owner that exists but does not say what it holds (a hung program) has
+// content the program cannot keep: that is a loss, not an empty clipboard.
+TEST_F(ClipboardTest, AnOwnerThatDoesNotAnswerIsALostSnapshot) {
+  clipboard.set_content({"alt", {{"image/png", {1, 2}}}});
+  clipboard.silent_owner();
+  const auto snapshot = save_clipboard(clipboard, waits);
+  EXPECT_TRUE(snapshot.content_lost);
+  EXPECT_FALSE(snapshot.text);
+  EXPECT_TRUE(snapshot.formats.empty());
+  EXPECT_EQ(logs.with_message("Die Zwischenablage antwortet nicht, Inhalt wird nicht gesichert").size(), 1u);
+}
+
+TEST_F(ClipboardTest, ASnapshotCopiesNoMoreThanItsLimitsAndNamesWhatItLeftOut) {
+  ClipboardContent many{"Text", {}};
+  for (std::size_t i = 0; i < kMaxSavedFormats; ++i)
+    many.formats.emplace_back("x-format/" + std::to_string(i), Bytes{1});
+  many.formats.emplace_back("application/x-spaet", Bytes{2});
+  many.formats.emplace_back("image/png", Bytes{3});
+  clipboard.set_content(many);
+  const auto snapshot = save_clipboard(clipboard, waits);
+  EXPECT_EQ(snapshot.formats.size(), kMaxSavedFormats);
+  EXPECT_EQ(snapshot.text, "Text");
+  EXPECT_TRUE(snapshot.content_lost);  // the image was left out
+  const auto partial = logs.with_message("Zwischenablage nur teilweise gesichert");
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial[0].field("ausgelassen")->value, "application/x-spaet, image/png");
+  EXPECT_EQ(partial[0].field("grenze")->value, "Anzahl der Formate");
+}
+
 TEST_F(ClipboardTest, BriefHoldIsRiddenOut) {
   clipboard.set_content({"alt", {}});
   clipboard.hold_for(7);

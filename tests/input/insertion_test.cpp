@@ -65,6 +65,51 @@ TEST_F(InsertionTest, PasteSavesPastesWaitsAndRestores) {
   EXPECT_EQ(fake.clock.now().time_since_epoch(), 120ms);
 }
 
+// xfce4-terminal fetched the text only after the old content was back and
+// pasted that; a target that never fetches must not count as inserted.
+TEST_F(InsertionTest, APasteTheTargetNeverFetchedIsNotInsertedAndTheTextStaysOnTheClipboard) {
+  fake.clipboard.set_content(kImage);
+  fake.clipboard.fetching(false);
+  const auto result = insert("Hallo Welt");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_TRUE(result.error().text_in_clipboard());
+  EXPECT_NE(result.error().message().find("gedit"), std::string::npos);
+  EXPECT_EQ(result.error().hint(), "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.");
+  EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"Hallo Welt", {}}));
+  EXPECT_GE(fake.clock.now().time_since_epoch(), 5000ms);
+  EXPECT_EQ(logs.with_message("Das Zielfenster hat den Text nicht abgeholt — er bleibt in der Zwischenablage").size(),
+            1u);
+  testing::RecordingEventSink events;
+  EXPECT_EQ(report_insertion(events, result), std::nullopt);
+  EXPECT_TRUE(logs.with_message("Text eingefügt").empty());
+  EXPECT_EQ(logs.with_message("Nicht eingefügt").size(), 1u);
+}
+
+// Clipboard managers that honour the hint keep dictations out of their
+// history; the user's own content, put back, carries no hint.
+TEST_F(InsertionTest, ThePastedTextIsOfferedAsPassingAndTheRestoredContentIsNot) {
+  options.restore_clipboard = false;
+  ASSERT_TRUE(insert("Hallo"));
+  EXPECT_TRUE(fake.clipboard.out_of_history());
+  options.restore_clipboard = true;
+  fake.clipboard.set_content({"vorher", {}});
+  ASSERT_TRUE(insert("Hallo"));
+  EXPECT_EQ(fake.clipboard.content().text, "vorher");
+  EXPECT_FALSE(fake.clipboard.out_of_history());
+}
+
+// The edit window hides while the answer is ready; until the window manager
+// gives the target the focus back, the program's own window is in front.
+TEST_F(InsertionTest, TheProgramsOwnWindowInFrontIsWaitedOutNotTakenForAChange) {
+  auto own = testing::window_facts(5, "/usr/bin/zarvo_voice");
+  own.own = true;
+  fake.windows.set_foreground_sequence({own, own, own, testing::window_facts(1, "/usr/bin/gedit")});
+  const auto result = insert("Hallo");
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ(result->ziel, "gedit");
+}
+
 TEST_F(InsertionTest, HungWindowIsGivenUpAfterTwoSecondsAndTheClipboardStillRestored) {
   fake.windows.set_hung(1);
   fake.clipboard.set_content({"vorher", {}});
@@ -149,6 +194,8 @@ const std::vector<KeyInput> kCtrlShiftV{key_down(0x11), key_down(0x10), key_down
 struct TerminalPasteCase {
   std::string name;
   std::string program;
+  std::string window_class;
+  bool holds_terminal;
   // Absent: the text is typed, the clipboard left alone.
   std::optional<std::vector<KeyInput>> paste_keys;
 };
@@ -159,7 +206,10 @@ class TerminalPaste : public InsertionTest, public ::testing::WithParamInterface
 // nothing, while the insertion reports success.
 TEST_P(TerminalPaste, EachProgramGetsAKeystrokeThatPastesOrTheTextTyped) {
   const auto& c = GetParam();
-  fake.windows.set_foreground(testing::window_facts(1, c.program));
+  auto facts = testing::window_facts(1, c.program, false, c.window_class);
+  facts.owner_runs_terminal = c.holds_terminal;
+  fake.windows.set_foreground(facts);
+  start = capture_target(fake.windows);
   fake.clipboard.set_content(kImage);
   const auto result = insert("Hallo");
   ASSERT_TRUE(result) << result.error().message();
@@ -178,15 +228,26 @@ TEST_P(TerminalPaste, EachProgramGetsAKeystrokeThatPastesOrTheTextTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, TerminalPaste,
-    ::testing::Values(TerminalPasteCase{"Editor", "/usr/bin/gedit", kCtrlV},
-                      TerminalPasteCase{"WindowsConsole", "C:\\Windows\\System32\\CMD.EXE", kCtrlV},
-                      TerminalPasteCase{"GnomeTerminal", "/usr/libexec/gnome-terminal-server", kCtrlShiftV},
-                      TerminalPasteCase{"Kitty", "/usr/bin/kitty", kCtrlShiftV},
-                      TerminalPasteCase{"Konsole", "/usr/bin/Konsole", kCtrlShiftV},
-                      TerminalPasteCase{"Xterm", "/usr/bin/xterm", std::nullopt},
-                      TerminalPasteCase{"Urxvt", "/usr/bin/urxvt", std::nullopt},
-                      TerminalPasteCase{"St", "/usr/local/bin/st", std::nullopt},
-                      TerminalPasteCase{"NotATerminalByPrefix", "/usr/bin/stterm-helper", kCtrlV}),
+    ::testing::Values(
+        TerminalPasteCase{"Editor", "/usr/bin/gedit", "Gedit", false, kCtrlV},
+        TerminalPasteCase{"WindowsConsole", "C:\\Windows\\System32\\CMD.EXE", "", false, kCtrlV},
+        TerminalPasteCase{"GnomeTerminal", "/usr/libexec/gnome-terminal-server", "Gnome-terminal", true, kCtrlShiftV},
+        TerminalPasteCase{"Kitty", "/usr/bin/kitty", "kitty", true, kCtrlShiftV},
+        TerminalPasteCase{"Konsole", "/usr/bin/Konsole", "konsole", true, kCtrlShiftV},
+        TerminalPasteCase{"Ghostty", "/usr/bin/ghostty", "com.mitchellh.ghostty", true, kCtrlShiftV},
+        TerminalPasteCase{"GnomeConsole", "/usr/bin/kgx", "kgx", true, kCtrlShiftV},
+        // Python programs: the program file names the interpreter.
+        TerminalPasteCase{"TerminatorByClass", "/usr/bin/python3.11", "Terminator", true, kCtrlShiftV},
+        TerminalPasteCase{"GuakeByClass", "/usr/bin/python3.11", "Guake", true, kCtrlShiftV},
+        TerminalPasteCase{"WeztermFlatpakByClass", "/app/bin/wrapper", "org.wezfurlong.wezterm", true, kCtrlShiftV},
+        TerminalPasteCase{"Xterm", "/usr/bin/xterm", "XTerm", true, std::nullopt},
+        TerminalPasteCase{"XtermByClass", "/usr/bin/xterm-wrapper", "XTerm", false, std::nullopt},
+        TerminalPasteCase{"Urxvt", "/usr/bin/urxvt", "URxvt", true, std::nullopt},
+        TerminalPasteCase{"St", "/usr/local/bin/st", "st-256color", true, std::nullopt},
+        // Holding a terminal open, under a name no list knows: typed, never
+        // a bare Ctrl+V.
+        TerminalPasteCase{"UnknownTerminal", "/opt/neuterm/bin/neuterm", "Neuterm", true, std::nullopt},
+        TerminalPasteCase{"NotATerminalByPrefix", "/usr/bin/stterm-helper", "Stterm-helper", false, kCtrlV}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(InsertionTest, ElevatedTargetIsRefused) {

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_clipboard.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarvo::platform::fake {
 
@@ -21,6 +22,7 @@ void FakeClipboard::close() {
   if (!staged_) return;
   published_ = std::move(*staged_);
   staged_.reset();
+  out_of_history_ = std::exchange(staged_out_of_history_, false);
   ++changes_;
 }
 
@@ -29,8 +31,9 @@ std::optional<std::string> FakeClipboard::text() {
   return published_.text;
 }
 
-std::vector<std::string> FakeClipboard::formats() {
+std::optional<std::vector<std::string>> FakeClipboard::formats() {
   std::lock_guard lock(mutex_);
+  if (silent_) return std::nullopt;
   std::vector<std::string> names;
   for (const auto& [name, data] : published_.formats) names.push_back(name);
   return names;
@@ -71,6 +74,20 @@ bool FakeClipboard::put(const std::string& format, const Bytes& data) {
   return true;
 }
 
+void FakeClipboard::keep_out_of_history() {
+  std::lock_guard lock(mutex_);
+  staged_out_of_history_ = true;
+}
+
+Clipboard::Requests FakeClipboard::requests() {
+  std::lock_guard lock(mutex_);
+  if (fetching_) {
+    ++requests_.any;
+    ++requests_.text;
+  }
+  return requests_;
+}
+
 std::uint64_t FakeClipboard::change_count() {
   std::lock_guard lock(mutex_);
   return changes_;
@@ -79,6 +96,8 @@ std::uint64_t FakeClipboard::change_count() {
 void FakeClipboard::set_content(ClipboardContent content) {
   std::lock_guard lock(mutex_);
   published_ = std::move(content);
+  silent_ = false;
+  out_of_history_ = false;
   ++changes_;
 }
 

@@ -22,12 +22,21 @@ class FakeClipboard final : public Clipboard {
   bool open() override;
   void close() override;
   std::optional<std::string> text() override;
-  std::vector<std::string> formats() override;
+  std::optional<std::vector<std::string>> formats() override;
   std::optional<Bytes> read(const std::string& format, std::size_t max_bytes) override;
   bool empty() override;
   bool put_text(const std::string& text) override;
   bool put(const std::string& format, const Bytes& data) override;
   std::uint64_t change_count() override;
+  void keep_out_of_history() override;
+  // A target that fetches at once: every look sees one more request of each
+  // kind, unless `fetching(false)` made the targets ignore the clipboard.
+  Requests requests() override;
+  void fetching(bool on) { fetching_ = on; }
+  // The owner does not tell its formats.
+  void silent_owner() { silent_ = true; }
+  // Whether the last session's content was marked as kept out of history.
+  bool out_of_history() const { return out_of_history_; }
 
   // What another program put there.
   void set_content(ClipboardContent content);
@@ -56,6 +65,11 @@ class FakeClipboard final : public Clipboard {
   int busy_opens_ = 0;
   int opens_ = 0;
   std::uint64_t changes_ = 0;
+  Requests requests_;
+  bool fetching_ = true;
+  bool silent_ = false;
+  bool staged_out_of_history_ = false;
+  bool out_of_history_ = false;
 };
 
 }  // namespace zarvo::platform::fake

@@ -42,6 +42,11 @@ bool X11Clipboard::put_text(const std::string& text) {
   return true;
 }
 
+void X11Clipboard::keep_out_of_history() {
+  std::lock_guard lock(mutex_);
+  if (staged_) staged_->out_of_history = true;
+}
+
 bool X11Clipboard::put(const std::string& format, const Bytes& data) {
   std::lock_guard lock(mutex_);
   if (!staged_ || !is_content_target(format)) return false;
@@ -57,17 +62,32 @@ std::optional<std::string> X11Clipboard::text() {
   for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
     if (auto data = reader_.convert(target, SIZE_MAX)) return std::string(data->begin(), data->end());
   }
-  return std::nullopt;
+  // Older programs offer only STRING, which is Latin-1.
+  const auto latin1 = reader_.convert("STRING", SIZE_MAX);
+  if (!latin1) return std::nullopt;
+  std::string text;
+  for (const std::uint8_t byte : *latin1) {
+    if (byte < 0x80) {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return text;
 }
 
-std::vector<std::string> X11Clipboard::formats() {
+std::optional<std::vector<std::string>> X11Clipboard::formats() {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   if (we_own()) {
     for (const auto& [name, data] : owner_->served()->formats) names.push_back(name);
     return names;
   }
-  for (auto& name : reader_.targets()) {
+  if (reader_.owner() == None) return names;
+  auto offered = reader_.targets();
+  if (!offered) return std::nullopt;
+  for (auto& name : *offered) {
     if (is_content_target(name) && std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
   }
   return names;

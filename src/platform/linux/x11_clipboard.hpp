@@ -19,12 +19,14 @@ class X11Clipboard final : public Clipboard {
   bool open() override;
   void close() override;
   std::optional<std::string> text() override;
-  std::vector<std::string> formats() override;
+  std::optional<std::vector<std::string>> formats() override;
   std::optional<Bytes> read(const std::string& format, std::size_t max_bytes) override;
   bool empty() override;
   bool put_text(const std::string& text) override;
   bool put(const std::string& format, const Bytes& data) override;
+  void keep_out_of_history() override;
   std::uint64_t change_count() override { return owner_->change_count(); }
+  Requests requests() override { return owner_->requests(); }
 
  private:
   X11Clipboard(std::unique_ptr<X11SelectionOwner> owner, X11SelectionReader reader)

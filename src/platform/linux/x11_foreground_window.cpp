@@ -7,15 +7,38 @@
 #include <array>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace zarvo::platform {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kActivationLimit = 1500ms;
+constexpr auto kActivationLook = 10ms;
 
 std::optional<std::string> image_path(std::uint32_t pid) {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
   if (error) return std::nullopt;
-  return path.string();
+  // A program replaced on disk while it runs (a terminal server that
+  // outlived an upgrade) keeps running under its old name.
+  std::string name = path.string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
+  return name;
+}
+
+// Terminal emulators keep the master side of their shells' terminals open.
+bool holds_terminal_master(std::uint32_t pid) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end; !error && fd != end;
+       fd.increment(error)) {
+    std::error_code unreadable;
+    const auto opened = std::filesystem::read_symlink(fd->path(), unreadable);
+    if (opened == "/dev/ptmx" || opened == "/dev/pts/ptmx") return true;
+  }
+  return false;
 }
 
 // Another user's program is out of reach the way an elevated one is on
@@ -69,9 +92,11 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   facts.window = *active;
   facts.process_id = static_cast<std::uint32_t>(display_.cardinal(*active, "_NET_WM_PID").value_or(0));
   if (!shown_from_here(display_, *active)) facts.process_id = 0;
+  facts.own = facts.process_id == static_cast<std::uint32_t>(getpid());
   if (facts.process_id != 0) {
     facts.image_path = image_path(facts.process_id);
     facts.owner_elevated = owned_by_someone_else(facts.process_id);
+    facts.owner_runs_terminal = holds_terminal_master(facts.process_id);
   } else {
     // Many X clients do not name their process (_NET_WM_PID is optional), or
     // run elsewhere;
@@ -89,6 +114,22 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
 bool X11ForegroundWindow::own_process_elevated() { return geteuid() == 0; }
 
 Result<void> X11ForegroundWindow::activate(WindowId window) {
+  if (auto asked = ask_to_activate(window); !asked) return asked;
+  // The window manager acts on the request in its own time; text sent before
+  // would land in whatever is still in front.
+  const auto deadline = std::chrono::steady_clock::now() + kActivationLimit;
+  while (true) {
+    {
+      std::lock_guard lock(mutex_);
+      if (display_.window_property(display_.root(), "_NET_ACTIVE_WINDOW") == std::optional<Window>(window)) return {};
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail(AppError::internal("Das Fenster kam nicht nach vorn"));
+    std::this_thread::sleep_for(kActivationLook);
+  }
+}
+
+Result<void> X11ForegroundWindow::ask_to_activate(WindowId window) {
   std::lock_guard lock(mutex_);
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -22,6 +22,7 @@ class X11ForegroundWindow final : public ForegroundWindow, public WindowActivati
   Result<void> activate(WindowId window) override;
 
  private:
+  Result<void> ask_to_activate(WindowId window);
   std::mutex mutex_;
   X11Display display_;
 };

@@ -14,12 +14,31 @@ namespace {
 constexpr std::size_t kIncrementalAbove = 256 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+constexpr std::string_view kHistoryHintName = "x-kde-passwordManagerHint";
+
 // Targets that describe the selection rather than hold content.
-constexpr std::array<std::string_view, 11> kNotContent{
+constexpr std::array<std::string_view, 12> kNotContent{
     "TARGETS",          "TIMESTAMP", "MULTIPLE",      "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY",
-    "INSERT_SELECTION", "TEXT",      "COMPOUND_TEXT", "UTF8_STRING",  "STRING"};
+    "INSERT_SELECTION", "TEXT",      "COMPOUND_TEXT", "UTF8_STRING",  "STRING", kHistoryHintName};
 
 bool is_text_target(std::string_view name) { return std::ranges::find(kTextTargets, name) != kTextTargets.end(); }
+
+constexpr const char* kHistoryHint = kHistoryHintName.data();
+
+// STRING is Latin-1 by definition; what it cannot hold becomes '?'.
+Bytes latin1_of(const std::string& utf8) {
+  Bytes out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 2 && i + 1 < utf8.size())
+      out.push_back(static_cast<std::uint8_t>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
+    else
+      out.push_back(length == 1 ? lead : '?');
+    i += length;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -130,6 +149,10 @@ void X11SelectionOwner::answer(const XSelectionRequestEvent& request) {
   const Atom property = request.property != None ? request.property : request.target;
   const auto content = served();
   const bool served_ok = request.selection == selection_ && send_target(request, property, content);
+  if (request.selection == selection_) {
+    requests_any_.fetch_add(1);
+    if (served_ok && is_text_target(display_.atom_name(request.target))) requests_text_.fetch_add(1);
+  }
   reply.property = served_ok ? property : None;
   XSendEvent(display_.get(), request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
   XFlush(display_.get());
@@ -145,6 +168,7 @@ bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom 
     if (content.text)
       for (const auto name : kTextTargets) atoms.push_back(display_.atom(std::string(name).c_str()));
     for (const auto& [name, data] : content.formats) atoms.push_back(display_.atom(name.c_str()));
+    if (content.out_of_history) atoms.push_back(display_.atom(kHistoryHint));
     XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     return true;
@@ -157,7 +181,14 @@ bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom 
   }
   const Bytes* data = nullptr;
   Bytes text_bytes;
-  if (is_text_target(target) && content.text) {
+  if (target == kHistoryHint && content.out_of_history) {
+    constexpr std::string_view kSecret = "secret";
+    text_bytes.assign(kSecret.begin(), kSecret.end());
+    data = &text_bytes;
+  } else if (target == "STRING" && content.text) {
+    text_bytes = latin1_of(*content.text);
+    data = &text_bytes;
+  } else if (is_text_target(target) && content.text) {
     text_bytes.assign(content.text->begin(), content.text->end());
     data = &text_bytes;
   } else {

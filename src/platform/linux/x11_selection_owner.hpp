@@ -27,6 +27,9 @@ namespace zarvo::platform {
 struct SelectionContent {
   std::optional<std::string> text;
   std::vector<std::pair<std::string, Bytes>> formats;
+  // Offered with the hint clipboard managers read to leave it out of their
+  // history (x-kde-passwordManagerHint).
+  bool out_of_history = false;
 };
 
 // The targets a text is offered under.
@@ -49,6 +52,7 @@ class X11SelectionOwner {
   Window window() const { return window_; }
   // Moves with every change of owner, this program's own included.
   std::uint64_t change_count() const { return changes_.load(); }
+  Clipboard::Requests requests() const { return {requests_any_.load(), requests_text_.load()}; }
 
   struct Transfer;
 
@@ -68,6 +72,8 @@ class X11SelectionOwner {
   int wake_pipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> changes_{0};
+  std::atomic<std::uint64_t> requests_any_{0};
+  std::atomic<std::uint64_t> requests_text_{0};
 
   mutable std::mutex served_mutex_;
   std::shared_ptr<const SelectionContent> served_ = std::make_shared<SelectionContent>();

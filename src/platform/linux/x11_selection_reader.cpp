@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace zarvo::platform {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kAnswerLimit = 1000ms;
+constexpr unsigned kRequestProperties = 16;
 
 }  // namespace
 
@@ -20,9 +22,10 @@ X11SelectionReader::X11SelectionReader(X11Display display, const char* selection
 
 std::optional<Bytes> X11SelectionReader::convert(const char* target, std::size_t max_bytes) {
   Display* display = display_.get();
-  const Atom property = display_.atom("ZARVO_CLIPBOARD");
+  const Atom property = display_.atom(("ZARVO_CLIPBOARD_" + std::to_string(request_++ % kRequestProperties)).c_str());
+  const Atom wanted = display_.atom(target);
   XDeleteProperty(display, window_, property);
-  XConvertSelection(display, selection_, display_.atom(target), property, window_, CurrentTime);
+  XConvertSelection(display, selection_, wanted, property, window_, CurrentTime);
   XFlush(display);
   const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   while (true) {
@@ -32,7 +35,10 @@ std::optional<Bytes> X11SelectionReader::convert(const char* target, std::size_t
     XEvent event;
     XNextEvent(display, &event);
     if (event.type != SelectionNotify || event.xselection.requestor != window_) continue;
-    if (event.xselection.property == None) return std::nullopt;
+    const XSelectionEvent& answer = event.xselection;
+    if (answer.selection != selection_ || answer.target != wanted) continue;
+    if (answer.property == None) return std::nullopt;
+    if (answer.property != property) continue;
     break;
   }
   auto prop = display_.property(window_, property);
@@ -51,10 +57,10 @@ std::optional<Bytes> X11SelectionReader::convert(const char* target, std::size_t
   return Bytes(prop->data.begin(), prop->data.end());
 }
 
-std::vector<std::string> X11SelectionReader::targets() {
+std::optional<std::vector<std::string>> X11SelectionReader::targets() {
   std::vector<std::string> names;
   const auto atoms = convert("TARGETS", SIZE_MAX);
-  if (!atoms) return names;
+  if (!atoms) return std::nullopt;
   const std::size_t count = atoms->size() / sizeof(long);
   for (std::size_t i = 0; i < count; ++i) {
     long atom = 0;

@@ -22,8 +22,9 @@ class X11SelectionReader {
   // None when the owner refuses, answers too late or sends more than
   // `max_bytes`.
   std::optional<Bytes> convert(const char* target, std::size_t max_bytes);
-  // The names of the targets the owner offers.
-  std::vector<std::string> targets();
+  // The names of the targets the owner offers; absent when it does not
+  // answer.
+  std::optional<std::vector<std::string>> targets();
 
  private:
   std::optional<Bytes> receive_increments(Atom property, std::size_t max_bytes);
@@ -31,6 +32,9 @@ class X11SelectionReader {
   X11Display display_;
   Atom selection_ = None;
   Window window_ = None;
+  // Each request gets a property of its own, so a late answer to an earlier
+  // one is not taken for the current answer.
+  unsigned request_ = 0;
 };
 
 }  // namespace zarvo::platform
