@@ -170,22 +170,6 @@ class DictationProgram {
   std::string problem_;
 };
 
-// Asks the window manager to close the window, as its close button does.
-inline void close_window_titled(const std::string& title) {
-  const std::string id = run_output("xdotool search --name '^" + title + "$' 2>/dev/null | head -n1");
-  if (id.empty()) return;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(id);
-  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[1] = 2;  // source: a pager
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XCloseDisplay(display);
-}
-
 // A window that reports what arrived in it: a GTK text field (`gtk`), or a
 // terminal running `cat` without line buffering (`xterm`, `lxterminal`,
 // `gnome-terminal`, `xfce4-terminal`, `terminator`).
@@ -204,10 +188,17 @@ class TargetWindow {
     if (kind == "xterm") {
       window_.emplace(std::vector<std::string>{"xterm", "-u8", "-T", title, "-e", "sh", "-c", shell});
     } else if (kind == "gnome-terminal") {
-      // The command only asks the terminal server (started over the session
-      // bus) for a window; the window is closed through the window manager.
-      window_.emplace(std::vector<std::string>{"gnome-terminal", "--title=" + title, "--", "sh", "-c", shell});
-      close_at_end_ = true;
+      // The command only asks the terminal server for a window. A server of
+      // the test's own, which wants a UTF-8 locale, ends with its windows.
+      server_.emplace(std::vector<std::string>{"env", "LANG=C.UTF-8", "/usr/libexec/gnome-terminal-server"});
+      (void)eventually([] {
+        return run_output(
+                   "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                   "org.freedesktop.DBus.NameHasOwner string:org.gnome.Terminal 2>/dev/null")
+                   .find("boolean true") != std::string::npos;
+      });
+      window_.emplace(std::vector<std::string>{"env", "LANG=C.UTF-8", "gnome-terminal", "--title=" + title, "--", "sh",
+                                               "-c", shell});
     } else if (kind == "xfce4-terminal") {
       window_.emplace(
           std::vector<std::string>{"xfce4-terminal", "--disable-server", "--title=" + title, "-x", "sh", "-c", shell});
@@ -217,12 +208,6 @@ class TargetWindow {
       window_.emplace(
           std::vector<std::string>{"lxterminal", "--no-remote", "--title=" + title, "-e", "sh -c \"" + shell + "\""});
     }
-  }
-
-  TargetWindow(const TargetWindow&) = delete;
-  TargetWindow& operator=(const TargetWindow&) = delete;
-  ~TargetWindow() {
-    if (close_at_end_) close_window_titled(title_);
   }
 
   const std::string& title() const { return title_; }
@@ -261,7 +246,7 @@ class TargetWindow {
   std::string title_;
   std::filesystem::path received_;
   bool entry_ = false;
-  bool close_at_end_ = false;
+  std::optional<Child> server_;
   std::optional<Child> window_;
 };
 
