@@ -1,7 +1,7 @@
 #include "base/daily_file_writer.hpp"
 
-#include "base/utc_text.hpp"
 #include <fmt/format.h>
+#include "base/utc_text.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -76,8 +76,8 @@ asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, 
   // Hardware detection, reading up to 48 MiB of logs, their redaction and
   // the compression take seconds: on a runtime thread they would stall the
   // session and every other task for that long.
-  auto pack = [describe = context.describe_machine, text = telemetry::BundleText{std::move(bericht),
-                                                                                trimmed_note(notiz)}]() {
+  auto pack = [describe = context.describe_machine,
+               text = telemetry::BundleText{std::move(bericht), trimmed_note(notiz)}]() {
     const auto machine = describe();
     auto files = telemetry::protokolldateien_sammeln(log::log_dir());
     auto packed = fitting_bundle(text, machine, files);

@@ -132,8 +132,8 @@ asio::awaitable<Result<void>> write_frame(RpcConnection& connection, RpcOpcode o
   // lock of the whole connection with it, for ever; half a frame in the
   // socket leaves it out of step, so a write that runs out ends it.
   asio::steady_timer timer(co_await asio::this_coro::executor, kRequestTimeout);
-  auto writing = asio::async_write(connection.socket(), asio::buffer(*frame),
-                                   asio::experimental::as_tuple(asio::use_awaitable));
+  auto writing =
+      asio::async_write(connection.socket(), asio::buffer(*frame), asio::experimental::as_tuple(asio::use_awaitable));
   auto waiting = timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
   auto first = co_await (std::move(writing) || std::move(waiting));
   if (first.index() == 1) {

@@ -63,7 +63,7 @@ class IgnoredBody final : public http::BodySink {
 }  // namespace
 
 asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request,
-                                                                                      AnswerBody body) {
+                                                                                     AnswerBody body) {
   auto send = [request = std::move(request), body]() mutable -> std::expected<http::Response, http::HttpError> {
     const http::Client client;
     if (body == AnswerBody::read) {

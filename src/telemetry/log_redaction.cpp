@@ -13,8 +13,8 @@ namespace {
 // Every field the program logs a program or window name under: the target
 // program, what stood in front instead, the shell flyout and what lay behind
 // it, and the window class.
-constexpr std::array<std::string_view, 9> kMaskedPrefixes{"ziel=",     "process=", "jetzt=",  "erwartet=", "gefunden=",
-                                                          "dahinter=", "klasse=",  "flyout=", "shell="};
+constexpr std::array<std::string_view, 9> kMaskedPrefixes{
+    "ziel=", "process=", "jetzt=", "erwartet=", "gefunden=", "dahinter=", "klasse=", "flyout=", "shell="};
 
 // The changed-target message names both programs inside its text, wherever
 // it is logged ("error=", "message=").

@@ -150,7 +150,8 @@ TEST_F(Rpc, AConnectionThatTimedOutIsSpent) {
   auto connection = connected();
   const auto reply = request(connection, {{"cmd", "X"}}, 100ms);
   ASSERT_FALSE(reply);
-  fake.set_handler([](const json& request) { return std::vector<DiscordFrame>{FakeDiscordClient::reply(request, {})}; });
+  fake.set_handler(
+      [](const json& request) { return std::vector<DiscordFrame>{FakeDiscordClient::reply(request, {})}; });
   const auto again = request(connection, {{"cmd", "Y"}});
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().detail(), "Discord hat nicht geantwortet.");

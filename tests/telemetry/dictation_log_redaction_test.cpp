@@ -16,12 +16,13 @@
 namespace zarvo::telemetry {
 namespace {
 
-constexpr std::array<std::string_view, 6> kNames{"gedit", "kate", "searchhost", "explorer", "Shell_TrayWnd",
-                                                 "StartMenuExperienceHost"};
+constexpr std::array<std::string_view, 6> kNames{"gedit",    "kate",          "searchhost",
+                                                 "explorer", "Shell_TrayWnd", "StartMenuExperienceHost"};
 
 class DictationLog : public ::testing::Test {
  protected:
-  void insert_into(const platform::ForegroundFacts& at_start, std::vector<std::optional<platform::ForegroundFacts>> then,
+  void insert_into(const platform::ForegroundFacts& at_start,
+                   std::vector<std::optional<platform::ForegroundFacts>> then,
                    core::OnTargetChanged on_changed = core::OnTargetChanged::keep) {
     fake.windows.set_foreground(at_start);
     const auto start = input::capture_target(fake.windows);

@@ -47,8 +47,11 @@ std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
   for (const auto& commands : kKeyCommands) {
     registered.push_back(dispatcher.register_async(
         commands.set, [store, kind = commands.kind](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-          auto store_key = [store, kind, key = args.text("key")] { return commands::set_provider_key(*store, kind, key); };
-          if (auto stored = co_await runtime::run_blocking(std::move(store_key)); !stored) co_return fail(stored.error());
+          auto store_key = [store, kind, key = args.text("key")] {
+            return commands::set_provider_key(*store, kind, key);
+          };
+          if (auto stored = co_await runtime::run_blocking(std::move(store_key)); !stored)
+            co_return fail(stored.error());
           co_return CommandReply();
         }));
     registered.push_back(dispatcher.register_async(

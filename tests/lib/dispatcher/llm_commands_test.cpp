@@ -29,7 +29,7 @@ using testing::FakeResponse;
 class LockedKeyring final : public platform::CredentialStore {
  public:
   std::expected<platform::CredentialEntry, platform::StoreError> open(std::string_view service,
-                                                                       std::string_view entry) override {
+                                                                      std::string_view entry) override {
     wait();
     return inner_.open(service, entry);
   }

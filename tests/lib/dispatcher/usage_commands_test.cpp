@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <zlib.h>
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -198,7 +198,8 @@ TEST_F(UsageCommands, UploadAnswersAndTheirErrors) {
 TEST_F(UsageCommands, TheBundleIsMadeOffTheRuntimeThreads) {
   std::atomic<int> on_runtime{-1};
   EXPECT_TRUE(register_usage_commands(dispatcher_, {events_, {server_.url("")}, [&] {
-                                                      on_runtime = runtime_.context().get_executor().running_in_this_thread();
+                                                      on_runtime =
+                                                          runtime_.context().get_executor().running_in_this_thread();
                                                       return telemetry::MachineDescription{};
                                                     }}));
   server_.on("POST", "/v1/protokoll", testing::FakeResponse::json(R"({"code":"AB12","gueltig_bis":"x"})"));
