@@ -43,6 +43,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Without a data folder (no settings path) a folder of it is the empty
+// path, which its users refuse to write to instead of writing into the
+// working folder.
+fs::path in_data_folder(const fs::path& settings_path, std::string_view name) {
+  return settings_path.empty() ? fs::path() : settings_path.parent_path() / name;
+}
+
 speech::ComputeBackend compiled_backend() {
   return is_cuda_build() ? speech::ComputeBackend::cuda : speech::ComputeBackend::cpu;
 }
@@ -159,7 +166,7 @@ std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& conte
 std::shared_ptr<addons::AddonHost> start_addons(const SetupContext& context,
                                                 const std::shared_ptr<core::AppState>& state,
                                                 const fs::path& settings_path) {
-  auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), settings_path.parent_path() / "addons",
+  auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), in_data_folder(settings_path, "addons"),
                                                   context.addon_network);
   context.states.manage("addons", host);
   context.runtime.spawn(addons::addon_startup_task(host, state));
@@ -240,7 +247,7 @@ bool started_hidden(const std::vector<std::string>& args) {
 fs::path models_folder(const core::Settings& settings, const fs::path& settings_path) {
   const auto& chosen = settings.whisper.model_dir;
   if (chosen && !text::is_blank(*chosen)) return *chosen;
-  return settings_path.parent_path() / "models";
+  return in_data_folder(settings_path, "models");
 }
 
 void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
@@ -281,6 +288,12 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   if (session) {
     create_tray(context, *state, *session);
     start_hotkeys(context, *state, session);
+  } else {
+    // Without dictation input the tray still opens the windows and quits;
+    // its cancel entry reaches no session and is logged as such.
+    runtime::UnboundedChannel<session::SessionEvent> no_session;
+    no_session.close();
+    create_tray(context, *state, session::SessionHandle(no_session));
   }
   register_commands(context, discord);
 }

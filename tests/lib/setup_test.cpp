@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "addons/addon_host.hpp"
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
 #include "discord/discord_service.hpp"
@@ -85,7 +86,7 @@ class Setup : public testing::RuntimeFixture {
         .llm = {.store = credentials},
     };
     states.manage("state", state);  // as the start-up does before
-    setup(context, state, settings_path());
+    setup(context, state, without_data_folder ? fs::path() : settings_path());
   }
 
   fs::path settings_path() const { return data_.path() / "de.zarvo.voice" / "settings.json"; }
@@ -96,7 +97,12 @@ class Setup : public testing::RuntimeFixture {
   }
   std::string call(std::string_view command) {
     desktop->set_command_handler(dispatcher_command_handler(dispatcher));
+    const auto before = desktop->replies().size();
     desktop->call("main", command);
+    EXPECT_TRUE(testing::wait_until([&] {
+      desktop->run_posted();
+      return desktop->replies().size() > before;
+    }));
     const auto replies = desktop->replies();
     return replies.empty() ? "" : replies.back().json;
   }
@@ -118,6 +124,7 @@ class Setup : public testing::RuntimeFixture {
                      [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
                      std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
+  bool without_data_folder = false;
   Result<void> hotkey_result;
   int hotkey_starts = 0;
   hotkey::HotkeyEventSender forwarder;
@@ -208,13 +215,33 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   EXPECT_EQ(hotkey_starts, 1);
 }
 
-TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeys) {
+TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {
   with_session = false;
   run_setup();
   EXPECT_EQ(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(hotkey_starts, 0);
-  EXPECT_FALSE(tray_presence->ready()) << "no tray without the session";
   EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
+  ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId)) << "the windows stay reachable without dictation input";
+  EXPECT_TRUE(tray_presence->ready());
+  tray_host->select(tray::kTrayIconId, std::string(tray::kMenuQuit));
+  desktop->run_posted();
+  EXPECT_EQ(desktop->exit_code(), 0);
+}
+
+// Started from a folder of its own: nothing the program gathers may land
+// in the working folder when there is no data folder.
+TEST_F(Setup, WithoutADataFolderNothingIsWrittenIntoTheWorkingFolder) {
+  testing::TempDir working;
+  const auto earlier = fs::current_path();
+  fs::current_path(working.path());
+  without_data_folder = true;
+  run_setup();
+  EXPECT_TRUE(states.find<speech::SpeechState>("speech")->env.folders.models_dir.empty());
+  EXPECT_TRUE(states.find<addons::AddonHost>("addons")->folder().empty());
+  EXPECT_FALSE(states.find<stats::StatsStore>("stats")->save_stats_file());
+  states.find<telemetry::TelemetryState>("telemetry")->count_and_save("audio");
+  EXPECT_TRUE(fs::is_empty(working.path()));
+  fs::current_path(earlier);
 }
 
 TEST_F(Setup, AutostartFollowsTheSetting) {
