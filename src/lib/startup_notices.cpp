@@ -38,7 +38,7 @@ void tell_damaged_files(StartupNotices& notices, const std::vector<DamagedFile>&
                  IpcError{.kind = std::string(kDamagedFileKind),
                           .message = damaged_file_text(damaged),
                           .hint = std::nullopt,
-                          .recoverable = true});
+                          .recoverable = false});
   }
 }
 
