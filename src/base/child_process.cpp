@@ -32,6 +32,18 @@ struct ChildProcess::State {
 
 namespace {
 
+// The groups of the children not reaped yet, for the end of the program,
+// which ends without running any destructor.
+struct LiveGroups {
+  std::mutex mutex;
+  std::set<pid_t> leaders;
+};
+
+LiveGroups& live_groups() {
+  static LiveGroups groups;
+  return groups;
+}
+
 // A write to a child that has gone must come back as an error (EPIPE), not
 // end this program. Children get the default action back when they start.
 void ignore_broken_pipes() {
@@ -187,6 +199,10 @@ Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, 
   if (!pid) return fail(AppError::internal(os_error_text(pid.error())));
 
   state->pid = *pid;
+  {
+    std::lock_guard lock(live_groups().mutex);
+    live_groups().leaders.insert(*pid);
+  }
   state->input = std::move(*input);
   state->output = std::move(*output);
   state->error = std::move(*error);
@@ -251,6 +267,11 @@ void ChildProcess::kill_and_wait() {
   // started still run; they go too. The leader is reaped only afterwards,
   // so the group's number cannot have passed to someone else.
   ::kill(-state_->pid, SIGKILL);
+  // Out of the live groups before the reap, while the number is still ours.
+  {
+    std::lock_guard lock(live_groups().mutex);
+    live_groups().leaders.erase(state_->pid);
+  }
   int status = 0;
   pid_t waited = 0;
   while ((waited = ::waitpid(state_->pid, &status, 0)) < 0 && errno == EINTR) {}
@@ -258,6 +279,13 @@ void ChildProcess::kill_and_wait() {
   // Reaped elsewhere (waited < 0): nothing is left to wait for.
   if (!state_->ended && waited > 0 && WIFEXITED(status)) state_->exit_code = WEXITSTATUS(status);
   state_->ended = true;
+}
+
+std::size_t end_child_process_groups() {
+  std::lock_guard lock(live_groups().mutex);
+  // Not reaped: each leader's zombie at least still holds its group's number.
+  for (const pid_t leader : live_groups().leaders) ::kill(-leader, SIGKILL);
+  return live_groups().leaders.size();
 }
 
 }  // namespace zarvo

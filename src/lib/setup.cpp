@@ -126,7 +126,8 @@ struct UsageStates {
 UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core::AppState>& state,
                          const fs::path& settings_path) {
   const fs::path data_folder = settings_path.parent_path();
-  UsageStates usage{stats::StatsStore::load(data_folder), telemetry::TelemetryState::load(data_folder)};
+  UsageStates usage{stats::StatsStore::load(data_folder, system_clock(), context.damaged.get()),
+                    telemetry::TelemetryState::load(data_folder, context.damaged.get())};
   context.states.manage("stats", usage.stats);
   context.states.manage("telemetry", usage.telemetry);
   context.runtime.spawn(telemetry::telemetry_task(
@@ -197,8 +198,9 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .desktop = seams.desktop(report),
   });
   runtime::UnboundedChannel<session::SessionEvent> channel;
-  session::spawn_session_actor(context.runtime.executor(), session::SessionActor(services), channel);
-  auto handle = std::make_shared<session::SessionHandle>(channel);
+  const CancelToken ended;
+  session::spawn_session_actor(context.runtime.executor(), session::SessionActor(services), channel, ended);
+  auto handle = std::make_shared<session::SessionHandle>(channel, ended);
   context.states.manage("session", handle);
   return handle;
 }
@@ -236,6 +238,12 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
         register_llm_commands(context.dispatcher, context.llm.store)}) {
     if (!registered) log::error(kLibLogTarget, "Befehle nicht registrierbar", {{"error", registered.error()}});
   }
+}
+
+void tell_damaged_files_at_start(const SetupContext& context, const core::AppState& state) {
+  if (!context.notices) return;
+  const bool notify = state.settings.copy().general.show_notifications;
+  tell_damaged_files(*context.notices, context.damaged->list(), notify ? context.notifier.get() : nullptr);
 }
 
 }  // namespace
@@ -296,6 +304,7 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
     create_tray(context, *state, session::SessionHandle(no_session));
   }
   register_commands(context, discord);
+  tell_damaged_files_at_start(context, *state);
 }
 
 }  // namespace zarvo::lib

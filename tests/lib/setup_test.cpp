@@ -84,6 +84,9 @@ class Setup : public testing::RuntimeFixture {
         .credentials = credentials,
         .discord_ipc = std::make_shared<platform::UnixDiscordIpc>(std::vector{data_.path()}, ::getuid()),
         .llm = {.store = credentials},
+        .damaged = damaged,
+        .notices = notices,
+        .notifier = notifier,
     };
     states.manage("state", state);  // as the start-up does before
     setup(context, state, without_data_folder ? fs::path() : settings_path());
@@ -125,6 +128,9 @@ class Setup : public testing::RuntimeFixture {
                      std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
   bool without_data_folder = false;
+  std::shared_ptr<DamagedFiles> damaged = std::make_shared<DamagedFiles>();
+  std::shared_ptr<StartupNotices> notices = std::make_shared<StartupNotices>(desktop);
+  std::shared_ptr<platform::FakeNotifier> notifier = std::make_shared<platform::FakeNotifier>();
   Result<void> hotkey_result;
   int hotkey_starts = 0;
   hotkey::HotkeyEventSender forwarder;
@@ -242,6 +248,56 @@ TEST_F(Setup, WithoutADataFolderNothingIsWrittenIntoTheWorkingFolder) {
   states.find<telemetry::TelemetryState>("telemetry")->count_and_save("audio");
   EXPECT_TRUE(fs::is_empty(working.path()));
   fs::current_path(earlier);
+}
+
+std::vector<platform::EmittedEvent> error_events(const platform::FakeDesktop& desktop) {
+  std::vector<platform::EmittedEvent> errors;
+  for (const auto& event : desktop.events())
+    if (event.name == "error") errors.push_back(event);
+  return errors;
+}
+
+// The damaged statistics and telemetry files are kept beside themselves and
+// the user hears of each: a notification at once, the main window's error
+// when its page first asks for the settings.
+TEST_F(Setup, DamagedUsageFilesAreKeptAndTheUserIsTold) {
+  const auto folder = settings_path().parent_path();
+  fs::create_directories(folder);
+  std::ofstream(folder / "stats.json") << R"({"days":{)";
+  std::ofstream(folder / "telemetrie.json") << "[";
+  run_setup();
+
+  const auto kept = damaged->list();
+  ASSERT_EQ(kept.size(), 2u);
+  for (const auto& file : kept) {
+    EXPECT_TRUE(fs::exists(file.copy)) << file.copy;
+    EXPECT_TRUE(file.copy.filename().string().starts_with(file.file.filename().string() + ".beschaedigt-"));
+  }
+  const auto shown = notifier->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].title, "Datei beschädigt");
+  EXPECT_NE(shown[0].body.find(kept[0].copy.string()), std::string::npos) << shown[0].body;
+  EXPECT_TRUE(error_events(*desktop).empty()) << "no page listens yet";
+
+  notices->page_called("voicebar", "get_settings");
+  notices->page_called("main", "get_app_info");
+  EXPECT_TRUE(error_events(*desktop).empty());
+  notices->page_called("main", "get_settings");
+  notices->page_called("main", "get_settings");
+  const auto errors = error_events(*desktop);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].payload_json.find(R"("kind":"datei_beschaedigt")"), std::string::npos);
+  EXPECT_NE(errors[1].payload_json.find("telemetrie.json"), std::string::npos);
+}
+
+TEST_F(Setup, WithNotificationsOffADamagedFileIsShownOnTheMainWindowOnly) {
+  change_settings([](core::Settings& s) { s.general.show_notifications = false; });
+  fs::create_directories(settings_path().parent_path());
+  std::ofstream(settings_path().parent_path() / "ziele.json") << "{";
+  run_setup();
+  EXPECT_TRUE(notifier->shown().empty());
+  notices->page_called("main", "get_settings");
+  EXPECT_EQ(error_events(*desktop).size(), 1u);
 }
 
 TEST_F(Setup, AutostartFollowsTheSetting) {

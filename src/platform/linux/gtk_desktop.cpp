@@ -431,6 +431,15 @@ Result<void> GtkDesktop::emit(std::string_view event, std::string payload_json) 
   return {};
 }
 
+Result<void> GtkDesktop::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
+  if (!nlohmann::json::accept(payload_json)) return fail(framework_error("Ereignisdaten sind kein JSON"));
+  if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
+  post([this, label = std::string(label), name = std::string(event), payload = std::move(payload_json)] {
+    if (auto* view = web_view(label)) send_event(view, name, payload);
+  });
+  return {};
+}
+
 WebKitWebView* GtkDesktop::web_view(std::string_view label) {
   const auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second.view;
