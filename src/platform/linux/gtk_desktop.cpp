@@ -250,11 +250,14 @@ bool GtkDesktop::framework_command(CommandCall& call) {
 }
 
 Result<void> GtkDesktop::on_main(const std::function<Result<void>()>& work) {
-  if (std::this_thread::get_id() == main_thread_) return work();
+  if (std::this_thread::get_id() == main_thread_) {
+    run_queued_on_main();
+    return work();
+  }
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
   auto done = std::make_shared<std::promise<Result<void>>>();
   auto outcome = done->get_future();
-  queue_on_main([work, done] { done->set_value(work()); }, G_PRIORITY_DEFAULT);
+  queue_on_main([work, done] { done->set_value(work()); });
   // The loop may end before it gets to the job.
   while (outcome.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
@@ -411,7 +414,7 @@ void GtkDesktop::set_window_event_handler(WindowEventHandler handler) { window_e
 
 void GtkDesktop::set_command_handler(CommandHandler handler) { channel_.set_handler(std::move(handler)); }
 
-void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work), G_PRIORITY_DEFAULT_IDLE); }
+void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work)); }
 
 void GtkDesktop::quit(int exit_code) {
   post([this, exit_code] {

@@ -104,14 +104,12 @@ void evaluate(WebKitWebView* view, const std::string& script) {
 
 // Answers may come from any thread; scripts run on the main thread only.
 void evaluate_on_main(std::shared_ptr<GWeakRef> view, std::string script) {
-  queue_on_main(
-      [view = std::move(view), script = std::move(script)] {
-        if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
-          evaluate(held, script);
-          g_object_unref(held);
-        }
-      },
-      G_PRIORITY_DEFAULT);
+  queue_on_main([view = std::move(view), script = std::move(script)] {
+    if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
+      evaluate(held, script);
+      g_object_unref(held);
+    }
+  });
 }
 
 Reply reply_into(WebKitWebView* view, std::string id_json) {
@@ -204,6 +202,10 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  // The pages copy results that arrive long after the click (a reworked
+  // dictation); the copy command then no longer counts as the user's. Only
+  // our own pages run here, so they may use the clipboard at any time.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   return view;
 }
 
