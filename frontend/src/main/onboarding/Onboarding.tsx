@@ -1,5 +1,5 @@
 import { Check, Cloud, ShieldCheck, X as Cross } from 'lucide-react';
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import logo from '../../assets/logo.png';
 import { appStore, useAppStore } from '../../lib/appStore';
 import { downloadModel, getAudioDevices, getCudaStatus, installCudaRuntime } from '../../lib/bridge/commands';
@@ -7,7 +7,7 @@ import { IpcError, messageOf } from '../../lib/bridge/ipc';
 import { cn } from '../../lib/cn';
 import { formatBytes } from '../../lib/format';
 import { switchTelemetry } from '../../lib/telemetrySwitch';
-import type { AudioDevice, CudaStatus, Settings } from '../../lib/types';
+import type { AudioDevice, CudaStatus, Settings, Transcript } from '../../lib/types';
 import { useSettingsPatch } from '../../lib/useSettingsPatch';
 import { VoiceBar } from '../../voicebar/VoiceBar';
 import { KeyCombo } from '../components/KeyCombo';
@@ -421,11 +421,18 @@ export function Onboarding() {
     getCudaStatus().then(setCuda, () => {});
   }, []);
   useListenIn(settings?.audio.inputDevice ?? null, step === 'microphone');
+  // The text of an earlier dictation (a guide run again) is not what this
+  // try recognised: only a transcript that arrives after the try began counts.
+  const earlierTranscript = useRef<Transcript | null>(null);
   useEffect(() => {
-    if (step === 'hotkey' && sessionState === 'recording') setTried(true);
+    if (step !== 'hotkey' || sessionState !== 'recording') return;
+    earlierTranscript.current = appStore.getState().lastTranscript;
+    setTried(true);
   }, [step, sessionState]);
   useEffect(() => {
-    if (step === 'hotkey' && tried && lastTranscript) setRecognised(lastTranscript.text);
+    if (step === 'hotkey' && tried && lastTranscript && lastTranscript !== earlierTranscript.current) {
+      setRecognised(lastTranscript.text);
+    }
   }, [step, tried, lastTranscript]);
 
   if (!settings) return null;
