@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
   PrintingOpener opener;
   auto desktop = platform::GtkDesktop::open(
       {config.windows, mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
-       config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener});
+       config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener,
+       config.identity.identifier});
   if (!desktop) {
     say("- failed " + desktop.error().message());
     return 1;

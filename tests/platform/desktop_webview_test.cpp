@@ -200,6 +200,9 @@ TEST_F(DesktopWebview, WindowsFloatAsConfiguredAndStayWhenCloseIsPrevented) {
   EXPECT_NE(state.find("Client accepts input or input focus: False"), std::string::npos) << state;
   EXPECT_EQ(run("xprop -id " + bearbeiten + " WM_HINTS").find("input focus: False"), std::string::npos);
   EXPECT_EQ(run("xprop -id " + main + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+  EXPECT_NE(run("xprop -id " + main + " _GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+  EXPECT_EQ(run("xprop -id " + bearbeiten + " _GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+  EXPECT_NE(run("xprop -id " + main + " WM_CLASS").find("\"de.zarvo.voice\""), std::string::npos);
 
   const auto active = run("xprop -root _NET_ACTIVE_WINDOW");
   EXPECT_EQ(active.find(std::to_string(std::stoul(voicebar))), std::string::npos) << active;

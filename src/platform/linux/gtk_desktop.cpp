@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,7 @@ void set_input_shape(GtkWindow* window, const std::optional<cairo_rectangle_int_
 
 Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
   if (!gtk_init_check(nullptr, nullptr)) return fail(framework_error("Keine grafische Sitzung erreichbar"));
+  if (!setup.window_class.empty()) gdk_set_program_class(setup.window_class.c_str());
   return std::unique_ptr<GtkDesktop>(new GtkDesktop(std::move(setup)));
 }
 
@@ -139,6 +141,17 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   entry = Window{config, window, view, {}};
   connect_window_events(entry);
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
+  if (config.dark_theme) {
+    // A hint per window: the settings' dark preference would darken all three.
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                       GdkWindow* gdk = gtk_widget_get_window(widget);
+                       if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
+                         static char dark[] = "dark";  // the call takes a mutable string
+                         gdk_x11_window_set_theme_variant(gdk, dark);
+                       }
+                     }),
+                     nullptr);
+  }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
 

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/webkit_app_scheme.hpp"
 #include "platform/linux/webkit_navigation_policy.hpp"
 
 namespace zarvo::platform {
@@ -29,7 +30,8 @@ using GString = std::unique_ptr<char, GFree<char>>;
 constexpr const char* kBridgeWorld = "zarvo-bridge";
 
 std::string page_start_script(const std::string& label) {
-  return "if (location.protocol === 'zarvo:') {\n"
+  return "if (" + std::string(kPageCheck) +
+         ") {\n"
          "  window.__zarvo_window = " +
          json::quoted(label) +
          ";\n"
@@ -55,13 +57,14 @@ std::string page_start_script(const std::string& label) {
 )";
 }
 
-constexpr const char* kBridgeWorldScript = R"(if (location.protocol === 'zarvo:') {
+std::string bridge_world_script() {
+  return "if (" + std::string(kPageCheck) + R"() {
   const handlers = window.webkit.messageHandlers;
   document.addEventListener('zarvo-bridge-call', (e) => handlers.zarvo.postMessage(String(e.detail)));
   document.addEventListener('zarvo-bridge-log', (e) => handlers.zarvo_log.postMessage(String(e.detail)));
 }
 )";
-
+}
 void add_top_frame_script(WebKitUserContentManager* content, const char* source, const char* world) {
   WebKitUserScript* script =
       world == nullptr
@@ -181,7 +184,7 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
                                    WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
-  add_top_frame_script(content, kBridgeWorldScript, kBridgeWorld);
+  add_top_frame_script(content, bridge_world_script().c_str(), kBridgeWorld);
 
   auto* view = WEBKIT_WEB_VIEW(
       related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content, nullptr)
