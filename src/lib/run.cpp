@@ -41,6 +41,8 @@ namespace {
 
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+// At most 15 characters, the kernel's limit for a thread name.
+constexpr const char* kContextThreadName = "zarvo-kontext";
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
@@ -93,10 +95,16 @@ platform::DesktopSetup built_in_context() {
   pthread_attr_setstacksize(&attributes, kContextStackBytes);
   pthread_t thread{};
   const auto body = [](void* p) -> void* {
-    auto config = app_config();
-    static_cast<Job*>(p)->setup = {
-        std::move(config.windows), platform::embedded_assets(),           std::move(config.content_security_policy),
-        window_permissions(),      std::move(config.default_window_icon), nullptr};
+    pthread_setname_np(pthread_self(), kContextThreadName);
+    try {
+      auto config = app_config();
+      static_cast<Job*>(p)->setup = {
+          std::move(config.windows), platform::embedded_assets(),           std::move(config.content_security_policy),
+          window_permissions(),      std::move(config.default_window_icon), nullptr,
+          config.identity.identifier};
+    } catch (const std::exception& error) {
+      fatal(std::string("error while building the framework context: ") + error.what());
+    }
     return nullptr;
   };
   const int started = pthread_create(&thread, &attributes, body, &job);

@@ -37,6 +37,7 @@
 #include "telemetry/telemetry_upload.hpp"
 #include "tray/tray.hpp"
 #include "tray/tray_controls.hpp"
+#include "tray/tray_texts.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -221,7 +222,7 @@ void create_tray(const SetupContext& context, const core::AppState& state, const
     log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
     return;
   }
-  context.tray_presence->mark_ready();
+  context.tray_presence->mark_created([host = context.tray_host] { return host->is_shown(tray::kTrayIconId); });
 }
 
 void register_commands(const SetupContext& context, const std::shared_ptr<discord::DiscordService>& discord) {

@@ -211,6 +211,15 @@ TEST_F(Setup, TheTraysQuitEndsTheProgramWithCodeZero) {
   EXPECT_EQ(desktop->exit_code(), 0);
 }
 
+TEST_F(Setup, AnIconThatTheDesktopDoesNotDrawLeavesNoWayBackThroughTheTray) {
+  tray_host->set_drawn(false);
+  run_setup();
+  ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId));
+  EXPECT_FALSE(tray_presence->ready()) << "a hidden main window could not be shown again";
+  tray_host->set_drawn(true);
+  EXPECT_TRUE(tray_presence->ready()) << "a host that comes later counts";
+}
+
 TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   tray_host->fail_next("Kein Fenstersymbol vorhanden");
   run_setup();

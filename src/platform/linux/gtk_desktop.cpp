@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,7 @@ void set_input_shape(GtkWindow* window, const std::optional<cairo_rectangle_int_
 
 Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
   if (!gtk_init_check(nullptr, nullptr)) return fail(framework_error("Keine grafische Sitzung erreichbar"));
+  if (!setup.window_class.empty()) gdk_set_program_class(setup.window_class.c_str());
   return std::unique_ptr<GtkDesktop>(new GtkDesktop(std::move(setup)));
 }
 
@@ -139,6 +141,17 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   entry = Window{config, window, view, {}};
   connect_window_events(entry);
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
+  if (config.dark_theme) {
+    // A hint per window: the settings' dark preference would darken all three.
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                       GdkWindow* gdk = gtk_widget_get_window(widget);
+                       if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
+                         static char dark[] = "dark";  // the call takes a mutable string
+                         gdk_x11_window_set_theme_variant(gdk, dark);
+                       }
+                     }),
+                     nullptr);
+  }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
 
@@ -250,11 +263,14 @@ bool GtkDesktop::framework_command(CommandCall& call) {
 }
 
 Result<void> GtkDesktop::on_main(const std::function<Result<void>()>& work) {
-  if (std::this_thread::get_id() == main_thread_) return work();
+  if (std::this_thread::get_id() == main_thread_) {
+    run_queued_on_main();
+    return work();
+  }
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
   auto done = std::make_shared<std::promise<Result<void>>>();
   auto outcome = done->get_future();
-  queue_on_main([work, done] { done->set_value(work()); }, G_PRIORITY_DEFAULT);
+  queue_on_main([work, done] { done->set_value(work()); });
   // The loop may end before it gets to the job.
   while (outcome.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
@@ -411,7 +427,7 @@ void GtkDesktop::set_window_event_handler(WindowEventHandler handler) { window_e
 
 void GtkDesktop::set_command_handler(CommandHandler handler) { channel_.set_handler(std::move(handler)); }
 
-void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work), G_PRIORITY_DEFAULT_IDLE); }
+void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work)); }
 
 void GtkDesktop::quit(int exit_code) {
   post([this, exit_code] {
