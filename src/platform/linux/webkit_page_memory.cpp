@@ -6,12 +6,6 @@
 namespace zarvo::platform {
 namespace {
 
-// Well above what the pages need (about 50 MiB), so the engine only trims
-// its caches and collects garbage early and never ends the web process.
-constexpr guint kWebProcessLimitMib = 160;
-constexpr double kConservativeShare = 0.5;
-constexpr double kStrictShare = 0.75;
-
 // The engine reads this switch in the program and in the web process it
 // starts, which inherits it; the user's own setting stays.
 void draw_on_processor_without_graphics_driver() {
@@ -22,12 +16,7 @@ void draw_on_processor_without_graphics_driver() {
 
 WebKitWebContext* new_page_context() {
   draw_on_processor_without_graphics_driver();
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessLimitMib);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kConservativeShare);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, kStrictShare);
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
+  WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }

@@ -9,10 +9,12 @@
 
 namespace zarvo::platform {
 
-// A web context that keeps no page or resource caches worth a browser and
-// gives memory back before its web process grows large. Without a graphics
-// driver it also has the pages drawn on the processor (see below). Call it
-// before the first web view exists.
+// A web context that keeps no page or resource caches worth a browser.
+// Without a graphics driver it also has the pages drawn on the processor
+// (see below). Call it before the first web view exists.
+// No memory-pressure limits: with the pages' usual size above the
+// conservative threshold, the engine's monitor and the web process's
+// collections kept several cores busy instead of saving memory.
 WebKitWebContext* new_page_context();
 
 // Whether `dev` shows a graphics driver: a render node, or NVIDIA's device.
