@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/webkit_page_memory.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -71,7 +72,7 @@ GtkDesktop::GtkDesktop(DesktopSetup setup)
       channel_(CommandGate(std::move(setup_.permissions)),
                [this](CommandCall& call) { return framework_command(call); }),
       main_thread_(std::this_thread::get_id()) {
-  context_ = webkit_web_context_new();
+  context_ = new_page_context();
   register_app_scheme(context_, assets_, setup_.content_security_policy);
   bridge_.opener = setup_.opener;
   // Calls arrive on the main thread; the gate runs before any command code.
