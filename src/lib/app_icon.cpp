@@ -55,7 +55,8 @@ platform::RgbaImage app_icon(int side) {
       const double ground = coverage(tile(p), units);
       const double mark = coverage(microphone(p), units) * ground;
       auto* pixel = &icon.rgba[static_cast<std::size_t>((y * side + x) * 4)];
-      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(std::lround(kTile[c] + (kMark[c] - kTile[c]) * mark));
+      for (int c = 0; c < 3; ++c)
+        pixel[c] = static_cast<std::uint8_t>(std::lround(kTile[c] + (kMark[c] - kTile[c]) * mark));
       pixel[3] = static_cast<std::uint8_t>(std::lround(ground * 255));
     }
   }

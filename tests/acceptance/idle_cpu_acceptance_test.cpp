@@ -34,8 +34,8 @@ struct Page {
   const char* name;
   int sidebar_y;  // in the 1180 × 760 main window's own pixels
 };
-constexpr Page kPages[] = {{"dashboard", 102},   {"voice", 138},      {"ai", 174},      {"integrations", 248},
-                           {"models", 284},      {"appearance", 358}, {"settings", 394}};
+constexpr Page kPages[] = {{"dashboard", 102}, {"voice", 138},      {"ai", 174},      {"integrations", 248},
+                           {"models", 284},    {"appearance", 358}, {"settings", 394}};
 
 std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> children;

@@ -3,6 +3,7 @@
 // without anyone having to remember the redaction.
 
 #include <gtest/gtest.h>
+#include <deque>
 
 #include "base/log.hpp"
 #include "core/notify.hpp"
@@ -17,12 +18,11 @@ namespace zarvo::telemetry {
 namespace {
 
 constexpr std::array<std::string_view, 6> kNames{"gedit",    "kate",          "searchhost",
-                                                 "explorer", "Shell_TrayWnd", "StartMenuExperienceHost"};
+                                                 "explorer", "Shell_TrayWnd", "startmenuexperiencehost"};
 
 class DictationLog : public ::testing::Test {
  protected:
-  void insert_into(const platform::ForegroundFacts& at_start,
-                   std::vector<std::optional<platform::ForegroundFacts>> then,
+  void insert_into(const platform::ForegroundFacts& at_start, std::deque<std::optional<platform::ForegroundFacts>> then,
                    core::OnTargetChanged on_changed = core::OnTargetChanged::keep) {
     fake.windows.set_foreground(at_start);
     const auto start = input::capture_target(fake.windows);
@@ -54,7 +54,8 @@ TEST_F(DictationLog, NamesNoProgramOrWindowOnceMasked) {
   insert_into(window_facts(1, "/usr/bin/gedit", true), {window_facts(1, "/usr/bin/gedit", true)});
 
   const auto raw = logs.text();
-  for (const auto name : kNames) ASSERT_NE(raw.find(name), std::string::npos) << name << " was never logged";
+  for (const auto name : kNames)
+    ASSERT_NE(raw.find(name), std::string::npos) << name << " was never logged in:\n" << raw;
   ASSERT_NE(raw.find("Beim Einfügen war kate vorn statt gedit."), std::string::npos);
 
   const auto masked = werte_schwaerzen(raw);

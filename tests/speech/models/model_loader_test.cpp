@@ -251,7 +251,7 @@ TEST_F(Loader, NoteOfTheComputePathIsSetAndCleared) {
 SpeechEnvironment gpu_build(std::function<Result<LoadedWhisper>(const WhisperLoadRequest&)> load) {
   SpeechEnvironment env;
   env.compiled_backend = ComputeBackend::cuda;
-  env.probes.detect_gpu = [] { return std::optional<GpuInfo>(GpuInfo{"Karte", "1", 8192, 8192}); };
+  env.probes.detect_gpu = [] { return std::optional<GpuInfo>(GpuInfo{8192}); };
   env.load_whisper = std::move(load);
   return env;
 }
