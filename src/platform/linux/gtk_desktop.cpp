@@ -144,14 +144,16 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
   if (config.dark_theme) {
     // A hint per window: the settings' dark preference would darken all three.
-    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                       GdkWindow* gdk = gtk_widget_get_window(widget);
-                       if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
-                         static char dark[] = "dark";  // the call takes a mutable string
-                         gdk_x11_window_set_theme_variant(gdk, dark);
-                       }
-                     }),
-                     nullptr);
+    // The window may be realized already (its events need the X window).
+    const auto hint_dark = +[](GtkWidget* widget, gpointer) {
+      GdkWindow* gdk = gtk_widget_get_window(widget);
+      if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
+        static char dark[] = "dark";  // the call takes a mutable string
+        gdk_x11_window_set_theme_variant(gdk, dark);
+      }
+    };
+    if (gtk_widget_get_realized(GTK_WIDGET(window))) hint_dark(GTK_WIDGET(window), nullptr);
+    g_signal_connect(window, "realize", G_CALLBACK(hint_dark), nullptr);
   }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
