@@ -28,12 +28,12 @@ std::int64_t saturating_int(double value) {
 // Eight running sums instead of one let the processor overlap the
 // additions, and on processors with AVX2 and FMA the eight go in one register
 // with fused multiply-adds; the result differs from a strictly sequential sum
-// only in the last bits. The clone for the running processor is chosen once,
-// when the program loads.
+// only in the last bits. The variant for the running processor is chosen at
+// the first call rather than by an ifunc when the program loads: a resolver
+// runs before the sanitizers' runtimes are set up and crashes their builds.
 using Lanes = float __attribute__((vector_size(32)));
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) float dot(const float* weights, const float* samples,
-                                                                      std::size_t count) {
+[[gnu::always_inline]] inline float dot_lanes(const float* weights, const float* samples, std::size_t count) {
   constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(float);
   Lanes lanes{};
   std::size_t j = 0;
@@ -47,6 +47,22 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) float dot(const floa
   float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
   for (; j < count; ++j) sum += weights[j] * samples[j];
   return sum;
+}
+
+__attribute__((target("arch=x86-64-v3"))) float dot_v3(const float* weights, const float* samples, std::size_t count) {
+  return dot_lanes(weights, samples, count);
+}
+
+float dot_default(const float* weights, const float* samples, std::size_t count) {
+  return dot_lanes(weights, samples, count);
+}
+
+float dot(const float* weights, const float* samples, std::size_t count) {
+  static const auto chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") ? &dot_v3 : &dot_default;
+  }();
+  return chosen(weights, samples, count);
 }
 
 }  // namespace
