@@ -153,7 +153,10 @@ void GtkDesktop::create_window(const WindowConfig& config) {
       }
     };
     if (gtk_widget_get_realized(GTK_WIDGET(window))) hint_dark(GTK_WIDGET(window), nullptr);
-    g_signal_connect(window, "realize", G_CALLBACK(hint_dark), nullptr);
+    // GTK sets the window's variant from its own settings when it realizes
+    // and maps the window; the hint goes on after it each time.
+    g_signal_connect_after(window, "realize", G_CALLBACK(hint_dark), nullptr);
+    g_signal_connect_after(window, "map", G_CALLBACK(hint_dark), nullptr);
   }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
