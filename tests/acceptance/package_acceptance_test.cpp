@@ -104,17 +104,23 @@ TEST(Package, TheDebianPackageInstallsAndTheInstalledProgramShowsItsWindow) {
 
   const auto log = work.path() / "program.log";
   InstalledProgram program(usr / "bin" / "zarvo_voice", log);
-  std::string windows;
-  for (int attempt = 0; attempt < 600 && windows.empty(); ++attempt) {
-    windows = output_of("xdotool search --onlyvisible --class '^de\\.zarvo\\.voice$'");
-    if (windows.find_first_of("0123456789") == std::string::npos) windows.clear();
-    if (windows.empty()) {
+  // xdotool may print warnings among the ids; a window is a line of digits.
+  const auto first_window = [](const std::string& listing) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
+    }
+    return std::string();
+  };
+  std::string window;
+  for (int attempt = 0; attempt < 600 && window.empty(); ++attempt) {
+    window = first_window(output_of("xdotool search --onlyvisible --class '^de\\.zarvo\\.voice$'"));
+    if (window.empty()) {
       ASSERT_TRUE(program.running()) << file_text(log);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  ASSERT_FALSE(windows.empty()) << "no window of the installed program\n" << file_text(log);
-  const auto window = windows.substr(0, windows.find('\n'));
+  ASSERT_FALSE(window.empty()) << "no window of the installed program\n" << file_text(log);
   EXPECT_NE(output_of("xprop -id " + window + " WM_NAME").find("\"Zarvo Dedev\""), std::string::npos);
   EXPECT_NE(output_of("xprop -id " + window + " WM_CLASS").find("\"de.zarvo.voice\""), std::string::npos);
 }
