@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 extern char** environ;
 
@@ -51,29 +52,9 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-// The file descriptors of one start, closed unless handed on.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd ours;
-  Fd theirs;
+  UniqueFd ours;
+  UniqueFd theirs;
 };
 
 // Our end of a pipe for one of the child's streams; both ends close on
@@ -81,8 +62,8 @@ struct Pipe {
 Result<Pipe> open_pipe(bool child_reads) {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) return fail(AppError::internal(os_error_text(errno)));
-  Fd read_end(ends[0]);
-  Fd write_end(ends[1]);
+  UniqueFd read_end(ends[0]);
+  UniqueFd write_end(ends[1]);
   if (child_reads) return Pipe{std::move(write_end), std::move(read_end)};
   return Pipe{std::move(read_end), std::move(write_end)};
 }
@@ -164,7 +145,7 @@ class SpawnSetup {
  private:
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
-  std::vector<Fd> child_ends_;
+  std::vector<UniqueFd> child_ends_;
 };
 
 // A relative path with a folder part is meant from our working folder, not

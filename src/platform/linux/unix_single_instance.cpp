@@ -20,6 +20,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -32,25 +33,6 @@ constexpr std::size_t kLineLimit = 4096;
 // How long the running program gives a connected start to send its line.
 constexpr auto kRequestPatience = std::chrono::seconds(2);
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
-
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 AppError system_error(std::string_view what, int error) {
   return AppError::internal(fmt::format("{}: {}", what, os_error_text(error)));
@@ -123,7 +105,7 @@ bool write_line(int fd, std::string line) {
 
 class UnixInstanceSeat final : public InstanceSeat {
  public:
-  UnixInstanceSeat(Descriptor lock, Descriptor listener, fs::path socket_path)
+  UnixInstanceSeat(UniqueFd lock, UniqueFd listener, fs::path socket_path)
       : lock_(std::move(lock)), listener_(std::move(listener)), socket_path_(std::move(socket_path)),
         wake_(::eventfd(0, EFD_CLOEXEC)) {}
 
@@ -151,7 +133,7 @@ class UnixInstanceSeat final : public InstanceSeat {
       }
       if ((waits[1].revents & POLLIN) != 0) return;
       if ((waits[0].revents & POLLIN) == 0) continue;
-      Descriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (connection) answer(connection.get(), handler);
     }
   }
@@ -166,19 +148,19 @@ class UnixInstanceSeat final : public InstanceSeat {
     (void)write_line(fd, handler(*request));
   }
 
-  Descriptor lock_;
-  Descriptor listener_;
+  UniqueFd lock_;
+  UniqueFd listener_;
   fs::path socket_path_;
-  Descriptor wake_;
+  UniqueFd wake_;
   std::thread thread_;
 };
 
 // The lock is ours: whatever socket file lies there is a dead program's.
-Result<std::unique_ptr<InstanceSeat>> take_seat(Descriptor lock, const fs::path& socket_path) {
+Result<std::unique_ptr<InstanceSeat>> take_seat(UniqueFd lock, const fs::path& socket_path) {
   const auto address = socket_address(socket_path);
   if (!address) return fail(AppError::internal(socket_path.string() + ": Pfad zu lang"));
   if (::unlink(socket_path.c_str()) != 0 && errno != ENOENT) return fail(system_error(socket_path.string(), errno));
-  Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener) return fail(system_error("socket", errno));
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
     return fail(system_error(socket_path.string(), errno));
@@ -197,7 +179,7 @@ Exchange exchange(const fs::path& socket_path, std::string_view request, Clock::
                   std::string& answer) {
   const auto address = socket_address(socket_path);
   if (!address) return Exchange::failed;
-  Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!connection) return Exchange::failed;
   if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
     return errno == ENOENT || errno == ECONNREFUSED ? Exchange::not_listening : Exchange::failed;
@@ -219,7 +201,7 @@ Result<InstanceClaim> UnixSingleInstance::claim_or_send(std::string_view request
   if (auto prepared = prepare_folder(place_.folder); !prepared) return fail(prepared.error());
   const fs::path lock_path = place_.folder / (place_.name + ".lock");
   const fs::path socket_path = place_.folder / (place_.name + ".sock");
-  Descriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail(system_error(lock_path.string(), errno));
   const auto deadline = Clock::now() + place_.patience;
   while (true) {
