@@ -1,9 +1,12 @@
-// Capture costs: converting one second of 48 kHz stereo to 16 kHz mono, and
-// the data callback's work per device block.
+// Capture costs: converting one second of 48 or 44.1 kHz stereo to 16 kHz
+// mono (goal <= 1 ms), and the data callback's work per device block.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "audio/capture.hpp"
 #include "platform/fake/fake_audio_host.hpp"
@@ -27,8 +30,10 @@ std::vector<float> stereo_speechlike(std::uint32_t rate, std::size_t frames) {
 }
 
 // The whole path from device blocks to drained 16 kHz samples: the callback
-// mixes and queues 10 ms blocks, the owner drains every 250 ms.
+// mixes and queues 10 ms blocks, the owner drains every 250 ms. Prints the
+// median second against the goal.
 void one_second_to_16k(benchmark::State& state, std::uint32_t rate) {
+  constexpr double kGoalMs = 1.0;
   platform::fake::FakeAudioHost host;
   auto device = host.add_input({"Mikrofon", StreamConfig{rate, 2, SampleFormat::f32}, {}, {}, {}});
   host.set_default_input(device);
@@ -36,19 +41,26 @@ void one_second_to_16k(benchmark::State& state, std::uint32_t rate) {
   const auto block = stereo_speechlike(rate, block_frames);
   std::vector<float> out;
   out.reserve(32000);
+  std::vector<double> seconds_ms;
   for (auto _ : state) {
-    state.PauseTiming();
     auto capture = start_capture(host, std::nullopt, 1.0f);
     out.clear();
-    state.ResumeTiming();
+    const auto started = std::chrono::steady_clock::now();
     for (int b = 0; b < 100; ++b) {
       device->feed(block);
       if (b % 25 == 24) drain_capture(*capture, out);
     }
     finish_capture(std::move(*capture), out);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    state.SetIterationTime(took.count());
+    seconds_ms.push_back(took.count() * 1000.0);
     benchmark::DoNotOptimize(out.data());
   }
+  std::ranges::nth_element(seconds_ms, seconds_ms.begin() + static_cast<std::ptrdiff_t>(seconds_ms.size() / 2));
+  const double median = seconds_ms[seconds_ms.size() / 2];
   state.SetLabel("per second of audio");
+  fmt::print("1 s {} Hz Stereo zu 16 kHz Mono: {:.3f} ms (Ziel <= {:.0f} ms): {}\n", rate, median, kGoalMs,
+             median <= kGoalMs ? "erreicht" : "verfehlt");
 }
 
 void BM_OneSecond48kStereoTo16kMono(benchmark::State& state) { one_second_to_16k(state, 48000); }
@@ -84,8 +96,8 @@ void BM_CallbackPerBlock(benchmark::State& state) {
   state.SetLabel("480 frames, 2 channels");
 }
 
-BENCHMARK(BM_OneSecond48kStereoTo16kMono)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneSecond44k1StereoTo16kMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSecond48kStereoTo16kMono)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSecond44k1StereoTo16kMono)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResamplerOneSecond48k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallbackPerBlock)->Unit(benchmark::kMicrosecond);
 

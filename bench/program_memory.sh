@@ -7,9 +7,12 @@
 # it started (the WebKit web and network processes) against the goal.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/program_processes.sh"
 program="${1:-$root/build/normal/zarvo_voice}"
 (($# > 0)) && shift
-goal_mib="${ZARVO_MEMORY_GOAL_MIB:-160}"
+default_goal_mib=150
+for argument in "$@"; do [[ "$argument" == --hidden ]] && default_goal_mib=120; done
+goal_mib="${ZARVO_MEMORY_GOAL_MIB:-$default_goal_mib}"
 [[ -x "$program" ]] || { echo "program_memory: $program is not built (scripts/build normal)" >&2; exit 1; }
 
 if [[ -z "${ZARVO_MEMORY_INSIDE:-}" ]]; then
@@ -20,19 +23,12 @@ fi
 private_kib() {
   awk '/^Private_(Clean|Dirty|Hugetlb):/ { sum += $2 } END { print sum + 0 }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0
 }
-descendants() {
-  local pid="$1" child
-  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
-    echo "$child"
-    descendants "$child"
-  done
-}
 measure() { # prints "total_kib" and, on stderr, one line per process
   local pid total=0 kib
-  for pid in "$1" $(descendants "$1"); do
+  for pid in $(process_tree "$1"); do
     kib="$(private_kib "$pid")"
     total=$((total + kib))
-    printf '  %-24s %8d KiB\n' "$(tr -d '\0' <"/proc/$pid/comm" 2>/dev/null || echo "?")" "$kib" >&2
+    printf '  %-24s %8d KiB\n' "$(process_name "$pid")" "$kib" >&2
   done
   echo "$total"
 }

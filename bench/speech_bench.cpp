@@ -93,8 +93,11 @@ void BM_LoadTinyModel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTinyModel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The detection's thread count is chosen by this figure: more threads than
+// one pay only where they finish sooner in wall-clock time.
 void BM_VadDetect(benchmark::State& state) {
-  static const auto model = speech::vad_load(assets::silero_model(), 1);
+  const auto threads = static_cast<std::uint32_t>(state.range(1));
+  const auto model = speech::vad_load(assets::silero_model(), threads);
   const auto sample = assets::german_speech_sample();
   std::vector<float> samples;
   while (samples.size() < static_cast<std::size_t>(state.range(0)) * 16000) {
@@ -103,7 +106,11 @@ void BM_VadDetect(benchmark::State& state) {
   samples.resize(static_cast<std::size_t>(state.range(0)) * 16000);
   for (auto _ : state) benchmark::DoNotOptimize(speech::vad_detect(**model, samples, 0.5F));
 }
-BENCHMARK(BM_VadDetect)->Arg(10)->Arg(60)->ArgName("audio_s")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VadDetect)
+    ->ArgsProduct({{10}, {1, 2, 4}})
+    ->ArgNames({"audio_s", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Sha256SparseFile(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "zarvo-bench-sparse.bin";

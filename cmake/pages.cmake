@@ -25,5 +25,11 @@ function(zarvo_embed output_name input_dir function)
   set(${output_name}_SOURCE ${output} PARENT_SCOPE)
 endfunction()
 
+# Without the built pages the program would open three blank windows.
+foreach(page index.html voicebar.html bearbeiten.html)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/frontend/dist/${page})
+    message(FATAL_ERROR "frontend/dist/${page} fehlt: erst die Seiten bauen (scripts/setup oder npm run build in frontend)")
+  endif()
+endforeach()
 zarvo_embed(embedded_assets.cpp ${PROJECT_SOURCE_DIR}/frontend/dist zarvo::platform::embedded_assets)
 set(ZARVO_EMBEDDED_PAGES ${embedded_assets.cpp_SOURCE})

@@ -2,6 +2,7 @@ import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vite';
+import { platformDefine } from './platform.config';
 
 // Shared modules are split the way the three windows load them: the component
 // library with the command bridge, the icon and class-name utilities, and the
@@ -14,6 +15,7 @@ const SHARED_CHUNKS = [
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  define: platformDefine,
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
   build: {
     outDir: 'dist',

@@ -1,8 +1,10 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
+import { platformDefine } from './platform.config';
 
 export default defineConfig({
   plugins: [react()],
+  define: platformDefine,
   test: {
     environment: 'jsdom',
     globals: true,

@@ -74,6 +74,12 @@ bool answer_test_command(platform::Desktop& desktop, platform::CommandCall& call
     call.reply.err(ipc_error_json(to_ipc_error(AppError(ErrorKind::keine_auswahl))));
   } else if (call.command == "ping_later") {
     std::thread([reply = std::move(call.reply)]() mutable { reply.ok("\"later\""); }).detach();
+  } else if (call.command == "event_then_reply") {
+    // From another thread, as the back end's tasks answer.
+    std::thread([&desktop, n = call.args_json, reply = std::move(call.reply)]() mutable {
+      (void)desktop.emit("probe_order", n);
+      reply.ok(n);
+    }).detach();
   } else if (call.command == "drop") {
     platform::Reply dropped = std::move(call.reply);
   } else {
@@ -190,7 +196,8 @@ int main(int argc, char** argv) {
   PrintingOpener opener;
   auto desktop = platform::GtkDesktop::open(
       {config.windows, mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
-       config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener});
+       config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener,
+       config.identity.identifier});
   if (!desktop) {
     say("- failed " + desktop.error().message());
     return 1;

@@ -30,6 +30,10 @@ struct AddonProcess {
   ChildLineReader output;
   AddonManifest manifest;
   std::uint64_t next_id = 1;
+  // Half a request in its input, a line its output cannot go on from, or
+  // an output that ended: no later request can work, so the add-on is
+  // stopped and, no longer running, started again by the next sync.
+  bool broken = false;
 };
 
 namespace {
@@ -66,14 +70,20 @@ asio::awaitable<Result<AddonReply>> send_addon_request(AddonProcess& process, st
   const auto line = request_line(number, event, settings, payload);
   asio::steady_timer deadline(co_await asio::this_coro::executor, kReplyTimeout);
   auto written = co_await (process.input.write(line) || deadline.async_wait(asio::use_awaitable));
-  if (written.index() == 1) co_return fail(time_out(id, event));
+  if (written.index() == 1) {
+    process.broken = true;
+    co_return fail(time_out(id, event));
+  }
   if (auto& outcome = std::get<0>(written); !outcome) {
+    process.broken = true;
     co_return fail(addon_error("Das Add-on nimmt nichts mehr entgegen: " + outcome.error().detail()));
   }
   for (;;) {
+    // A reply that comes too late is passed over by its number next time.
     auto read = co_await (process.output.next_line() || deadline.async_wait(asio::use_awaitable));
     if (read.index() == 1) co_return fail(time_out(id, event));
     auto& next = std::get<0>(read);
+    if (!next || !*next) process.broken = true;
     if (!next) co_return fail(addon_error("Die Ausgabe des Add-ons brach ab: " + next.error().detail()));
     if (!*next) co_return fail(addon_error("Das Add-on hat sich beendet."));
     const std::string trimmed(text::trim(**next));
@@ -200,7 +210,16 @@ asio::awaitable<Result<AddonReply>> AddonHost::request(std::string id, std::stri
   if (found == processes_.end()) co_return fail(not_running(id));
   auto& process = *found->second;
   const auto settings = settings_for(process.manifest, config, id);
-  co_return co_await send_addon_request(process, id, event, settings, payload ? &*payload : nullptr);
+  auto reply = co_await send_addon_request(process, id, event, settings, payload ? &*payload : nullptr);
+  if (!reply && process.broken) stop_broken(found, reply.error());
+  co_return reply;
+}
+
+void AddonHost::stop_broken(Processes::iterator found, const AppError& error) {
+  log::warn(kAddonHostLogTarget, "Add-on gestoppt, seine Verbindung ist gestört",
+            {{"addon", found->first}, {"error", error}});
+  found->second->child.kill_and_wait();
+  processes_.erase(found);
 }
 
 asio::awaitable<std::optional<std::string>> AddonHost::deliver_event(std::string event, core::AddonSettings settings,
@@ -212,16 +231,25 @@ asio::awaitable<std::optional<std::string>> AddonHost::deliver_event(std::string
   }
   std::optional<std::string> mode;
   auto guard = co_await table_lock_.lock();
-  for (auto& [id, process] : processes_) {
-    if (std::ranges::find(process->manifest.events, event) == process->manifest.events.end()) continue;
+  for (auto found = processes_.begin(); found != processes_.end();) {
+    auto& [id, process] = *found;
+    if (std::ranges::find(process->manifest.events, event) == process->manifest.events.end()) {
+      ++found;
+      continue;
+    }
     const auto request_settings = settings_for(process->manifest, settings.config, id);
     auto reply = co_await send_addon_request(*process, id, event, request_settings, payload ? &*payload : nullptr);
     if (!reply) {
       log::warn(kAddonHostLogTarget, "Add-on hat nicht reagiert",
                 {{"addon", id}, {"ereignis", event}, {"error", reply.error()}});
-      continue;
+      if (process->broken) {
+        stop_broken(found++, reply.error());
+        continue;
+      }
+    } else if (!mode) {
+      mode = std::move(reply->mode);
     }
-    if (!mode) mode = std::move(reply->mode);
+    ++found;
   }
   co_return mode;
 }

@@ -66,6 +66,9 @@ class AddonHost final : public AddonEvents {
                                                                 const std::filesystem::path& folder,
                                                                 AddonManifest manifest);
   asio::awaitable<void> end_process(std::unique_ptr<AddonProcess> process, const std::string& id);
+  using Processes = std::unordered_map<std::string, std::unique_ptr<AddonProcess>>;
+  // Under the table lock: kills the add-on and takes it out of the table.
+  void stop_broken(Processes::iterator found, const AppError& error);
 
   asio::any_io_executor executor_;
   std::filesystem::path folder_;
@@ -73,7 +76,7 @@ class AddonHost final : public AddonEvents {
   runtime::AsyncMutex installation_lock_;
   runtime::AsyncMutex table_lock_;
   // Guarded by table_lock_.
-  std::unordered_map<std::string, std::unique_ptr<AddonProcess>> processes_;
+  Processes processes_;
 };
 
 }  // namespace zarvo::addons

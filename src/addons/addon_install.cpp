@@ -14,6 +14,7 @@
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "base/runtime/blocking_pool.hpp"
+#include "platform/data_folders.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -130,6 +131,7 @@ asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost>
 asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<AddonHost> host, std::string source_text) {
   auto source = parse_quelle(source_text);
   if (!source) co_return fail(std::move(source.error()));
+  if (host->folder().empty()) co_return fail(addon_error(std::string(platform::kNoDataFolderText)));
   const fs::path download = host->folder() / kDownloadName;
   const fs::path unpack = host->folder() / kUnpackName;
   if (auto created = create_parent_folders(download); !created) {

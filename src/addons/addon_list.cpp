@@ -44,8 +44,8 @@ std::string base64(std::string_view bytes) {
 }
 
 std::optional<std::string> package_digest(const fs::path& folder) {
-  auto bytes = read_text_file(folder / kPackageDigestFile);
-  if (!bytes) return std::nullopt;
+  auto bytes = read_regular_file(folder / kPackageDigestFile);
+  if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   return std::string(text::trim(*bytes));
 }
 
@@ -67,7 +67,7 @@ std::optional<std::string> icon_data_address(const fs::path& folder, const std::
     log::debug(kAddonsLogTarget, "Sinnbild zu gross, wird übergangen", {{"pfad", file}});
     return std::nullopt;
   }
-  auto bytes = read_file_bytes(file);
+  auto bytes = read_regular_file(file);
   if (!bytes) return std::nullopt;
   return "data:" + *mime + ";base64," + base64(*bytes);
 }

@@ -11,6 +11,7 @@
 #include "base/json_reader.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
+#include "platform/data_folders.hpp"
 
 namespace zarvo::addons {
 namespace {
@@ -44,7 +45,9 @@ bool read_choice(json::Reader& reader, AddonChoice& choice) {
 bool read_setting(json::Reader& reader, AddonSetting& setting) {
   std::set<std::string, std::less<>> seen;
   std::string type;
-  std::optional<std::vector<AddonChoice>> options;
+  // Kept unread until the type is known: a boolean ignores its options,
+  // whatever they hold.
+  std::optional<nlohmann::json> options;
   const bool read = reader.read_map([&](std::string key) {
     if (key != "key" && key != "label" && key != "description" && key != "type" && key != "options" &&
         key != "default") {
@@ -56,8 +59,7 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
     if (key == "description") return read_optional_text(reader, setting.description);
     if (key == "type") return reader.read_string(type);
     if (key == "default") return reader.read_value(setting.default_value);
-    options.emplace();
-    return reader.read_sequence([&] { return read_choice(reader, options->emplace_back()); });
+    return reader.read_value(options.emplace());
   });
   if (!read) return false;
   for (const std::string_view required : {"key", "label", "type"}) {
@@ -67,7 +69,12 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
     setting.kind = AddonBooleanSetting{};
   } else if (type == "choice") {
     if (!options) return reader.fail_here("missing field `options`");
-    setting.kind = AddonChoiceSetting{std::move(*options)};
+    std::vector<AddonChoice> choices;
+    auto option_reader = json::Reader::from_value(*options);
+    if (!option_reader.read_sequence([&] { return read_choice(option_reader, choices.emplace_back()); })) {
+      return reader.fail_here(option_reader.error_text());
+    }
+    setting.kind = AddonChoiceSetting{std::move(choices)};
   } else {
     return reader.fail_here("unknown variant `" + type + "`, expected `boolean` or `choice`");
   }
@@ -188,7 +195,7 @@ Result<AddonManifest> read_addon_manifest(const fs::path& path) {
   if (!size_error && size > kManifestByteLimit) {
     return fail(addon_error(fmt::format("{} nicht lesbar: die Datei ist größer als 1 MiB", kManifestFileName)));
   }
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_regular_file(path);
   if (!bytes) return fail(addon_error(fmt::format("{} nicht lesbar: {}", kManifestFileName, bytes.error().text)));
   return parse_addon_manifest(*bytes);
 }
@@ -226,6 +233,7 @@ bool is_plain_file_name(std::string_view name) {
 
 Result<fs::path> check_addon_id(const fs::path& root, std::string_view id) {
   if (!is_valid_id(id)) return fail(addon_error(kIdRefusal));
+  if (root.empty()) return fail(addon_error(std::string(platform::kNoDataFolderText)));
   return root / std::string(id);
 }
 

@@ -30,6 +30,10 @@ struct AddonNetwork {
   std::uint64_t max_release_bytes = 1ull << 20;
   // A connection that moves nothing for this long is given up.
   std::chrono::seconds stall_timeout{30};
+  // The whole exchange: a server that trickles a byte now and then would
+  // otherwise hold an installation, and its lock, for ever.
+  std::chrono::milliseconds release_time_limit{60000};
+  std::chrono::milliseconds package_time_limit{1800000};
   std::chrono::milliseconds connect_timeout{15000};
 
   http::ClientOptions client_options() const;

@@ -63,6 +63,7 @@ Result<AddonRelease> look_up_release(const RepositorySource& source, const Addon
   request.with_header("Accept", "application/vnd.github+json");
   request.max_body_bytes = network.max_release_bytes;
   request.low_speed = http::LowSpeedLimit{.bytes_per_second = 1, .duration = network.stall_timeout};
+  request.timeout = network.release_time_limit;
   const http::Client client(network.client_options());
   auto response = client.send(request);
   if (!response) {

@@ -1,18 +1,20 @@
 #include "audio/resampler.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <numeric>
 
 namespace zarvo::audio {
 namespace {
 
 constexpr std::size_t kInputCapacity = 4096;
-constexpr std::uint32_t kTapsCacheShift = 22;
-constexpr std::size_t kTapsCacheSlots = std::size_t{1} << (32 - kTapsCacheShift);
+// Exotic device rates may have more phases than this; their phases then
+// share slots and some weights are worked out again.
+constexpr std::size_t kMaxPhaseSlots = 4096;
 
 std::int64_t saturating_int(double value) {
   if (std::isnan(value)) return 0;
@@ -24,18 +26,43 @@ std::int64_t saturating_int(double value) {
 }
 
 // Eight running sums instead of one let the processor overlap the
-// additions; the result differs from a strictly sequential sum only in the
-// last bits.
-float dot(const std::vector<float>& weights, const float* samples) {
-  constexpr std::size_t kLanes = 8;
-  std::array<float, kLanes> lanes{};
-  const std::size_t count = weights.size();
+// additions, and on processors with AVX2 and FMA the eight go in one register
+// with fused multiply-adds; the result differs from a strictly sequential sum
+// only in the last bits. The variant for the running processor is chosen at
+// the first call rather than by an ifunc when the program loads: a resolver
+// runs before the sanitizers' runtimes are set up and crashes their builds.
+using Lanes = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline float dot_lanes(const float* weights, const float* samples, std::size_t count) {
+  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(float);
+  Lanes lanes{};
   std::size_t j = 0;
-  for (; j + kLanes <= count; j += kLanes)
-    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += weights[j + k] * samples[j + k];
+  for (; j + kLanes <= count; j += kLanes) {
+    Lanes w;
+    Lanes x;
+    std::memcpy(&w, weights + j, sizeof w);
+    std::memcpy(&x, samples + j, sizeof x);
+    lanes += w * x;
+  }
   float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
   for (; j < count; ++j) sum += weights[j] * samples[j];
   return sum;
+}
+
+__attribute__((target("arch=x86-64-v3"))) float dot_v3(const float* weights, const float* samples, std::size_t count) {
+  return dot_lanes(weights, samples, count);
+}
+
+float dot_default(const float* weights, const float* samples, std::size_t count) {
+  return dot_lanes(weights, samples, count);
+}
+
+float dot(const float* weights, const float* samples, std::size_t count) {
+  static const auto chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") ? &dot_v3 : &dot_default;
+  }();
+  return chosen(weights, samples, count);
 }
 
 }  // namespace
@@ -45,7 +72,10 @@ Resampler::Resampler(std::uint32_t device_rate)
       half_width_(24.0 * std::max(ratio_, 1.0)), cutoff_(ratio_ > 1.0 ? 0.45f / static_cast<float>(ratio_) : 0.45f),
       passthrough_(device_rate == kTargetRate) {
   input_.reserve(kInputCapacity);
-  if (!passthrough_) taps_cache_.resize(kTapsCacheSlots);
+  if (!passthrough_) {
+    const std::uint32_t phases = kTargetRate / std::gcd(device_rate, kTargetRate);
+    taps_cache_.resize(std::min<std::size_t>(phases, kMaxPhaseSlots));
+  }
 }
 
 float Resampler::tap_weight(float distance) const {
@@ -76,7 +106,7 @@ float Resampler::output_at(std::int64_t lo, std::int64_t hi) const {
 
 const Resampler::Taps& Resampler::taps_for(double offset, std::size_t count) {
   const std::uint32_t key = std::bit_cast<std::uint32_t>(static_cast<float>(offset));
-  Taps& slot = taps_cache_[(key * 2654435761u) >> kTapsCacheShift];  // Fibonacci hashing: top bits
+  Taps& slot = taps_cache_[produced_ % taps_cache_.size()];
   if (slot.offset_bits == key && slot.weights.size() == count) return slot;
   slot.offset_bits = key;
   slot.weights.resize(count);
@@ -96,12 +126,13 @@ void Resampler::push(std::span<const float> samples, std::vector<float>& out) {
     const std::int64_t hi = saturating_int(std::floor(position_ + half_width_));
     if (lo >= 0 && hi < static_cast<std::int64_t>(input_.size())) {
       const Taps& taps = taps_for(position_ - static_cast<double>(lo), static_cast<std::size_t>(hi - lo + 1));
-      const float sum = dot(taps.weights, input_.data() + lo);
+      const float sum = dot(taps.weights.data(), input_.data() + lo, taps.weights.size());
       out.push_back(std::fabs(taps.total) > 0.000000001f ? sum / taps.total : 0.0f);
     } else {
       out.push_back(output_at(lo, hi));  // taps missing before the first sample
     }
     position_ += ratio_;
+    ++produced_;
   }
   discard_used_input();
 }

@@ -44,9 +44,12 @@ class Resampler {
   float cutoff_;
   bool passthrough_;
   // Tap weights depend only on where the output falls between two input
-  // samples (its offset from the first tap). The common rates have a
-  // handful of such phases (48 kHz one, 44.1 kHz 160), so the weights are
-  // worked out once per phase instead of three sines and cosines per tap.
+  // samples (its offset from the first tap). Output n lies at n × ratio, and
+  // the ratio of two whole rates repeats its offsets every 16000 / gcd(rates)
+  // outputs (48 kHz: 1, 44.1 kHz: 160), so the weights are worked out once
+  // per such phase instead of three sines and cosines per tap. A slot holds
+  // its offset too: one that drifted in the last bit is worked out anew.
+  std::uint64_t produced_ = 0;
   std::vector<Taps> taps_cache_;
 };
 

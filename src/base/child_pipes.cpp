@@ -41,9 +41,13 @@ asio::awaitable<Result<std::optional<std::string>>> ChildLineReader::next_line()
   }
 }
 
-asio::awaitable<Result<std::string>> ChildLineReader::read_to_end() {
+asio::awaitable<Result<std::string>> ChildLineReader::read_to_end(std::size_t cap) {
   while (!ended_) {
     if (auto read = co_await read_more(); !read) co_return fail(read.error());
+    if (pending_.size() > cap) {
+      failed_ = true;
+      co_return fail(AppError::internal("Die Prozessausgabe ist länger als " + std::to_string(cap) + " Bytes."));
+    }
   }
   co_return std::exchange(pending_, {});
 }

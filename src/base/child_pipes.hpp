@@ -47,9 +47,10 @@ class ChildLineReader {
   //
   // Cancelling the wait loses nothing: a later call goes on where it was.
   asio::awaitable<Result<std::optional<std::string>>> next_line();
-  // Everything still to come, as bytes (no UTF-8 check, no cap), up to the
-  // end of the output.
-  asio::awaitable<Result<std::string>> read_to_end();
+  // Everything still to come, as bytes (no UTF-8 check), up to the end of
+  // the output; more than `cap` bytes are an error, as a child that prints
+  // on and on gives no usable output.
+  asio::awaitable<Result<std::string>> read_to_end(std::size_t cap = kDefaultLineCap);
 
  private:
   // One read of at most a buffer into `pending_`.

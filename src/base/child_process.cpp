@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 extern char** environ;
 
@@ -32,6 +33,18 @@ struct ChildProcess::State {
 
 namespace {
 
+// The groups of the children not reaped yet, for the end of the program,
+// which ends without running any destructor.
+struct LiveGroups {
+  std::mutex mutex;
+  std::set<pid_t> leaders;
+};
+
+LiveGroups& live_groups() {
+  static LiveGroups groups;
+  return groups;
+}
+
 // A write to a child that has gone must come back as an error (EPIPE), not
 // end this program. Children get the default action back when they start.
 void ignore_broken_pipes() {
@@ -39,29 +52,9 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-// The file descriptors of one start, closed unless handed on.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd ours;
-  Fd theirs;
+  UniqueFd ours;
+  UniqueFd theirs;
 };
 
 // Our end of a pipe for one of the child's streams; both ends close on
@@ -69,8 +62,8 @@ struct Pipe {
 Result<Pipe> open_pipe(bool child_reads) {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) return fail(AppError::internal(os_error_text(errno)));
-  Fd read_end(ends[0]);
-  Fd write_end(ends[1]);
+  UniqueFd read_end(ends[0]);
+  UniqueFd write_end(ends[1]);
   if (child_reads) return Pipe{std::move(write_end), std::move(read_end)};
   return Pipe{std::move(read_end), std::move(write_end)};
 }
@@ -152,7 +145,7 @@ class SpawnSetup {
  private:
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
-  std::vector<Fd> child_ends_;
+  std::vector<UniqueFd> child_ends_;
 };
 
 // A relative path with a folder part is meant from our working folder, not
@@ -187,6 +180,10 @@ Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, 
   if (!pid) return fail(AppError::internal(os_error_text(pid.error())));
 
   state->pid = *pid;
+  {
+    std::lock_guard lock(live_groups().mutex);
+    live_groups().leaders.insert(*pid);
+  }
   state->input = std::move(*input);
   state->output = std::move(*output);
   state->error = std::move(*error);
@@ -251,6 +248,11 @@ void ChildProcess::kill_and_wait() {
   // started still run; they go too. The leader is reaped only afterwards,
   // so the group's number cannot have passed to someone else.
   ::kill(-state_->pid, SIGKILL);
+  // Out of the live groups before the reap, while the number is still ours.
+  {
+    std::lock_guard lock(live_groups().mutex);
+    live_groups().leaders.erase(state_->pid);
+  }
   int status = 0;
   pid_t waited = 0;
   while ((waited = ::waitpid(state_->pid, &status, 0)) < 0 && errno == EINTR) {}
@@ -258,6 +260,13 @@ void ChildProcess::kill_and_wait() {
   // Reaped elsewhere (waited < 0): nothing is left to wait for.
   if (!state_->ended && waited > 0 && WIFEXITED(status)) state_->exit_code = WEXITSTATUS(status);
   state_->ended = true;
+}
+
+std::size_t end_child_process_groups() {
+  std::lock_guard lock(live_groups().mutex);
+  // Not reaped: each leader's zombie at least still holds its group's number.
+  for (const pid_t leader : live_groups().leaders) ::kill(-leader, SIGKILL);
+  return live_groups().leaders.size();
 }
 
 }  // namespace zarvo

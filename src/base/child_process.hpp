@@ -80,4 +80,9 @@ class ChildProcess {
   std::unique_ptr<State> state_;
 };
 
+// Kills the process group of every child still held, for an end of the
+// program that runs no destructor; gives how many there were. The children
+// are not reaped: the program is about to end.
+std::size_t end_child_process_groups();
+
 }  // namespace zarvo

@@ -1,7 +1,7 @@
 #include "base/daily_file_writer.hpp"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
+#include "base/utc_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +51,7 @@ std::vector<AgedFile> other_log_files(const std::filesystem::path& folder, const
 }  // namespace
 
 std::string log_file_name(std::chrono::sys_days day) {
-  return fmt::format("{}{:%Y-%m-%d}{}", kPrefix, std::chrono::sys_seconds(day), kSuffix);
+  return fmt::format("{}{}{}", kPrefix, utc_date_text(day), kSuffix);
 }
 
 bool is_log_file_name(std::string_view name) {

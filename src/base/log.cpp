@@ -6,8 +6,8 @@
 #include <charconv>
 #include <shared_mutex>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
+#include "base/utc_text.hpp"
 
 namespace zarvo::log {
 namespace {
@@ -96,8 +96,8 @@ std::string quote_value(std::string_view value) {
 std::string format_line(const Record& record) {
   const auto seconds = std::chrono::floor<std::chrono::seconds>(record.time);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(record.time - seconds).count();
-  std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:06}Z {:>5} {}: {}", seconds, micros, level_name(record.level),
-                                 record.target, record.message);
+  std::string line = fmt::format("{}.{:06}Z {:>5} {}: {}", utc_date_time_text(seconds), micros,
+                                 level_name(record.level), record.target, record.message);
   for (const auto& field : record.fields) {
     line += ' ';
     line += field.name;

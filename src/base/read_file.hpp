@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
@@ -16,9 +17,14 @@ struct FileReadError {
 
 std::expected<std::string, FileReadError> read_file_bytes(const std::filesystem::path& path);
 
+// Like read_file_bytes, but only from a regular file: a FIFO or a device in
+// its place would hold the read for ever or never end.
+std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path);
+
 // Like read_file_bytes, and the bytes must be well-formed UTF-8.
 std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
 
+inline constexpr std::string_view kNotRegularText = "keine gewöhnliche Datei";
 inline constexpr const char* kInvalidUtf8Text = "stream did not contain valid UTF-8";
 
 }  // namespace zarvo

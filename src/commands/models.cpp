@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "platform/data_folders.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/models/model_download.hpp"
 #include "speech/models/model_info_json.hpp"
@@ -21,6 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const speech::ModelFolders& folders(const speech::SpeechState& speech) { return speech.env.folders; }
+
+// A model whose files can be written: without a data folder and without a
+// folder of the user's choice there is no models folder, and a download,
+// check or deletion would work in the working folder instead.
+Result<speech::ModelEntry> model_with_folder(const speech::SpeechState& speech, const std::string& id) {
+  if (folders(speech).models_dir.empty()) return fail(AppError::internal(std::string(platform::kNoDataFolderText)));
+  return speech.env.catalogue->find_model(id);
+}
 
 // The state as the log names it: "Missing", "Partial", ...
 std::string state_name(speech::ModelState state) {
@@ -75,7 +84,7 @@ std::string get_vad_model(const speech::SpeechState& speech) {
 asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState> speech,
                                              std::shared_ptr<EventSink> events, std::string model_host,
                                              std::string id) {
-  const auto entry = speech->env.catalogue->find_model(id);
+  const auto entry = model_with_folder(*speech, id);
   if (!entry) co_return fail(entry.error());
   const auto info = speech::model_info(folders(*speech), *entry);
   log::info(kModelCommandsLogTarget, "Download angefordert",
@@ -106,7 +115,7 @@ void cancel_model_download(speech::SpeechState& speech) {
 
 asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> speech,
                                            std::shared_ptr<EventSink> events, std::string id) {
-  const auto entry = speech->env.catalogue->find_model(id);
+  const auto entry = model_with_folder(*speech, id);
   if (!entry) co_return fail(entry.error());
   auto verifying = speech::models::verify_model(folders(*speech).models_dir, *entry, *events, *speech->env.clock);
   co_return co_await std::move(verifying);
@@ -114,7 +123,7 @@ asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> 
 
 asio::awaitable<Result<void>> delete_model(std::shared_ptr<speech::SpeechState> speech,
                                            std::shared_ptr<EventSink> events, std::string id) {
-  const auto entry = speech->env.catalogue->find_model(id);
+  const auto entry = model_with_folder(*speech, id);
   if (!entry) co_return fail(entry.error());
   auto stopping = speech->download_cancel.cancel_and_wait(entry->id);
   co_await std::move(stopping);

@@ -4,9 +4,15 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_dir.hpp"
+#include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 #include "telemetry/log_bundle.hpp"
 #include "telemetry/log_collection.hpp"
+
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator into these tasks (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace zarvo::commands {
 namespace {
@@ -67,19 +73,29 @@ AppError unreachable(const telemetry::DataService& service) {
 asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, core::Settings settings,
                                                       std::string bericht, std::optional<std::string> notiz) {
   const bool gefiltert = settings.advanced.log_transcripts;
-  const auto folder = log::log_dir();
-  const auto machine = context.describe_machine();
-  auto files = telemetry::protokolldateien_sammeln(folder);
-  const telemetry::BundleText text{std::move(bericht), trimmed_note(notiz)};
-  auto packed = fitting_bundle(text, machine, files);
+  // Hardware detection, reading up to 48 MiB of logs, their redaction and
+  // the compression take seconds: on a runtime thread they would stall the
+  // session and every other task for that long.
+  auto pack = [describe = context.describe_machine,
+               text = telemetry::BundleText{std::move(bericht), trimmed_note(notiz)}]() {
+    const auto machine = describe();
+    auto files = telemetry::protokolldateien_sammeln(log::log_dir());
+    auto packed = fitting_bundle(text, machine, files);
+    return std::pair{std::move(packed), files.size()};
+  };
+  auto [packed, file_count] = co_await runtime::run_blocking(std::move(pack));
   if (!packed) co_return fail(packed.error());
   log::info(kLogUploadLogTarget, "Protokollbündel wird gesendet",
-            {{"dateien", files.size()}, {"bytes", packed->size()}, {"gefiltert", gefiltert}});
+            {{"dateien", file_count}, {"bytes", packed->size()}, {"gefiltert", gefiltert}});
   http::Request request(http::Method::post, context.service.log_upload_address());
   request.with_body(std::move(*packed), "application/json");
   request.with_header("content-encoding", "gzip");
   request.timeout = kLogUploadTimeLimit;
-  const auto answer = co_await telemetry::send_to_data_service(std::move(request));
+  const auto answer = co_await telemetry::send_to_data_service(std::move(request), telemetry::AnswerBody::read);
+  if (!answer && answer.error().error_class == http::ErrorClass::sink) {
+    log::error(kLogUploadLogTarget, "Antwort ohne Code oder Frist", {{"error", answer.error().text}});
+    co_return fail(AppError(ErrorKind::protokoll_abgewiesen));
+  }
   if (!answer) {
     log::warn(kLogUploadLogTarget, "Protokollbündel nicht gesendet", {{"error", answer.error().text}});
     co_return fail(unreachable(context.service));
@@ -104,3 +120,5 @@ asio::awaitable<Result<void>> protokoll_zuruecknehmen(telemetry::DataService ser
 }
 
 }  // namespace zarvo::commands
+
+#pragma GCC diagnostic pop

@@ -47,20 +47,38 @@ bool transition_allowed(SessionState from, SessionState to) {
   return false;
 }
 
+namespace {
+
+Result<SessionState> transition_locked(SessionStatus& status, StateWatch& state_tx, SessionState target) {
+  const auto from = status.state;
+  const log::Field from_field("from", session_state_name(from));
+  const log::Field to_field("to", session_state_name(target));
+  if (!transition_allowed(from, target)) {
+    status.rejected_transitions = saturating_increment(status.rejected_transitions);
+    log::debug(kStateLogTarget, "Übergang abgelehnt", {from_field, to_field});
+    return fail(AppError(ErrorKind::invalid_transition, std::string(session_state_name(from))));
+  }
+  status.state = target;
+  log::info(kStateLogTarget, "Zustandswechsel", {from_field, to_field});
+  state_tx.publish(target);
+  return from;
+}
+
+}  // namespace
+
 Result<SessionState> check_transition(SessionStateCell& cell, StateWatch& state_tx, SessionState target) {
+  return cell.write([&](SessionStatus& status) { return transition_locked(status, state_tx, target); });
+}
+
+Result<SessionState> check_transition_from(SessionStateCell& cell, StateWatch& state_tx,
+                                           std::initializer_list<SessionState> owned, SessionState target) {
   return cell.write([&](SessionStatus& status) -> Result<SessionState> {
-    const auto from = status.state;
-    const log::Field from_field("from", session_state_name(from));
-    const log::Field to_field("to", session_state_name(target));
-    if (!transition_allowed(from, target)) {
-      status.rejected_transitions = saturating_increment(status.rejected_transitions);
-      log::debug(kStateLogTarget, "Übergang abgelehnt", {from_field, to_field});
-      return fail(AppError(ErrorKind::invalid_transition, std::string(session_state_name(from))));
+    if (std::ranges::find(owned, status.state) == owned.end()) {
+      log::debug(kStateLogTarget, "Übergang einem anderen Vorgang überlassen",
+                 {{"from", session_state_name(status.state)}, {"to", session_state_name(target)}});
+      return fail(AppError(ErrorKind::invalid_transition, std::string(session_state_name(status.state))));
     }
-    status.state = target;
-    log::info(kStateLogTarget, "Zustandswechsel", {from_field, to_field});
-    state_tx.publish(target);
-    return from;
+    return transition_locked(status, state_tx, target);
   });
 }
 

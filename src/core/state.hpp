@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -70,6 +71,13 @@ using StateWatch = runtime::Watch<SessionState>;
 // under the session lock, so two racing transitions reach the watch in the
 // order in which they were stored.
 Result<SessionState> check_transition(SessionStateCell& cell, StateWatch& state_tx, SessionState target);
+
+// The same, but only while the state is one of `owned`: a task that ran in
+// those states cannot move on a state that meanwhile belongs to someone else
+// (a cancel and a new dictation). Any other state is left as it is, with a
+// DEBUG line, and gives invalid_transition.
+Result<SessionState> check_transition_from(SessionStateCell& cell, StateWatch& state_tx,
+                                           std::initializer_list<SessionState> owned, SessionState target);
 
 // Forced return to idle on a status its caller has locked; the caller
 // publishes.

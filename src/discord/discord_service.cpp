@@ -95,7 +95,11 @@ asio::awaitable<Result<VoiceState>> DiscordService::read_voice_state(core::Disco
     if (!fresh) co_return fail(std::move(fresh.error()));
     connection_.emplace(std::move(*fresh));
   }
-  co_return co_await get_voice_settings(*connection_);
+  auto voice = co_await get_voice_settings(*connection_);
+  // A connection whose stream broke or fell out of step is of no further
+  // use; the next call connects anew.
+  if (connection_->failure()) connection_.reset();
+  co_return voice;
 }
 
 asio::awaitable<Result<void>> DiscordService::set_mute_reconnecting(core::DiscordSettings settings, bool mute) {
@@ -129,7 +133,7 @@ asio::awaitable<void> DiscordService::store_connection(RpcConnection connection)
 
 asio::awaitable<bool> DiscordService::rpc_connected() {
   auto guard = co_await connection_lock_.lock();
-  co_return connection_ && connection_->authenticated();
+  co_return connection_ && !connection_->failure() && connection_->authenticated();
 }
 
 asio::awaitable<void> discord_connect_task(std::shared_ptr<DiscordService> service, core::DiscordSettings settings) {

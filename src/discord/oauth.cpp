@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kUserAgent = "ZarvoVoice/0.1.6";
 constexpr std::chrono::seconds kTokenRequestTimeout{20};
+// A token answer is a few hundred bytes; this is far above any real one.
+constexpr std::uint64_t kTokenAnswerLimit = 1024 * 1024;
 
 constexpr std::array<std::string_view, 3> kTokenFields = {"access_token", "refresh_token", "expires_in"};
 
@@ -68,6 +70,17 @@ Result<Tokens> read_token_record(std::string_view text, std::span<const std::str
 
 constexpr std::array<std::string_view, 3> kStoredFields = {"access_token", "refresh_token", "expires_at"};
 
+// The client's own failure, an answer that broke off (or grew past the cap)
+// and no answer at all are three different faults for whoever reads the log.
+AppError token_request_error(const http::HttpError& error) {
+  switch (error.error_class) {
+    case http::ErrorClass::no_client: return internal("HTTP-Client nicht erstellbar: " + error.text);
+    case http::ErrorClass::broken_answer:
+    case http::ErrorClass::sink: return internal("Antwort von Discord unvollständig: " + error.text);
+    default: return internal("Discords Token-Dienst ist nicht erreichbar: " + error.text);
+  }
+}
+
 }  // namespace
 
 void form_encode(std::string& out, std::string_view text) {
@@ -102,6 +115,7 @@ asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector
   http::Request request(http::Method::post, std::move(endpoint));
   request.with_body(std::move(body), "application/x-www-form-urlencoded");
   request.timeout = kTokenRequestTimeout;
+  request.max_body_bytes = kTokenAnswerLimit;
   auto job = [request = std::move(request)] {
     http::ClientOptions options;
     options.user_agent = kUserAgent;
@@ -110,7 +124,7 @@ asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector
   };
   auto answer = co_await runtime::run_blocking(std::move(job));
   const auto answered_at = unix_seconds(clock);
-  if (!answer) co_return fail(internal("Discords Token-Dienst ist nicht erreichbar: " + answer.error().text));
+  if (!answer) co_return fail(token_request_error(answer.error()));
   const auto& response = *answer;
   if (!response.is_success()) {
     co_return fail(internal("Discord lehnte die Anmeldung ab (" + http::status_text(response.status) +

@@ -128,8 +128,19 @@ asio::awaitable<Result<void>> write_frame(RpcConnection& connection, RpcOpcode o
   if (connection.failure()) co_return fail(*connection.failure());
   auto frame = encode_frame(opcode, payload);
   if (!frame) co_return fail(std::move(frame.error()));
-  auto [error, written] = co_await asio::async_write(connection.socket(), asio::buffer(*frame),
-                                                     asio::experimental::as_tuple(asio::use_awaitable));
+  // A client that stops reading would hold a pong of up to a MiB, and the
+  // lock of the whole connection with it, for ever; half a frame in the
+  // socket leaves it out of step, so a write that runs out ends it.
+  asio::steady_timer timer(co_await asio::this_coro::executor, kRequestTimeout);
+  auto writing =
+      asio::async_write(connection.socket(), asio::buffer(*frame), asio::experimental::as_tuple(asio::use_awaitable));
+  auto waiting = timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+  auto first = co_await (std::move(writing) || std::move(waiting));
+  if (first.index() == 1) {
+    co_return fail(failed(connection, internal("Verbindung zu Discord gestört: Discord nimmt seit " +
+                                               std::to_string(kRequestTimeout.count()) + " s nichts an")));
+  }
+  auto [error, written] = std::get<0>(first);
   if (error) co_return fail(failed(connection, disturbed(error)));
   if (written != frame->size()) {
     co_return fail(failed(connection, internal("Verbindung zu Discord gestört: nichts geschrieben")));
@@ -142,7 +153,9 @@ asio::awaitable<Result<Frame>> read_frame(RpcConnection& connection, Clock::dura
   auto reading = read_whole_frame(connection);
   auto waiting = timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
   auto first = co_await (std::move(reading) || std::move(waiting));
-  if (first.index() == 1) co_return fail(no_answer());
+  // The read given up may have taken part of a frame: the stream is out of
+  // step and its holder must not read on from there.
+  if (first.index() == 1) co_return fail(failed(connection, no_answer()));
   co_return std::get<0>(std::move(first));
 }
 

@@ -1,10 +1,13 @@
 #include "lib/app_config.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "lib/app_icon.hpp"
 
 namespace zarvo::lib {
 namespace {
+
+constexpr int kWindowIconSide = 32;
 
 platform::WindowConfig main_window() {
   platform::WindowConfig w;
@@ -16,6 +19,7 @@ platform::WindowConfig main_window() {
   w.centered = true;
   w.decorations = false;
   w.background_colour = "#141416";
+  w.dark_theme = true;
   return w;
 }
 
@@ -41,22 +45,6 @@ platform::WindowConfig overlay_window(std::string label, std::string page, std::
   return w;
 }
 
-// A light-grey disc on transparent ground: the program's mark at 32 x 32.
-platform::RgbaImage default_icon() {
-  constexpr int kSide = 32;
-  platform::RgbaImage icon{kSide, kSide, std::vector<std::uint8_t>(kSide * kSide * 4, 0)};
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const double distance = std::hypot(x + 0.5 - kSide / 2.0, y + 0.5 - kSide / 2.0);
-      const double coverage = std::clamp(kSide / 2.0 - 1.0 - distance + 0.5, 0.0, 1.0);
-      auto* pixel = &icon.rgba[static_cast<std::size_t>((y * kSide + x) * 4)];
-      pixel[0] = pixel[1] = pixel[2] = 0xd8;
-      pixel[3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
-    }
-  }
-  return icon;
-}
-
 }  // namespace
 
 AppConfig app_config() {
@@ -70,7 +58,7 @@ AppConfig app_config() {
       "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost; object-src 'none'; "
       "base-uri 'self'; frame-ancestors 'none'";
   config.updater = {{kDefaultUpdateEndpoint}, kDefaultUpdatePubkey, "passive"};
-  config.default_window_icon = default_icon();
+  config.default_window_icon = app_icon(kWindowIconSide);
   config.package = {"Zarvo Dedev", {0, 1, 6}, "Zarvo", "Native AI Dedev-to-Text für Windows", "zarvo-voice"};
   return config;
 }

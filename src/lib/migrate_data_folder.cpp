@@ -31,9 +31,42 @@ bool left_by_a_failed_move(const fs::path& current) {
   return is_folder(current) && !anything_at(current / "settings.json");
 }
 
-// Hands what `from` holds over to `into` where `into` lacks it, folders that
-// both hold alike; on any other clash the entry of `into` stays. The
-// entries `into` held before stay untouched.
+// A name beside `path` that nothing holds yet: "stats.json.alt", then
+// "stats.json.alt2", ...
+fs::path free_name_beside(const fs::path& path) {
+  fs::path candidate = path;
+  candidate += ".alt";
+  for (int n = 2; anything_at(candidate); ++n) {
+    candidate = path;
+    candidate += ".alt" + std::to_string(n);
+  }
+  return candidate;
+}
+
+bool written_later(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const auto a_time = fs::last_write_time(a, error);
+  if (error) return false;
+  const auto b_time = fs::last_write_time(b, error);
+  return !error && a_time > b_time;
+}
+
+// Both folders hold an entry of this name: the one written last keeps the
+// name, the other stays beside it, so the merge loses nothing of either.
+std::error_code keep_both(const fs::path& entry, const fs::path& there) {
+  std::error_code error;
+  if (written_later(entry, there)) {
+    fs::rename(there, free_name_beside(there), error);
+    if (!error) fs::rename(entry, there, error);
+  } else {
+    fs::rename(entry, free_name_beside(there), error);
+  }
+  return error;
+}
+
+// Hands everything `from` holds over to `into`: where `into` lacks an
+// entry it moves across, folders that both hold are merged alike, and any
+// other clash keeps both entries.
 std::error_code fold_into(const fs::path& from, const fs::path& into) {
   std::error_code error;
   std::vector<fs::path> entries;  // listed first: the loop moves them away
@@ -46,16 +79,10 @@ std::error_code fold_into(const fs::path& from, const fs::path& into) {
       fs::rename(entry, there, error);
     else if (is_folder(entry) && is_folder(there))
       error = fold_into(entry, there);
+    else
+      error = keep_both(entry, there);
   }
-  return error;
-}
-
-// The earlier folder takes in what the current one gathered since, so that
-// the move itself stays one rename of the earlier folder.
-std::error_code clear_the_way(const fs::path& earlier, const fs::path& current) {
-  if (auto error = fold_into(current, earlier)) return error;
-  std::error_code error;
-  fs::remove_all(current, error);
+  if (!error) fs::remove(from, error);  // empty now; a folder with anything left fails here
   return error;
 }
 
@@ -71,7 +98,9 @@ DataFolderMigration migrate_data_folder(const std::optional<fs::path>& data_root
   std::error_code error;
   fs::create_directories(current.parent_path(), error);
   if (error) return DataFolderMoveFailed{"Zielverzeichnis nicht anlegbar: " + os_error_text(error.value())};
-  if (retry) error = clear_the_way(earlier, current);
+  // The earlier folder takes in what the current one gathered since, so
+  // that the move itself stays one rename of the earlier folder.
+  if (retry) error = fold_into(current, earlier);
   if (!error) fs::rename(earlier, current, error);
   if (error) return DataFolderMoveFailed{"Umbenennen fehlgeschlagen: " + os_error_text(error.value())};
   return DataFolderMoved{earlier, current};

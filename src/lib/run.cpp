@@ -16,7 +16,9 @@
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/desktop_session.hpp"
+#include "lib/instance_handover.hpp"
 #include "lib/logging_setup.hpp"
+#include "lib/program_end.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "lib/window_events.hpp"
@@ -24,7 +26,9 @@
 #include "platform/data_folders.hpp"
 #include "platform/embedded_asset.hpp"
 #include "platform/linux/program_platform.hpp"
+#include "platform/linux/termination_signals.hpp"
 #include "platform/linux/unix_discord_ipc.hpp"
+#include "platform/linux/unix_single_instance.hpp"
 #include "secrets/migrate_secrets.hpp"
 #include "session/device_audio_input.hpp"
 #include "session/whisper_speech_engine.hpp"
@@ -37,6 +41,8 @@ namespace {
 
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+// At most 15 characters, the kernel's limit for a thread name.
+constexpr const char* kContextThreadName = "zarvo-kontext";
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
@@ -89,10 +95,16 @@ platform::DesktopSetup built_in_context() {
   pthread_attr_setstacksize(&attributes, kContextStackBytes);
   pthread_t thread{};
   const auto body = [](void* p) -> void* {
-    auto config = app_config();
-    static_cast<Job*>(p)->setup = {
-        std::move(config.windows), platform::embedded_assets(),           std::move(config.content_security_policy),
-        window_permissions(),      std::move(config.default_window_icon), nullptr};
+    pthread_setname_np(pthread_self(), kContextThreadName);
+    try {
+      auto config = app_config();
+      static_cast<Job*>(p)->setup = {
+          std::move(config.windows), platform::embedded_assets(),           std::move(config.content_security_policy),
+          window_permissions(),      std::move(config.default_window_icon), nullptr,
+          config.identity.identifier};
+    } catch (const std::exception& error) {
+      fatal(std::string("error while building the framework context: ") + error.what());
+    }
     return nullptr;
   };
   const int started = pthread_create(&thread, &attributes, body, &job);
@@ -137,21 +149,33 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
   };
 }
 
+// `seat`: later starts reach this program through it (none without one).
 int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::AppState> state,
-                  const std::filesystem::path& settings_path) {
+                  const std::filesystem::path& settings_path, std::shared_ptr<DamagedFiles> damaged,
+                  platform::InstanceSeat* seat) {
   auto context = built_in_context();
   const auto opener = platform::system_opener();
   context.opener = opener.get();
   auto opened = platform::open_program_desktop(std::move(context));
   if (!opened) fatal("Die Anwendung konnte nicht gestartet werden: " + opened.error().message());
   const auto desktop = opened->desktop;
+  if (seat != nullptr) {
+    seat->serve([commands = running_program_commands(desktop)](std::string_view request) {
+      return answer_instance_request(commands, request);
+    });
+  }
 
   runtime::Runtime runtime;
   runtime.start();
   ManagedStates states;
   states.manage("state", state);
   Dispatcher dispatcher(runtime, states);
-  desktop->set_command_handler(dispatcher_command_handler(dispatcher));
+  const auto notices = std::make_shared<StartupNotices>(desktop);
+  desktop->set_command_handler(
+      [handler = dispatcher_command_handler(dispatcher), notices](platform::CommandCall& call) {
+        notices->page_called(call.window, call.command);
+        return handler(call);
+      });
   const auto hook = platform::system_keyboard_hook();
   const tray::ProgramQuit quit(desktop, hook);
   const auto tray_presence = std::make_shared<TrayPresence>();
@@ -176,9 +200,15 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .credentials = platform::system_credential_store(),
       .discord_ipc = platform::system_discord_ipc(),
       .llm = {.store = platform::system_credential_store()},
+      .damaged = std::move(damaged),
+      .notices = notices,
+      .notifier = platform::system_notifier(),
   };
+  platform::quit_on_termination_signals([quit] { quit(); });
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });
-  // Nothing runs after the loop: no task is awaited and nothing is saved.
+  // Nothing is saved after the loop (every record was written when it
+  // changed); only what would outlive the process is ended.
+  end_program_work(states.find<session::SessionHandle>("session").get());
   end_process(code);
 }
 
@@ -186,13 +216,22 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
 
 int run(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  std::unique_ptr<platform::InstanceSeat> seat;
   const StartupSteps steps{
       .setup_logging = setup_logging,
       .hand_over = [&args] { return hand_over(args); },
+      .hand_to_running_program =
+          [&args, &seat] {
+            const auto instance = platform::system_single_instance(platform::app_data_dir().value_or(""));
+            auto start = claim_instance(instance.get(), instance_request(args));
+            seat = std::move(start.seat);
+            return start.handed_over;
+          },
       .migrate_secrets = [] { secrets::migrate_secrets(*platform::system_credential_store()); },
       .run_framework =
-          [&args](std::shared_ptr<core::AppState> state, std::filesystem::path settings_path) {
-            return run_framework(args, std::move(state), settings_path);
+          [&args, &seat](std::shared_ptr<core::AppState> state, std::filesystem::path settings_path,
+                         std::shared_ptr<DamagedFiles> damaged) {
+            return run_framework(args, std::move(state), settings_path, std::move(damaged), seat.get());
           },
   };
   return run_startup(steps);

@@ -37,11 +37,19 @@
 #include "telemetry/telemetry_upload.hpp"
 #include "tray/tray.hpp"
 #include "tray/tray_controls.hpp"
+#include "tray/tray_texts.hpp"
 
 namespace zarvo::lib {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Without a data folder (no settings path) a folder of it is the empty
+// path, which its users refuse to write to instead of writing into the
+// working folder.
+fs::path in_data_folder(const fs::path& settings_path, std::string_view name) {
+  return settings_path.empty() ? fs::path() : settings_path.parent_path() / name;
+}
 
 speech::ComputeBackend compiled_backend() {
   return is_cuda_build() ? speech::ComputeBackend::cuda : speech::ComputeBackend::cpu;
@@ -119,7 +127,8 @@ struct UsageStates {
 UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core::AppState>& state,
                          const fs::path& settings_path) {
   const fs::path data_folder = settings_path.parent_path();
-  UsageStates usage{stats::StatsStore::load(data_folder), telemetry::TelemetryState::load(data_folder)};
+  UsageStates usage{stats::StatsStore::load(data_folder, system_clock(), context.damaged.get()),
+                    telemetry::TelemetryState::load(data_folder, context.damaged.get())};
   context.states.manage("stats", usage.stats);
   context.states.manage("telemetry", usage.telemetry);
   context.runtime.spawn(telemetry::telemetry_task(
@@ -159,7 +168,7 @@ std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& conte
 std::shared_ptr<addons::AddonHost> start_addons(const SetupContext& context,
                                                 const std::shared_ptr<core::AppState>& state,
                                                 const fs::path& settings_path) {
-  auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), settings_path.parent_path() / "addons",
+  auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), in_data_folder(settings_path, "addons"),
                                                   context.addon_network);
   context.states.manage("addons", host);
   context.runtime.spawn(addons::addon_startup_task(host, state));
@@ -190,8 +199,9 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .desktop = seams.desktop(report),
   });
   runtime::UnboundedChannel<session::SessionEvent> channel;
-  session::spawn_session_actor(context.runtime.executor(), session::SessionActor(services), channel);
-  auto handle = std::make_shared<session::SessionHandle>(channel);
+  const CancelToken ended;
+  session::spawn_session_actor(context.runtime.executor(), session::SessionActor(services), channel, ended);
+  auto handle = std::make_shared<session::SessionHandle>(channel, ended);
   context.states.manage("session", handle);
   return handle;
 }
@@ -212,7 +222,7 @@ void create_tray(const SetupContext& context, const core::AppState& state, const
     log::error(kLibLogTarget, "Tray-Symbol konnte nicht angelegt werden", {{"error", created.error()}});
     return;
   }
-  context.tray_presence->mark_ready();
+  context.tray_presence->mark_created([host = context.tray_host] { return host->is_shown(tray::kTrayIconId); });
 }
 
 void register_commands(const SetupContext& context, const std::shared_ptr<discord::DiscordService>& discord) {
@@ -231,6 +241,12 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   }
 }
 
+void tell_damaged_files_at_start(const SetupContext& context, const core::AppState& state) {
+  if (!context.notices) return;
+  const bool notify = state.settings.copy().general.show_notifications;
+  tell_damaged_files(*context.notices, context.damaged->list(), notify ? context.notifier.get() : nullptr);
+}
+
 }  // namespace
 
 bool started_hidden(const std::vector<std::string>& args) {
@@ -240,7 +256,7 @@ bool started_hidden(const std::vector<std::string>& args) {
 fs::path models_folder(const core::Settings& settings, const fs::path& settings_path) {
   const auto& chosen = settings.whisper.model_dir;
   if (chosen && !text::is_blank(*chosen)) return *chosen;
-  return settings_path.parent_path() / "models";
+  return in_data_folder(settings_path, "models");
 }
 
 void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& state, const fs::path& settings_path) {
@@ -281,8 +297,15 @@ void setup(const SetupContext& context, const std::shared_ptr<core::AppState>& s
   if (session) {
     create_tray(context, *state, *session);
     start_hotkeys(context, *state, session);
+  } else {
+    // Without dictation input the tray still opens the windows and quits;
+    // its cancel entry reaches no session and is logged as such.
+    runtime::UnboundedChannel<session::SessionEvent> no_session;
+    no_session.close();
+    create_tray(context, *state, session::SessionHandle(no_session));
   }
   register_commands(context, discord);
+  tell_damaged_files_at_start(context, *state);
 }
 
 }  // namespace zarvo::lib

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addons/addon_network.hpp"
+#include "base/damaged_file.hpp"
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
@@ -19,6 +20,7 @@
 #include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
+#include "lib/startup_notices.hpp"
 #include "lib/window_events.hpp"
 #include "llm/llm_clients.hpp"
 #include "platform/audio_host.hpp"
@@ -87,6 +89,12 @@ struct SetupContext {
   // Post-processing: the credential store with the providers' keys and the
   // providers' addresses; the set-up adds the runtime.
   llm::LlmUmgebung llm;
+  // The files kept at start (the settings file's already in it); the
+  // statistics and the telemetry add theirs, and the user hears of all of
+  // them at the end of the set-up.
+  std::shared_ptr<DamagedFiles> damaged = std::make_shared<DamagedFiles>();
+  std::shared_ptr<StartupNotices> notices;
+  std::shared_ptr<platform::Notifier> notifier;
 };
 
 // `settings_path` is the settings file in use; the other files of the data

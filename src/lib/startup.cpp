@@ -9,10 +9,10 @@
 
 namespace zarvo::lib {
 
-LoadedSettings load_settings() {
+LoadedSettings load_settings(DamagedFiles& damaged) {
   auto path = core::settings_file_path();
   if (path.empty()) return {std::move(path), core::default_settings()};
-  auto settings = core::load_settings(path);
+  auto settings = core::load_settings(path, damaged);
   return {std::move(path), std::move(settings)};
 }
 
@@ -22,12 +22,14 @@ int run_startup(const StartupSteps& steps) {
   steps.setup_logging();
   log::info(kLibLogTarget, "Anwendung gestartet", {{"version", app_config().identity.version}});
   if (steps.hand_over()) return 0;
+  if (steps.hand_to_running_program()) return 0;
   log_data_folder_migration(migration);
   steps.migrate_secrets();
-  auto loaded = load_settings();
+  auto damaged = std::make_shared<DamagedFiles>();
+  auto loaded = load_settings(*damaged);
   auto state = std::make_shared<core::AppState>(std::move(loaded.settings));
   if (!loaded.path.empty()) state->config_path.set(loaded.path);
-  return steps.run_framework(std::move(state), std::move(loaded.path));
+  return steps.run_framework(std::move(state), std::move(loaded.path), std::move(damaged));
 }
 
 }  // namespace zarvo::lib

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/damaged_file.hpp"
 #include "core/app_state.hpp"
 #include "core/config/settings.hpp"
 
@@ -17,13 +18,20 @@ struct StartupSteps {
   // The shared-folder take-over and the hand-over check; true when the
   // CUDA build was started in this process's place.
   std::function<bool()> hand_over;
+  // The check for a program that already runs; true when it took this start
+  // over, so this one ends.
+  std::function<bool()> hand_to_running_program;
   std::function<void()> migrate_secrets;
   // The framework with the loaded state, up to the end of its event loop;
-  // gives the exit code.
-  std::function<int(std::shared_ptr<core::AppState> state, std::filesystem::path settings_path)> run_framework;
+  // gives the exit code. `damaged` holds the files kept so far, the later
+  // loaders add theirs.
+  std::function<int(std::shared_ptr<core::AppState> state, std::filesystem::path settings_path,
+                    std::shared_ptr<DamagedFiles> damaged)>
+      run_framework;
 };
 
-// Gives the exit code: 0 after a hand-over, else the framework's.
+// Gives the exit code: 0 after a hand-over to the CUDA build or to the
+// running program, else the framework's.
 int run_startup(const StartupSteps& steps);
 
 struct LoadedSettings {
@@ -32,7 +40,8 @@ struct LoadedSettings {
 };
 
 // settings.json in the data folder; defaults, with their log line, for a
-// missing, unreadable, damaged or invalid file. Never writes.
-LoadedSettings load_settings();
+// missing, unreadable, damaged or invalid file, which is kept in `damaged`.
+// Never overwrites.
+LoadedSettings load_settings(DamagedFiles& damaged);
 
 }  // namespace zarvo::lib

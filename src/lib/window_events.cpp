@@ -25,7 +25,8 @@ void on_window_event(const WindowEventRules& rules, platform::WindowEvent& event
       hide_to_tray(rules, event);
       return;
     }
-    // Hidden without a tray icon, the program would run on out of reach.
+    // Hidden without a tray icon that the desktop draws, the program would
+    // run on out of reach.
     log::info(kLibLogTarget, "Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm");
   }
   // The window stays until the loop ends, as it does for "Beenden".

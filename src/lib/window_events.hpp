@@ -6,7 +6,6 @@
 // the edit window are only ever hidden, because the program shows them
 // again itself.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,14 +16,17 @@ namespace zarvo::lib {
 
 inline constexpr std::string_view kMainWindow = "main";
 
-// Whether the tray icon stands: the set-up marks it once the icon is made.
+// Whether the tray icon is there to bring a hidden window back: the set-up
+// hands over, once the icon is made, how to ask whether the desktop really
+// draws it (a session bus without a StatusNotifier host draws nothing).
+// Asked on the main thread.
 class TrayPresence {
  public:
-  void mark_ready() { ready_ = true; }
-  bool ready() const { return ready_; }
+  void mark_created(std::function<bool()> drawn) { drawn_ = std::move(drawn); }
+  bool ready() const { return drawn_ && drawn_(); }
 
  private:
-  std::atomic<bool> ready_{false};
+  std::function<bool()> drawn_;
 };
 
 struct WindowEventRules {

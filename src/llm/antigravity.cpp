@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
 #include "llm/werkzeug.hpp"
+#include "llm/werkzeugausgabe.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -66,10 +67,10 @@ bool is_result_event(std::string_view line) {
 }
 
 // Appends lines to `buffer` up to the first result event, the end of the
-// output or a read failure.
+// output, a read failure or output past any answer's size.
 asio::awaitable<void> read_rest(ChildLineReader& output, std::string& buffer) {
-  while (true) {
-    auto line = co_await output.next_line();
+  while (buffer.size() <= kLaengsteWerkzeugausgabe) {
+    auto line = co_await werkzeugzeile(output);
     if (!line || !*line) co_return;
     buffer += **line;
     buffer += '\n';
@@ -171,7 +172,7 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
   if (!output) co_return AntigravityLauf{gemini_error("Antigravity gibt nichts aus.")};
 
   const auto window = stumm_nach ? std::min(zeitlimit, *stumm_nach) : zeitlimit;
-  auto first = co_await (output->next_line() || runtime::sleep_for(window));
+  auto first = co_await (werkzeugzeile(*output) || runtime::sleep_for(window));
   if (first.index() == 1) {
     log::debug(kAntigravityLogTarget, "Antigravity bleibt stumm", {{"ms", ms_since(start)}});
     prozess.kill_and_wait();

@@ -54,7 +54,7 @@ bool read_error_either(json::Reader& r, std::string& message) {
 
 Result<ChatResponse> chat_response_lesen(std::string_view body, FehlerForm form) {
   ChatResponse response;
-  auto read = json_lesen(body, "Die Antwort war nicht lesbar: ", [&](json::Reader& r) {
+  auto read = json_lesen(body, kAntwortUnlesbar, [&](json::Reader& r) {
     return r.read_record({"ChatResponse", kResponseFields, 0}, [&](std::size_t index) {
       if (index == 0) return r.read_sequence([&] { return read_choice(r, response.choices.emplace_back()); });
       return r.read_optional(response.error, [&](std::string& message) {

@@ -8,6 +8,7 @@
 #include "llm/codex.hpp"
 #include "llm/systemanweisung.hpp"
 #include "llm/werkzeug.hpp"
+#include "llm/werkzeugausgabe.hpp"
 
 // g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
 // it inlines the frame's allocator (a known false positive).
@@ -22,16 +23,18 @@ using namespace asio::experimental::awaitable_operators;
 AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 // Every line up to the end of the turn, each with a line feed; the end of
-// the output or a read failure ends the collection as well.
+// the output, a read failure or output past any answer's size ends the
+// collection as well.
 asio::awaitable<std::string> collect_turn(ChildLineReader& output) {
   std::string collected;
-  while (true) {
-    auto line = co_await output.next_line();
+  while (collected.size() <= kLaengsteWerkzeugausgabe) {
+    auto line = co_await werkzeugzeile(output);
     if (!line || !*line) co_return collected;
     collected += **line;
     collected += '\n';
     if (codex::ist_zugende(**line)) co_return collected;
   }
+  co_return collected;
 }
 
 }  // namespace

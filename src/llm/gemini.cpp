@@ -129,8 +129,7 @@ Result<std::string> gemini_antworttext(const GenerateResponse& response) {
 
 Result<GenerateResponse> generate_response_lesen(std::string_view body) {
   GenerateResponse response;
-  auto read =
-      json_lesen(body, "Die Antwort war nicht lesbar: ", [&](json::Reader& r) { return read_response(r, response); });
+  auto read = json_lesen(body, kAntwortUnlesbar, [&](json::Reader& r) { return read_response(r, response); });
   if (!read) return fail(read.error());
   return response;
 }

@@ -11,12 +11,19 @@
 namespace zarvo::llm {
 namespace {
 
+// Answers and model lists run to a few MiB at most; a service that sends
+// on and on past this is not giving an answer.
+constexpr std::size_t kLargestBody = 32U * 1024U * 1024U;
+
 class SuccessBody final : public http::BodySink {
  public:
   std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead& head) override {
     return head.is_success() ? http::BodyWanted::yes : http::BodyWanted::no;
   }
   std::expected<void, std::string> write(std::string_view piece) override {
+    if (body_.size() + piece.size() > kLargestBody) {
+      return std::unexpected("länger als " + std::to_string(kLargestBody) + " Bytes");
+    }
     body_.append(piece);
     return {};
   }
@@ -72,9 +79,13 @@ AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view an
 }
 
 asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
-                                                           http::Request request, Fehlerwege fehler) {
+                                                           http::Request request, Fehlerwege fehler,
+                                                           std::string_view unlesbar) {
   auto exchange = austauschen(std::move(client), std::move(request));
   auto response = co_await std::move(exchange);
+  if (!response && response.error().error_class == http::ErrorClass::sink) {
+    co_return fail(AppError(ErrorKind::gemini, std::string(unlesbar) + response.error().text));
+  }
   if (!response) co_return fail(fehler.transport(response.error()));
   if (!response->is_success()) co_return fail(fehler.status(response->status));
   co_return std::move(response->body);
@@ -83,7 +94,7 @@ asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const
 asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_ptr<const http::Client> client,
                                                                   http::Request request, Fehlerwege fehler,
                                                                   ModellAuswertung auswerten) {
-  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), fehler);
+  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), fehler, kModellListeUnlesbar);
   const auto body = co_await std::move(exchange);
   if (!body) co_return fail(body.error());
   co_return auswerten(*body);

@@ -40,9 +40,14 @@ struct Fehlerwege {
   AppError (*transport)(const http::HttpError&);
 };
 
-// The body of an answer in 200..299, else the provider's error.
+inline constexpr std::string_view kAntwortUnlesbar = "Die Antwort war nicht lesbar: ";
+inline constexpr std::string_view kModellListeUnlesbar = "Die Modell-Liste war nicht lesbar: ";
+
+// The body of an answer in 200..299, else the provider's error; a body past
+// the size any real answer has is `unlesbar` with the reason.
 asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
-                                                           http::Request request, Fehlerwege fehler);
+                                                           http::Request request, Fehlerwege fehler,
+                                                           std::string_view unlesbar = kAntwortUnlesbar);
 
 // A provider's model list: the body of a successful answer to `request`,
 // turned into entries by `auswerten`.
@@ -84,7 +89,7 @@ template <class Item, class ReadItem>
 Result<std::vector<Item>> liste_lesen(std::string_view body, std::string_view list_key, ReadItem&& read_item) {
   const std::array<std::string_view, 1> fields = {list_key};
   std::vector<Item> items;
-  auto read = json_lesen(body, "Die Modell-Liste war nicht lesbar: ", [&](json::Reader& r) {
+  auto read = json_lesen(body, kModellListeUnlesbar, [&](json::Reader& r) {
     return r.read_record({"ListResponse", fields, 0}, [&](std::size_t) {
       return r.read_sequence([&] { return read_item(r, items.emplace_back()); });
     });

@@ -76,7 +76,7 @@ std::vector<fs::path> suchpfad_ordner() {
     const auto end = rest.find(':');
     std::string folder(rest.substr(0, end));
     std::erase(folder, '"');
-    if (!folder.empty()) folders.emplace_back(folder);
+    if (!folder.empty() && fs::path(folder).is_absolute()) folders.emplace_back(folder);
     if (end == std::string_view::npos) return folders;
     rest.remove_prefix(end + 1);
   }

@@ -11,8 +11,9 @@
 namespace zarvo::llm {
 
 // The folders of PATH in order: split at colons, double quotes removed. An
-// empty entry would mean the current folder, which is nobody's choice of
-// where a tool lives, so it is passed over.
+// empty or relative entry would mean a folder below wherever the program
+// was started, which is nobody's choice of where a tool lives, so it is
+// passed over.
 std::vector<std::filesystem::path> suchpfad_ordner();
 
 // A file (links followed, not a folder) that we may execute.

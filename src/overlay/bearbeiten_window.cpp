@@ -66,7 +66,8 @@ void present(platform::Desktop& desktop, platform::PointerMonitors& screens, std
   warn_on_failure(desktop.set_size(kBearbeitenLabel, kBearbeitenSize), "Grösse des Bearbeiten-Fensters nicht gesetzt");
   warn_on_failure(move_next_to_pointer(desktop, screens), "Bearbeiten-Fenster konnte nicht platziert werden");
   // The page learns the request before it becomes visible.
-  warn_on_failure(desktop.emit("bearbeiten_geoeffnet", std::move(payload)), "Bearbeiten-Fenster nicht benachrichtigt");
+  warn_on_failure(desktop.emit_to(kBearbeitenLabel, "bearbeiten_geoeffnet", std::move(payload)),
+                  "Bearbeiten-Fenster nicht benachrichtigt");
   warn_on_failure(desktop.show(kBearbeitenLabel), "Bearbeiten-Fenster konnte nicht gezeigt werden");
   warn_on_failure(desktop.focus(kBearbeitenLabel), "Bearbeiten-Fenster bekam den Fokus nicht");
 }

@@ -55,6 +55,9 @@ class Desktop : public EventSink {
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
   virtual void set_command_handler(CommandHandler handler) = 0;
 
+  // Like `emit`, to the page of that window alone.
+  virtual Result<void> emit_to(std::string_view label, std::string_view event, std::string payload_json) = 0;
+
   // Queues `work` for the main thread; never blocks and never runs it inline.
   virtual void post(std::function<void()> work) = 0;
   // Ends the main loop; its run returns `exit_code`.

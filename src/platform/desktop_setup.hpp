@@ -21,6 +21,9 @@ struct DesktopSetup {
   AllowedCommandTable permissions;
   RgbaImage window_icon;
   Opener* opener = nullptr;  // addresses the user follows out of a page
+  // The windows' class, which the desktop entry names so that the desktop
+  // ties the windows to the installed program; empty keeps the toolkit's.
+  std::string window_class;
 };
 
 }  // namespace zarvo::platform

@@ -36,8 +36,9 @@ class DiscordIpc {
   // The endpoint with this index (0 to 9), or the system's reason why it did
   // not open. Only an endpoint of the user's own client opens.
   virtual std::expected<IpcStream, std::string> open(int index) = 0;
-  // Every entry name of the namespace the endpoints live in; an error when
-  // the namespace cannot be listed.
+  // The endpoint names a client of this user listens on now, one for each
+  // endpoint however many names lead to it; an error when the namespace
+  // cannot be listed.
   virtual std::expected<std::vector<std::string>, std::string> list_names() = 0;
 };
 

@@ -42,6 +42,9 @@ class TrayHost {
   // The icon stays registered under its id for the rest of the run.
   virtual Result<void> create(TraySpec spec) = 0;
   virtual bool has_icon(std::string_view id) = 0;
+  // Whether something on the desktop really draws the icon now, so that a
+  // hidden window can be brought back through it.
+  virtual bool is_shown(std::string_view id) = 0;
   virtual Result<void> set_tooltip(std::string_view id, std::string_view tooltip) = 0;
 };
 

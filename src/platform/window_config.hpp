@@ -26,6 +26,9 @@ struct WindowConfig {
   bool focusable = true;        // can take the keyboard focus at all
   bool accept_first_click = false;
   bool shadow = true;
+  // Dark asks the desktop to draw the window's frame and controls dark;
+  // otherwise the window follows the system's choice.
+  bool dark_theme = false;
   std::optional<std::string> background_colour;  // "#rrggbb", opaque
 };
 

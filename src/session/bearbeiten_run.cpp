@@ -37,7 +37,11 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
                    AppError(ErrorKind::bearbeiten_nicht_uebernommen, result.grund.value_or("keine Antwort")));
     }
   }
-  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, core::SessionState::idle);
+  // Only from the run's own states: a cancel may have gone to idle already,
+  // and a dictation started since then owns the state.
+  (void)check_transition_from(services.app_state->session_status, services.app_state->state_tx,
+                              {core::SessionState::post_processing, core::SessionState::inserting},
+                              core::SessionState::idle);
   emit_auftrag_changed(*services.events, llm::Auftrag::Korrektur);
 }
 

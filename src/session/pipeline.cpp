@@ -45,6 +45,14 @@ struct Run {
   }
 };
 
+// The pipeline moves the state only on from its own states; a refusal is
+// dropped (it is logged where it is refused).
+void move_on_from_pipeline(const SessionServices& services, core::SessionState target) {
+  (void)check_transition_from(
+      services.app_state->session_status, services.app_state->state_tx,
+      {core::SessionState::processing, core::SessionState::post_processing, core::SessionState::inserting}, target);
+}
+
 void log_trim(double removed_ms, std::size_t remaining) {
   log::debug(kSessionLogTarget, "Signal zugeschnitten",
              {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / 16}});
@@ -68,8 +76,7 @@ asio::awaitable<Result<Transcription>> recognise(Run& run) {
 
 asio::awaitable<void> post_process(Run& run) {
   const auto& services = run.services();
-  (void)check_transition(services.app_state->session_status, services.app_state->state_tx,
-                         core::SessionState::post_processing);
+  move_on_from_pipeline(services, core::SessionState::post_processing);
   auto work = services.llm->nachbearbeiten_diktat(run.raw, run.settings, run.job.auftrag);
   auto skip = runtime::wait_cancelled(run.job.skip_token);
   auto first = co_await (std::move(work) || std::move(skip));
@@ -193,7 +200,9 @@ asio::awaitable<bool> finish_dictation(Run& run) {
     log::warn(kSessionLogTarget, "Ergebnis konnte nicht gesendet werden", {{"error", sent.error()}});
   }
   emit_engine_status_if_unloaded(services, run.settings);
-  (void)check_transition(services.app_state->session_status, services.app_state->state_tx, core::SessionState::idle);
+  // A cancel during the insertion already went to idle, and a dictation
+  // started since then owns the state now.
+  if (!run.job.cancel_token.is_cancelled()) move_on_from_pipeline(services, core::SessionState::idle);
   if (words > 0) co_await record_statistics(run, words, metrics);
   if (!text::is_blank(run.text)) co_await tell_addons(run, words);
   co_return true;
@@ -252,14 +261,13 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
     log::debug(kSessionLogTarget, "Erkennung abgebrochen");
     co_return;
   }
-  auto& app = *services.app_state;
   if (!recognised) {
     if (recognised.error().kind() == ErrorKind::cancelled) {
-      (void)check_transition(app.session_status, app.state_tx, core::SessionState::idle);
+      move_on_from_pipeline(services, core::SessionState::idle);
     } else {
       log::error(kSessionLogTarget, "Erkennung fehlgeschlagen", {{"error", recognised.error()}});
       (void)emit_error_event(*services.events, to_ipc_error(recognised.error()));
-      (void)check_transition(app.session_status, app.state_tx, core::SessionState::error);
+      move_on_from_pipeline(services, core::SessionState::error);
     }
   } else {
     run.stamp(&SessionTimings::transcribed_at);

@@ -2,6 +2,7 @@
 
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include <future>
 #include <utility>
 
 #include "base/log.hpp"
@@ -204,14 +205,15 @@ void SessionActor::stop_recording() {
 void SessionActor::collect_last_audio() {
   auto capture = std::move(capture_);
   if (!capture) return;
+  // Read before the finish: a finished capture has no stream left to ask.
   const auto lost = capture->lost_samples();
+  const auto rate = std::max<std::uint32_t>(capture->sample_rate(), 1);
   if (auto drained = capture->drain(samples_); drained) {
     capture->finish(samples_);
   } else {
     log::error(kSessionLogTarget, "Signal konnte nicht abgeholt werden", {{"error", drained.error()}});
     report(drained.error());
   }
-  const auto rate = std::max<std::uint32_t>(capture->sample_rate(), 1);
   capture.reset();
   if (lost == 0) return;
   const auto verlust_ms = lost * 1000 / rate;
@@ -295,7 +297,8 @@ void SessionActor::edit_run() {
 
 // ---- loop and handle -----------------------------------------------------
 
-asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events) {
+asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events,
+                                    CancelToken ended) {
   log::debug(kSessionLogTarget, "Session-Actor gestartet");
   asio::steady_timer timer(co_await asio::this_coro::executor);
   auto due = std::chrono::steady_clock::now();
@@ -314,17 +317,28 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
     if (!event || !co_await actor.handle(*event)) break;
   }
   log::debug(kSessionLogTarget, "Session-Actor beendet");
+  ended.cancel();
 }
 
 void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
-                         runtime::UnboundedChannel<SessionEvent> events) {
-  runtime::spawn(executor, session_actor(std::move(actor), std::move(events)));
+                         runtime::UnboundedChannel<SessionEvent> events, CancelToken ended) {
+  runtime::spawn(executor, session_actor(std::move(actor), std::move(events), std::move(ended)));
 }
 
 void SessionHandle::send_session_event(SessionEvent event) const {
   if (!channel_.send(event)) {
     log::warn(kSessionLogTarget, "Kommando konnte nicht zugestellt werden", {{"command", session_event_name(event)}});
   }
+}
+
+bool SessionHandle::shut_down(std::chrono::milliseconds patience) const {
+  auto done = std::make_shared<std::promise<void>>();
+  auto ended = done->get_future();
+  const auto id = ended_.on_cancel([done] { done->set_value(); });
+  send_session_event(SessionEvent::Shutdown);
+  const bool in_time = ended.wait_for(patience) == std::future_status::ready;
+  ended_.remove_callback(id);
+  return in_time;
 }
 
 }  // namespace zarvo::session

@@ -82,7 +82,8 @@ Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, st
   if (context == nullptr) {
     return fail(AppError(ErrorKind::transcription, std::string("VAD-Modell nicht ladbar: ") + kNullPointer));
   }
-  log::info(kVadLogTarget, "Silero-VAD geladen", {{"ms", stopwatch.elapsed_ms()}});
+  log::info(kVadLogTarget, "Silero-VAD geladen",
+            {{"ms", stopwatch.elapsed_ms()}, {"threads", vad_context_params(threads).n_threads}});
   return std::make_shared<VadModel>(context);
 }
 

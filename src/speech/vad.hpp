@@ -38,6 +38,13 @@ struct SpeechRange {
   bool operator==(const SpeechRange&) const = default;
 };
 
+// The detection's own thread count, apart from recognition's: the Silero
+// model is so small that the library's worker threads spend longer spinning
+// and waiting for each other than computing. Measured here (bench/, 10 s of
+// speech): 27 ms on one thread, 6 s on two and 110 s on four while the
+// machine was busy; on an idle machine more threads gained nothing either.
+inline constexpr std::uint32_t kVadThreads = 1;
+
 whisper_vad_context_params vad_context_params(std::uint32_t threads);
 whisper_vad_params vad_detection_params(float sensitivity);
 // A segment time in centiseconds as a sample position within the recording.

@@ -3,7 +3,6 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "speech/blocking_job.hpp"
-#include "speech/thread_count.hpp"
 
 namespace zarvo::speech {
 // The same g++ 12 false positive on Asio's coroutine frame as in the model
@@ -20,8 +19,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   const ModelEntry& entry = speech->env.catalogue->vad_model();
   if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;
 
-  auto load = [path = speech->env.folders.models_dir / entry.file_name,
-               threads = thread_count(settings.whisper.threads)] { return vad_load(path, threads); };
+  auto load = [path = speech->env.folders.models_dir / entry.file_name] { return vad_load(path, kVadThreads); };
   auto outcome = co_await run_blocking_job(std::move(load));
   if (!outcome) {
     log::warn(kSpeechLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});

@@ -15,17 +15,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-StatsFile load_usage(const fs::path& path) {
+void keep_damaged(DamagedFiles* damaged, const fs::path& path, std::string error) {
+  if (damaged != nullptr) damaged->keep(kStatsLogTarget, path, std::move(error));
+}
+
+StatsFile load_usage(const fs::path& path, DamagedFiles* damaged) {
   auto text = read_text_file(path);
   if (!text) {
     if (!text.error().not_found) {
       log::warn(kStatsLogTarget, "Nutzungszahlen nicht lesbar", {{"error", text.error().text}});
+      keep_damaged(damaged, path, text.error().text);
     }
     return {};
   }
   auto parsed = parse_stats_file(*text);
   if (!parsed) {
     log::warn(kStatsLogTarget, "Nutzungszahlen beschädigt, beginne neu", {{"error", parsed.error()}});
+    keep_damaged(damaged, path, parsed.error());
     return {};
   }
   log::info(kStatsLogTarget, "Nutzungszahlen geladen", {{"tage", parsed->days.size()}});
@@ -33,12 +39,13 @@ StatsFile load_usage(const fs::path& path) {
 }
 
 // Any read failure, a missing file included, starts empty without a word.
-CountMap load_counts(const fs::path& path, std::string_view damaged) {
+CountMap load_counts(const fs::path& path, std::string_view damaged_line, DamagedFiles* damaged) {
   auto text = read_text_file(path);
   if (!text) return {};
   auto parsed = parse_count_map(*text);
   if (!parsed) {
-    log::warn(kStatsLogTarget, damaged, {{"error", parsed.error()}});
+    log::warn(kStatsLogTarget, damaged_line, {{"error", parsed.error()}});
+    keep_damaged(damaged, path, parsed.error());
     return {};
   }
   return std::move(*parsed);
@@ -55,12 +62,12 @@ StatsStore::StatsStore(const fs::path& data_folder, const Clock& clock) : clock_
   targets_.path = data_folder / "ziele.json";
 }
 
-std::shared_ptr<StatsStore> StatsStore::load(const fs::path& data_folder, const Clock& clock) {
+std::shared_ptr<StatsStore> StatsStore::load(const fs::path& data_folder, const Clock& clock, DamagedFiles* damaged) {
   std::shared_ptr<StatsStore> store(new StatsStore(data_folder, clock));
   if (data_folder.empty()) return store;
-  store->usage_.data = load_usage(store->usage_.path);
-  store->words_.data = load_counts(store->words_.path, "Wortzählung beschädigt, beginne neu");
-  store->targets_.data = load_counts(store->targets_.path, "Zielzählung beschädigt, beginne neu");
+  store->usage_.data = load_usage(store->usage_.path, damaged);
+  store->words_.data = load_counts(store->words_.path, "Wortzählung beschädigt, beginne neu", damaged);
+  store->targets_.data = load_counts(store->targets_.path, "Zielzählung beschädigt, beginne neu", damaged);
   return store;
 }
 

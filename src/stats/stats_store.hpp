@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/clock.hpp"
+#include "base/damaged_file.hpp"
 #include "base/result.hpp"
 #include "stats/count_deletion.hpp"
 #include "stats/dictation_recorder.hpp"
@@ -25,8 +26,9 @@ class StatsStore final : public DictationRecorder, public CountDeletion {
  public:
   // Reads the three files of `data_folder`; never fails (a missing or
   // damaged file starts empty and stays on the disk until its next save).
-  static std::shared_ptr<StatsStore> load(const std::filesystem::path& data_folder,
-                                          const Clock& clock = system_clock());
+  // A damaged one is kept beside itself in `damaged` when one is given.
+  static std::shared_ptr<StatsStore> load(const std::filesystem::path& data_folder, const Clock& clock = system_clock(),
+                                          DamagedFiles* damaged = nullptr);
 
   UsageSummary record(const DictationCounts& counts);
   // The summary as JSON, for the pipeline's "usage_updated".

@@ -8,6 +8,11 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator into these tasks (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::telemetry {
 
 std::string DataService::telemetry_address() const { return base + "/v1/telemetrie"; }
@@ -45,9 +50,36 @@ std::string percent_encode_segment(std::string_view text) {
   return out;
 }
 
-asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request) {
-  auto send = [request = std::move(request)] { return http::Client().send(request); };
+namespace {
+
+class IgnoredBody final : public http::BodySink {
+ public:
+  std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead&) override {
+    return http::BodyWanted::no;
+  }
+  std::expected<void, std::string> write(std::string_view) override { return {}; }
+};
+
+}  // namespace
+
+asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request,
+                                                                                     AnswerBody body) {
+  auto send = [request = std::move(request), body]() mutable -> std::expected<http::Response, http::HttpError> {
+    const http::Client client;
+    if (body == AnswerBody::read) {
+      request.max_body_bytes = kLargestReceipt;
+      return client.send(request);
+    }
+    IgnoredBody ignored;
+    auto head = client.stream(request, ignored);
+    if (!head) return std::unexpected(std::move(head.error()));
+    http::Response response;
+    static_cast<http::ResponseHead&>(response) = std::move(*head);
+    return response;
+  };
   co_return co_await runtime::run_blocking(std::move(send));
 }
 
 }  // namespace zarvo::telemetry
+
+#pragma GCC diagnostic pop

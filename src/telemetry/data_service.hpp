@@ -5,6 +5,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -38,9 +39,18 @@ DataService data_service_from_environment();
 // every other byte becomes %XX.
 std::string percent_encode_segment(std::string_view text);
 
+// Only the receipt of a log upload is read; every other answer's status
+// alone counts and its body is never taken in.
+enum class AnswerBody : bool { ignored, read };
+
+// A receipt is a few dozen bytes; a body past this is no receipt.
+inline constexpr std::uint64_t kLargestReceipt = 64 * 1024;
+
 // Sends one request on the blocking pool through a new client with default
 // settings: nothing of a request to the data service is shared with other
-// connections.
-asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(http::Request request);
+// connections. A body that is read and runs past `kLargestReceipt` fails
+// with class `sink`.
+asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(
+    http::Request request, AnswerBody body = AnswerBody::ignored);
 
 }  // namespace zarvo::telemetry

@@ -10,7 +10,17 @@
 namespace zarvo::telemetry {
 namespace {
 
-constexpr std::array<std::string_view, 2> kMaskedPrefixes{"ziel=", "process="};
+// Every field the program logs a program or window name under: the target
+// program, what stood in front instead, the shell flyout and what lay behind
+// it, and the window class.
+constexpr std::array<std::string_view, 9> kMaskedPrefixes{
+    "ziel=", "process=", "jetzt=", "erwartet=", "gefunden=", "dahinter=", "klasse=", "flyout=", "shell="};
+
+// The changed-target message names both programs inside its text, wherever
+// it is logged ("error=", "message=").
+constexpr std::string_view kChangedTargetOpening = "Beim Einfügen war ";
+constexpr std::string_view kChangedTargetMiddle = " vorn statt ";
+constexpr std::string_view kChangedTargetClosing = ". Der Text wurde deshalb nicht eingefügt.";
 
 bool is_record_start(std::string_view line) {
   if (line.size() < 5) return false;
@@ -52,6 +62,62 @@ std::size_t next_boundary(std::string_view text, std::size_t at) {
   return at;
 }
 
+// Replaces the text from `from` up to `marker` (or, missing on this line, up
+// to the line's end) by the mask; returns where the copy goes on.
+std::size_t mask_up_to(std::string_view text, std::size_t from, std::string_view marker, std::string& out) {
+  const auto line_end = std::min(text.find('\n', from), text.size());
+  const auto found = text.substr(0, line_end).find(marker, from);
+  out += kMasked;
+  return found == std::string_view::npos ? line_end : found;
+}
+
+std::string names_in_messages_masked(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (auto at = text.find(kChangedTargetOpening); at != std::string_view::npos;
+       at = text.find(kChangedTargetOpening, copied)) {
+    const auto name_at = at + kChangedTargetOpening.size();
+    out.append(text.substr(copied, name_at - copied));
+    copied = mask_up_to(text, name_at, kChangedTargetMiddle, out);
+    if (!text.substr(copied).starts_with(kChangedTargetMiddle)) continue;
+    const auto second_at = copied + kChangedTargetMiddle.size();
+    out.append(kChangedTargetMiddle);
+    copied = mask_up_to(text, second_at, kChangedTargetClosing, out);
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string field_values_masked(std::string_view text) {
+  std::string out;
+  // The mark is longer than most values it replaces; growing past the
+  // reserve would copy the whole log once more. Pages never written cost
+  // nothing.
+  out.reserve(text.size() + text.size() / 4);
+  // Each prefix's next place is searched again only once the text has
+  // passed it: searching every prefix afresh after each value would scan
+  // the rest of a log once per value for a prefix it never holds.
+  std::array<std::size_t, kMaskedPrefixes.size()> next{};
+  for (std::size_t i = 0; i < next.size(); ++i) next[i] = text.find(kMaskedPrefixes[i]);
+  std::size_t copied = 0;
+  while (true) {
+    const auto first = std::ranges::min_element(next);
+    if (*first == std::string_view::npos) break;
+    const auto prefix = kMaskedPrefixes[static_cast<std::size_t>(first - next.begin())];
+    const std::size_t value_at = *first + prefix.size();
+    out.append(text.substr(copied, value_at - copied));
+    const auto rest = text.substr(value_at);
+    copied = value_at + (rest.starts_with('"') ? quoted_length(rest) : bare_length(rest));
+    out += kMasked;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (next[i] != std::string_view::npos && next[i] < copied) next[i] = text.find(kMaskedPrefixes[i], copied);
+    }
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 RemovedRecords erkannten_text_entfernen(std::string_view text) {
@@ -81,32 +147,9 @@ RemovedRecords erkannten_text_entfernen(std::string_view text) {
 }
 
 std::string werte_schwaerzen(std::string_view text) {
-  std::string out;
-  // The mark is longer than most values it replaces; growing past the
-  // reserve would copy the whole log once more. Pages never written cost
-  // nothing.
-  out.reserve(text.size() + text.size() / 4);
-  // Each prefix's next place is searched again only once the text has
-  // passed it: searching every prefix afresh after each value would scan
-  // the rest of a log once per value for a prefix it never holds.
-  std::array<std::size_t, kMaskedPrefixes.size()> next{};
-  for (std::size_t i = 0; i < next.size(); ++i) next[i] = text.find(kMaskedPrefixes[i]);
-  std::size_t copied = 0;
-  while (true) {
-    const auto first = std::ranges::min_element(next);
-    if (*first == std::string_view::npos) break;
-    const auto prefix = kMaskedPrefixes[static_cast<std::size_t>(first - next.begin())];
-    const std::size_t value_at = *first + prefix.size();
-    out.append(text.substr(copied, value_at - copied));
-    const auto rest = text.substr(value_at);
-    copied = value_at + (rest.starts_with('"') ? quoted_length(rest) : bare_length(rest));
-    out += kMasked;
-    for (std::size_t i = 0; i < next.size(); ++i) {
-      if (next[i] != std::string_view::npos && next[i] < copied) next[i] = text.find(kMaskedPrefixes[i], copied);
-    }
-  }
-  out.append(text.substr(copied));
-  return out;
+  auto masked = field_values_masked(text);
+  if (masked.find(kChangedTargetOpening) == std::string::npos) return masked;
+  return names_in_messages_masked(masked);
 }
 
 std::string anfang_kuerzen(std::string whole, std::size_t limit) {

@@ -22,7 +22,9 @@ struct RemovedRecords {
 // first four bytes are digits and whose fifth is "-".
 RemovedRecords erkannten_text_entfernen(std::string_view text);
 
-// Replaces every value after "ziel=" or "process=" by "<geschwärzt>". A
+// Replaces every value of a field that names a program or window ("ziel=",
+// "process=", "jetzt=", "klasse=", ...) by "<geschwärzt>", and the two names
+// inside the changed-target message. A
 // quoted value runs to its closing quote; a backslash inside it escapes the
 // next character, as the log writer writes quotes and backslashes, so no
 // part of an escaped value stays behind.

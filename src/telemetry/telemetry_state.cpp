@@ -10,15 +10,24 @@
 
 namespace zarvo::telemetry {
 
-std::shared_ptr<TelemetryState> TelemetryState::load(const std::filesystem::path& data_folder) {
+std::shared_ptr<TelemetryState> TelemetryState::load(const std::filesystem::path& data_folder, DamagedFiles* damaged) {
   // Without a data folder nothing is read, and saves fail instead of
   // writing into the working folder.
   const auto path = data_folder.empty() ? std::filesystem::path() : data_folder / "telemetrie.json";
   std::shared_ptr<TelemetryState> state(new TelemetryState(path));
   if (path.empty()) return state;
-  if (auto text = read_text_file(path)) {
-    if (auto file = parse_telemetry_file(*text)) state->data_ = std::move(*file);
+  auto text = read_text_file(path);
+  std::optional<std::string> unusable;
+  if (text) {
+    if (auto file = parse_telemetry_file(*text)) {
+      state->data_ = std::move(*file);
+    } else {
+      unusable = std::string("kein lesbarer Telemetriestand");
+    }
+  } else if (!text.error().not_found) {
+    unusable = text.error().text;
   }
+  if (unusable && damaged != nullptr) damaged->keep(kTelemetryLogTarget, path, std::move(*unusable));
   state->data_.version = 1;
   return state;
 }

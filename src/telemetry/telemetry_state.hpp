@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/damaged_file.hpp"
 #include "core/error_counts.hpp"
 #include "telemetry/telemetry_file.hpp"
 
@@ -20,9 +21,11 @@ namespace zarvo::telemetry {
 
 class TelemetryState final : public core::ErrorCounts {
  public:
-  // Never fails and logs nothing: a missing or unusable file is the empty
-  // state, and stays on the disk until the next save.
-  static std::shared_ptr<TelemetryState> load(const std::filesystem::path& data_folder);
+  // Never fails: a missing or unusable file is the empty state, and stays on
+  // the disk until the next save. An unusable one is kept beside itself in
+  // `damaged` when one is given.
+  static std::shared_ptr<TelemetryState> load(const std::filesystem::path& data_folder,
+                                              DamagedFiles* damaged = nullptr);
 
   const std::filesystem::path& path() const { return path_; }
 

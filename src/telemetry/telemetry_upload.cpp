@@ -1,6 +1,5 @@
 #include "telemetry/telemetry_upload.hpp"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "base/http/status_text.hpp"
@@ -8,6 +7,7 @@
 #include "base/log.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "base/utc_text.hpp"
 
 namespace zarvo::telemetry {
 namespace {
@@ -49,7 +49,7 @@ std::optional<UsageReport> due_report(const TelemetryTaskContext& context, const
 }  // namespace
 
 std::string utc_time_text(std::chrono::system_clock::time_point when) {
-  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", std::chrono::floor<std::chrono::seconds>(when));
+  return utc_date_time_text(std::chrono::floor<std::chrono::seconds>(when)) + "Z";
 }
 
 bool upload_due(const std::optional<std::string>& zuletzt_gesendet, std::string_view attempt) {

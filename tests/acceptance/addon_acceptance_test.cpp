@@ -50,7 +50,7 @@ class AddonInTheProgram : public Dictation {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
     // The main window shows its pages only once the guide is done.
     const std::string settings = R"({"whisper":{"model":")" + std::string(kStandInModel) +
-                                 R"(","threads":1},"general":{"showNotifications":false,"onboardingCompleted":true},)"
+                                 R"("},"general":{"showNotifications":false,"onboardingCompleted":true},)"
                                  R"("input":{"method":"clipboard"},"addons":{"enabled":["mitschrift"]}})";
     ProgramStart how;
     how.prepare_data = [](const std::filesystem::path& data_dir) { write_test_addon(data_dir / "addons", kRecorder); };

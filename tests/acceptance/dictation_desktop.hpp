@@ -92,12 +92,10 @@ inline const Keys kToggleKey{{XK_Control_L, XK_Shift_L, XK_Super_L}};
 // The settings of a dictation program: the stand-in model, no desktop
 // notifications, `input` (a JSON object) for the insertion and `more`
 // (further members of the settings object, each with its comma in front).
-// One thread: on a machine shared with busy builds, the library's spinning
-// worker threads make voice-activity detection and recognition many times
-// slower than one thread alone.
+// The thread counts stay at the user's defaults.
 inline std::string settings_with_input(const std::string& input, const std::string& more = "") {
   return R"({"whisper":{"model":")" + std::string(kStandInModel) +
-         R"(","threads":1},"general":{"showNotifications":false},"input":)" + input + more + "}";
+         R"("},"general":{"showNotifications":false},"input":)" + input + more + "}";
 }
 
 // How the program is started: which executable, with what added to its

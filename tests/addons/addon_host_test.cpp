@@ -105,20 +105,34 @@ TEST_F(AddonHostTest, FreeTextAndForeignRepliesAreSkipped) {
   EXPECT_FALSE(logs.with_message(R"({"id": 99999, "ok": true})").empty());
 }
 
-TEST_F(AddonHostTest, BrokenExchangesLeaveTheAddOnInTheTable) {
+// No later exchange could work with an add-on whose output ended or broke:
+// it is stopped, so it no longer counts as running and the next sync
+// starts it afresh.
+TEST_F(AddonHostTest, BrokenExchangesStopTheAddOnSoThatItCanBeStartedAgain) {
   add({.id = "absturz", .behaviour = "crash"});
   add({.id = "lang", .behaviour = "long"});
   ASSERT_EQ(started(start("absturz")), "");
   ASSERT_EQ(started(start("lang")), "");
   EXPECT_EQ(request("absturz", "view.render").error().message(), "Das Add-on hat sich beendet.");
-  // Writing to an add-on that has ended fails; it never ends the program.
-  const auto again = request("absturz", "view.render").error().message();
-  EXPECT_TRUE(again == "Das Add-on hat sich beendet." || again.starts_with("Das Add-on nimmt nichts mehr entgegen: "))
-      << again;
-  EXPECT_TRUE(running("absturz"));
+  EXPECT_FALSE(running("absturz"));
+  EXPECT_EQ(request("absturz", "view.render").error().message(), "Das Add-on absturz läuft nicht.");
   EXPECT_TRUE(request("lang", "view.render").error().message().starts_with("Die Ausgabe des Add-ons brach ab: "));
+  EXPECT_FALSE(running("lang"));
+  EXPECT_EQ(logs.with_message("Add-on gestoppt, seine Verbindung ist gestört").size(), 2u);
+  ASSERT_EQ(started(start("lang")), "") << "started again as a sync would";
   EXPECT_TRUE(running("lang"));
   EXPECT_EQ(request("keins", "view.render").error().message(), "Das Add-on keins läuft nicht.");
+}
+
+TEST_F(AddonHostTest, ABrokenSubscriberIsStoppedAndTheOthersStillHearTheEvent) {
+  add({.id = "absturz", .behaviour = "crash"});
+  const auto listening = add({.id = "hoert"});
+  ASSERT_EQ(started(start("absturz")), "");
+  ASSERT_EQ(started(start("hoert")), "");
+  EXPECT_EQ(deliver("recording.started"), std::nullopt);
+  EXPECT_FALSE(running("absturz"));
+  EXPECT_TRUE(running("hoert"));
+  EXPECT_EQ(testing::test_addon_requests(listening).back().at("event"), "recording.started");
 }
 
 TEST_F(AddonHostTest, DeliveryGoesToSubscribersAndTakesTheFirstMode) {
@@ -149,7 +163,7 @@ TEST_F(AddonHostTest, OneDeadlineCoversWritingTheRequestAndReadingItsReply) {
   auto reply = testing::run_task(runtime, host->request("klemmt", "transcript.final", settings.config, payload));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().message(), "Das Add-on klemmt hat auf „transcript.final“ nicht rechtzeitig geantwortet.");
-  EXPECT_TRUE(running("klemmt"));
+  EXPECT_FALSE(running("klemmt")) << "half a request in its input would garble the next one";
 }
 
 TEST_F(AddonHostTest, AReplyAfterItsDeadlineIsSkippedByTheNextExchange) {

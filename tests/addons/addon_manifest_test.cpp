@@ -100,6 +100,11 @@ TEST(AddonManifest, ChecksRunInOrderWithTheirMessages) {
                           {"options", nlohmann::json::array()},
                           {"default", true}}}),
        "accepted"},
+      {with("settings",
+            {{{"key", "b"}, {"label", "L"}, {"options", {{{"value", 1}}, 5}}, {"type", "boolean"}, {"default", true}}}),
+       "accepted"},
+      {with("settings", {{{"key", "b"}, {"label", "L"}, {"type", "boolean"}, {"options", "keine"}, {"default", true}}}),
+       "accepted"},
       {with("settings", {choice(" ", nlohmann::json::array())}), "Eine Einstellung hat keinen Schlüssel."},
       {with("settings",
             {choice("a", {{{"value", "x"}, {"label", ""}}}), choice("a", {{{"value", "x"}, {"label", ""}}})}),
@@ -164,6 +169,7 @@ TEST(AddonManifest, ReadsTheFile) {
 TEST(AddonManifest, AddonIdCheck) {
   EXPECT_EQ(check_addon_id("/root", "Foo").error().message(), kIdMessage);
   EXPECT_EQ(*check_addon_id("/root", "foo"), std::filesystem::path("/root/foo"));
+  EXPECT_FALSE(check_addon_id("", "foo")) << "no data folder: not an add-on in the working folder";
 }
 
 }  // namespace

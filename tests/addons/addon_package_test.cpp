@@ -1,9 +1,11 @@
 #include "addons/addon_package.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
+#include "addons/addon_manifest.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "support/fake_http_server.hpp"
@@ -135,6 +137,28 @@ TEST_F(PackageDownload, SizeCapAndStall) {
   server.set_hold_limit(std::chrono::seconds(10));
   server.serve_download("/stall.zip", testing::DownloadContent::pattern(500), testing::DownloadMode::stall, 100);
   EXPECT_TRUE(download("/stall.zip").error().message().starts_with("Der Download brach ab: "));
+}
+
+// A server too slow to finish, yet not so slow within the stall limit's
+// window that it would end the transfer: only the limit on the whole
+// download ends it, long before the server would.
+TEST_F(PackageDownload, TheWholeDownloadHasATimeLimit) {
+  network.package_time_limit = std::chrono::seconds(1);
+  server.set_hold_limit(std::chrono::seconds(20));
+  server.serve_download("/trickle.zip", testing::DownloadContent::pattern(500), testing::DownloadMode::stall, 100);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(download("/trickle.zip").error().message().starts_with("Der Download brach ab: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+}
+
+// An addon.json or package digest that is a FIFO would block the list, the
+// sync and the start until someone wrote to it.
+TEST(AddonFiles, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+  testing::TempDir folder;
+  ASSERT_EQ(::mkfifo((folder.path() / "addon.json").c_str(), 0600), 0);
+  const auto read = read_addon_manifest(folder.path() / "addon.json");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "addon.json nicht lesbar: keine gewöhnliche Datei");
 }
 
 }  // namespace

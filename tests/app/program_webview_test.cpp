@@ -97,6 +97,9 @@ TEST_F(Program, ClosingTheMainWindowWithoutMinimizeToTrayEndsTheProgramWithCodeZ
 }
 
 TEST_F(Program, StartsWithItsPagesAndTheirCommandsReachTheBackEnd) {
+  // A panel that draws the tray item: only then may closing hide the window.
+  const testing::FakeStatusNotifierWatcher panel;
+  ASSERT_TRUE(panel.ready()) << panel.failure();
   start_and_wait_for_pages();
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "fenster=\"voicebar\"", "befehl=\"get_session_state\""}))
       << program.log_text();

@@ -37,11 +37,16 @@ inline std::filesystem::path program_path() {
 class RunningProgram {
  public:
   // `program` is the executable to start: the CPU build unless told.
-  explicit RunningProgram(std::filesystem::path program = program_path()) : program_(std::move(program)) {
+  explicit RunningProgram(std::filesystem::path program = program_path())
+      : program_(std::move(program)), home_(folder_.path() / "home") {
     namespace fs = std::filesystem;
     fs::create_directories(home() / ".config");
     fs::create_directories(home() / ".local" / "share");
   }
+  // A start of the same user in the home (and data folder) of `first`, as a
+  // second start from the menu would be; its log is its own.
+  RunningProgram(std::filesystem::path program, const RunningProgram& first)
+      : program_(std::move(program)), home_(first.home()) {}
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
   ~RunningProgram() {
@@ -51,7 +56,7 @@ class RunningProgram {
     }
   }
 
-  std::filesystem::path home() const { return folder_.path() / "home"; }
+  std::filesystem::path home() const { return home_; }
   std::filesystem::path data_dir() const { return home() / ".config" / "de.zarvo.voice"; }
   std::filesystem::path log_path() const { return folder_.path() / "stderr.log"; }
 
@@ -150,6 +155,7 @@ class RunningProgram {
   }
 
   TempDir folder_;
+  std::filesystem::path home_;
   pid_t pid_ = -1;
 };
 

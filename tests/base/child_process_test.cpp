@@ -138,6 +138,19 @@ TEST_F(ChildProcessTest, LongLinesPassUpToTheCapAndALongerOneIsAnError) {
   EXPECT_TRUE(capped.error);
 }
 
+TEST_F(ChildProcessTest, TheWholeOutputIsReadUpToItsCap) {
+  const std::string body = "head -c 20000 /dev/zero | tr '\\0' x\n";
+  auto child = start(body, {.output = ChildStream::pipe});
+  auto output = child.take_output();
+  EXPECT_EQ(run_task(runtime, output->read_to_end(20000)).value(), std::string(20000, 'x'));
+
+  auto longer = start(body, {.output = ChildStream::pipe});
+  auto capped = longer.take_output();
+  const auto refused = run_task(runtime, capped->read_to_end(19999));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().detail(), "Die Prozessausgabe ist länger als 19999 Bytes.");
+}
+
 TEST_F(ChildProcessTest, ACancelledWaitLosesNothing) {
   auto child = start("printf 'first '\nsleep 0.3\necho half\necho second\n", {.output = ChildStream::pipe});
   ChildLineReader reader = std::move(*child.take_output());

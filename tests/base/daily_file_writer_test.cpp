@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/scoped_time_zone.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zarvo::log {
@@ -47,6 +48,7 @@ class DailyFileWriterTest : public ::testing::Test {
 };
 
 TEST(LogFileName, HasPrefixUtcDateAndSuffix) {
+  const zarvo::testing::ScopedTimeZone zone("America/New_York");  // still the 6th there at 00:00 UTC
   EXPECT_EQ(log_file_name(day(2025, 3, 7)), "zarvo-voice.2025-03-07.log");
   EXPECT_TRUE(is_log_file_name("zarvo-voice.2025-03-07.log"));
   for (const char* other : {"zarvo-voice.log", "zarvo-voice.2025-3-07.log", "zarvo-voice.2025-03-07.log.gz",

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_time_zone.hpp"
+
 namespace zarvo::log {
 namespace {
 
 TEST(LogFormat, LineHasUtcStampLevelTargetMessageAndFields) {
+  const testing::ScopedTimeZone zone("America/New_York");  // 05:00 there, a day before near midnight
   Record record{
       std::chrono::system_clock::time_point{} + std::chrono::seconds(1741341600) + std::chrono::microseconds(123456),
       Level::info,

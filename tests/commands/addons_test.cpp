@@ -184,9 +184,8 @@ TEST_F(AddonCommandsTest, ASyncWaitingForAnUpdateStartsNothingTheUpdateSwitchedO
   enable("notiz");
   auto updating = run(host->installation_lock().lock());
   auto syncing = asio::co_spawn(runtime.executor(), sync_addons(state, host), asio::use_future);
-  // Time for the sync to reach the lock; were it slower, the test would only
-  // pass without showing anything, never fail.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The sync waits at the lock: the settings it will read change only now.
+  ASSERT_TRUE(testing::wait_until([&] { return host->installation_lock().waiting() == 1; }));
   state->settings.write([](core::Settings& settings) { std::erase(settings.addons.enabled, "notiz"); });
   updating.release();
   EXPECT_EQ(nlohmann::json::parse(syncing.get())[0]["enabled"], false);

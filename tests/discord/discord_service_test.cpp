@@ -154,6 +154,20 @@ TEST_F(Service, AVoiceStateReadThatFailsLeavesTheConnectionHeld) {
   EXPECT_TRUE(run(service->rpc_connected()));
 }
 
+// A read whose stream broke or timed out half-way leaves a connection no
+// later read can use: the next one connects afresh.
+TEST_F(Service, AVoiceStateReadWhoseStreamBrokeConnectsAnewNextTime) {
+  auto& fake = start_client();
+  link_for(100'000);
+  ASSERT_TRUE(run(service->read_voice_state(settings)));
+  fake.drop_connections();
+  EXPECT_FALSE(run(service->read_voice_state(settings)));
+  EXPECT_FALSE(run(service->rpc_connected()));
+  const auto again = run(service->read_voice_state(settings));
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(fake.connections(), 2);
+}
+
 TEST_F(Service, TheStartUpTaskConnectsOnceOrSaysWhy) {
   link_for(100'000);
   run(discord_connect_task(service, settings));

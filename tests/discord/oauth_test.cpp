@@ -86,6 +86,21 @@ TEST_F(OAuth, RefusalsAndUnreadableAnswers) {
   }
 }
 
+TEST_F(OAuth, AnAnswerThatBreaksOffOrNeverEndsIsIncompleteNotUnreachable) {
+  const std::string incomplete = "Antwort von Discord unvollständig: ";
+  token_server.serve_download("/api/oauth2/token", testing::DownloadContent::of(R"({"access_token":"A","refresh)"),
+                              testing::DownloadMode::short_body, 10, "POST");
+  auto tokens = exchange();
+  ASSERT_FALSE(tokens);
+  EXPECT_TRUE(tokens.error().detail().starts_with(incomplete)) << tokens.error().detail();
+
+  token_server.serve_download("/api/oauth2/token", testing::DownloadContent::pattern(2 * 1024 * 1024),
+                              testing::DownloadMode::close_mid_body, 2 * 1024 * 1024, "POST");
+  tokens = exchange();
+  ASSERT_FALSE(tokens);
+  EXPECT_TRUE(tokens.error().detail().starts_with(incomplete)) << tokens.error().detail();
+}
+
 TEST_F(OAuth, NoEndpointIsUnreachable) {
   const auto tokens = run(request_tokens("http://127.0.0.1:1/api/oauth2/token", {}, *clock));
   ASSERT_FALSE(tokens);

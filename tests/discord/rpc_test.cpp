@@ -127,15 +127,34 @@ TEST_F(Rpc, APingIsAnsweredAndForeignFramesAreSkippedUntilTheReply) {
   EXPECT_EQ(received[1].body, R"({"ping":42})");
 }
 
+// The client pings on for 20 s: a deadline that each ping moved on would
+// keep the request waiting all that time.
 TEST_F(Rpc, APingDoesNotExtendTheDeadline) {
   auto& fake = start_client();
   fake.set_handler([](const json&) { return std::vector<DiscordFrame>{DiscordFrame::of(3, {{"p", 1}})}; });
+  fake.ping_back_until(std::chrono::steady_clock::now() + 20s);
   auto connection = connected();
   const auto started = std::chrono::steady_clock::now();
   const auto reply = request(connection, {{"cmd", "X"}}, 300ms);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().detail(), "Discord hat nicht geantwortet.");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_GT(fake.received().size(), 2u) << "the pings went on while the request waited";
+}
+
+// A read given up half-way leaves the rest of its frame in the stream:
+// reading on would take it for a frame of its own.
+TEST_F(Rpc, AConnectionThatTimedOutIsSpent) {
+  auto& fake = start_client();
+  fake.set_handler([](const json&) { return std::vector<DiscordFrame>{}; });
+  auto connection = connected();
+  const auto reply = request(connection, {{"cmd", "X"}}, 100ms);
+  ASSERT_FALSE(reply);
+  fake.set_handler(
+      [](const json& request) { return std::vector<DiscordFrame>{FakeDiscordClient::reply(request, {})}; });
+  const auto again = request(connection, {{"cmd", "Y"}});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().detail(), "Discord hat nicht geantwortet.");
 }
 
 TEST_F(Rpc, ErrorAndCloseReplies) {

@@ -60,6 +60,9 @@ TEST(AppConfig, ThreeWindowsInCreationOrder) {
   EXPECT_EQ(edit.size, (platform::LogicalSize{300, 196}));
   EXPECT_TRUE(edit.transparent && edit.always_on_top && edit.skip_taskbar && edit.focusable && edit.accept_first_click);
   EXPECT_FALSE(edit.visible || edit.focus_on_create || edit.decorations || edit.shadow);
+  // Dark for the main window; the small windows follow the system.
+  EXPECT_TRUE(find_window(app_config(), "main")->dark_theme);
+  EXPECT_FALSE(bar.dark_theme || edit.dark_theme);
 
   EXPECT_EQ(find_window(config, "Main"), nullptr);
 }

@@ -33,7 +33,8 @@ core::Settings numbered(std::uint64_t number) {
 }
 
 Save settings_saves(const fs::path& path) {
-  const auto loaded = core::load_settings(path).general.user_name.value_or("Nutzer 0");
+  DamagedFiles damaged;
+  const auto loaded = core::load_settings(path, damaged).general.user_name.value_or("Nutzer 0");
   auto state = std::make_shared<core::AppState>(core::default_settings());
   state->config_path.set(path);
   return [state, number = std::stoull(loaded.substr(7))]() mutable {

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The start after a failed move had logged, and perhaps counted a
 // dictation, into the new folder: the retry keeps the earlier data and what
-// the new folder gathered beside it.
+// the new folder gathered beside it; of two files of one name the one
+// written last keeps the name and the other stays as ".alt".
 TEST_F(DataFolderMove, ARetryKeepsTheEarlierDataAndWhatTheNewFolderGathered) {
   fs::create_directories(earlier() / "logs");
   fs::create_directories(earlier() / "models");
@@ -87,12 +88,24 @@ TEST_F(DataFolderMove, ARetryKeepsTheEarlierDataAndWhatTheNewFolderGathered) {
   fs::create_directories(current() / "logs");
   std::ofstream(current() / "stats.json") << "neu";
   std::ofstream(current() / "logs" / "zarvo-voice.2024-06-01.log") << "neu";
+  std::ofstream(earlier() / "ziele.json") << "alt";
+  std::ofstream(current() / "ziele.json") << "neu";
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(earlier() / "stats.json", now - std::chrono::hours(1));
+  fs::last_write_time(current() / "stats.json", now);
+  fs::last_write_time(earlier() / "ziele.json", now);
+  fs::last_write_time(current() / "ziele.json", now - std::chrono::hours(1));
+  std::ofstream(earlier() / "stats.json.alt") << "noch älter";
 
   ASSERT_TRUE(std::holds_alternative<DataFolderMoved>(migrate_data_folder(root_.path())));
 
   EXPECT_FALSE(fs::exists(earlier()));
   EXPECT_EQ(read(current() / "settings.json"), "{}");
-  EXPECT_EQ(read(current() / "stats.json"), "alt");
+  EXPECT_EQ(read(current() / "stats.json"), "neu");
+  EXPECT_EQ(read(current() / "stats.json.alt"), "noch älter");
+  EXPECT_EQ(read(current() / "stats.json.alt2"), "alt");
+  EXPECT_EQ(read(current() / "ziele.json"), "alt");
+  EXPECT_EQ(read(current() / "ziele.json.alt"), "neu");
   EXPECT_EQ(read(current() / "logs" / "zarvo-voice.2024-01-01.log"), "alt");
   EXPECT_EQ(read(current() / "logs" / "zarvo-voice.2024-06-01.log"), "neu");
   EXPECT_EQ(read(current() / "models" / "ggml-large-v3-turbo.bin"), "modell");

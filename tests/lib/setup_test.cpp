@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "addons/addon_host.hpp"
 #include "audio/monitor.hpp"
 #include "base/log.hpp"
 #include "discord/discord_service.hpp"
@@ -83,9 +84,12 @@ class Setup : public testing::RuntimeFixture {
         .credentials = credentials,
         .discord_ipc = std::make_shared<platform::UnixDiscordIpc>(std::vector{data_.path()}, ::getuid()),
         .llm = {.store = credentials},
+        .damaged = damaged,
+        .notices = notices,
+        .notifier = notifier,
     };
     states.manage("state", state);  // as the start-up does before
-    setup(context, state, settings_path());
+    setup(context, state, without_data_folder ? fs::path() : settings_path());
   }
 
   fs::path settings_path() const { return data_.path() / "de.zarvo.voice" / "settings.json"; }
@@ -96,7 +100,12 @@ class Setup : public testing::RuntimeFixture {
   }
   std::string call(std::string_view command) {
     desktop->set_command_handler(dispatcher_command_handler(dispatcher));
+    const auto before = desktop->replies().size();
     desktop->call("main", command);
+    EXPECT_TRUE(testing::wait_until([&] {
+      desktop->run_posted();
+      return desktop->replies().size() > before;
+    }));
     const auto replies = desktop->replies();
     return replies.empty() ? "" : replies.back().json;
   }
@@ -118,6 +127,10 @@ class Setup : public testing::RuntimeFixture {
                      [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
                      std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
+  bool without_data_folder = false;
+  std::shared_ptr<DamagedFiles> damaged = std::make_shared<DamagedFiles>();
+  std::shared_ptr<StartupNotices> notices = std::make_shared<StartupNotices>(desktop);
+  std::shared_ptr<platform::FakeNotifier> notifier = std::make_shared<platform::FakeNotifier>();
   Result<void> hotkey_result;
   int hotkey_starts = 0;
   hotkey::HotkeyEventSender forwarder;
@@ -198,6 +211,15 @@ TEST_F(Setup, TheTraysQuitEndsTheProgramWithCodeZero) {
   EXPECT_EQ(desktop->exit_code(), 0);
 }
 
+TEST_F(Setup, AnIconThatTheDesktopDoesNotDrawLeavesNoWayBackThroughTheTray) {
+  tray_host->set_drawn(false);
+  run_setup();
+  ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId));
+  EXPECT_FALSE(tray_presence->ready()) << "a hidden main window could not be shown again";
+  tray_host->set_drawn(true);
+  EXPECT_TRUE(tray_presence->ready()) << "a host that comes later counts";
+}
+
 TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   tray_host->fail_next("Kein Fenstersymbol vorhanden");
   run_setup();
@@ -208,13 +230,83 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   EXPECT_EQ(hotkey_starts, 1);
 }
 
-TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeys) {
+TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {
   with_session = false;
   run_setup();
   EXPECT_EQ(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(hotkey_starts, 0);
-  EXPECT_FALSE(tray_presence->ready()) << "no tray without the session";
   EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
+  ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId)) << "the windows stay reachable without dictation input";
+  EXPECT_TRUE(tray_presence->ready());
+  tray_host->select(tray::kTrayIconId, std::string(tray::kMenuQuit));
+  desktop->run_posted();
+  EXPECT_EQ(desktop->exit_code(), 0);
+}
+
+// Started from a folder of its own: nothing the program gathers may land
+// in the working folder when there is no data folder.
+TEST_F(Setup, WithoutADataFolderNothingIsWrittenIntoTheWorkingFolder) {
+  testing::TempDir working;
+  const auto earlier = fs::current_path();
+  fs::current_path(working.path());
+  without_data_folder = true;
+  run_setup();
+  EXPECT_TRUE(states.find<speech::SpeechState>("speech")->env.folders.models_dir.empty());
+  EXPECT_TRUE(states.find<addons::AddonHost>("addons")->folder().empty());
+  EXPECT_FALSE(states.find<stats::StatsStore>("stats")->save_stats_file());
+  states.find<telemetry::TelemetryState>("telemetry")->count_and_save("audio");
+  EXPECT_TRUE(fs::is_empty(working.path()));
+  fs::current_path(earlier);
+}
+
+std::vector<platform::EmittedEvent> error_events(const platform::FakeDesktop& desktop) {
+  std::vector<platform::EmittedEvent> errors;
+  for (const auto& event : desktop.events())
+    if (event.name == "error") errors.push_back(event);
+  return errors;
+}
+
+// The damaged statistics and telemetry files are kept beside themselves and
+// the user hears of each: a notification at once, the main window's error
+// when its page first asks for the settings.
+TEST_F(Setup, DamagedUsageFilesAreKeptAndTheUserIsTold) {
+  const auto folder = settings_path().parent_path();
+  fs::create_directories(folder);
+  std::ofstream(folder / "stats.json") << R"({"days":{)";
+  std::ofstream(folder / "telemetrie.json") << "[";
+  run_setup();
+
+  const auto kept = damaged->list();
+  ASSERT_EQ(kept.size(), 2u);
+  for (const auto& file : kept) {
+    EXPECT_TRUE(fs::exists(file.copy)) << file.copy;
+    EXPECT_TRUE(file.copy.filename().string().starts_with(file.file.filename().string() + ".beschaedigt-"));
+  }
+  const auto shown = notifier->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].title, "Datei beschädigt");
+  EXPECT_NE(shown[0].body.find(kept[0].copy.string()), std::string::npos) << shown[0].body;
+  EXPECT_TRUE(error_events(*desktop).empty()) << "no page listens yet";
+
+  notices->page_called("voicebar", "get_settings");
+  notices->page_called("main", "get_app_info");
+  EXPECT_TRUE(error_events(*desktop).empty());
+  notices->page_called("main", "get_settings");
+  notices->page_called("main", "get_settings");
+  const auto errors = error_events(*desktop);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].payload_json.find(R"("kind":"datei_beschaedigt")"), std::string::npos);
+  EXPECT_NE(errors[1].payload_json.find("telemetrie.json"), std::string::npos);
+}
+
+TEST_F(Setup, WithNotificationsOffADamagedFileIsShownOnTheMainWindowOnly) {
+  change_settings([](core::Settings& s) { s.general.show_notifications = false; });
+  fs::create_directories(settings_path().parent_path());
+  std::ofstream(settings_path().parent_path() / "ziele.json") << "{";
+  run_setup();
+  EXPECT_TRUE(notifier->shown().empty());
+  notices->page_called("main", "get_settings");
+  EXPECT_EQ(error_events(*desktop).size(), 1u);
 }
 
 TEST_F(Setup, AutostartFollowsTheSetting) {

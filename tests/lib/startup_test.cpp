@@ -38,12 +38,19 @@ class Startup : public ::testing::Test {
               log::info("test", "Übergabe geprüft");
               return hands_over;
             },
+        .hand_to_running_program =
+            [this] {
+              calls.push_back("running_program");
+              return another_runs;
+            },
         .migrate_secrets = [this] { calls.push_back("secrets"); },
         .run_framework =
-            [this](std::shared_ptr<core::AppState> state, fs::path settings_path) {
+            [this](std::shared_ptr<core::AppState> state, fs::path settings_path,
+                   std::shared_ptr<DamagedFiles> damaged) {
               calls.push_back("framework");
               started_state = std::move(state);
               started_path = std::move(settings_path);
+              kept = damaged->list();
               return 7;
             },
     };
@@ -60,10 +67,12 @@ class Startup : public ::testing::Test {
   testing::ScopedEnv env_;
   log::LogCapture logs;
   bool hands_over = false;
+  bool another_runs = false;
   std::vector<std::string> calls;
   bool saw_moved_folder_at_logging = false;
   std::shared_ptr<core::AppState> started_state;
   fs::path started_path;
+  std::vector<DamagedFile> kept;
 };
 
 TEST_F(Startup, RunsItsStepsInOrderAndEndsWithTheFrameworksCode) {
@@ -72,7 +81,7 @@ TEST_F(Startup, RunsItsStepsInOrderAndEndsWithTheFrameworksCode) {
 
   EXPECT_EQ(start(), 7);
 
-  EXPECT_EQ(calls, (std::vector<std::string>{"logging", "hand_over", "secrets", "framework"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"logging", "hand_over", "running_program", "secrets", "framework"}));
   EXPECT_TRUE(saw_moved_folder_at_logging) << "the folder moves before logging creates the data folder";
   const auto said = messages();
   const auto at = [&](std::string_view message) { return std::ranges::find(said, message) - said.begin(); };
@@ -93,6 +102,17 @@ TEST_F(Startup, AHandOverEndsTheStartWithCodeZeroAndLogsNoMove) {
   EXPECT_EQ(calls, (std::vector<std::string>{"logging", "hand_over"}));
   EXPECT_TRUE(logs.with_message("Anwendungsdaten umgezogen").empty());
   EXPECT_TRUE(fs::is_directory(data_dir())) << "the move itself happened";
+}
+
+TEST_F(Startup, AProgramThatRunsAlreadyTakesTheStartOverBeforeTheSettingsAreRead) {
+  write_settings("{");
+  another_runs = true;
+
+  EXPECT_EQ(start(), 0);
+
+  EXPECT_EQ(calls, (std::vector<std::string>{"logging", "hand_over", "running_program"}));
+  EXPECT_TRUE(logs.with_message("Konfiguration ist beschädigt, Standardwerte").empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_dir()), fs::directory_iterator()), 1) << "no copy made";
 }
 
 struct SettingsCase {

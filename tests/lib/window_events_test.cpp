@@ -15,7 +15,7 @@ class WindowEvents : public ::testing::Test {
  protected:
   WindowEvents() {
     for (const std::string label : {"voicebar", "bearbeiten"}) (void)desktop.show(label);
-    tray->mark_ready();
+    tray->mark_created([this] { return tray_drawn; });
     desktop.set_window_event_handler([this](platform::WindowEvent& event) { on_window_event(rules, event); });
   }
 
@@ -29,6 +29,7 @@ class WindowEvents : public ::testing::Test {
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   platform::FakeDesktop desktop{app_config().windows, window_permissions()};
   int quits = 0;
+  bool tray_drawn = true;
   std::shared_ptr<TrayPresence> tray = std::make_shared<TrayPresence>();
   WindowEventRules rules{state, desktop, [this] { ++quits; }, tray};
   log::LogCapture logs;
@@ -82,6 +83,20 @@ TEST_F(WindowEvents, WithoutATrayIconClosingTheMainWindowSaysWhyItQuits) {
   EXPECT_EQ(
       logs.with_message("Kein Tray-Symbol, das Schließen des Hauptfensters beendet das Programm", kLibLogTarget).size(),
       1U);
+}
+
+// A session bus without a StatusNotifier host (stock GNOME) takes the icon
+// and draws nothing; whether anything draws it is asked at each close.
+TEST_F(WindowEvents, AnIconThatNothingDrawsDoesNotCountAsATray) {
+  tray_drawn = false;
+  EXPECT_TRUE(desktop.request_close("main"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(visible("main"));
+
+  tray_drawn = true;
+  EXPECT_TRUE(desktop.request_close("main"));
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(visible("main"));
 }
 
 TEST_F(WindowEvents, ASettingChangeCountsAtTheNextCloseRequest) {

@@ -62,6 +62,18 @@ TEST_F(WerkzeugLaufTest, FindingTakesOnlyExecutableFilesInOrder) {
   EXPECT_EQ(antigravity_finden(), installed);
 }
 
+// A relative entry names a folder below wherever the program was started.
+TEST_F(WerkzeugLaufTest, RelativePathEntriesAreNotSearched) {
+  const auto earlier = std::filesystem::current_path();
+  std::filesystem::current_path(bin());
+  std::filesystem::create_directories(bin() / "werkzeuge");
+  testing::write_script(bin() / "werkzeuge", "codex", "");
+  env.set("PATH", "werkzeuge:./werkzeuge");
+  const auto found = codex_finden();
+  std::filesystem::current_path(earlier);
+  EXPECT_EQ(found, std::nullopt);
+}
+
 TEST_F(WerkzeugLaufTest, CodexIsFirstTheNativeProgramOfAGlobalNpmInstallation) {
   const auto wrapper = tool("codex", "");
   EXPECT_EQ(codex_finden(), wrapper);

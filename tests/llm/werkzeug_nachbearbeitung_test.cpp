@@ -216,6 +216,7 @@ TEST_F(WerkzeugNachbearbeitung, ADroppedRunEndsItsTool) {
   tool("codex", recording("sleep 60 &\nwait\n"));
   tool("agy", recording("sleep 60 &\nwait\n"));
   heat();
+  log::LogCapture logs;
   for (const auto anbieter : {core::Anbieter::codex, core::Anbieter::antigravity}) {
     settings.gemini.provider = anbieter;
     const auto dropped = run_task(runtime, [&]() -> asio::awaitable<bool> {
@@ -226,6 +227,10 @@ TEST_F(WerkzeugNachbearbeitung, ADroppedRunEndsItsTool) {
     EXPECT_TRUE(dropped);
   }
   EXPECT_EQ(warm_pid(), 0) << "the taken process does not go back";
+  // Skipped, the run ends silently: the cut-off output is no answer to judge.
+  EXPECT_TRUE(logs.with_message("nicht verwendbar, Rohtext gilt").empty());
+  EXPECT_TRUE(logs.with_message("Antwort verworfen, Rohtext gilt").empty());
+  EXPECT_TRUE(clients->verlauf().auslesen().empty());
 }
 
 }  // namespace

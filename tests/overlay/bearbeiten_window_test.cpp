@@ -99,6 +99,7 @@ TEST_F(OpenBearbeitenWindowTest, StoresTheRequestTellsThePageThenShowsAndFocuses
   const auto opened = opened_events();
   ASSERT_EQ(opened.size(), 1U);
   EXPECT_EQ(opened[0].payload_json, R"({"zeichen":10,"ziel":"gedit"})");
+  EXPECT_EQ(opened[0].window, std::string(kBearbeitenLabel)) << "the main page never hears of it";
   const auto shown = window();
   EXPECT_TRUE(shown->visible);
   EXPECT_TRUE(shown->focused);

@@ -128,6 +128,31 @@ TEST_F(DesktopWebview, CommandsGoThroughTheChannelAndEventsComeBack) {
       R"(result ["recording"])");
 }
 
+TEST_F(DesktopWebview, AnEventSentBeforeAReplyArrivesFirst) {
+  // The probe emits the call's number and then answers it; the page must
+  // hold the event by the time the answer resolves the call.
+  EXPECT_EQ(js("main",
+               "const seen = () => probe.events().filter(e => e.name === 'probe_order').map(e => e.payload.n); "
+               "for (let n = 0; n < 1000; n++) { "
+               "  await probe.call('event_then_reply', {n}); "
+               "  if (!seen().includes(n)) return 'Antwort vor Ereignis bei ' + n; "
+               "} "
+               "return seen().length"),
+            "result 1000");
+}
+
+// A reworked dictation is copied once its answer arrives, long after the
+// click: the copy command the pages fall back to must work without one.
+TEST_F(DesktopWebview, APageCopiesToTheClipboardWithoutAClick) {
+  EXPECT_EQ(js("main",
+               "await new Promise(r => setTimeout(r, 50)); "
+               "const area = document.createElement('textarea'); area.value = 'Nachgebessert: Grüße'; "
+               "document.body.append(area); area.select(); const copied = document.execCommand('copy'); "
+               "area.remove(); return copied"),
+            "result true");
+  EXPECT_EQ(run("xclip -o -selection clipboard"), "Nachgebessert: Grüße");
+}
+
 TEST_F(DesktopWebview, ForeignContentGetsNoChannel) {
   // Navigation away from our pages is refused; a web address the user
   // followed (the probe's scripts count as the user's) opens outside.
@@ -175,6 +200,9 @@ TEST_F(DesktopWebview, WindowsFloatAsConfiguredAndStayWhenCloseIsPrevented) {
   EXPECT_NE(state.find("Client accepts input or input focus: False"), std::string::npos) << state;
   EXPECT_EQ(run("xprop -id " + bearbeiten + " WM_HINTS").find("input focus: False"), std::string::npos);
   EXPECT_EQ(run("xprop -id " + main + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+  EXPECT_NE(run("xprop -id " + main + " _GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+  EXPECT_EQ(run("xprop -id " + bearbeiten + " _GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+  EXPECT_NE(run("xprop -id " + main + " WM_CLASS").find("\"de.zarvo.voice\""), std::string::npos);
 
   const auto active = run("xprop -root _NET_ACTIVE_WINDOW");
   EXPECT_EQ(active.find(std::to_string(std::stoul(voicebar))), std::string::npos) << active;

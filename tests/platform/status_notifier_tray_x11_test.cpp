@@ -150,6 +150,29 @@ TEST_F(StatusNotifierTrayTest, ANewTooltipReachesThePanel) {
   EXPECT_FALSE(tray.set_tooltip("other", "x"));
 }
 
+// A watcher without a host draws nothing: the icon does not count as shown
+// until a host registers (or a classic tray embeds it).
+TEST_F(StatusNotifierTrayTest, OnlyAHostThatDrawsTheItemCountsAsShown) {
+  testing::FakeStatusNotifierWatcher watcher(false);
+  StatusNotifierTray tray;
+  const auto item = registered_tray(watcher, tray);
+  ASSERT_FALSE(item.empty());
+  const auto settled = std::chrono::steady_clock::now() + 300ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > settled; });
+  EXPECT_FALSE(tray.is_shown("zarvo-voice-tray")) << "registered with a watcher, but no host shows it";
+
+  watcher.register_host();
+  EXPECT_TRUE(pump_until([&] { return tray.is_shown("zarvo-voice-tray"); }));
+  EXPECT_FALSE(tray.is_shown("other"));
+}
+
+TEST_F(StatusNotifierTrayTest, AWatcherWithAHostShowsTheItem) {
+  const testing::FakeStatusNotifierWatcher watcher;
+  StatusNotifierTray tray;
+  ASSERT_FALSE(registered_tray(watcher, tray).empty());
+  EXPECT_TRUE(pump_until([&] { return tray.is_shown("zarvo-voice-tray"); }));
+}
+
 // A panel that starts after the program still gets the item.
 TEST_F(StatusNotifierTrayTest, APanelThatComesLaterGetsTheItem) {
   StatusNotifierTray tray;

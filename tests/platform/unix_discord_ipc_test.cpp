@@ -1,7 +1,11 @@
 #include "platform/linux/unix_discord_ipc.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 
@@ -67,15 +71,32 @@ TEST(UnixDiscordIpc, FoldersComeFromTheEnvironmentWithThePackageFolders) {
   EXPECT_EQ(discord_ipc_folders_from_environment().front(), "/tmp");
 }
 
-TEST(UnixDiscordIpc, ListsTheNamesOfEveryFolderThatExists) {
+// A socket file that outlived its client, bound and never listened on again.
+void leave_stale_socket(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+TEST(UnixDiscordIpc, ListsEachLiveEndpointOnceInEveryFolderThatExists) {
   testing::TempDir folder;
-  std::filesystem::create_directories(folder.path() / "snap.discord");
-  std::ofstream(folder.path() / "snap.discord" / "discord-ipc-1") << "";
+  const auto flatpak = folder.path() / "app/com.discordapp.Discord";
+  const auto snap = folder.path() / "snap.discord";
+  std::filesystem::create_directories(flatpak);
+  std::filesystem::create_directories(snap);
+  testing::FakeDiscordClient in_flatpak(flatpak, 0);
+  std::filesystem::create_symlink(flatpak / "discord-ipc-0", folder.path() / "discord-ipc-0");
+  testing::FakeDiscordClient in_snap(snap, 1);
+  leave_stale_socket(folder.path() / "discord-ipc-2");
+  std::ofstream(folder.path() / "discord-ipc-3") << "";
   std::ofstream(folder.path() / "anderes") << "";
-  UnixDiscordIpc ipc({folder.path(), folder.path() / "fehlt", folder.path() / "snap.discord"}, ::getuid());
+  UnixDiscordIpc ipc({folder.path(), folder.path() / "fehlt", flatpak, snap}, ::getuid());
   auto names = ipc.list_names().value();
   std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"anderes", "discord-ipc-1", "snap.discord"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"discord-ipc-0", "discord-ipc-1"}));
   EXPECT_FALSE(UnixDiscordIpc({folder.path() / "fehlt"}, ::getuid()).list_names());
 }
 

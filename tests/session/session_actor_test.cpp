@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/log.hpp"
 #include "support/session_fakes.hpp"
 
@@ -172,6 +174,42 @@ TEST_F(SessionActorTest, CancelInEachPhaseInsertsNothing) {
   EXPECT_TRUE(world.events->named("transcript").empty());
 }
 
+TEST_F(SessionActorTest, LostAudioIsReportedWithItsDurationAtTheCapturesRate) {
+  world.audio->lost = 4800;  // 100 ms at the capture's 48 kHz
+  log::LogCapture logs;
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  const auto lost = logs.with_message("Signal ging während der Aufnahme verloren");
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].field("verlust_ms")->value, "100");
+  const auto errors = world.events->named("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].payload_json.find("Etwa 100 ms der Aufnahme gingen verloren"), std::string::npos);
+}
+
+TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringTheInsertionKeepsRecording) {
+  CancelToken gate;
+  world.desktop->insertion_gate = gate;
+  send({SessionEvent::HotkeyPressed});
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  ASSERT_EQ(world.state(), core::SessionState::inserting);
+  send({SessionEvent::Cancel});
+  ASSERT_EQ(world.state(), core::SessionState::idle);
+  send({SessionEvent::HotkeyPressed});
+  ASSERT_EQ(world.state(), core::SessionState::recording);
+  gate.cancel();  // the old insertion ends now
+  run_ready();
+  EXPECT_EQ(world.state(), core::SessionState::recording);
+  EXPECT_TRUE(actor.recording());
+  world.desktop->insertion_gate.reset();
+  speak(8000);
+  send({SessionEvent::HotkeyReleased});
+  EXPECT_EQ(world.desktop->inserted.size(), 2u);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
+}
+
 TEST_F(SessionActorTest, ANewDictationTakesOverTheParkedDiscordMute) {
   configure([](core::Settings& s) {
     s.discord.enabled = true;
@@ -304,6 +342,24 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   EXPECT_EQ(world.desktop->windows_hidden, 2);
 }
 
+TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringAnEditInsertionKeepsRecording) {
+  configure([](core::Settings& s) {
+    s.mode = core::ProcessingMode::ai_enhanced;
+    s.gemini.enabled = true;
+  });
+  CancelToken gate;
+  world.desktop->insertion_gate = gate;
+  world.app_state->bearbeiten.replace(
+      core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
+  send({SessionEvent::BearbeitenAusfuehren});
+  ASSERT_EQ(world.state(), core::SessionState::inserting);
+  send({SessionEvent::Cancel, SessionEvent::HotkeyPressed});
+  ASSERT_EQ(world.state(), core::SessionState::recording);
+  gate.cancel();
+  run_ready();
+  EXPECT_EQ(world.state(), core::SessionState::recording);
+}
+
 TEST(SessionActorLoop, RunsFromItsSpawnUntilShutdownArrivesThroughAHandle) {
   SessionWorld world;
   runtime::UnboundedChannel<SessionEvent> channel;
@@ -314,6 +370,34 @@ TEST(SessionActorLoop, RunsFromItsSpawnUntilShutdownArrivesThroughAHandle) {
   world.run();
   EXPECT_EQ(logs.with_message("Session-Actor gestartet").size(), 1u);
   EXPECT_EQ(logs.with_message("Session-Actor beendet").size(), 1u);
+}
+
+// The program's end: the recording is dropped and the mute taken back
+// before the process goes, and the wait for it is bounded.
+TEST(SessionActorLoop, ShutDownTakesBackTheMuteOfARecordingAndWaitsForTheEnd) {
+  SessionWorld world;
+  auto settings = world.app_state->settings.copy();
+  settings.discord.enabled = true;
+  settings.discord.mute_while_dictating = true;
+  world.app_state->settings.replace(std::move(settings));
+  runtime::UnboundedChannel<SessionEvent> channel;
+  const CancelToken ended;
+  const SessionHandle handle(channel, ended);
+  spawn_session_actor(world.io.get_executor(), SessionActor(world.services()), channel, ended);
+  handle.send_session_event(SessionEvent::HotkeyPressed);
+  std::thread loop([&] { world.run(); });
+  EXPECT_TRUE(handle.shut_down(std::chrono::seconds(10)));
+  loop.join();
+  EXPECT_EQ(world.discord->mutes.size(), 1u);
+  EXPECT_EQ(world.discord->taken_back, 1);
+  EXPECT_EQ(world.state(), core::SessionState::idle);
+  EXPECT_TRUE(ended.is_cancelled());
+}
+
+TEST(SessionActorLoop, ShutDownGivesUpOnAnActorThatDoesNotEnd) {
+  runtime::UnboundedChannel<SessionEvent> channel;
+  const SessionHandle handle(channel, CancelToken());
+  EXPECT_FALSE(handle.shut_down(std::chrono::milliseconds(50)));
 }
 
 TEST_F(SessionActorTest, HandleAfterTheActorEndedOnlyWarns) {

@@ -54,8 +54,8 @@ void expect_recognition_on_the_processor() {
   EXPECT_TRUE(loaded->handle->gpu());
 }
 
-// Each test runs in a process of its own, so each is the first
-// registration.
+// Each test runs in a process of its own (tests/isolated_unit_tests.txt), so
+// each is the first registration.
 TEST(BackendRegistry, CudaBuildWithoutItsBackEndRunsOnTheProcessor) {
   log::LogCapture logs;
   const testing::TempDir empty;

@@ -277,8 +277,13 @@ TEST_F(Engine, VadSlot) {
   EXPECT_TRUE(capture.records().empty());
 
   mark_ready(vad_entry());
+  settings.whisper.threads = 4;  // recognition's threads; the detection keeps its own
   const auto model = testing::run_task(runtime_, load_vad_model(speech, settings));
   ASSERT_TRUE(model);
+  const auto loaded = capture.with_message("Silero-VAD geladen", "zarvo_voice_lib::speech::vad");
+  ASSERT_EQ(loaded.size(), 1U);
+  ASSERT_NE(loaded[0].field("threads"), nullptr);
+  EXPECT_EQ(loaded[0].field("threads")->value, "1");
   settings.audio.vad_enabled = false;
   EXPECT_FALSE(testing::run_task(runtime_, load_vad_model(speech, settings)));
   EXPECT_EQ(speech->vad.copy(), model);

@@ -196,6 +196,11 @@ void FakeDiscordClient::serve() {
   }
 }
 
+void FakeDiscordClient::ping_back_until(std::chrono::steady_clock::time_point until) {
+  std::lock_guard lock(mutex_);
+  ping_back_until_ = until;
+}
+
 bool FakeDiscordClient::handle_frame(Connection& connection) {
   char header[8];
   if (!read_exactly(connection.fd, header, sizeof(header))) return false;
@@ -219,10 +224,16 @@ bool FakeDiscordClient::handle_frame(Connection& connection) {
     return true;
   }
   std::optional<Handler> handler;
+  std::optional<std::chrono::steady_clock::time_point> ping_back_until;
   {
     std::lock_guard lock(mutex_);
     received_.push_back({opcode, body});
     handler = handler_;
+    ping_back_until = ping_back_until_;
+  }
+  if (opcode == 4 && ping_back_until && std::chrono::steady_clock::now() < *ping_back_until) {
+    send_frames(connection.fd, {DiscordFrame{3, body}});
+    return true;
   }
   if (opcode != 1) return true;
   const auto request = parsed(body);

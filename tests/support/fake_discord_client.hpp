@@ -5,6 +5,7 @@
 // a test can replace the answers to the handshake and to each request, with
 // any frames, pings, events and wrong nonces included.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,9 @@ class FakeDiscordClient {
   // Only these access tokens log in; with none set every token does.
   void accept_tokens(std::set<std::string> tokens);
   void set_voice(bool mute, bool deaf);
+  // Answers every pong with the next ping until `until`: pings that never
+  // stop, as a busy client sends them.
+  void ping_back_until(std::chrono::steady_clock::time_point until);
 
   bool muted() const;
   // The mute flags of every SET_VOICE_SETTINGS, in order.
@@ -78,6 +82,7 @@ class FakeDiscordClient {
   std::optional<Handler> handler_;
   std::vector<DiscordFrame> handshake_answer_;
   std::set<std::string> accepted_tokens_;
+  std::optional<std::chrono::steady_clock::time_point> ping_back_until_;
   bool mute_ = false;
   bool deaf_ = false;
   std::vector<bool> mute_changes_;

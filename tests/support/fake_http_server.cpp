@@ -310,9 +310,9 @@ void FakeHttpServer::on(std::string method, std::string path, FakeResponse respo
 }
 
 void FakeHttpServer::serve_download(std::string path, DownloadContent content, DownloadMode mode,
-                                    std::optional<std::uint64_t> cut_at) {
+                                    std::optional<std::uint64_t> cut_at, std::string method) {
   const auto cut = std::min(cut_at.value_or(content.size() / 2), content.size());
-  state_->add_route("GET", std::move(path),
+  state_->add_route(std::move(method), std::move(path),
                     [download = Download{std::move(content), mode, cut}, &gate = state_->gate](
                         const FakeRequest&, const httplib::Request& request, httplib::Response& response) {
                       send_download(download, gate, request, response);

@@ -94,10 +94,10 @@ class FakeHttpServer {
   // get 404.
   void on(std::string method, std::string path, FakeHandler handler);
   void on(std::string method, std::string path, FakeResponse response);
-  // GET of `path` serves `content` in `mode`; `cut_at` (default: half the
+  // GET (or `method`) of `path` serves `content` in `mode`; `cut_at` (default: half the
   // content) is where short, stalled and cut-off bodies stop.
   void serve_download(std::string path, DownloadContent content, DownloadMode mode,
-                      std::optional<std::uint64_t> cut_at = std::nullopt);
+                      std::optional<std::uint64_t> cut_at = std::nullopt, std::string method = "GET");
 
   // Lets held answers and stalled bodies go on, now and from now on.
   void release_held();

@@ -24,7 +24,8 @@ class FakeCapture final : public zarvo::session::Capture {
   explicit FakeCapture(std::string device, std::shared_ptr<std::deque<std::vector<float>>> batches)
       : device_(std::move(device)), batches_(std::move(batches)) {}
   const std::string& device_name() const override { return device_; }
-  std::uint32_t sample_rate() const override { return 48000; }
+  // Like the device's: a finished capture has no stream left to ask.
+  std::uint32_t sample_rate() const override { return finished_ ? 0 : 48000; }
   std::uint16_t channels() const override { return 2; }
   std::uint64_t lost_samples() const override { return lost; }
   Result<std::size_t> drain(std::vector<float>& samples) override {
@@ -34,12 +35,13 @@ class FakeCapture final : public zarvo::session::Capture {
     samples.insert(samples.end(), batch.begin(), batch.end());
     return batch.size();
   }
-  void finish(std::vector<float>&) override {}
+  void finish(std::vector<float>&) override { finished_ = true; }
   void spawn_level_task(CancelToken) override {}
 
   std::uint64_t lost = 0;
 
  private:
+  bool finished_ = false;
   std::string device_;
   std::shared_ptr<std::deque<std::vector<float>>> batches_;
 };
@@ -50,7 +52,9 @@ class FakeAudio final : public zarvo::session::AudioInput {
     requested.push_back(device);
     if (device && !devices_present) return fail(AppError(ErrorKind::input_device_unavailable, *device));
     if (!default_present) return fail(AppError(ErrorKind::no_input_device));
-    return std::make_unique<FakeCapture>(device.value_or("Standard"), batches);
+    auto capture = std::make_unique<FakeCapture>(device.value_or("Standard"), batches);
+    capture->lost = lost;
+    return capture;
   }
   void play_signal_tone(zarvo::session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
 
@@ -58,6 +62,8 @@ class FakeAudio final : public zarvo::session::AudioInput {
   std::shared_ptr<std::deque<std::vector<float>>> batches = std::make_shared<std::deque<std::vector<float>>>();
   bool devices_present = true;
   bool default_present = true;
+  // Samples each capture reports as dropped.
+  std::uint64_t lost = 0;
   std::vector<std::optional<std::string>> requested;
   std::vector<zarvo::session::Tone> tones;
 };
@@ -218,6 +224,7 @@ class FakeDesktop final : public zarvo::session::SessionDesktop {
                                                           std::optional<core::TargetWindow> into) override {
     (void)core::check_transition(app_state->session_status, app_state->state_tx, core::SessionState::inserting);
     inserted.push_back(text);
+    if (insertion_gate) co_await runtime::wait_cancelled(*insertion_gate);
     if (!insertion_works) co_return std::nullopt;
     co_return into ? into->exe : std::string();
   }
@@ -227,6 +234,8 @@ class FakeDesktop final : public zarvo::session::SessionDesktop {
   std::shared_ptr<core::AppState> app_state;
   std::optional<core::TargetWindow> target = core::TargetWindow{"notepad.exe", "Ohne Titel", "Edit", 7, false};
   bool insertion_works = true;
+  // Set: every insertion goes on only once it fires.
+  std::optional<CancelToken> insertion_gate;
   std::vector<std::string> inserted;
   int windows_opened = 0;
   int windows_hidden = 0;

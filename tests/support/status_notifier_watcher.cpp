@@ -30,7 +30,7 @@ std::string printed(GVariant* reply, GError* error) {
 
 }  // namespace
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher() : thread_([this] { serve(); }) {
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool with_host) : host_(with_host), thread_([this] { serve(); }) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return started_; });
 }
@@ -107,6 +107,15 @@ void FakeStatusNotifierWatcher::serve() {
   g_main_context_unref(context_);
 }
 
+void FakeStatusNotifierWatcher::register_host() {
+  {
+    std::lock_guard lock(mutex_);
+    host_ = true;
+  }
+  (void)g_dbus_connection_emit_signal(connection_, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                      "StatusNotifierHostRegistered", nullptr, nullptr);
+}
+
 void FakeStatusNotifierWatcher::on_method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                           const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                                           gpointer p) {
@@ -129,7 +138,10 @@ GVariant* FakeStatusNotifierWatcher::on_property(GDBusConnection*, const gchar*,
                                                  const gchar* property, GError**, gpointer p) {
   auto* self = static_cast<FakeStatusNotifierWatcher*>(p);
   const std::string_view name(property);
-  if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+  if (name == "IsStatusNotifierHostRegistered") {
+    std::lock_guard lock(self->mutex_);
+    return g_variant_new_boolean(self->host_ ? TRUE : FALSE);
+  }
   if (name == "ProtocolVersion") return g_variant_new_int32(0);
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));

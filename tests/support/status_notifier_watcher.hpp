@@ -19,7 +19,9 @@ namespace zarvo::testing {
 
 class FakeStatusNotifierWatcher {
  public:
-  FakeStatusNotifierWatcher();
+  // Without a host the watcher takes items that nothing draws, as a
+  // session without a panel does.
+  explicit FakeStatusNotifierWatcher(bool with_host = true);
   ~FakeStatusNotifierWatcher();
   FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
   FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
@@ -43,6 +45,8 @@ class FakeStatusNotifierWatcher {
   // `arguments` is consumed.
   std::string call(const std::string& service, const std::string& path, const std::string& interface,
                    const std::string& method, GVariant* arguments) const;
+  // A host starts drawing the items.
+  void register_host();
   // How often the items emitted the signal `name` of their interface.
   int signals_seen(const std::string& name) const;
 
@@ -62,6 +66,7 @@ class FakeStatusNotifierWatcher {
   std::vector<std::string> items_;
   std::map<std::string, int> signals_;
   bool started_ = false;
+  bool host_ = true;
   std::thread thread_;
 };
 

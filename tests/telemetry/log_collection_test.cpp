@@ -1,6 +1,7 @@
 #include "telemetry/log_collection.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -49,6 +50,17 @@ TEST_F(LogCollection, NewestFirstEqualTimesByGreaterName) {
   EXPECT_EQ(names(protokolldateien_sammeln(logs.path())),
             (std::vector<std::string>{"neu", "b.txt", "verweis", "a.log"}))
       << "a link to a file counts as that file, with the file's time and the link's own name";
+}
+
+// Entries that are no readable file are passed over one by one; a FIFO
+// among them is never opened, which would wait for a writer.
+TEST_F(LogCollection, AnEntryThatCannotBeReadLeavesTheOthers) {
+  write(logs.path() / "a.log", "a", now - 1h);
+  write(logs.path() / "z.log", "z", now - 1h);
+  fs::create_symlink(logs.path() / "fehlt", logs.path() / "m-verweis");
+  ASSERT_EQ(::mkfifo((logs.path() / "n-fifo").c_str(), 0600), 0);
+  fs::create_directory(logs.path() / "o-ordner");
+  EXPECT_EQ(names(protokolldateien_sammeln(logs.path())), (std::vector<std::string>{"z.log", "a.log"}));
 }
 
 // Older files may hold recognised text from a time the setting was on.

@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/runtime_fixture.hpp"
+#include "support/scoped_time_zone.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unreachable_ports.hpp"
 #include "support/waiting.hpp"
@@ -73,9 +74,15 @@ TEST(UsageReport, BodyWithSortedKeys) {
   EXPECT_TRUE(body["nutzung"]["tempo_wpm"].is_null());
 }
 
-TEST(UtcTimeText, SecondsAndZ) {
-  EXPECT_EQ(utc_time_text(std::chrono::sys_days(std::chrono::year(2025) / 3 / 7) + 21h + 30min + 10s + 999ms),
-            "2025-03-07T21:30:10Z");
+TEST(UtcTimeText, SecondsAndZWhateverTheMachinesZone) {
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    const testing::ScopedTimeZone in_zone(zone);
+    EXPECT_EQ(utc_time_text(std::chrono::sys_days(std::chrono::year(2025) / 3 / 7) + 21h + 30min + 10s + 999ms),
+              "2025-03-07T21:30:10Z");
+    EXPECT_EQ(utc_time_text(std::chrono::sys_days(std::chrono::year(2024) / 12 / 31) + 23h + 59min + 59s),
+              "2024-12-31T23:59:59Z");
+  }
 }
 
 // The task against a loopback data service.
@@ -122,6 +129,19 @@ TEST_F(TelemetryTask, AnAcceptedUploadRecordsItsTimeAndEmptiesTheSentCounts) {
             nlohmann::json::parse(R"({"aktive_tage":0,"diktate":0,"sprechdauer_ms":0,"tempo_wpm":null})"));
   EXPECT_EQ(TelemetryState::load(data.path())->snapshot(), (TelemetryFile{1, id, "2025-03-07T21:30:10Z", {}}));
   EXPECT_EQ(logs.with_message("Nutzungsdaten gesendet", kTelemetryUploadLogTarget).size(), 1u);
+}
+
+// The status alone tells the outcome: an answer whose body never ends
+// neither holds the task nor undoes the accepted upload.
+TEST_F(TelemetryTask, TheAnswerBodyIsNotRead) {
+  ASSERT_TRUE(telemetry->start_telemetry());
+  server.set_hold_limit(60s);
+  server.serve_download("/v1/telemetrie", testing::DownloadContent::pattern(1000), testing::DownloadMode::stall, 10,
+                        "POST");
+  run();
+  EXPECT_EQ(telemetry->snapshot().zuletzt_gesendet, "2025-03-07T21:30:10Z");
+  EXPECT_EQ(logs.with_message("Nutzungsdaten gesendet", kTelemetryUploadLogTarget).size(), 1u);
+  server.release_held();
 }
 
 TEST_F(TelemetryTask, RejectedOrUnreachableChangesNothing) {

@@ -1,6 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emit, fakeBackend, settle } from '../../tests/fake';
+import { watchMotionRest } from '../lib/motionRest';
 import type { Auftrag, BarStyle, SessionState } from '../lib/types';
 import { klickzoneOf } from './useKlickzone';
 import { statusWord, VoiceBar, type VoiceBarProps } from './VoiceBar';
@@ -157,6 +158,36 @@ describe('shape and waveform', () => {
       act(() => vi.advanceTimersByTime(33 * 10));
       expect(bars().some((b) => parseFloat(b.style.height) > 3)).toBe(true);
     } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('holds the preview still while the page rests, and a hidden bar ignores the live level', async () => {
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const hide = (state: DocumentVisibilityState) => {
+      visibility = state;
+      act(() => document.dispatchEvent(new Event('visibilitychange')));
+    };
+    const end = watchMotionRest({ followUser: false });
+    try {
+      const backend = fakeBackend();
+      const live = renderBar({ state: 'recording' });
+      await settle();
+      hide('hidden');
+      for (const level of [1, 1]) await emit(backend, 'audio_level', level);
+      expect(live.bars().every((b) => parseFloat(b.style.height) <= 4)).toBe(true);
+      live.unmount();
+
+      vi.useFakeTimers();
+      const preview = renderBar({ state: 'recording', simulate: true });
+      act(() => vi.advanceTimersByTime(33 * 10));
+      expect(preview.bars().every((b) => parseFloat(b.style.height) <= 4)).toBe(true);
+      hide('visible');
+      act(() => vi.advanceTimersByTime(33 * 10));
+      expect(preview.bars().some((b) => parseFloat(b.style.height) > 4)).toBe(true);
+    } finally {
+      end();
       vi.useRealTimers();
     }
   });

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, type RefObject } from 'react';
 import { onAudioLevel } from '../lib/bridge/events';
+import { isMotionResting, useMotionRest } from '../lib/motionRest';
 import { useSubscription } from '../lib/useSubscription';
 import { HALO_AT_REST, LevelWave, simulatedLevel } from './levelAnimation';
 
@@ -34,8 +35,9 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
     else element.style.height = `${length}px`;
   };
 
+  // A hidden bar draws nothing, so its samples are not worth a style write.
   const take = (sample: number) => {
-    if (!settings.current.active) return;
+    if (!settings.current.active || isMotionResting()) return;
     const moved = wave.current.push(sample);
     if (settings.current.pulse && halo.current) {
       const { scale, opacity } = wave.current.halo();
@@ -66,14 +68,15 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
 
   useSubscription(() => onAudioLevel((level) => takeRef.current(level)), undefined, !simulate);
 
+  const resting = useMotionRest();
   useEffect(() => {
-    if (!simulate || !active) return;
+    if (!simulate || !active || resting) return;
     const started = performance.now();
     const timer = setInterval(
       () => takeRef.current(simulatedLevel((performance.now() - started) / 1000, Math.random())),
       SIMULATION_STEP_MS,
     );
     return () => clearInterval(timer);
-  }, [simulate, active]);
+  }, [simulate, active, resting]);
 }
 

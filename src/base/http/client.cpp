@@ -48,7 +48,7 @@ std::expected<Response, HttpError> Client::send(const Request& request, const Ca
 std::expected<ResponseHead, HttpError> Client::stream(const Request& request, BodySink& sink,
                                                       const CancelToken& cancel) const {
   auto handle = pool_->take();
-  if (!handle) return std::unexpected(HttpError{ErrorClass::other, "libcurl could not make a handle"});
+  if (!handle) return std::unexpected(HttpError{ErrorClass::no_client, "libcurl could not make a handle"});
   auto result = run_transfer(handle.get(), options_, request, sink, cancel);
   pool_->give_back(std::move(handle));
   return result;

@@ -13,6 +13,8 @@ enum class ErrorClass : std::uint8_t {
   no_connection,  // the host could not be resolved or the connection not opened
   cancelled,      // the caller's cancel token fired
   sink,           // the body's receiver refused it (a file that cannot be written, say)
+  broken_answer,  // the answer had begun (its status line came) but broke off
+  no_client,      // the client could not set up the exchange at all
   other,          // everything else: TLS, a broken answer, a refused redirect, a bad request
 };
 

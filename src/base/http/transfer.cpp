@@ -47,6 +47,18 @@ ErrorClass classify(CURLcode code) {
   }
 }
 
+// Failures that end an answer whose status line had come.
+bool breaks_off(CURLcode code) {
+  switch (code) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return true;
+    default: return false;
+  }
+}
+
 class Transfer {
  public:
   Transfer(BodySink& sink, const CancelToken& cancel) : sink_(sink), cancel_(cancel) {}
@@ -71,7 +83,8 @@ class Transfer {
     if (sink_error_) return std::unexpected(HttpError{ErrorClass::sink, *sink_error_});
     if (code == CURLE_OK || (declined_ && code == CURLE_WRITE_ERROR)) return std::move(head_);
     if (cancel_.is_cancelled()) return std::unexpected(cancelled());
-    return std::unexpected(HttpError{classify(code), failure_text(code, error_text)});
+    const auto error_class = head_.status != 0 && breaks_off(code) ? ErrorClass::broken_answer : classify(code);
+    return std::unexpected(HttpError{error_class, failure_text(code, error_text)});
   }
 
  private:

@@ -67,4 +67,9 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   co_return Guard(state);
 }
 
+std::size_t AsyncMutex::waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->waiters.size();
+}
+
 }  // namespace zarvo::runtime

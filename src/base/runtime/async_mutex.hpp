@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ class AsyncMutex {
   // Suspends until the mutex is free; honours cancellation (operation_aborted).
   asio::awaitable<Guard> lock();
   std::optional<Guard> try_lock();
+  // The tasks suspended in lock() right now: shows that a task has reached
+  // the mutex, where otherwise only time would tell.
+  std::size_t waiting() const;
 
  private:
   using Waiter = detail::Pending<std::error_code>;

@@ -26,22 +26,33 @@ std::filesystem::path settings_file_path() {
   return *folder / "settings.json";
 }
 
-Settings load_settings(const std::filesystem::path& path) {
+Settings load_settings(const std::filesystem::path& path, DamagedFiles& damaged) {
+  std::error_code size_error;
+  if (const auto size = std::filesystem::file_size(path, size_error); !size_error && size > kSettingsFileLimit) {
+    const std::string error = "Datei größer als " + std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MiB";
+    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", error}});
+    damaged.keep(kConfigLogTarget, path, error);
+    return default_settings();
+  }
   const auto text = read_text_file(path);
   if (!text) {
-    if (text.error().not_found)
+    if (text.error().not_found) {
       log::info(kConfigLogTarget, "Keine Konfiguration vorhanden, Standardwerte", {{"path", path}});
-    else
+    } else {
       log::warn(kConfigLogTarget, "Konfiguration nicht lesbar", {{"error", text.error().text}, {"path", path}});
+      damaged.keep(kConfigLogTarget, path, text.error().text);
+    }
     return default_settings();
   }
   auto settings = deserialize_settings(*text);
   if (!settings) {
     log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", settings.error()}});
+    damaged.keep(kConfigLogTarget, path, settings.error());
     return default_settings();
   }
   if (auto valid = validate_settings(*settings); !valid) {
     log::warn(kConfigLogTarget, "Gespeicherte Konfiguration ist ungültig, Standardwerte", {{"error", valid.error()}});
+    damaged.keep(kConfigLogTarget, path, valid.error().message());
     return default_settings();
   }
   log::info(kConfigLogTarget, "Konfiguration geladen",

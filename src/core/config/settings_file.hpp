@@ -2,8 +2,10 @@
 // settings.json in the data folder: read once at start, written through a
 // temporary file and a rename on every change.
 
+#include <cstdint>
 #include <filesystem>
 
+#include "base/damaged_file.hpp"
 #include "base/result.hpp"
 #include "core/app_state.hpp"
 #include "core/config/settings.hpp"
@@ -14,9 +16,15 @@ namespace zarvo::core {
 // when no data folder can be had at all. Creates nothing.
 std::filesystem::path settings_file_path();
 
-// Never fails and never writes: a missing, unreadable, damaged or invalid
-// file gives the defaults and a log line.
-Settings load_settings(const std::filesystem::path& path);
+// A settings file larger than this is not read: it is read whole, and its
+// parsed form takes many times its size.
+inline constexpr std::uintmax_t kSettingsFileLimit = 4 * 1024 * 1024;
+
+// Never fails and never overwrites: a missing, unreadable, damaged, invalid
+// or oversized file gives the defaults and a log line; but for a missing
+// one, a copy is kept beside it in `damaged` before anything can save over
+// it.
+Settings load_settings(const std::filesystem::path& path, DamagedFiles& damaged);
 
 // Validates `settings` (no lock held) and replaces the stored record.
 Result<void> apply_settings(AppState& state, Settings settings);

@@ -1,5 +1,6 @@
 #include "lib/dispatcher/discord_commands.hpp"
 
+#include "base/runtime/blocking_pool.hpp"
 #include "commands/discord.hpp"
 #include "core/app_state.hpp"
 
@@ -42,16 +43,22 @@ Result<void> register_discord_commands(Dispatcher& dispatcher, std::shared_ptr<D
                                  return commands::test_discord_hotkey(args.state<core::AppState>("state"),
                                                                       args.state<DiscordService>("discordService"));
                                }),
-      dispatcher.register_sync("set_discord_client_secret",
-                               [service](const CommandArgs& args) -> Result<CommandReply> {
-                                 auto stored = commands::set_discord_client_secret(*service, args.text("secret"));
-                                 if (!stored) return fail(std::move(stored.error()));
-                                 return CommandReply{};
-                               }),
-      dispatcher.register_sync("has_discord_secret",
-                               [service](const CommandArgs&) -> Result<CommandReply> {
-                                 return CommandReply{commands::has_discord_secret(*service) ? "true" : "false"};
-                               }),
+      // The keyring may wait for its unlock: never on the main thread.
+      dispatcher.register_async("set_discord_client_secret",
+                                [service](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto store = [service, secret = args.text("secret")] {
+                                    return commands::set_discord_client_secret(*service, secret);
+                                  };
+                                  auto stored = co_await runtime::run_blocking(std::move(store));
+                                  if (!stored) co_return fail(std::move(stored.error()));
+                                  co_return CommandReply{};
+                                }),
+      dispatcher.register_async("has_discord_secret",
+                                [service](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
+                                  auto ask = [service] { return commands::has_discord_secret(*service); };
+                                  co_return CommandReply{co_await runtime::run_blocking(std::move(ask)) ? "true"
+                                                                                                        : "false"};
+                                }),
       dispatcher.register_async(
           "link_discord",
           [](CommandArgs args) { return as_null(commands::link_discord(app_state(args), discord_service(args))); }),

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/runtime/blocking_pool.hpp"
 #include "commands/nachbearbeitung.hpp"
 #include "commands/werkzeuge.hpp"
 
@@ -41,17 +42,22 @@ asio::awaitable<Result<CommandReply>> as_reply(asio::awaitable<Result<std::strin
 std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
                                         const std::shared_ptr<platform::CredentialStore>& store) {
   std::vector<Result<void>> registered;
+  // A locked keyring waits for the user to unlock it: on the main thread
+  // that would freeze every window, so the store is asked on the pool.
   for (const auto& commands : kKeyCommands) {
-    registered.push_back(dispatcher.register_sync(
-        commands.set, [store, kind = commands.kind](const CommandArgs& args) -> Result<CommandReply> {
-          if (auto stored = commands::set_provider_key(*store, kind, args.text("key")); !stored) {
-            return fail(stored.error());
-          }
-          return CommandReply();
+    registered.push_back(dispatcher.register_async(
+        commands.set, [store, kind = commands.kind](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+          auto store_key = [store, kind, key = args.text("key")] {
+            return commands::set_provider_key(*store, kind, key);
+          };
+          if (auto stored = co_await runtime::run_blocking(std::move(store_key)); !stored)
+            co_return fail(stored.error());
+          co_return CommandReply();
         }));
-    registered.push_back(dispatcher.register_sync(
-        commands.has, [store, kind = commands.kind](const CommandArgs&) -> Result<CommandReply> {
-          return CommandReply(commands::has_provider_key(*store, kind) ? "true" : "false");
+    registered.push_back(dispatcher.register_async(
+        commands.has, [store, kind = commands.kind](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
+          auto ask = [store, kind] { return commands::has_provider_key(*store, kind); };
+          co_return CommandReply(co_await runtime::run_blocking(std::move(ask)) ? "true" : "false");
         }));
   }
   return registered;

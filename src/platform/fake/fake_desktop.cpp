@@ -158,6 +158,13 @@ Result<void> FakeDesktop::emit(std::string_view event, std::string payload_json)
   return {};
 }
 
+Result<void> FakeDesktop::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
+  std::lock_guard lock(mutex_);
+  if (auto checked = check("emit"); !checked) return fail(checked.error());
+  events_.push_back({std::string(event), std::move(payload_json), std::string(label)});
+  return {};
+}
+
 // Handlers run without the lock held: they call back into the desktop.
 void FakeDesktop::call(std::string_view window, std::string_view command, std::string args_json, PageOrigin origin) {
   Reply reply([this](ReplyKind kind, std::string json) {

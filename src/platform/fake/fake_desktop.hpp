@@ -39,6 +39,8 @@ struct FakeReply {
 struct EmittedEvent {
   std::string name;
   std::string payload_json;
+  // The one window it went to; none: every window.
+  std::optional<std::string> window = std::nullopt;
 };
 
 class FakeDesktop final : public Desktop {
@@ -66,6 +68,7 @@ class FakeDesktop final : public Desktop {
   void post(std::function<void()> work) override;
   void quit(int exit_code) override;
   Result<void> emit(std::string_view event, std::string payload_json) override;
+  Result<void> emit_to(std::string_view label, std::string_view event, std::string payload_json) override;
 
   // --- test side ---
   // Sends a call as the page of `window` would; answers arrive in `replies`.

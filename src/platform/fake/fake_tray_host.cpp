@@ -23,6 +23,16 @@ bool FakeTrayHost::has_icon(std::string_view id) {
   return icons_.contains(id);
 }
 
+bool FakeTrayHost::is_shown(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  return drawn_ && icons_.contains(id);
+}
+
+void FakeTrayHost::set_drawn(bool drawn) {
+  std::lock_guard lock(mutex_);
+  drawn_ = drawn;
+}
+
 Result<void> FakeTrayHost::set_tooltip(std::string_view id, std::string_view tooltip) {
   std::lock_guard lock(mutex_);
   if (auto failed = take_failure(); !failed) return failed;

@@ -14,6 +14,9 @@ class FakeTrayHost final : public TrayHost {
  public:
   Result<void> create(TraySpec spec) override;
   bool has_icon(std::string_view id) override;
+  // An icon counts as shown unless the test says the desktop draws none.
+  bool is_shown(std::string_view id) override;
+  void set_drawn(bool drawn);
   Result<void> set_tooltip(std::string_view id, std::string_view tooltip) override;
 
   std::optional<TraySpec> icon(std::string_view id) const;  // with its current tooltip
@@ -28,6 +31,7 @@ class FakeTrayHost final : public TrayHost {
   mutable std::mutex mutex_;
   std::map<std::string, TraySpec, std::less<>> icons_;
   std::optional<std::string> failure_;
+  bool drawn_ = true;
 };
 
 }  // namespace zarvo::platform

@@ -77,6 +77,8 @@ void ClassicTrayIcon::set_tooltip(const std::string& tooltip) {
   gtk_status_icon_set_tooltip_text(icon_, tooltip.c_str());
 }
 
+bool ClassicTrayIcon::embedded() const { return gtk_status_icon_is_embedded(icon_) != FALSE; }
+
 void ClassicTrayIcon::open_menu() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr); }
 
 bool classic_tray_present() {

@@ -19,6 +19,8 @@ class ClassicTrayIcon {
 
   void show(bool visible);
   void set_tooltip(const std::string& tooltip);
+  // Whether a system tray has taken the icon in.
+  bool embedded() const;
   // At the pointer, as the tray's right click does.
   void open_menu();
 

@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/webkit_page_memory.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -61,6 +63,7 @@ void set_input_shape(GtkWindow* window, const std::optional<cairo_rectangle_int_
 
 Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
   if (!gtk_init_check(nullptr, nullptr)) return fail(framework_error("Keine grafische Sitzung erreichbar"));
+  if (!setup.window_class.empty()) gdk_set_program_class(setup.window_class.c_str());
   return std::unique_ptr<GtkDesktop>(new GtkDesktop(std::move(setup)));
 }
 
@@ -69,7 +72,7 @@ GtkDesktop::GtkDesktop(DesktopSetup setup)
       channel_(CommandGate(std::move(setup_.permissions)),
                [this](CommandCall& call) { return framework_command(call); }),
       main_thread_(std::this_thread::get_id()) {
-  context_ = webkit_web_context_new();
+  context_ = new_page_context();
   register_app_scheme(context_, assets_, setup_.content_security_policy);
   bridge_.opener = setup_.opener;
   // Calls arrive on the main thread; the gate runs before any command code.
@@ -139,6 +142,22 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   entry = Window{config, window, view, {}};
   connect_window_events(entry);
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
+  if (config.dark_theme) {
+    // A hint per window: the settings' dark preference would darken all three.
+    // The window may be realized already (its events need the X window).
+    const auto hint_dark = +[](GtkWidget* widget, gpointer) {
+      GdkWindow* gdk = gtk_widget_get_window(widget);
+      if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
+        static char dark[] = "dark";  // the call takes a mutable string
+        gdk_x11_window_set_theme_variant(gdk, dark);
+      }
+    };
+    if (gtk_widget_get_realized(GTK_WIDGET(window))) hint_dark(GTK_WIDGET(window), nullptr);
+    // GTK sets the window's variant from its own settings when it realizes
+    // and maps the window; the hint goes on after it each time.
+    g_signal_connect_after(window, "realize", G_CALLBACK(hint_dark), nullptr);
+    g_signal_connect_after(window, "map", G_CALLBACK(hint_dark), nullptr);
+  }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
 
@@ -250,11 +269,14 @@ bool GtkDesktop::framework_command(CommandCall& call) {
 }
 
 Result<void> GtkDesktop::on_main(const std::function<Result<void>()>& work) {
-  if (std::this_thread::get_id() == main_thread_) return work();
+  if (std::this_thread::get_id() == main_thread_) {
+    run_queued_on_main();
+    return work();
+  }
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
   auto done = std::make_shared<std::promise<Result<void>>>();
   auto outcome = done->get_future();
-  queue_on_main([work, done] { done->set_value(work()); }, G_PRIORITY_DEFAULT);
+  queue_on_main([work, done] { done->set_value(work()); });
   // The loop may end before it gets to the job.
   while (outcome.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
@@ -411,7 +433,7 @@ void GtkDesktop::set_window_event_handler(WindowEventHandler handler) { window_e
 
 void GtkDesktop::set_command_handler(CommandHandler handler) { channel_.set_handler(std::move(handler)); }
 
-void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work), G_PRIORITY_DEFAULT_IDLE); }
+void GtkDesktop::post(std::function<void()> work) { queue_on_main(std::move(work)); }
 
 void GtkDesktop::quit(int exit_code) {
   post([this, exit_code] {
@@ -427,6 +449,15 @@ Result<void> GtkDesktop::emit(std::string_view event, std::string payload_json) 
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
   post([this, name = std::string(event), payload = std::move(payload_json)] {
     for (auto& [label, window] : windows_) send_event(window.view, name, payload);
+  });
+  return {};
+}
+
+Result<void> GtkDesktop::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
+  if (!nlohmann::json::accept(payload_json)) return fail(framework_error("Ereignisdaten sind kein JSON"));
+  if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
+  post([this, label = std::string(label), name = std::string(event), payload = std::move(payload_json)] {
+    if (auto* view = web_view(label)) send_event(view, name, payload);
   });
   return {};
 }

@@ -60,6 +60,7 @@ class GtkDesktop final : public Desktop {
   void post(std::function<void()> work) override;
   void quit(int exit_code) override;
   Result<void> emit(std::string_view event, std::string payload_json) override;
+  Result<void> emit_to(std::string_view label, std::string_view event, std::string payload_json) override;
 
   struct WindowSignal;
   // For the window signals; main thread only.

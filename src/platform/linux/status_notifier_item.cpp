@@ -111,6 +111,9 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConne
   }
   if (auto owned = own_name(connection, item->bus_name_); !owned) return fail(owned.error());
   item->owns_name_ = true;
+  item->host_signals_ = g_dbus_connection_signal_subscribe(connection, nullptr, kStatusNotifierWatcher, nullptr,
+                                                           "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                           &StatusNotifierItem::on_host_signal, item.get(), nullptr);
   item->watch_ = g_bus_watch_name_on_connection(connection, kStatusNotifierWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                 &StatusNotifierItem::on_watcher_appeared,
                                                 &StatusNotifierItem::on_watcher_vanished, item.get(), nullptr);
@@ -121,6 +124,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   g_cancellable_cancel(pending_);
   g_object_unref(pending_);
   if (watch_ != 0) g_bus_unwatch_name(watch_);
+  if (host_signals_ != 0) g_dbus_connection_signal_unsubscribe(connection_, host_signals_);
   if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
   if (owns_name_) {
     g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -179,6 +183,7 @@ GVariant* StatusNotifierItem::on_property(GDBusConnection*, const gchar*, const 
 void StatusNotifierItem::on_watcher_appeared(GDBusConnection* connection, const gchar*, const gchar* owner,
                                              gpointer self) {
   auto& item = *static_cast<StatusNotifierItem*>(self);
+  item.watcher_ = owner;
   g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kStatusNotifierWatcher,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", item.bus_name_.c_str()), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, -1, item.pending_, &StatusNotifierItem::on_register_reply, self);
@@ -186,7 +191,8 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection* connection, const 
 
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
   auto& item = *static_cast<StatusNotifierItem*>(self);
-  if (item.spec_.on_registered) item.spec_.on_registered(false);
+  item.watcher_.clear();
+  item.note(false, false);
 }
 
 void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* result, gpointer self) {
@@ -206,7 +212,55 @@ void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* re
     log::warn(kDesktopLogTarget, "Tray-Symbol nicht beim Statusbereich angemeldet", {{"error", error->message}});
     g_error_free(error);
   }
-  if (item.spec_.on_registered) item.spec_.on_registered(registered);
+  item.note(registered, item.host_);
+  if (registered) item.ask_for_host();
+}
+
+void StatusNotifierItem::ask_for_host() {
+  if (watcher_.empty()) return;
+  g_dbus_connection_call(connection_, watcher_.c_str(), "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                         "Get", g_variant_new("(ss)", kStatusNotifierWatcher, "IsStatusNotifierHostRegistered"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_,
+                         &StatusNotifierItem::on_host_reply, this);
+}
+
+void StatusNotifierItem::on_host_reply(GObject* connection, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;
+  }
+  bool host = false;
+  if (reply != nullptr) {
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    host = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+  } else {
+    g_error_free(error);
+  }
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (!host) log::info(kDesktopLogTarget, "Kein Statusbereich zeigt das Tray-Symbol", {{"name", item.bus_name_}});
+  item.note(item.registered_, host);
+}
+
+// A host that comes or goes changes whether anyone shows the item.
+void StatusNotifierItem::on_host_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                        const gchar* signal, GVariant*, gpointer self) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (item.watcher_.empty() || item.watcher_ != sender) return;
+  const std::string_view name(signal);
+  if (name == "StatusNotifierHostRegistered") item.note(item.registered_, true);
+  if (name == "StatusNotifierHostUnregistered") item.ask_for_host();
+}
+
+void StatusNotifierItem::note(bool registered, bool host) {
+  const bool was_shown = shown();
+  registered_ = registered;
+  host_ = host;
+  if (shown() != was_shown && spec_.on_shown) spec_.on_shown(shown());
 }
 
 }  // namespace zarvo::platform

@@ -3,7 +3,9 @@
 // session bus: its image, title and tooltip, and the clicks that the
 // desktop's host hands on. Whenever a StatusNotifierWatcher is on the bus,
 // the item registers with it, so a host that starts after the program
-// still finds it. Main thread only.
+// still finds it. A watcher alone draws nothing: the item counts as shown
+// only while the watcher reports a registered StatusNotifierHost. Main
+// thread only.
 
 #include <gio/gio.h>
 
@@ -29,9 +31,9 @@ struct StatusNotifierItemSpec {
   std::function<void(const TrayClick& click)> on_click;
   // A host that draws no menu of its own asks the item to open it.
   std::function<void()> on_context_menu;
-  // Whether a watcher has the item registered: while none has, no host
-  // shows it.
-  std::function<void(bool registered)> on_registered;
+  // Whether a host shows the item: a watcher has it registered and reports
+  // a host.
+  std::function<void(bool shown)> on_shown;
 };
 
 class StatusNotifierItem {
@@ -46,6 +48,7 @@ class StatusNotifierItem {
   // Shown as the item's title and its tooltip.
   void set_tooltip(std::string tooltip);
   const std::string& bus_name() const { return bus_name_; }
+  bool shown() const { return registered_ && host_; }
 
  private:
   StatusNotifierItem(GDBusConnection* connection, StatusNotifierItemSpec spec);
@@ -56,6 +59,11 @@ class StatusNotifierItem {
   static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
   static void on_register_reply(GObject* connection, GAsyncResult* result, gpointer self);
+  static void on_host_reply(GObject* connection, GAsyncResult* result, gpointer self);
+  static void on_host_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
+                             gpointer self);
+  void ask_for_host();
+  void note(bool registered, bool host);
   void emit(const char* signal, GVariant* parameters = nullptr);
 
   GDBusConnection* connection_;
@@ -64,6 +72,10 @@ class StatusNotifierItem {
   bool owns_name_ = false;
   guint object_ = 0;
   guint watch_ = 0;
+  guint host_signals_ = 0;
+  std::string watcher_;  // the watcher's unique name while there is one
+  bool registered_ = false;
+  bool host_ = false;
   GCancellable* pending_ = nullptr;
 };
 

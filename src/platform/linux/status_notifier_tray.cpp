@@ -48,14 +48,13 @@ Result<void> StatusNotifierTray::create(TraySpec spec) {
   if (bus != nullptr) {
     Icon* shown = icon.get();
     icon->menu = std::make_unique<DbusTrayMenu>(kMenuPath, shown->spec.menu, shown->spec.on_menu);
-    auto item = StatusNotifierItem::serve(
-        bus, {.id = shown->spec.id,
-              .icon = shown->spec.icon,
-              .tooltip = shown->spec.tooltip,
-              .menu_path = kMenuPath,
-              .on_click = shown->spec.on_click,
-              .on_context_menu = [shown] { shown->classic.open_menu(); },
-              .on_registered = [shown](bool registered) { shown->classic.show(!registered); }});
+    auto item = StatusNotifierItem::serve(bus, {.id = shown->spec.id,
+                                                .icon = shown->spec.icon,
+                                                .tooltip = shown->spec.tooltip,
+                                                .menu_path = kMenuPath,
+                                                .on_click = shown->spec.on_click,
+                                                .on_context_menu = [shown] { shown->classic.open_menu(); },
+                                                .on_shown = [shown](bool by_host) { shown->classic.show(!by_host); }});
     g_object_unref(bus);
     if (!item) return fail(item.error());
     icon->item = std::move(*item);
@@ -68,6 +67,13 @@ Result<void> StatusNotifierTray::create(TraySpec spec) {
 }
 
 bool StatusNotifierTray::has_icon(std::string_view id) { return icons_.contains(id); }
+
+bool StatusNotifierTray::is_shown(std::string_view id) {
+  const auto found = icons_.find(id);
+  if (found == icons_.end()) return false;
+  const Icon& icon = *found->second;
+  return (icon.item && icon.item->shown()) || icon.classic.embedded();
+}
 
 Result<void> StatusNotifierTray::set_tooltip(std::string_view id, std::string_view tooltip) {
   const auto found = icons_.find(id);

@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/linux/main_loop.hpp"
+#include "platform/linux/webkit_app_scheme.hpp"
 #include "platform/linux/webkit_navigation_policy.hpp"
 
 namespace zarvo::platform {
@@ -29,7 +30,8 @@ using GString = std::unique_ptr<char, GFree<char>>;
 constexpr const char* kBridgeWorld = "zarvo-bridge";
 
 std::string page_start_script(const std::string& label) {
-  return "if (location.protocol === 'zarvo:') {\n"
+  return "if (" + std::string(kPageCheck) +
+         ") {\n"
          "  window.__zarvo_window = " +
          json::quoted(label) +
          ";\n"
@@ -55,13 +57,14 @@ std::string page_start_script(const std::string& label) {
 )";
 }
 
-constexpr const char* kBridgeWorldScript = R"(if (location.protocol === 'zarvo:') {
+std::string bridge_world_script() {
+  return "if (" + std::string(kPageCheck) + R"() {
   const handlers = window.webkit.messageHandlers;
   document.addEventListener('zarvo-bridge-call', (e) => handlers.zarvo.postMessage(String(e.detail)));
   document.addEventListener('zarvo-bridge-log', (e) => handlers.zarvo_log.postMessage(String(e.detail)));
 }
 )";
-
+}
 void add_top_frame_script(WebKitUserContentManager* content, const char* source, const char* world) {
   WebKitUserScript* script =
       world == nullptr
@@ -104,14 +107,12 @@ void evaluate(WebKitWebView* view, const std::string& script) {
 
 // Answers may come from any thread; scripts run on the main thread only.
 void evaluate_on_main(std::shared_ptr<GWeakRef> view, std::string script) {
-  queue_on_main(
-      [view = std::move(view), script = std::move(script)] {
-        if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
-          evaluate(held, script);
-          g_object_unref(held);
-        }
-      },
-      G_PRIORITY_DEFAULT);
+  queue_on_main([view = std::move(view), script = std::move(script)] {
+    if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
+      evaluate(held, script);
+      g_object_unref(held);
+    }
+  });
 }
 
 Reply reply_into(WebKitWebView* view, std::string id_json) {
@@ -183,7 +184,7 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
                                    WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
-  add_top_frame_script(content, kBridgeWorldScript, kBridgeWorld);
+  add_top_frame_script(content, bridge_world_script().c_str(), kBridgeWorld);
 
   auto* view = WEBKIT_WEB_VIEW(
       related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content, nullptr)
@@ -204,6 +205,10 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  // The pages copy results that arrive long after the click (a reworked
+  // dictation); the copy command then no longer counts as the user's. Only
+  // our own pages run here, so they may use the clipboard at any time.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   return view;
 }
 

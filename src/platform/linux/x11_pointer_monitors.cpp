@@ -2,8 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstring>
+#include <vector>
 
 namespace zarvo::platform {
 
@@ -20,22 +22,34 @@ std::optional<PointerPosition> X11PointerMonitors::pointer() {
   return PointerPosition{static_cast<double>(x), static_cast<double>(y)};
 }
 
+// The monitors RandR reports; the whole screen as one when it reports none
+// (an X server without the extension).
+std::vector<ScreenRect> X11PointerMonitors::monitors() {
+  Display* display = display_.get();
+  std::vector<ScreenRect> found;
+  int count = 0;
+  if (XRRMonitorInfo* listed = XRRGetMonitors(display, display_.root(), True, &count)) {
+    for (int i = 0; i < count; ++i) found.push_back({listed[i].x, listed[i].y, listed[i].width, listed[i].height});
+    XRRFreeMonitors(listed);
+  }
+  if (found.empty()) {
+    const int screen = DefaultScreen(display);
+    found.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  }
+  return found;
+}
+
 std::optional<MonitorArea> X11PointerMonitors::monitor_at(std::int32_t x, std::int32_t y) {
   std::lock_guard lock(mutex_);
-  Display* display = display_.get();
-  const int screen = DefaultScreen(display);
-  if (x < 0 || y < 0 || x >= DisplayWidth(display, screen) || y >= DisplayHeight(display, screen)) return std::nullopt;
-  MonitorArea area{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), scale()};
+  std::optional<ScreenRect> work_area;
   const auto work = display_.property(display_.root(), display_.atom("_NET_WORKAREA"), XA_CARDINAL);
   if (work && work->format == 32 && work->items >= 4) {
     long values[4];
     std::memcpy(values, work->data.data(), sizeof(values));
-    area.left = static_cast<std::int32_t>(values[0]);
-    area.top = static_cast<std::int32_t>(values[1]);
-    area.width = static_cast<std::int32_t>(values[2]);
-    area.height = static_cast<std::int32_t>(values[3]);
+    work_area = ScreenRect{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+                           static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])};
   }
-  return area;
+  return monitor_area_at(monitors(), work_area, x, y, scale());
 }
 
 double X11PointerMonitors::scale() {

@@ -1,10 +1,13 @@
 #pragma once
-// Pointer and screen of an X display; the screen is one monitor whose work
-// area the window manager announces (_NET_WORKAREA) and whose scale comes
-// from the Xft.dpi resource.
+// Pointer and monitors of an X display: the monitors RandR reports, each cut
+// to the work area the window manager announces (_NET_WORKAREA), with the
+// scale of the Xft.dpi resource.
 
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include "platform/monitor_layout.hpp"
 
 #include "platform/linux/x11_display.hpp"
 #include "platform/pointer_monitors.hpp"
@@ -20,6 +23,7 @@ class X11PointerMonitors final : public PointerMonitors {
 
  private:
   double scale();
+  std::vector<ScreenRect> monitors();
 
   std::mutex mutex_;
   X11Display display_;

@@ -110,6 +110,10 @@ std::optional<std::filesystem::path> preinstalled_model_path(const ModelFolders&
 
 ModelInfo model_info(const ModelFolders& folders, const ModelEntry& entry) {
   ModelInfo info{entry, ModelState::missing, 0, {}, false};
+  if (folders.models_dir.empty()) {  // no data folder: nothing is looked up in the working folder
+    info.bundled = preinstalled_model_path(folders, entry).has_value();
+    return info;
+  }
   const auto model_path = folders.models_dir / entry.file_name;
   info.path = text::valid_utf8(model_path.native());
 

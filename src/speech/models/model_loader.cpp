@@ -8,6 +8,11 @@
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
 
+// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
+// it inlines the frame's allocator into these tasks (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace zarvo::speech {
 namespace {
 using runtime::AsyncMutex;
@@ -68,6 +73,23 @@ Result<void> usable_file_state(ModelState state) {
   return {};
 }
 
+constexpr std::string_view kGpuLoadFailedNote =
+    "Das Modell liess sich nicht auf der Grafikkarte laden. Die Erkennung läuft auf dem Prozessor.";
+
+// The library fails a load the card cannot take (too little memory, a
+// driver fault) just as it fails a damaged file, so only a file the
+// processor cannot load either counts as corrupt.
+Result<LoadedWhisper> load_falling_back_to_cpu(SpeechState& speech, WhisperLoadRequest request) {
+  auto loaded = speech.env.load_whisper(request);
+  if (loaded || !request.use_gpu || loaded.error().kind() != ErrorKind::model_corrupt) return loaded;
+  log::warn(kSpeechLogTarget, "Laden auf der Grafikkarte fehlgeschlagen, neuer Versuch auf dem Prozessor",
+            {{"model", request.model_id}});
+  request.use_gpu = false;
+  loaded = speech.env.load_whisper(request);
+  if (loaded) speech.note.replace(std::string(kGpuLoadFailedNote));
+  return loaded;
+}
+
 // Clears `loading` when the blocking load ends, however it ends.
 struct LoadingFlag {
   std::atomic<bool>& flag;
@@ -81,10 +103,6 @@ LoadKey load_key(const core::Settings& settings) {
           settings.whisper.backend};
 }
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator here (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared_ptr<SpeechState> speech,
                                                                      core::Settings settings) {
   speech->last_used.replace(speech->env.clock->now());
@@ -121,7 +139,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
                              settings.whisper.flash_attn, path.use_gpu};
   auto load = [speech, request = std::move(request)]() -> Result<std::shared_ptr<Recognizer>> {
     const LoadingFlag loading{speech->loading};
-    auto loaded = speech->env.load_whisper(request);
+    auto loaded = load_falling_back_to_cpu(*speech, request);
     if (!loaded) return fail(loaded.error());
     return std::make_shared<WhisperRecognizer>(std::move(*loaded));
   };

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      0,
                      {},
-                     ErrorClass::other,
+                     ErrorClass::broken_answer,
                      false,
                      kSize / 2},
         DownloadCase{"over_long_body_is_all_written", DownloadMode::over_long, {}, 0, 200, {}, false, kSize + 100},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/damaged_file.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "core/config/settings_read.hpp"
@@ -41,6 +42,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   void use_path(AppState& state) const { state.config_path.set(path()); }
   testing::TempDir temp_;
+  DamagedFiles damaged_;
 };
 
 TEST_F(SettingsFileTest, DefaultFileIsWrittenByteForByte) {
@@ -49,7 +51,7 @@ TEST_F(SettingsFileTest, DefaultFileIsWrittenByteForByte) {
   ASSERT_TRUE(succeeded(persist_settings(state)));
   EXPECT_EQ(read_file_bytes(path()).value(), fixture("default_settings.json"));
   EXPECT_FALSE(fs::exists(path().string() + ".tmp"));
-  EXPECT_EQ(load_settings(path()), default_settings());
+  EXPECT_EQ(load_settings(path(), damaged_), default_settings());
 }
 
 struct LoadCase {
@@ -82,7 +84,20 @@ TEST_F(SettingsFileTest, LoadCasesUseDefaultsAndLeaveTheFileAlone) {
   for (const auto& c : cases) {
     write_settings(c.bytes);
     log::LogCapture capture;
-    EXPECT_EQ(load_settings(path()), default_settings()) << c.bytes;
+    DamagedFiles damaged;
+    EXPECT_EQ(load_settings(path(), damaged), default_settings()) << c.bytes;
+    // The file is kept beside itself before a save could write over it.
+    const auto kept = damaged.list();
+    ASSERT_EQ(kept.size(), 1u) << c.bytes;
+    EXPECT_EQ(kept[0].file, path());
+    EXPECT_TRUE(kept[0].copy.filename().string().starts_with("settings.json.beschaedigt-")) << kept[0].copy;
+    EXPECT_EQ(kept[0].copy.parent_path(), path().parent_path());
+    EXPECT_EQ(read_file_bytes(kept[0].copy).value(), c.bytes);
+    EXPECT_EQ(fs::status(kept[0].copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const auto told = capture.with_message("Beschädigte Datei aufbewahrt", kTarget);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].field("kopie")->value, kept[0].copy.string());
+    fs::remove(kept[0].copy);
     const auto lines = capture.with_message(c.message, kTarget);
     ASSERT_EQ(lines.size(), 1u) << c.bytes << "\n" << capture.text();
     EXPECT_EQ(lines[0].level, c.level);
@@ -98,7 +113,7 @@ TEST_F(SettingsFileTest, LoadsARecordFollowedByWhiteSpaceAndDropsUnknownKeys) {
                            "\n\n\t \r\n";
   write_settings(text);
   log::LogCapture capture;
-  const Settings loaded = load_settings(path());
+  const Settings loaded = load_settings(path(), damaged_);
   EXPECT_EQ(loaded.whisper.model, "base");
   EXPECT_EQ(loaded.whisper.backend, WhisperBackend::auto_);
   const auto warned =
@@ -112,15 +127,33 @@ TEST_F(SettingsFileTest, LoadsARecordFollowedByWhiteSpaceAndDropsUnknownKeys) {
   EXPECT_EQ(loaded_line[0].field("model")->value, "base");
   EXPECT_EQ(loaded_line[0].field("path")->value, path().string());
   EXPECT_EQ(read_file_bytes(path()).value(), text);
+  EXPECT_TRUE(damaged_.list().empty());
+}
+
+// A valid record padded beyond the limit: it is never read whole into
+// memory, and it is kept like any damaged file.
+TEST_F(SettingsFileTest, AnOversizedFileIsNotReadAndIsKept) {
+  std::string text = R"({"audio":{"vadSilenceMs":1500}})";
+  text.resize(kSettingsFileLimit + 1, ' ');
+  write_settings(text);
+  log::LogCapture capture;
+  EXPECT_EQ(load_settings(path(), damaged_), default_settings());
+  const auto lines = capture.with_message("Konfiguration ist beschädigt, Standardwerte", kTarget);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].field("error")->value, "Datei größer als 4 MiB");
+  ASSERT_EQ(damaged_.list().size(), 1u);
+  EXPECT_EQ(fs::file_size(damaged_.list()[0].copy), text.size());
+  EXPECT_EQ(fs::file_size(path()), text.size());
 }
 
 TEST_F(SettingsFileTest, MissingFileAndFolderGiveDefaultsAndCreateNothing) {
   log::LogCapture capture;
-  EXPECT_EQ(load_settings(path()), default_settings());
+  EXPECT_EQ(load_settings(path(), damaged_), default_settings());
   const auto lines = capture.with_message("Keine Konfiguration vorhanden, Standardwerte", kTarget);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, log::Level::info);
   EXPECT_FALSE(fs::exists(path().parent_path()));
+  EXPECT_TRUE(damaged_.list().empty()) << "a missing file is not a damaged one";
 
   // The first save creates folder and file; a later save after the folder
   // vanished creates it again.
@@ -135,7 +168,7 @@ TEST_F(SettingsFileTest, MissingFileAndFolderGiveDefaultsAndCreateNothing) {
 TEST_F(SettingsFileTest, UnreadableFileIsReportedWithTheSystemText) {
   fs::create_directories(path());  // a folder where the file belongs
   log::LogCapture capture;
-  EXPECT_EQ(load_settings(path()), default_settings());
+  EXPECT_EQ(load_settings(path(), damaged_), default_settings());
   const auto lines = capture.with_message("Konfiguration nicht lesbar", kTarget);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].field("error")->value, "Is a directory (os error 21)");

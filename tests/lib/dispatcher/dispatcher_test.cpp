@@ -87,38 +87,20 @@ TEST(CommandTable, HoldsTheSeventySixCommandsOnceEach) {
   EXPECT_EQ(names.size(), 76u);
   EXPECT_EQ(command_table().size(), 76u);
   // delete_model runs as a task so that a finishing download never blocks the main thread.
-  EXPECT_EQ(sync, 48);
+  EXPECT_EQ(sync, 40);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
-  const std::set<std::string_view> expected{"check_update",
-                                            "install_update",
-                                            "download_model",
-                                            "verify_model",
-                                            "delete_model",
-                                            "load_engine",
-                                            "install_cuda_runtime",
-                                            "list_gemini_models",
-                                            "list_openrouter_models",
-                                            "list_openai_models",
-                                            "test_gemini",
-                                            "nachbessern",
-                                            "list_antigravity_models",
-                                            "get_codex_limits",
-                                            "delete_telemetry_data",
-                                            "protokoll_senden",
-                                            "protokoll_zuruecknehmen",
-                                            "get_discord_status",
-                                            "link_discord",
-                                            "unlink_discord",
-                                            "set_discord_mute",
-                                            "list_addons",
-                                            "install_addon",
-                                            "check_addon_update",
-                                            "uninstall_addon",
-                                            "sync_addons",
-                                            "addon_view",
-                                            "addon_view_action"};
+  const std::set<std::string_view> expected{
+      "check_update", "install_update", "download_model", "verify_model", "delete_model", "load_engine",
+      "install_cuda_runtime", "list_gemini_models", "list_openrouter_models", "list_openai_models", "test_gemini",
+      "nachbessern", "list_antigravity_models", "get_codex_limits", "delete_telemetry_data", "protokoll_senden",
+      "protokoll_zuruecknehmen", "get_discord_status", "link_discord", "unlink_discord", "set_discord_mute",
+      "list_addons", "install_addon", "check_addon_update", "uninstall_addon", "sync_addons", "addon_view",
+      "addon_view_action",
+      // the keyring may wait for its unlock
+      "has_gemini_key", "set_gemini_key", "has_openrouter_key", "set_openrouter_key", "has_openai_key",
+      "set_openai_key", "has_discord_secret", "set_discord_client_secret"};
   std::set<std::string_view> async;
   for (const auto& spec : command_table()) {
     if (spec.mode == CommandMode::async) async.insert(spec.name);

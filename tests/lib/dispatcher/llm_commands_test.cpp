@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "core/app_state.hpp"
 #include "llm/llm_clients.hpp"
@@ -20,6 +22,70 @@ namespace {
 using platform::MemoryCredentialStore;
 using secrets::SecretKind;
 using testing::FakeResponse;
+
+// A keyring that waits to be unlocked, as a locked one does while its
+// prompt is open; it gives up by itself after a while so that a caller it
+// holds still comes back.
+class LockedKeyring final : public platform::CredentialStore {
+ public:
+  std::expected<platform::CredentialEntry, platform::StoreError> open(std::string_view service,
+                                                                      std::string_view entry) override {
+    wait();
+    return inner_.open(service, entry);
+  }
+  platform::StoreResult<std::string> read(std::string_view service, std::string_view entry) override {
+    wait();
+    return inner_.read(service, entry);
+  }
+  std::optional<platform::StoreError> write(std::string_view service, std::string_view entry,
+                                            std::string_view secret) override {
+    wait();
+    return inner_.write(service, entry, secret);
+  }
+  platform::StoreResult<std::monostate> remove(std::string_view service, std::string_view entry) override {
+    wait();
+    return inner_.remove(service, entry);
+  }
+  void unlock() {
+    std::lock_guard lock(mutex_);
+    unlocked_ = true;
+    changed_.notify_all();
+  }
+  bool answered() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+  }
+
+ private:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return unlocked_; });
+    answered_ = true;
+  }
+  MemoryCredentialStore inner_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool unlocked_ = false;
+  bool answered_ = false;
+};
+
+// The pages' thread must not wait for the keyring: it draws every window.
+TEST(KeyCommands, ALockedKeyringHoldsNoCallerOfTheKeyCommands) {
+  runtime::Runtime runtime{2, 2};
+  runtime.start();
+  ManagedStates states;
+  Dispatcher dispatcher{runtime, states};
+  for (const char* command : {"has_gemini_key", "set_openai_key"}) {
+    SCOPED_TRACE(command);
+    auto keyring = std::make_shared<LockedKeyring>();
+    ASSERT_TRUE(register_llm_commands(dispatcher, keyring));
+    std::promise<bool> answer;
+    ASSERT_TRUE(dispatcher.invoke({command, R"({"key":"sk-1"})", [&](bool ok, std::string) { answer.set_value(ok); }}));
+    EXPECT_FALSE(keyring->answered()) << "the call came back only once the keyring had answered";
+    keyring->unlock();
+    EXPECT_EQ(answer.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  }
+}
 
 class LlmCommandsTest : public ::testing::Test {
  protected:

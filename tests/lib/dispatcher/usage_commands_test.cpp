@@ -3,7 +3,9 @@
 #include "lib/dispatcher/usage_commands.hpp"
 
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -188,6 +190,30 @@ TEST_F(UsageCommands, UploadAnswersAndTheirErrors) {
     for (const auto& record : logs_.records()) errors += record.level == log::Level::error ? 1 : 0;
     EXPECT_EQ(errors, c.logged_errors) << logs_.text();
   }
+}
+
+// Detecting the hardware, reading and redacting up to 48 MiB of logs and
+// packing them take seconds, which a runtime thread would spend away from
+// the session and every other task.
+TEST_F(UsageCommands, TheBundleIsMadeOffTheRuntimeThreads) {
+  std::atomic<int> on_runtime{-1};
+  EXPECT_TRUE(register_usage_commands(dispatcher_, {events_, {server_.url("")}, [&] {
+                                                      on_runtime =
+                                                          runtime_.context().get_executor().running_in_this_thread();
+                                                      return telemetry::MachineDescription{};
+                                                    }}));
+  server_.on("POST", "/v1/protokoll", testing::FakeResponse::json(R"({"code":"AB12","gueltig_bis":"x"})"));
+  ASSERT_TRUE(call("protokoll_senden", R"({"bericht":"x"})").ok);
+  EXPECT_EQ(on_runtime, 0);
+}
+
+// A receipt is a few bytes; a service that answers on and on gives none.
+TEST_F(UsageCommands, AnAnswerFarLongerThanAReceiptIsRefused) {
+  server_.serve_download("/v1/protokoll", testing::DownloadContent::pattern(4u << 20),
+                         testing::DownloadMode::close_mid_body, 4u << 20, "POST");
+  const auto answer = call("protokoll_senden", R"({"bericht":"x"})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(kind_of(answer), "protokoll_abgewiesen");
 }
 
 TEST_F(UsageCommands, UnreachableServiceNamesItsHost) {

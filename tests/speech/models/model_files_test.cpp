@@ -83,6 +83,18 @@ TEST_F(ModelFiles, BundledCopyCountsOnlyWithTheRightSizeAndWhenNotReady) {
   EXPECT_FALSE(model_info({models(), std::nullopt}, entry_).bundled);
 }
 
+TEST_F(ModelFiles, WithoutAModelsFolderNothingIsTakenFromTheWorkingFolder) {
+  const auto earlier = fs::current_path();
+  fs::current_path(models());
+  write(models() / "m.bin", "hello");
+  write(models() / "m.bin.sha256", kHelloDigest);
+  write(root_ / "bundled" / "m.bin", "hello");
+  const auto info = model_info({fs::path(), root_ / "bundled"}, entry_);
+  fs::current_path(earlier);
+  EXPECT_EQ(info.state, ModelState::missing);
+  EXPECT_TRUE(info.bundled) << "a copy beside the program is still offered";
+}
+
 TEST(ModelCatalogue, LookupIsByWholeExactId) {
   const auto& catalogue = builtin_catalogue();
   ASSERT_EQ(catalogue.whisper_models().size(), 3U);

@@ -247,5 +247,47 @@ TEST_F(Loader, NoteOfTheComputePathIsSetAndCleared) {
   EXPECT_FALSE(speech->note.copy().has_value());
 }
 
+// The GPU build with a card that has room: the load asks for the card first.
+SpeechEnvironment gpu_build(std::function<Result<LoadedWhisper>(const WhisperLoadRequest&)> load) {
+  SpeechEnvironment env;
+  env.compiled_backend = ComputeBackend::cuda;
+  env.probes.detect_gpu = [] { return std::optional<GpuInfo>(GpuInfo{8192}); };
+  env.load_whisper = std::move(load);
+  return env;
+}
+
+TEST_F(Loader, AFailedLoadOnTheCardIsRetriedOnTheProcessor) {
+  mark_ready(whisper_entry());
+  std::vector<bool> on_card;
+  auto speech = make_state(gpu_build([&](const WhisperLoadRequest& request) -> Result<LoadedWhisper> {
+    on_card.push_back(request.use_gpu);
+    if (request.use_gpu) return fail(AppError(ErrorKind::model_corrupt));
+    return load_whisper_blocking(request);
+  }));
+  log::LogCapture capture;
+  const auto loaded = testing::run_task(runtime_, load_recognizer(speech, settings_for()));
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  EXPECT_EQ(on_card, (std::vector<bool>{true, false}));
+  EXPECT_EQ((*loaded)->descriptor().backend, ComputeBackend::cpu);
+  EXPECT_EQ(speech->note.copy(),
+            "Das Modell liess sich nicht auf der Grafikkarte laden. Die Erkennung läuft auf dem Prozessor.");
+  EXPECT_EQ(capture.with_message("Laden auf der Grafikkarte fehlgeschlagen, neuer Versuch auf dem Prozessor").size(),
+            1U);
+}
+
+TEST_F(Loader, OnlyAFileTheProcessorCannotLoadEitherIsCorrupt) {
+  mark_ready(whisper_entry());
+  int loads = 0;
+  auto speech = make_state(gpu_build([&](const WhisperLoadRequest&) -> Result<LoadedWhisper> {
+    ++loads;
+    return fail(AppError(ErrorKind::model_corrupt));
+  }));
+  const auto loaded = testing::run_task(runtime_, load_recognizer(speech, settings_for()));
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().kind(), ErrorKind::model_corrupt);
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(speech->note.copy().has_value());
+}
+
 }  // namespace
 }  // namespace zarvo::speech

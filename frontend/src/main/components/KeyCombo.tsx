@@ -1,9 +1,11 @@
 import { Fragment } from 'react';
 import { cn } from '../../lib/cn';
+import { words } from '../../lib/platformWords';
 
 const KEY_NAMES: Record<string, string> = {
   Ctrl: 'Strg',
   Shift: 'Umschalt',
+  Win: words.superKey,
   Space: 'Leertaste',
   Enter: 'Eingabe',
   Esc: 'Esc',

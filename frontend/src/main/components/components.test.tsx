@@ -9,7 +9,7 @@ import { Switch } from './Switch';
 
 describe('keyCaps', () => {
   it.each([
-    ['Ctrl+Win', ['Strg', 'Win']],
+    ['Ctrl+Win', ['Strg', 'Super']],
     ['Ctrl+Shift+Space', ['Strg', 'Umschalt', 'Leertaste']],
     ['Alt++F4', ['Alt', 'F4']],
     [' PageUp + Left ', ['Bild ↑', '←']],

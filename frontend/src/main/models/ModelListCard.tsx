@@ -92,7 +92,7 @@ export function ModelRow({
         <div className="min-w-0">
           <div className="flex items-center gap-1.5 text-[13px] font-medium text-zinc-100">
             {model.label}
-            {chosen && <span className="rounded bg-sky-400/15 px-1.5 text-[10px] text-sky-300">aktiv</span>}
+            {chosen && model.state === 'ready' && <span className="rounded bg-sky-400/15 px-1.5 text-[10px] text-sky-300">aktiv</span>}
           </div>
           <div className="text-[11px] text-zinc-400">{model.note}</div>
         </div>

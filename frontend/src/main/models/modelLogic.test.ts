@@ -147,7 +147,8 @@ describe('modelChoice', () => {
   });
 
   it('offers the GPU path to a CPU build with a usable card and names the runtime it needs', () => {
-    const choice = modelChoice(THREE, befund({ cuda: cuda(), hardware: hardware(1999) }), { model: 'klein', backend: 'auto' })!;
+    const kleinReady = THREE.map((m) => (m.id === 'klein' ? { ...m, state: 'ready' as const } : m));
+    const choice = modelChoice(kleinReady, befund({ cuda: cuda(), hardware: hardware(1999) }), { model: 'klein', backend: 'auto' })!;
     expect(choice.reiter).toEqual([
       { pfad: 'gpu', label: 'Grafikkarte (CUDA)', waehlbar: true, grund: null },
       { pfad: 'cpu', label: 'Prozessor', waehlbar: true, grund: null },
@@ -168,6 +169,18 @@ describe('modelChoice', () => {
       'Passt gerade nicht mit Reserve in den freien Grafikspeicher (1.999 MB frei). Noch nicht heruntergeladen — die Auswahl holt die Datei zuerst.',
     );
     expect(choice.zeilen[0].meta).toBe('Gute Genauigkeit · 547 MB laden · ~1.600 MB Grafikspeicher');
+  });
+
+  it('marks the stored model active only once it can run, not on a fresh user with nothing downloaded', () => {
+    const fresh = modelChoice(THREE, befund({ cuda: cuda(), hardware: hardware(8000) }), { model: 'gross', backend: 'auto' })!;
+    expect(fresh.zeilen.map((z) => [z.modelId, z.state, z.aktiv])).toEqual([
+      ['gross', 'missing', false],
+      ['mittel', 'missing', false],
+      ['klein', 'missing', false],
+    ]);
+    const ready = THREE.map((m) => (m.id === 'gross' ? { ...m, state: 'ready' as const } : m));
+    const later = modelChoice(ready, befund({ cuda: cuda(), hardware: hardware(8000) }), { model: 'gross', backend: 'auto' })!;
+    expect(later.zeilen.find((z) => z.aktiv)?.modelId).toBe('gross');
   });
 
   it('on the processor: no GPU hint, memory words for the processor, no recommendation badge for a GPU pick', () => {

@@ -250,8 +250,8 @@ export function modelChoice(
   const speicher = pfad === 'gpu' ? 'Grafikspeicher' : 'Arbeitsspeicher';
 
   const zeilen = byMemoryDescending(models).map((model): ModelZeile => {
-    const aktiv = model.id === current.model;
-    const action = modelAction(model, aktiv);
+    const chosen = model.id === current.model;
+    const action = modelAction(model, chosen);
     const tooBig =
       pfad === 'gpu' && gpu && !fitsWithReserve(gpu, model.approxMemoryMb)
         ? `Passt gerade nicht mit Reserve in den freien Grafikspeicher (${formatMegabytes(gpu.freeVramMb)} frei).`
@@ -264,7 +264,9 @@ export function modelChoice(
       hinweis,
       state: model.state,
       bundled: model.bundled,
-      aktiv,
+      // The stored default names a model even before anything is on disk;
+      // only a model that can run is the active one.
+      aktiv: chosen && model.state === 'ready',
       empfohlen: model.id === empfehlung.modelId && pfad === empfehlung.pfad,
       aufDerPlatte: model.state !== 'missing',
       aktion: action.aktion,

@@ -1,5 +1,5 @@
 import { Check, Cloud, ShieldCheck, X as Cross } from 'lucide-react';
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import logo from '../../assets/logo.png';
 import { appStore, useAppStore } from '../../lib/appStore';
 import { downloadModel, getAudioDevices, getCudaStatus, installCudaRuntime } from '../../lib/bridge/commands';
@@ -7,7 +7,7 @@ import { IpcError, messageOf } from '../../lib/bridge/ipc';
 import { cn } from '../../lib/cn';
 import { formatBytes } from '../../lib/format';
 import { switchTelemetry } from '../../lib/telemetrySwitch';
-import type { AudioDevice, CudaStatus, Settings } from '../../lib/types';
+import type { AudioDevice, CudaStatus, Settings, Transcript } from '../../lib/types';
 import { useSettingsPatch } from '../../lib/useSettingsPatch';
 import { VoiceBar } from '../../voicebar/VoiceBar';
 import { KeyCombo } from '../components/KeyCombo';
@@ -33,6 +33,7 @@ import {
   stepDots,
   type OnboardingStep,
 } from './onboardingRules';
+import { words } from '../../lib/platformWords';
 
 export const GUIDE_BACKGROUND =
   'radial-gradient(40% 46% at 72% 8%, rgba(255,255,255,0.16) 0%, rgba(255,255,255,0) 60%), radial-gradient(50% 50% at 18% 96%, rgba(0,0,0,0.6) 0%, rgba(0,0,0,0) 70%), linear-gradient(160deg, #26262a 0%, #111113 100%)';
@@ -134,8 +135,8 @@ function MicrophoneStep({ settings, devices, greeting, patch }: { settings: Sett
     >
       <RadioGroup label="Mikrofon">
         <RadioRow checked={stored === null} onChoose={() => choose(null)}>
-          <span className="block text-[13.5px] font-medium text-zinc-100">Standardgerät von Windows</span>
-          <span className="block text-[12px] text-zinc-500">Folgt dem, was in den Windows-Einstellungen gewählt ist</span>
+          <span className="block text-[13.5px] font-medium text-zinc-100">{words.defaultDevice}</span>
+          <span className="block text-[12px] text-zinc-500">{words.followsSystemSettings}</span>
           {stored === null && <InputLevelMeter className="mt-2" />}
         </RadioRow>
         {devices.map((device) => (
@@ -148,7 +149,7 @@ function MicrophoneStep({ settings, devices, greeting, patch }: { settings: Sett
       </RadioGroup>
       {devices.length === 0 && (
         <p className="text-[13px] text-zinc-400">
-          Es wurde kein Aufnahmegerät gefunden. Zarvo Dedev nutzt dann das Standardgerät von Windows, sobald eines
+          Es wurde kein Aufnahmegerät gefunden. Zarvo Dedev nutzt dann das {words.defaultDevice}, sobald eines
           verfügbar ist.
         </p>
       )}
@@ -377,10 +378,10 @@ function DoneStep({ settings, greeting, patch }: { settings: Settings; greeting:
       <div className="karte flex flex-col divide-y divide-white/8">
         <div className="flex items-center justify-between gap-4 px-4 py-3">
           <div>
-            <div className="text-[14px] font-medium text-zinc-100">Mit Windows starten</div>
+            <div className="text-[14px] font-medium text-zinc-100">{words.startWithSystem}</div>
             <div className="text-[12px] text-zinc-500">Startet ohne Fenster im Infobereich; die Diktattaste ist trotzdem sofort bereit</div>
           </div>
-          <Switch label="Mit Windows starten" checked={settings.general.startWithWindows} onChange={general('startWithWindows')} />
+          <Switch label={words.startWithSystem} checked={settings.general.startWithWindows} onChange={general('startWithWindows')} />
         </div>
         <div className="flex items-center justify-between gap-4 px-4 py-3">
           <div>
@@ -420,11 +421,18 @@ export function Onboarding() {
     getCudaStatus().then(setCuda, () => {});
   }, []);
   useListenIn(settings?.audio.inputDevice ?? null, step === 'microphone');
+  // The text of an earlier dictation (a guide run again) is not what this
+  // try recognised: only a transcript that arrives after the try began counts.
+  const earlierTranscript = useRef<Transcript | null>(null);
   useEffect(() => {
-    if (step === 'hotkey' && sessionState === 'recording') setTried(true);
+    if (step !== 'hotkey' || sessionState !== 'recording') return;
+    earlierTranscript.current = appStore.getState().lastTranscript;
+    setTried(true);
   }, [step, sessionState]);
   useEffect(() => {
-    if (step === 'hotkey' && tried && lastTranscript) setRecognised(lastTranscript.text);
+    if (step === 'hotkey' && tried && lastTranscript && lastTranscript !== earlierTranscript.current) {
+      setRecognised(lastTranscript.text);
+    }
   }, [step, tried, lastTranscript]);
 
   if (!settings) return null;

@@ -207,6 +207,20 @@ describe('Onboarding', () => {
     expect(screen.getByRole('button', { name: 'Weiter' })).toBeInTheDocument();
   });
 
+  it('on a guide run again shows only what this try recognised, not the earlier dictation', async () => {
+    const backend = fakeBackend();
+    act(() => appStore.setLastTranscript({ text: 'Vom letzten Mal', language: 'de', metrics: null, nachbearbeitung: null, inserted: true }));
+    showGuide();
+    await settle();
+    await walkTo('Probier die Tastenkombination');
+    await emit(backend, 'state_changed', 'recording');
+    act(() => appStore.setSessionState('recording'));
+    expect(screen.queryByText(/Vom letzten Mal/)).not.toBeInTheDocument();
+    expect(screen.getByText('Angekommen. Gleich steht hier, was erkannt wurde.')).toBeInTheDocument();
+    act(() => appStore.setLastTranscript({ text: 'Jetzt neu', language: 'de', metrics: null, nachbearbeitung: null, inserted: true }));
+    expect(screen.getByText('„Jetzt neu" — mehr ist es nicht.')).toBeInTheDocument();
+  });
+
   it('finishes with one save of the name and the completed flag', async () => {
     const backend = fakeBackend();
     showGuide();

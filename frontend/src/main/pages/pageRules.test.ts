@@ -29,15 +29,15 @@ describe('deviceOptions', () => {
     { name: 'Eingebaut', isDefault: true },
   ];
   it.each<[string, typeof devices, string | null, [string, string | null | undefined][]]>([
-    ['a listed device', devices, 'Eingebaut', [['', 'Was Windows gerade als Aufnahmegerät führt'], ['USB-Mikrofon', null], ['Eingebaut', 'Windows-Standard']]],
+    ['a listed device', devices, 'Eingebaut', [['', 'Was das System gerade als Aufnahmegerät führt'], ['USB-Mikrofon', null], ['Eingebaut', 'System-Standard']]],
     [
       'a stored device that is not connected',
       devices,
       'Headset',
-      [['', 'Was Windows gerade als Aufnahmegerät führt'], ['USB-Mikrofon', null], ['Eingebaut', 'Windows-Standard'], ['Headset', 'Zurzeit nicht verfügbar']],
+      [['', 'Was das System gerade als Aufnahmegerät führt'], ['USB-Mikrofon', null], ['Eingebaut', 'System-Standard'], ['Headset', 'Zurzeit nicht verfügbar']],
     ],
-    ['a stored device before the list arrived', [], 'Headset', [['', 'Was Windows gerade als Aufnahmegerät führt'], ['Headset', null]]],
-    ['the default device', [], null, [['', 'Was Windows gerade als Aufnahmegerät führt']]],
+    ['a stored device before the list arrived', [], 'Headset', [['', 'Was das System gerade als Aufnahmegerät führt'], ['Headset', null]]],
+    ['the default device', [], null, [['', 'Was das System gerade als Aufnahmegerät führt']]],
   ])('%s', (_, list, stored, options) => {
     expect(deviceOptions(list, stored).map((o) => [o.value, o.hint])).toEqual(options);
   });

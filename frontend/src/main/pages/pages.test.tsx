@@ -43,6 +43,23 @@ describe('useListenIn', () => {
     expect(backend.calls.map((c) => c.cmd)).toEqual(['start_input_monitor', 'stop_input_monitor', 'stop_input_monitor']);
   });
 
+  it('leaves the monitor of the new device running when the start for the old one answers late', async () => {
+    const backend = fakeBackend();
+    const answers: (() => void)[] = [];
+    backend.respond('start_input_monitor', () => new Promise<null>((done) => answers.push(() => done(null))));
+    const { rerender } = render(<Probe device="A" on />);
+    await settle();
+    rerender(<Probe device="B" on />);
+    await settle();
+    answers.forEach((answer) => answer());
+    await settle();
+    expect(backend.calls.map((c) => [c.cmd, c.args.device])).toEqual([
+      ['start_input_monitor', 'A'],
+      ['stop_input_monitor', undefined],
+      ['start_input_monitor', 'B'],
+    ]);
+  });
+
   it('moves the monitor to a new device with one stop in between', async () => {
     const backend = fakeBackend();
     const { rerender } = render(<Probe device="A" on />);
@@ -77,6 +94,30 @@ describe('HotkeyCapture', () => {
     expect(backend.callsOf('validate_hotkey')).toEqual([{ cmd: 'validate_hotkey', args: { combo: 'Ctrl+Alt+K' } }]);
     expect(commit).toHaveBeenCalledWith('Ctrl+Alt+K');
     expect(backend.callsOf('capture_hotkey').at(-1)!.args).toEqual({ active: false });
+  });
+
+  it('lets one capture run at a time and keeps the hook paused when a second field takes over', async () => {
+    const backend = fakeBackend();
+    backend.respond('validate_hotkey', ({ combo }) => ({ valid: true, normalized: `${String(combo)}`, error: null, warning: null }));
+    const first = vi.fn();
+    const second = vi.fn();
+    render(
+      <>
+        <HotkeyCapture value="Ctrl+Win" onCommit={first} />
+        <HotkeyCapture value="Alt+K" onCommit={second} />
+      </>,
+    );
+    const [a, b] = screen.getAllByRole('button', { name: 'Tastenkombination ändern' });
+    await userEvent.click(a);
+    await settle();
+    await userEvent.click(b);
+    await settle();
+    expect(screen.getAllByText('Tasten drücken …')).toHaveLength(1);
+    fireEvent.keyDown(window, { code: 'KeyJ', key: 'j', ctrlKey: true, altKey: true });
+    await settle();
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledWith('Ctrl+Alt+J');
+    expect(backend.callsOf('capture_hotkey').map((c) => c.args.active)).toEqual([true, true, false]);
   });
 
   it('shows why nothing is captured when the hook cannot be paused, and an invalid combination unsaved', async () => {

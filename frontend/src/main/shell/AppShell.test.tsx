@@ -136,7 +136,7 @@ describe('error banner and status card', () => {
     showShell({ sessionState: 'error' });
     const status = screen.getAllByRole('status')[0];
     expect(within(status).getByText('Fehler')).toHaveClass('text-rose-400');
-    expect(status).toHaveTextContent('Strg+Winzum Sprechen');
+    expect(status).toHaveTextContent('Strg+Superzum Sprechen');
   });
 });
 

@@ -26,6 +26,7 @@ import {
   type CardFacts,
 } from './providerRules';
 import { UsageLimitsBlock } from './UsageLimitsBlock';
+import { words } from '../../../lib/platformWords';
 
 type KeyName = keyof CardFacts['keys'];
 
@@ -111,14 +112,14 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
       />
       <div key={provider} className="animate-einblenden mt-2 divide-y divide-white/8">
         {provider === 'gemini' && (
-          <HintRow title="API-Schlüssel" hint="Aus dem Google AI Studio. Liegt im Windows Credential Manager.">
+          <HintRow title="API-Schlüssel" hint={`Aus dem Google AI Studio. Liegt im ${words.credentialStore}.`}>
             <KeyField label="Gemini-API-Schlüssel" stored={keys.gemini} example="AIza…" onCommit={(t) => void commitKey('gemini', t)} />
           </HintRow>
         )}
         {provider === 'openrouter' && (
           <HintRow
             title="API-Schlüssel"
-            hint="Aus deinem OpenRouter-Konto. Er beginnt mit sk-or-. Liegt im Windows Credential Manager."
+            hint={`Aus deinem OpenRouter-Konto. Er beginnt mit sk-or-. Liegt im ${words.credentialStore}.`}
           >
             <KeyField
               label="OpenRouter-API-Schlüssel"
@@ -140,7 +141,7 @@ export function ProviderCard({ postProcessingOn }: { postProcessingOn: boolean }
             >
               <AddressField settings={settings} onWrite={(openaiBaseUrl) => void writeGemini({ openaiBaseUrl })} />
             </HintRow>
-            <HintRow title="Schlüssel" hint="Nur, wenn der Dienst einen verlangt. Liegt im Windows Credential Manager.">
+            <HintRow title="Schlüssel" hint={`Nur, wenn der Dienst einen verlangt. Liegt im ${words.credentialStore}.`}>
               <KeyField
                 label="Schlüssel des eigenen Dienstes"
                 stored={keys.openai}

@@ -66,7 +66,30 @@ describe('DashboardPage', () => {
     await emit(backend, 'transcript', transcript());
     expect(screen.getByText('Erkennung: 900 ms')).toBeInTheDocument();
     expect(screen.getByText('Audio: 6.0 s')).toBeInTheDocument();
-    expect(screen.getByText('6.7× Echtzeit')).toBeInTheDocument();
+    expect(screen.getByText('6,7× Echtzeit')).toBeInTheDocument();
+  });
+
+  it('groups counts the German way in tooltips, labels, chips and the summary', async () => {
+    await open({
+      settings: (s: Settings) => ({ ...s, privacy: { ...s.privacy, countWordFrequency: true, countTargetApps: true } }),
+    });
+    const usage = usageSummary();
+    appStore.setState({
+      usage: {
+        ...usage,
+        week: usage.week.map((d, i) => ({ ...d, words: i === 0 ? 1250 : 0 })),
+        hours: [{ hour: 9, words: 2500 }],
+        topWords: [{ word: 'Projekt', count: 1234 }],
+        topTargets: [{ name: 'code', count: 1500 }],
+        targetsTotal: 3000,
+      },
+    });
+    await settle();
+    expect(screen.getByLabelText('Montag: 1.250 Wörter')).toHaveAttribute('title', 'Montag: 1.250 Wörter');
+    expect(screen.getByTitle('9–10 Uhr: 2.500 Wörter')).toHaveAccessibleName('9 Uhr: 2.500 Wörter');
+    expect(screen.getByLabelText('Projekt: 1.234-mal')).toHaveTextContent('Projekt 1.234');
+    expect(screen.getByText('„Projekt“ sagst du am häufigsten — 1.234-mal.')).toBeInTheDocument();
+    expect(screen.getByTitle('code: 1.500 Diktate')).toBeInTheDocument();
   });
 
   it('replaces the targets card with the recent dictations of the verlauf add-on', async () => {

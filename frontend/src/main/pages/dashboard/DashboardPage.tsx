@@ -4,6 +4,7 @@ import { appStore, useAppStore } from '../../../lib/appStore';
 import { addonView } from '../../../lib/bridge/commands';
 import { copyToClipboard } from '../../../lib/clipboard';
 import { cn } from '../../../lib/cn';
+import { formatCount, formatDecimal } from '../../../lib/format';
 import { navStore } from '../../../lib/navStore';
 import type { AddonInfo, AddonViewData, Settings, Transcript, UsageSummary } from '../../../lib/types';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
@@ -140,8 +141,8 @@ function WeekCard({ usage }: { usage: UsageSummary | null }) {
               <span className="text-[10px] tabular-nums text-zinc-500">{shortCount(bar.words)}</span>
               <span
                 role="img"
-                title={`${bar.long}: ${bar.words} Wörter`}
-                aria-label={`${bar.long}: ${bar.words} Wörter`}
+                title={`${bar.long}: ${formatCount(bar.words)} Wörter`}
+                aria-label={`${bar.long}: ${formatCount(bar.words)} Wörter`}
                 className={cn(
                   'aufbau-y w-full rounded-[3px] transition-[height] duration-900',
                   bar.words === 0 ? 'bg-white/6' : bar.peak ? 'bg-zinc-100' : 'bg-white/16',
@@ -236,8 +237,8 @@ function HoursCard({ usage }: { usage: UsageSummary | null }) {
                 <span
                   key={bar.hour}
                   role="img"
-                  title={`${bar.hour}–${bar.hour + 1} Uhr: ${bar.words} Wörter`}
-                  aria-label={`${bar.hour} Uhr: ${bar.words} Wörter`}
+                  title={`${bar.hour}–${bar.hour + 1} Uhr: ${formatCount(bar.words)} Wörter`}
+                  aria-label={`${bar.hour} Uhr: ${formatCount(bar.words)} Wörter`}
                   className={cn('aufbau-y flex-1 rounded-[2px]', bar.words === 0 ? 'bg-white/6' : bar.peak ? 'bg-zinc-100' : 'bg-white/16')}
                   style={{ height: bar.words === 0 ? 3 : `${Math.max(10, bar.height * 100)}%`, '--versatz': `${bar.hour * 15}ms` } as CSSProperties}
                 />
@@ -310,8 +311,8 @@ function WordsCard({ usage, settings, onCount }: { usage: UsageSummary | null; s
               {chips.map((chip, i) => (
                 <li
                   key={chip.word}
-                  title={`${chip.count}-mal`}
-                  aria-label={`${chip.word}: ${chip.count}-mal`}
+                  title={`${formatCount(chip.count)}-mal`}
+                  aria-label={`${chip.word}: ${formatCount(chip.count)}-mal`}
                   className={cn('rounded-full px-2.5 py-0.5', i === 0 && 'bg-zinc-100 font-medium text-zinc-900')}
                   style={
                     i === 0
@@ -323,12 +324,12 @@ function WordsCard({ usage, settings, onCount }: { usage: UsageSummary | null; s
                         }
                   }
                 >
-                  {chip.word} <span className="opacity-60">{chip.count}</span>
+                  {chip.word} <span className="opacity-60">{formatCount(chip.count)}</span>
                 </li>
               ))}
             </ul>
             <p className="mt-2 text-[12px] text-zinc-400">
-              „{chips[0].word}“ sagst du am häufigsten — {chips[0].count}-mal.
+              „{chips[0].word}“ sagst du am häufigsten — {formatCount(chips[0].count)}-mal.
             </p>
           </>
         )}
@@ -358,7 +359,7 @@ function TargetsCard({ usage, settings, onCount }: { usage: UsageSummary | null;
           <>
             <ul className="space-y-2">
               {list.rows.map((row, i) => (
-                <li key={i} title={`${row.label}: ${row.count} Diktate`} className="text-[12.5px]">
+                <li key={i} title={`${row.label}: ${formatCount(row.count)} Diktate`} className="text-[12.5px]">
                   <div className="flex justify-between">
                     <span className="truncate text-zinc-200">{row.label}</span>
                     <span className="tabular-nums text-zinc-400">{Math.round(row.share * 100)} %</span>
@@ -530,7 +531,7 @@ function LastResult({ transcript, settings }: { transcript: Transcript; settings
                   title="Audiolänge geteilt durch Erkennungsdauer. Über 1 heisst schneller als Echtzeit."
                   className={factor >= 1 ? 'text-emerald-400' : 'text-amber-400'}
                 >
-                  {factor.toFixed(1)}× Echtzeit
+                  {formatDecimal(factor)}× Echtzeit
                 </span>
               )}
             </div>

@@ -1,7 +1,6 @@
 // The dashboard's figures, computed from the store: greeting, goal, week, streak, hours, speed, lists, steps.
+import { formatCount as grouped } from '../../../lib/format';
 import type { AppInfo, EngineStatus, ModelInfo, Transcript, UsageSummary } from '../../../lib/types';
-
-const grouped = (n: number) => n.toLocaleString('de-DE');
 
 /** "1 Wort", "2 Wörter": the count with the singular only for exactly one. */
 export const counted = (n: number, singular: string, plural: string) => `${grouped(n)} ${n === 1 ? singular : plural}`;

@@ -29,6 +29,7 @@ import {
   wayText,
   yesNo,
 } from './diagnose';
+import { words } from '../../../lib/platformWords';
 
 export interface ReportInput {
   appInfo: AppInfo | null;
@@ -207,7 +208,7 @@ function settingsBlocks(settings: Settings): string[] {
   const { audio, input, gemini, discord } = settings;
   return [
     table('Aufnahme', [
-      ['Eingabegerät', audio.inputDevice ?? 'Windows-Standard'],
+      ['Eingabegerät', audio.inputDevice ?? words.systemDefault],
       ['Verstärkung', audio.inputGain.toFixed(2)],
       ['Sprachaktivitätserkennung', yesNo(audio.vadEnabled)],
       ['Empfindlichkeit', audio.vadSensitivity.toFixed(2)],

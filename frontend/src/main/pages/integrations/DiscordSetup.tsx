@@ -10,6 +10,7 @@ import { SegmentedChoice } from '../../components/SegmentedChoice';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { KeyField } from '../../components/KeyField';
+import { words } from '../../../lib/platformWords';
 
 type Busy = 'test' | 'secret' | 'link' | 'unlink' | null;
 type Discord = Settings['discord'];
@@ -185,7 +186,7 @@ export function DiscordSetup({
           <SettingsRow
             title="Client-Schlüssel"
             description={
-              secretStored ? 'Hinterlegt im Windows Credential Manager' : 'Discord verlangt ihn, um den Freigabecode einzutauschen'
+              secretStored ? `Hinterlegt im ${words.credentialStore}` : 'Discord verlangt ihn, um den Freigabecode einzutauschen'
             }
           >
             {secretStored && (
@@ -291,7 +292,7 @@ export function DiscordSetup({
             lässt sich diese Einrichtung nicht.
           </p>
           <p>
-            Der Client-Schlüssel liegt im Windows Credential Manager, an dein Benutzerkonto gebunden. Er steht in keiner
+            Der Client-Schlüssel liegt im {words.credentialStore}, an dein Benutzerkonto gebunden. Er steht in keiner
             Konfigurationsdatei, und es gibt keinen Weg, über den ihn diese Oberfläche zurücklesen könnte.
           </p>
         </CollapsibleSteps>

@@ -6,6 +6,7 @@ import { CollapsibleExplanation } from '../../components/CollapsibleExplanation'
 import { SegmentedChoice } from '../../components/SegmentedChoice';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
+import { words } from '../../../lib/platformWords';
 
 function NameField({ stored, onSave }: { stored: string | null; onSave: (name: string | null) => void }) {
   const [draft, setDraft] = useState(stored ?? '');
@@ -48,8 +49,8 @@ export function GeneralTab() {
         </SettingsRow>
       </SettingsGroup>
       <SettingsGroup>
-        <SettingsRow title="Mit Windows starten" description="Zarvo Dedev läuft ab der Anmeldung im Infobereich mit">
-          <Switch label="Mit Windows starten" checked={startWithWindows} onChange={(on) => general({ startWithWindows: on })} />
+        <SettingsRow title={words.startWithSystem} description="Zarvo Dedev läuft ab der Anmeldung im Infobereich mit">
+          <Switch label={words.startWithSystem} checked={startWithWindows} onChange={(on) => general({ startWithWindows: on })} />
         </SettingsRow>
         <SettingsRow
           title="Beim Schliessen in den Infobereich"
@@ -63,7 +64,7 @@ export function GeneralTab() {
         </SettingsRow>
         <SettingsRow
           title="Benachrichtigungen"
-          description="Kurze Windows-Meldungen bei Fehlern — der Weg, der dich auch bei geschlossenem Fenster erreicht"
+          description={`${words.notifications} — der Weg, der dich auch bei geschlossenem Fenster erreicht`}
         >
           <Switch label="Benachrichtigungen" checked={showNotifications} onChange={(on) => general({ showNotifications: on })} />
         </SettingsRow>

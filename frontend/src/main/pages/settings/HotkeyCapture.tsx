@@ -15,6 +15,12 @@ const HOOK_NOT_PAUSED: HotkeyCheck = {
 
 const releaseHook = () => void captureHotkey(false).catch(() => {});
 
+// One capture at a time holds the paused hook. A capture started in another
+// field takes it over: the earlier one stops without switching the hook back
+// on in the middle of the new capture.
+type Capture = { stopQuietly: () => void };
+let holder: Capture | null = null;
+
 export function HotkeyCapture({
   value,
   onCommit,
@@ -32,14 +38,25 @@ export function HotkeyCapture({
   const commit = useRef(onCommit);
   commit.current = onCommit;
 
-  // The keyboard hook never stays paused because of a control that is gone.
-  useEffect(() => releaseHook, []);
-
-  const end = () => {
+  const stopQuietly = () => {
     setCapturing(false);
     setHeld(null);
     heldRef.current = null;
+  };
+  const self = useRef<Capture>({ stopQuietly });
+  self.current.stopQuietly = stopQuietly;
+  const release = () => {
+    if (holder !== self.current) return;
+    holder = null;
     releaseHook();
+  };
+
+  // The keyboard hook never stays paused because of a control that is gone.
+  useEffect(() => release, []); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const end = () => {
+    stopQuietly();
+    release();
   };
 
   const finish = (combo: string) => {
@@ -98,9 +115,14 @@ export function HotkeyCapture({
     setValidation(null);
     setHeld(null);
     heldRef.current = null;
+    if (holder && holder !== self.current) holder.stopQuietly();
+    holder = self.current;
     captureHotkey(true).then(
       () => setCapturing(true),
-      () => setValidation(HOOK_NOT_PAUSED),
+      () => {
+        if (holder === self.current) holder = null;
+        setValidation(HOOK_NOT_PAUSED);
+      },
     );
   };
 

@@ -8,6 +8,7 @@ import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { HotkeyCapture } from './HotkeyCapture';
 import { isModifierOnly } from './hotkeyCapture';
+import { words } from '../../../lib/platformWords';
 
 export function HotkeysTab() {
   const settings = useAppStore((s) => s.settings);
@@ -75,16 +76,16 @@ export function HotkeysTab() {
       {modifierOnly && (
         <p className="inline-flex flex-wrap items-center gap-1 text-[12.5px] text-zinc-400">
           Die Kombination <KeyCombo combo={hotkey.dictation} klein /> besteht nur aus Umschalttasten. Sie wird deshalb nie
-          abgefangen, und ein Windows-Kürzel, das auf ihr aufbaut, verwirft das begonnene Diktat.
+          abgefangen, und {words.systemShortcut}, das auf ihr aufbaut, verwirft das begonnene Diktat.
         </p>
       )}
       <CollapsibleExplanation title="Wann das Abfangen nötig ist">
         <p>
-          Windows benutzt Win + Leertaste selbst, um das Tastaturlayout umzuschalten. Ohne Abfangen wechselt bei jedem
+          {words.layoutSwitch}, um das Tastaturlayout umzuschalten. Ohne Abfangen wechselt bei jedem
           Diktat die Eingabesprache mit. Dasselbe gilt für jede andere Kombination, die eine Anwendung bereits belegt.
         </p>
         <p>
-          Strg oder die Windows-Taste allein zu schlucken kommt dafür nicht in Frage — das machte die Tastatur
+          Strg oder {words.superKeyNoun} allein zu schlucken kommt dafür nicht in Frage — das machte die Tastatur
           unbrauchbar. Deshalb bleibt der Schalter bei einer Kombination aus lauter Umschalttasten gesperrt.
         </p>
       </CollapsibleExplanation>

@@ -11,6 +11,7 @@ import { LabelValueRow } from '../../components/LabelValueRow';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { DATA_SERVICE_HOST, textRecipient, textRoute } from './privacyRules';
+import { words } from '../../../lib/platformWords';
 
 const dim = (text: string) => <span className="text-zinc-500">{text}</span>;
 
@@ -163,7 +164,7 @@ export function PrivacyTab() {
         <div>
           <div className="font-medium text-zinc-100">Was gesendet würde</div>
           <p className="text-zinc-400">
-            Fassung und Rechenpfad · Windows-Fassung, Prozessor, Kerne, Arbeitsspeicher · Grafikkarte, Grafikspeicher und
+            Fassung und Rechenpfad · {words.systemVersion}, Prozessor, Kerne, Arbeitsspeicher · Grafikkarte, Grafikspeicher und
             Treiberstand · wie viele Diktate, wie lange gesprochen, wie schnell, an wie vielen Tagen · welche Fehlerarten
             aufgetreten sind, als Kennung wie „model_not_found"
           </p>
@@ -218,7 +219,7 @@ export function PrivacyTab() {
           <LabelValueRow label="Sprachmodelle" value={settings.whisper.modelDir ?? 'Im Datenordner der Anwendung'} />
           <LabelValueRow
             label="API-Schlüssel"
-            value={geminiKey === null ? '—' : geminiKey ? 'Im Windows Credential Manager' : dim('Keiner hinterlegt')}
+            value={geminiKey === null ? '—' : geminiKey ? `Im ${words.credentialStore}` : dim('Keiner hinterlegt')}
           />
           <LabelValueRow label="Protokoll" value={logDir ?? dim('Nur auf der Konsole')} />
           <LabelValueRow label="Zählwerte" value="Wörter, Diktate, Sprechdauer, Datum, Tagesstunde — kein Text" />

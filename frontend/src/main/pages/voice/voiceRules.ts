@@ -1,5 +1,6 @@
 import type { AudioDevice, Settings } from '../../../lib/types';
 import type { ListOption } from '../../components/ListBox';
+import { words } from '../../../lib/platformWords';
 
 export const TONE_SETS: { value: Settings['audio']['signalToneSet']; label: string; hint: string }[] = [
   { value: 'plain', label: 'Schlicht', hint: 'Zwei knappe Töne — der bisherige Klang' },
@@ -17,8 +18,8 @@ export function toggleStartPossible(hotkey: Settings['hotkey']): boolean {
 /** The default device, the listed ones, and a stored device that is not listed, last. */
 export function deviceOptions(devices: Pick<AudioDevice, 'name' | 'isDefault'>[], stored: string | null): ListOption[] {
   const options: ListOption[] = [
-    { value: '', label: 'Standardgerät', hint: 'Was Windows gerade als Aufnahmegerät führt' },
-    ...devices.map((d) => ({ value: d.name, label: d.name, hint: d.isDefault ? 'Windows-Standard' : null })),
+    { value: '', label: 'Standardgerät', hint: words.defaultDeviceHint },
+    ...devices.map((d) => ({ value: d.name, label: d.name, hint: d.isDefault ? words.systemDefault : null })),
   ];
   if (stored && !devices.some((d) => d.name === stored)) {
     options.push({ value: stored, label: stored, hint: devices.length > 0 ? 'Zurzeit nicht verfügbar' : null });

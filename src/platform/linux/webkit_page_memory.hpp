@@ -1,0 +1,26 @@
+#pragma once
+// How the web engine spends memory and processor time on the program's own
+// pages: a handful of small local pages that never browse, shown on desktops
+// that often draw without a graphics card.
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+
+namespace zarvo::platform {
+
+// A web context that keeps no page or resource caches worth a browser.
+// Without a graphics driver it also has the pages drawn on the processor
+// (see below). Call it before the first web view exists.
+// No memory-pressure limits: with the pages' usual size above the
+// conservative threshold, the engine's monitor and the web process's
+// collections kept several cores busy instead of saving memory.
+WebKitWebContext* new_page_context();
+
+// Whether `dev` shows a graphics driver: a render node, or NVIDIA's device.
+// Without one the engine's compositing runs on a software OpenGL that
+// repaints with a thread per core and holds some fifty megabytes of buffers
+// in the web process; drawing on the processor directly is far cheaper.
+bool has_graphics_driver(const std::filesystem::path& dev = "/dev");
+
+}  // namespace zarvo::platform

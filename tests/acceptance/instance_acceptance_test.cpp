@@ -1,0 +1,88 @@
+// A second start and a damaged settings file, through the program's own
+// executable in the private desktop of scripts/services/with-acceptance.
+// gtest, then what Xlib's macros would break, then the desktop.
+#include <gtest/gtest.h>
+
+#include "acceptance/dictation_fixture.hpp"
+#include "acceptance/notification_server.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/read_file.hpp"
+#include "support/waiting.hpp"
+
+namespace zarvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the main window ("Zarvo Dedev") is on the screen.
+bool main_window_shown() {
+  return !run_output("xdotool search --onlyvisible --name '^Zarvo Dedev$' 2>/dev/null").empty();
+}
+
+class SecondStart : public Dictation {
+ protected:
+  static void SetUpTestSuite() { start_program(program_, R"({"method":"clipboard","onTargetChanged":"keep"})"); }
+  static void TearDownTestSuite() { program_.reset(); }
+  DictationProgram* running() override { return program_.get(); }
+  static inline std::unique_ptr<DictationProgram> program_;
+};
+
+// Started hidden (as by the autostart), the program runs when the user
+// starts it again from the menu: the second start shows the running
+// program's main window, ends with code 0, and the key still makes one
+// dictation that arrives once.
+TEST_F(SecondStart, ShowsTheRunningProgramEndsWithCodeZeroAndTheDictationArrivesOnce) {
+  const auto requests = program().count({"Anfrage eines zweiten Starts", "befehl=\"zeigen\""});
+  if (requests == 0) {
+    EXPECT_FALSE(main_window_shown()) << "the first start keeps its window hidden";
+  }
+
+  RunningProgram second(program_path(), program().program());
+  ASSERT_TRUE(second.start());
+  EXPECT_EQ(second.wait_for_exit(), 0) << second.log_text();
+  EXPECT_EQ(second.log_lines_with("Das Programm läuft bereits, dieser Start übergibt und endet").size(), 1u)
+      << second.log_text();
+  EXPECT_TRUE(second.log_lines_with("Tastaturhook aktiv").empty()) << "the second start never hooks the keys";
+  ASSERT_TRUE(program().wait_for_count({"Anfrage eines zweiten Starts", "befehl=\"zeigen\""}, requests + 1));
+  EXPECT_TRUE(eventually([] { return main_window_shown(); })) << "the running program shows its main window";
+
+  dictate_into("gtk");
+}
+
+// A settings file cut off in the middle (a full disk, a crash while an
+// editor saved it): the program starts with the defaults, but first keeps
+// the file beside itself, and tells the user where.
+TEST(DamagedSettings, TheFileIsKeptTheUserIsToldAndNothingIsOverwritten) {
+  require_acceptance_session();
+  NotificationServer notifications;
+  ASSERT_TRUE(notifications.ready()) << "the stand-in notification service did not get its name";
+  RunningProgram program;
+  const std::string truncated = R"({"general":{"showNotifications":true},"whisper":{"model":"tiny","thr)";
+  program.write_settings(truncated);
+  ASSERT_TRUE(program.start({"--hidden"}));
+  ASSERT_TRUE(program.wait_for_log({"Beschädigte Datei aufbewahrt", "settings.json"})) << program.log_text();
+
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(program.data_dir())) {
+    if (entry.path().filename().string().starts_with("settings.json.beschaedigt-")) copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_file_bytes(copies[0]).value(), truncated);
+  EXPECT_EQ(program.log_lines_with("kopie=\"" + copies[0].string() + "\"").size(), 1u) << program.log_text();
+
+  const auto told = notifications.wait_for("Datei beschädigt", std::chrono::seconds(60));
+  ASSERT_TRUE(told) << program.log_text();
+  EXPECT_NE(told->body.find(copies[0].string()), std::string::npos) << told->body;
+  EXPECT_NE(told->body.find("settings.json"), std::string::npos) << told->body;
+  // The program is up (its keys are hooked) and has written nothing over it.
+  ASSERT_TRUE(program.wait_for_log({"Tastaturhook aktiv"})) << program.log_text();
+  EXPECT_EQ(read_file_bytes(program.data_dir() / "settings.json").value(), truncated);
+}
+
+}  // namespace
+}  // namespace zarvo::testing
