@@ -47,7 +47,7 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     return;
   }
   double release_to_text = 0, recognition = 0;
-  int round = 0;
+  int round = 0, measured = 0;
   for (auto _ : state) {
     const testing::TargetWindow window("gtk", "Messziel " + std::to_string(round++));
     const auto recordings = program.recording_count();
@@ -74,11 +74,13 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     state.SetIterationTime(elapsed);
     release_to_text += elapsed * 1000.0;
     recognition += *recognised;
+    ++measured;
     // The dictation has ended before the next window takes the focus.
     program.wait_for_count({"Zustandswechsel", "to=\"idle\""}, program.idle_count());
   }
-  if (state.iterations() == 0 || round == 0) return;
-  const auto n = static_cast<double>(state.iterations());
+  // A round that failed has said why; no figure stands for it.
+  if (measured == 0) return;
+  const auto n = static_cast<double>(measured);
   const double text_ms = release_to_text / n, recognition_avg = recognition / n;
   state.counters["release_to_text_ms"] = text_ms;
   state.counters["recognition_ms"] = recognition_avg;
