@@ -15,11 +15,6 @@
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::addons {
 namespace {
 
@@ -149,5 +144,3 @@ asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::s
 }
 
 }  // namespace zarvo::addons
-
-#pragma GCC diagnostic pop

@@ -10,11 +10,6 @@
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 namespace {
 
@@ -172,5 +167,3 @@ asio::awaitable<Result<std::string>> list_openai_models(std::shared_ptr<core::Ap
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

@@ -10,11 +10,6 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::discord {
 namespace {
 
@@ -236,5 +231,3 @@ asio::awaitable<Result<std::string>> authorize(RpcConnection& connection, std::s
 }
 
 }  // namespace zarvo::discord
-
-#pragma GCC diagnostic pop

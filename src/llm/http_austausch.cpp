@@ -3,11 +3,6 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -107,5 +102,3 @@ void mit_bearer(http::Request& request, std::string_view key) {
 bool text_is_utf8(std::string_view body) { return text::is_valid_utf8(body); }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

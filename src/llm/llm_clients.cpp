@@ -8,11 +8,6 @@
 #include "llm/nachbearbeiten.hpp"
 #include "llm/vorwaermen.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -100,5 +95,3 @@ std::shared_ptr<LlmClients> llm_clients_erstellen(LlmUmgebung umgebung) {
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

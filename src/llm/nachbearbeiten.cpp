@@ -4,11 +4,6 @@
 #include "llm/anbieter_anfragen.hpp"
 #include "llm/befehlswort.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -61,5 +56,3 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& client
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

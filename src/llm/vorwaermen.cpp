@@ -11,11 +11,6 @@
 #include "llm/openrouter.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -105,5 +100,3 @@ asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -5,11 +5,6 @@
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 
 using namespace asio::experimental::awaitable_operators;
@@ -46,5 +41,3 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

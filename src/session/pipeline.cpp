@@ -16,11 +16,6 @@
 #include "session/speech_trim.hpp"
 #include "session/transcript_payload.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 namespace {
 
@@ -280,5 +275,3 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

@@ -11,11 +11,6 @@
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 namespace {
 
@@ -342,5 +337,3 @@ bool SessionHandle::shut_down(std::chrono::milliseconds patience) const {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

@@ -8,11 +8,6 @@
 #include "speech/recognition_options.hpp"
 #include "speech/vad_slot.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 namespace {
 
@@ -77,5 +72,3 @@ void WhisperSpeechEngine::start_preload(core::Settings settings) {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

@@ -5,10 +5,6 @@
 #include "speech/blocking_job.hpp"
 
 namespace zarvo::speech {
-// The same g++ 12 false positive on Asio's coroutine frame as in the model
-// loader.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech,
                                                           core::Settings settings) {
   if (!settings.audio.vad_enabled) co_return nullptr;
@@ -32,8 +28,6 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   speech->vad.replace(**outcome);
   co_return std::move(**outcome);
 }
-
-#pragma GCC diagnostic pop
 
 void unload_vad_model(SpeechState& speech) {
   if (auto model = speech.vad.take()) log::info(kSpeechLogTarget, "Silero-VAD entladen");

@@ -2,11 +2,6 @@
 
 #include "commands/addons.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::lib {
 namespace {
 
@@ -77,5 +72,3 @@ Result<void> register_addon_commands(Dispatcher& dispatcher) {
 }
 
 }  // namespace zarvo::lib
-
-#pragma GCC diagnostic pop

@@ -4,11 +4,6 @@
 #include "commands/discord.hpp"
 #include "core/app_state.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::lib {
 namespace {
 
@@ -80,5 +75,3 @@ Result<void> register_discord_commands(Dispatcher& dispatcher, std::shared_ptr<D
 }
 
 }  // namespace zarvo::lib
-
-#pragma GCC diagnostic pop

@@ -6,11 +6,6 @@
 #include "commands/nachbearbeitung.hpp"
 #include "commands/werkzeuge.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::lib {
 namespace {
 
@@ -130,5 +125,3 @@ Result<void> register_llm_commands(Dispatcher& dispatcher, std::shared_ptr<platf
 }
 
 }  // namespace zarvo::lib
-
-#pragma GCC diagnostic pop

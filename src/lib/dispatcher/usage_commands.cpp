@@ -22,11 +22,6 @@ Result<CommandReply> as_reply(Result<std::string> outcome) {
 
 }  // namespace
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these handlers (a known false
-// positive, silenced for the model commands the same way).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandServices services) {
   auto* events = &services.events;
   const auto service = services.service;
@@ -76,6 +71,5 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
   }
   return {};
 }
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::lib

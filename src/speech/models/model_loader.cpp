@@ -8,11 +8,6 @@
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these tasks (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::speech {
 namespace {
 using runtime::AsyncMutex;
@@ -153,7 +148,5 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   speech->loaded_key.replace(key);
   co_return std::move(*outcome);
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::speech
