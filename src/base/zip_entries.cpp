@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::zip {
 namespace {
@@ -49,18 +50,6 @@ std::expected<OpenEntry, std::string> open_entry(zip_t* archive, zip_uint64_t in
   return OpenEntry{std::unique_ptr<zip_file_t, EntryClose>(entry), stat.size};
 }
 
-std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(os_error_text(errno));
-    if (written == 0) return std::unexpected(std::string("no bytes written"));
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
 std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
   // Left unset: a small entry touches only the bytes it fills.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
@@ -72,7 +61,8 @@ std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
     copied += static_cast<std::uint64_t>(read);
     if (copied > entry.size)
       return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
-    if (auto written = write_all(fd, buffer.get(), static_cast<std::size_t>(read)); !written) return written;
+    const std::string_view piece(buffer.get(), static_cast<std::size_t>(read));
+    if (auto written = write_all(fd, piece); !written) return std::unexpected(os_error_text(written.error()));
   }
 }
 

@@ -105,7 +105,7 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
     }
     asio::local::stream_protocol::socket socket(executor);
     std::error_code assigned;
-    socket.assign(asio::local::stream_protocol(), opened->descriptor(), assigned);
+    socket.assign(asio::local::stream_protocol(), opened->get(), assigned);
     if (assigned) {
       log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", assigned.message()}});
       continue;

@@ -8,8 +8,9 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "base/sample_rate.hpp"
 #include "base/text.hpp"
 #include "core/snippets.hpp"
 #include "session/auftrag_choice.hpp"
@@ -20,8 +21,6 @@ namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-
-constexpr double kSamplesPerMs = 16.0;
 
 // What one run produced so far.
 struct Run {
@@ -50,7 +49,7 @@ void move_on_from_pipeline(const SessionServices& services, core::SessionState t
 
 void log_trim(double removed_ms, std::size_t remaining) {
   log::debug(kSessionLogTarget, "Signal zugeschnitten",
-             {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / 16}});
+             {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / kSamplesPerMs}});
 }
 
 void emit_engine_status_if_unloaded(const SessionServices& services, const core::Settings& settings) {
@@ -142,14 +141,12 @@ asio::awaitable<void> record_statistics(const Run& run, std::uint64_t words,
   if (run.settings.privacy.count_target_apps) counts.target = run.inserted_into.value_or("");
   auto recorder = services.stats;
   auto job = [recorder, counts] { return recorder->record_dictation(counts); };
-  std::string summary;
-  try {
-    summary = co_await runtime::run_blocking(std::move(job));
-  } catch (const std::exception& lost) {
-    log::error(kSessionLogTarget, "Das Verbuchen der Zählwerte brach ab", {{"error", lost.what()}});
+  auto summary = co_await runtime::run_blocking_job(std::move(job));
+  if (!summary) {
+    log::error(kSessionLogTarget, "Das Verbuchen der Zählwerte brach ab", {{"error", summary.error()}});
     co_return;
   }
-  if (auto sent = services.events->emit("usage_updated", std::move(summary)); !sent) {
+  if (auto sent = services.events->emit("usage_updated", std::move(*summary)); !sent) {
     log::warn(kSessionLogTarget, "Zählwerte konnten nicht gesendet werden", {{"error", sent.error()}});
   }
 }
@@ -217,13 +214,12 @@ asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& se
   auto job = [model, samples, sensitivity = settings.audio.vad_sensitivity] {
     return model->detect(*samples, sensitivity);
   };
-  Result<std::optional<SpeechRange>> detected = std::nullopt;
-  try {
-    detected = co_await runtime::run_blocking(std::move(job));
-  } catch (const std::exception& lost) {
-    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", lost.what()}});
+  auto joined = co_await runtime::run_blocking_job(std::move(job));
+  if (!joined) {
+    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", joined.error()}});
     co_return samples;
   }
+  const Result<std::optional<SpeechRange>>& detected = *joined;
   if (!detected) {
     log::warn(kSpeechLogTarget, "VAD fehlgeschlagen, das Signal bleibt unverändert", {{"error", detected.error()}});
     co_return samples;

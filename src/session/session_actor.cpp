@@ -7,6 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/runtime/runtime.hpp"
+#include "base/sample_rate.hpp"
 #include "session/auftrag_choice.hpp"
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
@@ -15,8 +16,6 @@ namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-
-constexpr std::size_t kSamplesPerSecond = 16'000;
 
 std::string_view mode_name(core::HotkeyMode mode) { return mode == core::HotkeyMode::toggle ? "Toggle" : "Hold"; }
 
@@ -80,12 +79,12 @@ void SessionActor::tick() {
   if (added > 0) log::trace(kSessionLogTarget, "Signal abgeholt", {{"neu", added}, {"gesamt", samples_.size()}});
   if (silence_ && silence_->feed(std::span(samples_).subspan(before))) {
     log::info(kSessionLogTarget, "Aufnahme endet, weil nichts mehr gesprochen wird",
-              {{"stille_ms", silence_->silent_samples() / 16}});
+              {{"stille_ms", silence_->silent_samples() / kSamplesPerMs}});
     stop_recording();
     return;
   }
   const auto max_secs = services_->settings().audio.max_recording_secs;
-  if (samples_.size() >= std::size_t{max_secs} * kSamplesPerSecond) {
+  if (samples_.size() >= std::size_t{max_secs} * kSampleRate) {
     log::warn(kSessionLogTarget, "Höchstdauer erreicht, Aufnahme wird beendet", {{"secs", max_secs}});
     stop_recording();
   }
@@ -185,14 +184,14 @@ void SessionActor::stop_recording() {
   std::optional<double> recording_ms;
   if (timings_.hotkey_at) {
     if (!timings_.recording_stopped_at) timings_.recording_stopped_at = services_->clock->now();
-    timings_.audio_duration = std::chrono::nanoseconds(count * 1'000'000'000ull / kSamplesPerSecond);
+    timings_.audio_duration = std::chrono::nanoseconds(count * 1'000'000'000ull / kSampleRate);
     recording_ms = compute_metrics(timings_).recording_ms;
   }
   if (recording_ms) {
     log::info(kSessionLogTarget, "Aufnahme beendet",
-              {{"samples", count}, {"audio_ms", count / 16}, {"recording_ms", *recording_ms}});
+              {{"samples", count}, {"audio_ms", count / kSamplesPerMs}, {"recording_ms", *recording_ms}});
   } else {
-    log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / 16}});
+    log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / kSamplesPerMs}});
   }
   start_pipeline(count);
 }

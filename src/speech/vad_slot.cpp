@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 
 namespace zarvo::speech {
 asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech,
@@ -16,7 +16,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;
 
   auto load = [path = speech->env.folders.models_dir / entry.file_name] { return vad_load(path, kVadThreads); };
-  auto outcome = co_await run_blocking_job(std::move(load));
+  auto outcome = co_await runtime::run_blocking_job(std::move(load));
   if (!outcome) {
     log::warn(kSpeechLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});
     co_return nullptr;

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
 #include "speech/thread_count.hpp"
@@ -26,7 +26,7 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
   };
   std::expected<std::invoke_result_t<decltype(carried)&>, std::string> outcome;
   try {
-    outcome = co_await run_blocking_job(std::move(carried));
+    outcome = co_await runtime::run_blocking_job(std::move(carried));
   } catch (const std::system_error&) {
     stop.cancel();
     throw;
