@@ -1,17 +1,16 @@
 #include "lib/dispatcher/shell_commands.hpp"
 
-#include "audio/devices.hpp"
-#include "audio/monitor.hpp"
 #include "audio/signalton.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "commands/app_info.hpp"
+#include "commands/audio.hpp"
+#include "commands/hotkey.hpp"
 #include "commands/letztes_diktat_stand.hpp"
 #include "commands/session.hpp"
 #include "commands/window.hpp"
 #include "core/app_state.hpp"
 #include "core/update/package_staging.hpp"
 #include "hotkey/hook_shared.hpp"
-#include "hotkey/hotkey_commands.hpp"
 #include "lib/dispatcher/reply.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "session/session_actor.hpp"
@@ -67,21 +66,18 @@ std::vector<Result<void>> register_information_and_audio(Dispatcher& dispatcher,
       dispatcher.register_sync(
           "get_letztes_diktat_stand",
           [](const CommandArgs& args) { return reply(commands::get_letztes_diktat_stand(*args.app_state())); }),
-      dispatcher.register_sync("get_audio_devices",
-                               [&host = services.audio](const CommandArgs&) -> Result<CommandReply> {
-                                 auto devices = audio::get_audio_devices(host);
-                                 if (!devices) return fail(devices.error());
-                                 return audio::audio_devices_json(*devices);
-                               }),
+      dispatcher.register_sync(
+          "get_audio_devices",
+          [&host = services.audio](const CommandArgs&) { return reply(commands::get_audio_devices(host)); }),
       dispatcher.register_sync("start_input_monitor",
                                [monitor](const CommandArgs& args) {
-                                 return reply(audio::start_input_monitor(args.state<audio::MonitorSlot>("monitor"),
-                                                                         monitor, *args.app_state(),
-                                                                         args.optional_text("device")));
+                                 return reply(commands::start_input_monitor(args.state<audio::MonitorSlot>("monitor"),
+                                                                            monitor, *args.app_state(),
+                                                                            args.optional_text("device")));
                                }),
       dispatcher.register_sync("stop_input_monitor",
                                [](const CommandArgs& args) {
-                                 audio::stop_input_monitor(args.state<audio::MonitorSlot>("monitor"));
+                                 commands::stop_input_monitor(args.state<audio::MonitorSlot>("monitor"));
                                  return CommandReply();
                                }),
       dispatcher.register_sync("play_signal_tone_set",
@@ -97,11 +93,12 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
       dispatcher.register_sync("validate_hotkey",
                                [](const CommandArgs& args) {
                                  return reply(
-                                     hotkey::hotkey_validation_json(hotkey::validate_hotkey(args.text("combo"))));
+                                     commands::hotkey_validation_json(commands::validate_hotkey(args.text("combo"))));
                                }),
       dispatcher.register_sync("capture_hotkey",
                                [&status = services.hook_status](const CommandArgs& args) {
-                                 hotkey::capture_hotkey(args.boolean("active"), status, hotkey::HookShared::current());
+                                 commands::capture_hotkey(args.boolean("active"), status,
+                                                          hotkey::HookShared::current());
                                  return CommandReply();
                                }),
   };
