@@ -111,7 +111,7 @@ asio::awaitable<Result<std::string>> nachbessern(std::shared_ptr<core::AppState>
         AppError::internal("Es liegt kein Diktat zum Nachbessern vor \u2014 der Rohtext bleibt nur bis zum "
                            "nächsten Diktat und bis zum Beenden."));
   }
-  auto run = llm::nachbearbeiten_auftrag(*llm, anweisung.value_or(""), last->rohtext, state->settings.copy(), *mode);
+  auto run = llm::nachbearbeiten_auftrag(*llm, *mode, last->rohtext, anweisung.value_or(""), state->settings.copy());
   auto result = co_await std::move(run);
   const bool accepted = result.ausgang == llm::Ausgang::uebernommen;
   log::info(kGeminiCommandsLogTarget, "Nachbesserung",

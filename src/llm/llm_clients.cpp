@@ -36,7 +36,7 @@ asio::awaitable<Nachbearbeitung> LlmClients::nachbearbeiten_diktat(std::string t
 
 asio::awaitable<Nachbearbeitung> LlmClients::nachbearbeiten_auftrag(Auftrag auftrag, std::string text,
                                                                     std::string anweisung, core::Settings settings) {
-  auto run = llm::nachbearbeiten_auftrag(*this, std::move(anweisung), std::move(text), std::move(settings), auftrag);
+  auto run = llm::nachbearbeiten_auftrag(*this, auftrag, std::move(text), std::move(anweisung), std::move(settings));
   co_return co_await std::move(run);
 }
 

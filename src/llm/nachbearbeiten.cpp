@@ -42,9 +42,8 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients
   co_return co_await std::move(run);
 }
 
-asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, std::string anweisung,
-                                                        std::string text, core::Settings einstellungen,
-                                                        Auftrag auftrag) {
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, Auftrag auftrag, std::string text,
+                                                        std::string anweisung, core::Settings einstellungen) {
   Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
   if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
   anfrage.rohtext = std::string(text::trim(text));

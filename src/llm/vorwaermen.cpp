@@ -88,8 +88,8 @@ asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
   auto warm_up = warm_up_for(einstellungen, *clients);
   if (!warm_up) co_return;
   warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);
-  auto exchange = austauschen(warm_up->client, std::move(warm_up->request));
-  const auto response = co_await std::move(exchange);
+  auto austausch = austauschen(warm_up->client, std::move(warm_up->request));
+  const auto response = co_await std::move(austausch);
   if (response && response->is_success()) {
     log::debug(kLlmLogTarget, "Verbindung zum Nachbearbeiter vorgewärmt", {{"anbieter", warm_up->anbieter}});
     co_return;
