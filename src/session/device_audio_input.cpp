@@ -30,8 +30,7 @@ class DeviceCapture final : public Capture {
     capture_.reset();
   }
   void spawn_level_task(CancelToken stop) override {
-    runtime::spawn(executor_,
-                   audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
+    audio::spawn_audio_level_task(executor_, events_, capture_->meter(), std::move(stop));
   }
 
  private:
