@@ -1,7 +1,6 @@
 #include "base/zip_entries.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,13 +28,6 @@ std::expected<Archive, std::string> open_archive(const std::filesystem::path& pa
     return std::unexpected(std::move(text));
   }
   return Archive(archive);
-}
-
-bool is_link_entry(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
 }
 
 std::expected<OpenEntry, std::string> open_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_size) {
