@@ -34,9 +34,8 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
   }
   // Only from the run's own states: a cancel may have gone to idle already,
   // and a dictation started since then owns the state.
-  (void)check_transition_from(services.app_state->session_status, services.app_state->state_tx,
-                              {core::SessionState::post_processing, core::SessionState::inserting},
-                              core::SessionState::idle);
+  (void)try_transition(services, core::SessionState::idle,
+                       {core::SessionState::post_processing, core::SessionState::inserting});
   emit_auftrag_changed(*services.events, llm::Auftrag::Korrektur);
 }
 

@@ -16,6 +16,7 @@
 #include "session/auftrag_choice.hpp"
 #include "session/speech_trim.hpp"
 #include "session/transcript_payload.hpp"
+#include "speech/recognition_options.hpp"
 
 namespace zarvo::session {
 namespace {
@@ -40,11 +41,11 @@ struct Run {
 };
 
 // The pipeline moves the state only on from its own states; a refusal is
-// dropped (it is logged where it is refused).
+// dropped.
 void move_on_from_pipeline(const SessionServices& services, core::SessionState target) {
-  (void)check_transition_from(
-      services.app_state->session_status, services.app_state->state_tx,
-      {core::SessionState::processing, core::SessionState::post_processing, core::SessionState::inserting}, target);
+  (void)try_transition(
+      services, target,
+      {core::SessionState::processing, core::SessionState::post_processing, core::SessionState::inserting});
 }
 
 void log_trim(double removed_ms, std::size_t remaining) {
@@ -65,7 +66,8 @@ asio::awaitable<Result<Transcription>> recognise(Run& run) {
   if (!recognizer) co_return std::unexpected(recognizer.error());
   auto signal = co_await trim_to_speech(services, run.settings, run.job.samples);
   if (!signal) co_return Transcription{};
-  co_return co_await (*recognizer)->transcribe(std::move(*signal), run.settings, run.job.cancel_token);
+  auto options = speech::recognition_options(run.settings);
+  co_return co_await (*recognizer)->transcribe(std::move(*signal), std::move(options), run.job.cancel_token);
 }
 
 asio::awaitable<void> post_process(Run& run) {

@@ -120,7 +120,8 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   }
   CancelToken token;
   timings.recording_started_at = services_->clock->now();
-  if (settings.audio.signal_tones) services_->audio->play_signal_tone(Tone::start, settings.audio.signal_tone_set);
+  if (settings.audio.signal_tones)
+    services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
   samples_.clear();
   (*capture)->spawn_level_task(token);
   if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
@@ -178,7 +179,7 @@ void SessionActor::stop_recording() {
   }(addons, std::move(addon_settings)));
   collect_last_audio();
   if (const auto settings = services_->settings(); settings.audio.signal_tones) {
-    services_->audio->play_signal_tone(Tone::stop, settings.audio.signal_tone_set);
+    services_->audio->play_signal_tone(audio::SignalToneKind::stopp, settings.audio.signal_tone_set);
   }
   const auto count = samples_.size();
   std::optional<double> recording_ms;

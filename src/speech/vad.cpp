@@ -121,4 +121,8 @@ Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<c
   return range;
 }
 
+Result<std::optional<SpeechRange>> VadModel::detect(std::span<const float> samples, float sensitivity) {
+  return vad_detect(*this, samples, sensitivity);
+}
+
 }  // namespace zarvo::speech
