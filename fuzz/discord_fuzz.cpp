@@ -21,11 +21,6 @@
 #include "discord/rpc.hpp"
 #include "fuzz_input.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 using namespace zarvo::discord;
@@ -120,5 +115,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_as_tokens(bytes);
   return 0;
 }
-
-#pragma GCC diagnostic pop

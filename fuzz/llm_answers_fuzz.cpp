@@ -33,11 +33,6 @@
 #include "llm/openrouter.hpp"
 #include "llm/werkzeug_status.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 using namespace zarvo::llm;
@@ -156,5 +151,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
-
-#pragma GCC diagnostic pop

@@ -14,11 +14,6 @@
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::addons {
 
 using namespace asio::experimental::awaitable_operators;
@@ -255,5 +250,3 @@ asio::awaitable<std::optional<std::string>> AddonHost::deliver_event(std::string
 }
 
 }  // namespace zarvo::addons
-
-#pragma GCC diagnostic pop

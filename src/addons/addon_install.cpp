@@ -16,11 +16,6 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "platform/data_folders.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::addons {
 namespace {
 
@@ -184,5 +179,3 @@ asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std:
 }
 
 }  // namespace zarvo::addons
-
-#pragma GCC diagnostic pop

@@ -1,7 +1,5 @@
 #include "addons/addon_list.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -9,16 +7,12 @@
 
 #include "addons/addon_install.hpp"
 #include "addons/addon_package.hpp"
+#include "base/base64.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
-
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace zarvo::addons {
 namespace {
@@ -32,15 +26,6 @@ std::optional<std::string> mime_type_of(std::string_view icon) {
   if (text::eq_ignore_ascii_case(extension, "svg")) return "image/svg+xml";
   if (text::eq_ignore_ascii_case(extension, "png")) return "image/png";
   return std::nullopt;
-}
-
-std::string base64(std::string_view bytes) {
-  std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-  const int length =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  encoded.resize(static_cast<std::size_t>(length));
-  return encoded;
 }
 
 std::optional<std::string> package_digest(const fs::path& folder) {
@@ -69,7 +54,7 @@ std::optional<std::string> icon_data_address(const fs::path& folder, const std::
   }
   auto bytes = read_regular_file(file);
   if (!bytes) return std::nullopt;
-  return "data:" + *mime + ";base64," + base64(*bytes);
+  return "data:" + *mime + ";base64," + base64_encode(*bytes);
 }
 
 asio::awaitable<std::vector<AddonInfo>> scan_addon_folder(std::shared_ptr<AddonHost> host,
@@ -152,5 +137,3 @@ asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::s
 }
 
 }  // namespace zarvo::addons
-
-#pragma GCC diagnostic pop

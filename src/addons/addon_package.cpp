@@ -1,11 +1,8 @@
 #include "addons/addon_package.hpp"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <memory>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -16,6 +13,8 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/sha256.hpp"
+#include "base/unique_fd.hpp"
 #include "base/zip_entries.hpp"
 
 namespace zarvo::addons {
@@ -23,20 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DigestFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 // Writes the body into the package file as it arrives, hashing it and
 // holding it to the size cap; a refused status leaves no file behind.
 class PackageSink final : public http::BodySink {
  public:
-  PackageSink(fs::path file, std::uint64_t limit) : file_(std::move(file)), limit_(limit) {
-    EVP_DigestInit_ex(digest_.get(), EVP_sha256(), nullptr);
-  }
-  ~PackageSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  PackageSink(fs::path file, std::uint64_t limit) : file_(std::move(file)), limit_(limit) {}
   PackageSink(const PackageSink&) = delete;
   PackageSink& operator=(const PackageSink&) = delete;
 
@@ -44,8 +34,8 @@ class PackageSink final : public http::BodySink {
     status_ = head.status;
     if (!head.is_success()) return http::BodyWanted::no;
     if (const auto length = head.content_length(); length && *length > limit_) return refuse_size();
-    fd_ = zip::open_for_writing(file_);
-    if (fd_ < 0) {
+    fd_ = UniqueFd(zip::open_for_writing(file_));
+    if (!fd_) {
       failure_ = addon_error("Die Zieldatei liess sich nicht anlegen: " + os_error_text(errno));
       return std::unexpected(failure_->message());
     }
@@ -55,25 +45,23 @@ class PackageSink final : public http::BodySink {
   std::expected<void, std::string> write(std::string_view piece) override {
     received_ += piece.size();
     if (received_ > limit_) return refuse_size();
-    EVP_DigestUpdate(digest_.get(), piece.data(), piece.size());
-    if (auto written = zip::write_all(fd_, piece.data(), piece.size()); !written) {
-      failure_ = addon_error("Schreiben fehlgeschlagen: " + written.error());
-      return std::unexpected(written.error());
+    digest_.add(piece);
+    if (auto written = write_all(fd_.get(), piece); !written) {
+      const std::string reason = os_error_text(written.error());
+      failure_ = addon_error("Schreiben fehlgeschlagen: " + reason);
+      return std::unexpected(reason);
     }
     return {};
   }
 
   Result<std::string> finish() {
-    const int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && (::fsync(fd) != 0 || ::close(fd) != 0)) {
+    if (fd_ && ::fsync(fd_.get()) != 0) {
       return fail(addon_error("Schreiben fehlgeschlagen: " + os_error_text(errno)));
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> bytes{};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(digest_.get(), bytes.data(), &length);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", bytes[i]);
-    return hex;
+    if (auto closed = fd_.close(); !closed) {
+      return fail(addon_error("Schreiben fehlgeschlagen: " + os_error_text(closed.error())));
+    }
+    return digest_.finish();
   }
 
   int status() const { return status_; }
@@ -87,8 +75,8 @@ class PackageSink final : public http::BodySink {
 
   fs::path file_;
   std::uint64_t limit_;
-  std::unique_ptr<EVP_MD_CTX, DigestFree> digest_{EVP_MD_CTX_new()};
-  int fd_ = -1;
+  Sha256 digest_;
+  UniqueFd fd_;
   int status_ = 0;
   std::uint64_t received_ = 0;
   std::optional<AppError> failure_;
@@ -115,10 +103,10 @@ Result<void> extract_entry(zip_t* archive, zip_uint64_t index, const fs::path& f
   budget -= entry->size;
   fs::create_directories(target.parent_path(), error);
   if (error) return fail(addon_error("Verzeichnis nicht anlegbar: " + error.message()));
-  const int fd = zip::open_for_writing(target);
-  if (fd < 0) return fail(addon_error("Datei nicht schreibbar: " + os_error_text(errno)));
-  auto copied = zip::copy_entry(*entry, fd);
-  if (::close(fd) != 0 && copied) copied = std::unexpected(os_error_text(errno));
+  UniqueFd fd(zip::open_for_writing(target));
+  if (!fd) return fail(addon_error("Datei nicht schreibbar: " + os_error_text(errno)));
+  auto copied = zip::copy_entry(*entry, fd.get());
+  if (auto closed = fd.close(); !closed && copied) copied = std::unexpected(os_error_text(closed.error()));
   if (!copied) return fail(addon_error("Schreiben fehlgeschlagen: " + copied.error()));
   return {};
 }

@@ -149,10 +149,4 @@ std::string serialize_view_data(const AddonViewData& page) {
   return writer.take();
 }
 
-std::string serialize_view_actions(std::span<const AddonViewAction> actions) {
-  json::Writer writer;
-  write_actions(writer, actions);
-  return writer.take();
-}
-
 }  // namespace zarvo::addons

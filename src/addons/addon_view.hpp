@@ -52,6 +52,5 @@ std::string truncate_chars(std::string_view text, std::size_t limit);
 std::vector<AddonViewAction> sanitize_view_actions(std::span<const AddonViewAction> actions);
 
 std::string serialize_view_data(const AddonViewData& page);
-std::string serialize_view_actions(std::span<const AddonViewAction> actions);
 
 }  // namespace zarvo::addons

@@ -22,10 +22,10 @@ struct AudioDevice {
   bool operator==(const AudioDevice&) const = default;
 };
 
-// The body of the command get_audio_devices.
+// The input devices the host offers.
 Result<std::vector<AudioDevice>> get_audio_devices(platform::AudioHost& host);
 
-// The command's reply: [{"name","isDefault","sampleRate","channels"}, ...].
+// As the page reads them: [{"name","isDefault","sampleRate","channels"}, ...].
 std::string audio_devices_json(const std::vector<AudioDevice>& devices);
 
 }  // namespace zarvo::audio

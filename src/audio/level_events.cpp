@@ -12,11 +12,10 @@ asio::awaitable<void> audio_level_task(std::shared_ptr<EventSink> events, std::s
   (void)events->emit(kAudioLevelEvent, level_payload(0));
 }
 
-void spawn_audio_level_task(runtime::Runtime& runtime, std::shared_ptr<EventSink> events,
+void spawn_audio_level_task(const asio::any_io_executor& executor, std::shared_ptr<EventSink> events,
                             std::shared_ptr<LevelMeter> meter, CancelToken token) {
-  runtime.spawn([events = std::move(events), meter = std::move(meter), token = std::move(token)]() mutable {
-    return audio_level_task(std::move(events), std::move(meter), std::move(token), real_level_timing());
-  });
+  runtime::spawn(executor,
+                 audio_level_task(std::move(events), std::move(meter), std::move(token), real_level_timing()));
 }
 
 }  // namespace zarvo::audio

@@ -20,7 +20,7 @@ asio::awaitable<void> audio_level_task(std::shared_ptr<EventSink> events, std::s
 
 // Starts the task detached and returns at once; it ends only through the
 // token.
-void spawn_audio_level_task(runtime::Runtime& runtime, std::shared_ptr<EventSink> events,
+void spawn_audio_level_task(const asio::any_io_executor& executor, std::shared_ptr<EventSink> events,
                             std::shared_ptr<LevelMeter> meter, CancelToken token);
 
 }  // namespace zarvo::audio

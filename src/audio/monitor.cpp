@@ -7,12 +7,6 @@ namespace {
 
 constexpr std::size_t kScratchSamples = 4096;
 
-bool dictation_busy(core::SessionState state) {
-  using core::SessionState;
-  return state == SessionState::recording || state == SessionState::processing ||
-         state == SessionState::post_processing || state == SessionState::inserting;
-}
-
 void spawn_monitor_task(runtime::Runtime& runtime, AudioCapture capture, CancelToken token,
                         std::shared_ptr<EventSink> events) {
   runtime.spawn([capture = std::move(capture), token = std::move(token), events = std::move(events)]() mutable {
@@ -50,17 +44,6 @@ Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, c
   spawn_monitor_task(services.runtime, std::move(*capture), std::move(token), services.events);
   return {};
 }
-
-Result<void> start_input_monitor(MonitorSlot& slot, const MonitorServices& services, core::AppState& state,
-                                 const std::optional<std::string>& device) {
-  const core::SessionState current = state.session_status.read().state;
-  if (dictation_busy(current))
-    return fail(AppError(ErrorKind::invalid_transition, std::string(core::session_state_name(current))));
-  const core::AudioSettings audio = state.settings.copy().audio;
-  return start_monitor(slot, services, device ? device : audio.input_device, audio.input_gain);
-}
-
-void stop_input_monitor(MonitorSlot& slot) { slot.take_running_monitor(); }
 
 asio::awaitable<void> monitor_task(AudioCapture capture, CancelToken token, std::shared_ptr<EventSink> events,
                                    LevelTiming timing) {

@@ -16,7 +16,6 @@
 #include "base/log_targets.hpp"
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
-#include "core/app_state.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
@@ -52,16 +51,6 @@ struct MonitorServices {
 // it is; the old monitor is stopped nevertheless.
 Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, const std::optional<std::string>& device,
                            float gain);
-
-// The body of the command start_input_monitor: refused while a dictation
-// is busy (recording to inserting); the device is `device` when given, else
-// the configured one, with the configured gain.
-Result<void> start_input_monitor(MonitorSlot& slot, const MonitorServices& services, core::AppState& state,
-                                 const std::optional<std::string>& device);
-
-// The body of the command stop_input_monitor; succeeds also when nothing
-// runs.
-void stop_input_monitor(MonitorSlot& slot);
 
 asio::awaitable<void> monitor_task(AudioCapture capture, CancelToken token, std::shared_ptr<EventSink> events,
                                    LevelTiming timing);

@@ -68,12 +68,12 @@ float dot(const float* weights, const float* samples, std::size_t count) {
 }  // namespace
 
 Resampler::Resampler(std::uint32_t device_rate)
-    : ratio_(static_cast<double>(device_rate) / static_cast<double>(kTargetRate)),
+    : ratio_(static_cast<double>(device_rate) / static_cast<double>(kSampleRate)),
       half_width_(24.0 * std::max(ratio_, 1.0)), cutoff_(ratio_ > 1.0 ? 0.45f / static_cast<float>(ratio_) : 0.45f),
-      passthrough_(device_rate == kTargetRate) {
+      passthrough_(device_rate == kSampleRate) {
   input_.reserve(kInputCapacity);
   if (!passthrough_) {
-    const std::uint32_t phases = kTargetRate / std::gcd(device_rate, kTargetRate);
+    const std::uint32_t phases = kSampleRate / std::gcd(device_rate, kSampleRate);
     taps_cache_.resize(std::min<std::size_t>(phases, kMaxPhaseSlots));
   }
 }

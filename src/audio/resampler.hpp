@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-namespace zarvo::audio {
+#include "base/sample_rate.hpp"
 
-inline constexpr std::uint32_t kTargetRate = 16000;
+namespace zarvo::audio {
 
 class Resampler {
  public:

@@ -7,30 +7,20 @@
 #include <cstdio>
 
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo {
 namespace {
 
 std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error_text(code)); }
 
-FileResult write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 FileResult write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_failure(errno);
-  FileResult result = write_all(fd, bytes);
-  if (result && ::fsync(fd) != 0) result = os_failure(errno);
-  if (::close(fd) != 0 && result) result = os_failure(errno);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return os_failure(errno);
+  FileResult result;
+  if (auto written = write_all(fd.get(), bytes); !written) result = os_failure(written.error());
+  if (result && ::fsync(fd.get()) != 0) result = os_failure(errno);
+  if (auto closed = fd.close(); !closed && result) result = os_failure(closed.error());
   return result;
 }
 
@@ -38,12 +28,10 @@ FileResult write_and_flush(const std::filesystem::path& path, std::string_view b
 // until the folder itself is flushed.
 FileResult flush_folder(const std::filesystem::path& path) {
   const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return os_failure(errno);
-  FileResult result;
-  if (::fsync(fd) != 0) result = os_failure(errno);
-  ::close(fd);
-  return result;
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return os_failure(errno);
+  if (::fsync(fd.get()) != 0) return os_failure(errno);
+  return {};
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo {
 
 asio::awaitable<Result<void>> ChildInput::write(std::string_view bytes) {
@@ -91,5 +86,3 @@ Result<std::optional<std::string>> ChildLineReader::checked(std::string line) {
 }
 
 }  // namespace zarvo
-
-#pragma GCC diagnostic pop

@@ -7,6 +7,7 @@
 
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo {
 
@@ -17,45 +18,38 @@ std::unexpected<FileReadError> open_failure() {
   return std::unexpected(FileReadError{code == ENOENT, os_error_text(code)});
 }
 
-// Reads `fd` to its end and closes it.
-std::expected<std::string, FileReadError> read_all(int fd) {
+// Reads `fd` to its end.
+std::expected<std::string, FileReadError> read_all(const UniqueFd& fd) {
   std::string bytes;
   // Growing the text chunk by chunk copied it again at every doubling.
-  if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (struct stat info{}; ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     bytes.reserve(static_cast<std::size_t>(info.st_size));
   }
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(FileReadError{false, os_error_text(code)});
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    const auto n = read_some(fd.get(), buffer);
+    if (!n) return std::unexpected(FileReadError{false, os_error_text(n.error())});
+    if (*n == 0) break;
+    bytes.append(buffer, *n);
   }
-  ::close(fd);
   return bytes;
 }
 
 }  // namespace
 
 std::expected<std::string, FileReadError> read_file_bytes(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return open_failure();
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return open_failure();
   return read_all(fd);
 }
 
 std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& path) {
   // Opening a FIFO for reading waits for a writer; without waiting, the
   // descriptor shows what the name leads to before anything is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return open_failure();
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return open_failure();
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
-    ::close(fd);
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd.get(), F_SETFL, 0) != 0) {
     return std::unexpected(FileReadError{false, std::string(kNotRegularText)});
   }
   return read_all(fd);

@@ -1,13 +1,13 @@
 #include "base/zip_entries.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::zip {
 namespace {
@@ -30,13 +30,6 @@ std::expected<Archive, std::string> open_archive(const std::filesystem::path& pa
   return Archive(archive);
 }
 
-bool is_link_entry(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
-  return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
-}
-
 std::expected<OpenEntry, std::string> open_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_size) {
   zip_stat_t stat;
   zip_stat_init(&stat);
@@ -47,18 +40,6 @@ std::expected<OpenEntry, std::string> open_entry(zip_t* archive, zip_uint64_t in
   zip_file_t* entry = zip_fopen_index(archive, index, 0);
   if (entry == nullptr) return std::unexpected(std::string(zip_strerror(archive)));
   return OpenEntry{std::unique_ptr<zip_file_t, EntryClose>(entry), stat.size};
-}
-
-std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(os_error_text(errno));
-    if (written == 0) return std::unexpected(std::string("no bytes written"));
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
 }
 
 std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
@@ -72,7 +53,8 @@ std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd) {
     copied += static_cast<std::uint64_t>(read);
     if (copied > entry.size)
       return std::unexpected("the entry holds more than its stated " + std::to_string(entry.size) + " bytes");
-    if (auto written = write_all(fd, buffer.get(), static_cast<std::size_t>(read)); !written) return written;
+    const std::string_view piece(buffer.get(), static_cast<std::size_t>(read));
+    if (auto written = write_all(fd, piece); !written) return std::unexpected(os_error_text(written.error()));
   }
 }
 

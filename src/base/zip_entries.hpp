@@ -32,12 +32,10 @@ struct OpenEntry {
 
 // Failures carry libzip's text.
 std::expected<Archive, std::string> open_archive(const std::filesystem::path& path);
-bool is_link_entry(zip_t* archive, zip_uint64_t index);
 // Refuses an entry whose stated size is unknown or above `max_size`.
 std::expected<OpenEntry, std::string> open_entry(zip_t* archive, zip_uint64_t index, std::uint64_t max_size);
 // The entry's data into `fd`, failing once it yields more than its size.
 std::expected<void, std::string> copy_entry(const OpenEntry& entry, int fd);
-std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size);
 // Opens `path` for writing, truncated, never through a link at its place.
 int open_for_writing(const std::filesystem::path& path);
 

@@ -9,11 +9,6 @@
 #include "base/log_targets.hpp"
 #include "core/config/settings_file.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 namespace {
 
@@ -150,5 +145,3 @@ asio::awaitable<Result<std::string>> uninstall_addon(AppStateRef state, AddonHos
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

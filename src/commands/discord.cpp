@@ -12,11 +12,6 @@
 #include "input/send_input.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 namespace {
 
@@ -146,5 +141,3 @@ asio::awaitable<Result<bool>> set_discord_mute(std::shared_ptr<core::AppState> s
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

@@ -77,10 +77,6 @@ std::string get_vad_model(const speech::SpeechState& speech) {
   return speech::models::serialize_model_info(speech::model_info(folders(speech), speech.env.catalogue->vad_model()));
 }
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these tasks (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState> speech,
                                              std::shared_ptr<EventSink> events, std::string model_host,
                                              std::string id) {
@@ -132,6 +128,5 @@ asio::awaitable<Result<void>> delete_model(std::shared_ptr<speech::SpeechState> 
   send_engine_status(*speech, *events);
   co_return Result<void>{};
 }
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::commands

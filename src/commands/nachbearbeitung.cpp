@@ -10,11 +10,6 @@
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 namespace {
 
@@ -116,7 +111,7 @@ asio::awaitable<Result<std::string>> nachbessern(std::shared_ptr<core::AppState>
         AppError::internal("Es liegt kein Diktat zum Nachbessern vor \u2014 der Rohtext bleibt nur bis zum "
                            "nächsten Diktat und bis zum Beenden."));
   }
-  auto run = llm::nachbearbeiten_auftrag(*llm, anweisung.value_or(""), last->rohtext, state->settings.copy(), *mode);
+  auto run = llm::nachbearbeiten_auftrag(*llm, *mode, last->rohtext, anweisung.value_or(""), state->settings.copy());
   auto result = co_await std::move(run);
   const bool accepted = result.ausgang == llm::Ausgang::uebernommen;
   log::info(kGeminiCommandsLogTarget, "Nachbesserung",
@@ -172,5 +167,3 @@ asio::awaitable<Result<std::string>> list_openai_models(std::shared_ptr<core::Ap
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

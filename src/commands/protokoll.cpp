@@ -9,11 +9,6 @@
 #include "telemetry/log_bundle.hpp"
 #include "telemetry/log_collection.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these tasks (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 namespace {
 
@@ -120,5 +115,3 @@ asio::awaitable<Result<void>> protokoll_zuruecknehmen(telemetry::DataService ser
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

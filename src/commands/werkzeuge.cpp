@@ -6,11 +6,6 @@
 #include "llm/werkzeug.hpp"
 #include "llm/werkzeug_status.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::commands {
 
 std::string get_codex_status() { return llm::werkzeug_status_json(llm::codex_finden()); }
@@ -36,5 +31,3 @@ asio::awaitable<Result<std::string>> list_antigravity_models() {
 }
 
 }  // namespace zarvo::commands
-
-#pragma GCC diagnostic pop

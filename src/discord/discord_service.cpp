@@ -10,11 +10,6 @@
 #include "discord/mute_keys.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::discord {
 namespace {
 
@@ -266,5 +261,3 @@ void DiscordService::spawn(asio::awaitable<void> task) {
 }
 
 }  // namespace zarvo::discord
-
-#pragma GCC diagnostic pop

@@ -14,11 +14,6 @@
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::discord {
 namespace {
 
@@ -171,5 +166,3 @@ Result<void> store_tokens(platform::CredentialStore& store, const Tokens& tokens
 }
 
 }  // namespace zarvo::discord
-
-#pragma GCC diagnostic pop

@@ -10,11 +10,6 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::discord {
 namespace {
 
@@ -110,7 +105,7 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
     }
     asio::local::stream_protocol::socket socket(executor);
     std::error_code assigned;
-    socket.assign(asio::local::stream_protocol(), opened->descriptor(), assigned);
+    socket.assign(asio::local::stream_protocol(), opened->get(), assigned);
     if (assigned) {
       log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", assigned.message()}});
       continue;
@@ -236,5 +231,3 @@ asio::awaitable<Result<std::string>> authorize(RpcConnection& connection, std::s
 }
 
 }  // namespace zarvo::discord
-
-#pragma GCC diagnostic pop

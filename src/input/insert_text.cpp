@@ -4,7 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "input/insertion.hpp"
 
 namespace zarvo::input {
@@ -18,11 +18,9 @@ asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSin
   auto job = [desktop, text = std::move(text), input = std::move(settings.input), start = std::move(start)] {
     return insertion_task(*desktop, text, input, start);
   };
-  std::optional<Result<InsertionOutcome>> outcome;
-  try {
-    outcome.emplace(co_await runtime::run_blocking(std::move(job)));
-  } catch (const std::exception& failure) {
-    log::error(kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", failure.what()}});
+  auto outcome = co_await runtime::run_blocking_job(std::move(job));
+  if (!outcome) {
+    log::error(kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", outcome.error()}});
     co_return std::nullopt;
   }
   co_return report_insertion(*events, *outcome);

@@ -3,11 +3,6 @@
 #include "input/insert_text.hpp"
 #include "overlay/bearbeiten_window.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::lib {
 namespace {
 
@@ -51,5 +46,3 @@ void DesktopSession::spawn_bearbeiten_window(core::TargetWindow target) {
 void DesktopSession::hide_bearbeiten_window() { overlay::hide_bearbeiten_window(*parts_.desktop); }
 
 }  // namespace zarvo::lib
-
-#pragma GCC diagnostic pop

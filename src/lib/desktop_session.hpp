@@ -1,6 +1,14 @@
 #pragma once
 // The session's desktop over the platform: the window in front, bringing it
 // back, the insertion and the edit window.
+//
+// Why the insertion passes through lib/ on its way from session/ to input/:
+// the session sees the desktop only as its `SessionDesktop` seam, and one
+// object behind that seam must hold the insertion (input/) and the edit
+// window (overlay/) together, since the edit window inserts through the same
+// `InsertionDesktop`. overlay/ stands above session/ and input/ below it, so
+// the only layer that may include both and the session's seam is lib/, the
+// wiring; the insertion's own steps stay in input/insert_text.cpp.
 
 #include <asio.hpp>
 

@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "audio/device_audio_input.hpp"
 #include "base/build_variant.hpp"
 #include "base/log.hpp"
 #include "core/handover.hpp"
@@ -30,10 +31,9 @@
 #include "platform/linux/unix_discord_ipc.hpp"
 #include "platform/linux/unix_single_instance.hpp"
 #include "secrets/migrate_secrets.hpp"
-#include "session/device_audio_input.hpp"
-#include "session/whisper_speech_engine.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/runtime_status.hpp"
+#include "speech/whisper_speech_engine.hpp"
 #include "tray/program_quit.hpp"
 
 namespace zarvo::lib {
@@ -135,10 +135,10 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
   const lib::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
                                 input->clipboard, input->keys,    input->held_keys,  input->screens};
   return SessionSeams{
-      .audio = std::make_shared<session::DeviceAudioInput>(audio_host, desktop, executor),
+      .audio = std::make_shared<audio::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =
           [executor, desktop](std::shared_ptr<speech::SpeechState> speech) {
-            return std::make_shared<session::WhisperSpeechEngine>(executor, std::move(speech), desktop);
+            return std::make_shared<speech::WhisperSpeechEngine>(executor, std::move(speech), desktop);
           },
       .desktop =
           [executor, parts](const core::ErrorReport& report) {

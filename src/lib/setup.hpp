@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addons/addon_network.hpp"
+#include "audio/audio_input.hpp"
 #include "base/damaged_file.hpp"
 #include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
@@ -31,9 +32,8 @@
 #include "platform/key_input.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
-#include "session/audio_input.hpp"
 #include "session/session_desktop.hpp"
-#include "session/speech_engine.hpp"
+#include "speech/speech_engine.hpp"
 #include "speech/speech_state.hpp"
 #include "telemetry/data_service.hpp"
 #include "tray/program_quit.hpp"
@@ -45,8 +45,8 @@ inline constexpr const char* kHiddenArgument = "--hidden";
 // The session's ties to the desktop and the speech side; the desktop side
 // reports its failures through the session's own error report.
 struct SessionSeams {
-  std::shared_ptr<session::AudioInput> audio;
-  std::function<std::shared_ptr<session::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
+  std::shared_ptr<audio::AudioInput> audio;
+  std::function<std::shared_ptr<speech::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
   std::function<std::shared_ptr<session::SessionDesktop>(const core::ErrorReport&)> desktop;
   std::shared_ptr<platform::Notifier> notifications;
   // Synthetic keys, also for the Discord mute combination.

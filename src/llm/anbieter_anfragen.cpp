@@ -14,11 +14,6 @@
 #include "llm/werkzeug.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -186,5 +181,3 @@ asio::awaitable<Nachbearbeitung> anbieter_anfragen(const LlmClients& clients, An
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

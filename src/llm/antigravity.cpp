@@ -15,11 +15,6 @@
 #include "llm/werkzeug.hpp"
 #include "llm/werkzeugausgabe.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace antigravity {
 namespace {
@@ -216,5 +211,3 @@ asio::awaitable<AntigravityLauf> antigravity_kalt_anfragen(std::chrono::millisec
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

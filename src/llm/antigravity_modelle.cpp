@@ -12,11 +12,6 @@
 #include "llm/ereigniszeile.hpp"
 #include "llm/werkzeug.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -84,5 +79,3 @@ asio::awaitable<Result<std::vector<WerkzeugModell>>> antigravity_modelle_abfrage
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

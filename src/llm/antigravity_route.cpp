@@ -4,11 +4,6 @@
 #include "base/log_targets.hpp"
 #include "llm/systemanweisung.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -57,5 +52,3 @@ asio::awaitable<AntigravityWeg> antigravity_route(VorheizSlot& slot, const core:
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -5,11 +5,6 @@
 #include "llm/antigravity.hpp"
 #include "llm/werkzeug.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -62,5 +57,3 @@ asio::awaitable<void> antigravity_vorheizen(std::optional<Clock::duration> max_a
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -10,11 +10,6 @@
 #include "llm/werkzeug.hpp"
 #include "llm/werkzeugausgabe.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -88,5 +83,3 @@ asio::awaitable<Result<std::string>> codex_anfragen(CodexLauf lauf) {
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

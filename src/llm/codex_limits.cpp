@@ -13,11 +13,6 @@
 #include "base/text.hpp"
 #include "llm/werkzeug.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -171,5 +166,3 @@ asio::awaitable<Result<CodexLimits>> codex_limits_abfragen() {
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -10,11 +10,6 @@
 #include "llm/http_austausch.hpp"
 #include "llm/systemanweisung.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -207,5 +202,3 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> gemini_modelle_holen(std::sh
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -3,11 +3,6 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -66,9 +61,9 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> austauschen(std:
     response.body = sink.take();
     return response;
   };
-  auto exchanged = co_await runtime::run_blocking(std::move(job));
+  auto ausgetauscht = co_await runtime::run_blocking(std::move(job));
   guard.disarm();
-  co_return exchanged;
+  co_return ausgetauscht;
 }
 
 AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view anbieter) {
@@ -81,8 +76,8 @@ AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view an
 asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const http::Client> client,
                                                            http::Request request, Fehlerwege fehler,
                                                            std::string_view unlesbar) {
-  auto exchange = austauschen(std::move(client), std::move(request));
-  auto response = co_await std::move(exchange);
+  auto austausch = austauschen(std::move(client), std::move(request));
+  auto response = co_await std::move(austausch);
   if (!response && response.error().error_class == http::ErrorClass::sink) {
     co_return fail(AppError(ErrorKind::gemini, std::string(unlesbar) + response.error().text));
   }
@@ -94,8 +89,8 @@ asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const
 asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_ptr<const http::Client> client,
                                                                   http::Request request, Fehlerwege fehler,
                                                                   ModellAuswertung auswerten) {
-  auto exchange = erfolgreicher_koerper(std::move(client), std::move(request), fehler, kModellListeUnlesbar);
-  const auto body = co_await std::move(exchange);
+  auto austausch = erfolgreicher_koerper(std::move(client), std::move(request), fehler, kModellListeUnlesbar);
+  const auto body = co_await std::move(austausch);
   if (!body) co_return fail(body.error());
   co_return auswerten(*body);
 }
@@ -107,5 +102,3 @@ void mit_bearer(http::Request& request, std::string_view key) {
 bool text_is_utf8(std::string_view body) { return text::is_valid_utf8(body); }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

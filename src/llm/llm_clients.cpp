@@ -8,11 +8,6 @@
 #include "llm/nachbearbeiten.hpp"
 #include "llm/vorwaermen.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -41,7 +36,7 @@ asio::awaitable<Nachbearbeitung> LlmClients::nachbearbeiten_diktat(std::string t
 
 asio::awaitable<Nachbearbeitung> LlmClients::nachbearbeiten_auftrag(Auftrag auftrag, std::string text,
                                                                     std::string anweisung, core::Settings settings) {
-  auto run = llm::nachbearbeiten_auftrag(*this, std::move(anweisung), std::move(text), std::move(settings), auftrag);
+  auto run = llm::nachbearbeiten_auftrag(*this, auftrag, std::move(text), std::move(anweisung), std::move(settings));
   co_return co_await std::move(run);
 }
 
@@ -100,5 +95,3 @@ std::shared_ptr<LlmClients> llm_clients_erstellen(LlmUmgebung umgebung) {
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -4,11 +4,6 @@
 #include "llm/anbieter_anfragen.hpp"
 #include "llm/befehlswort.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -47,9 +42,8 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients
   co_return co_await std::move(run);
 }
 
-asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, std::string anweisung,
-                                                        std::string text, core::Settings einstellungen,
-                                                        Auftrag auftrag) {
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, Auftrag auftrag, std::string text,
+                                                        std::string anweisung, core::Settings einstellungen) {
   Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
   if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
   anfrage.rohtext = std::string(text::trim(text));
@@ -61,5 +55,3 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& client
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -19,8 +19,7 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients
                                                        core::Settings einstellungen, Auftrag auftrag);
 
 // An empty `anweisung` counts as none: Befehl and Bearbeiten then ask no one.
-asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, std::string anweisung,
-                                                        std::string text, core::Settings einstellungen,
-                                                        Auftrag auftrag);
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, Auftrag auftrag, std::string text,
+                                                        std::string anweisung, core::Settings einstellungen);
 
 }  // namespace zarvo::llm

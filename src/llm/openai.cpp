@@ -12,11 +12,6 @@
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -140,5 +135,3 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> eigener_dienst_modelle_holen
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

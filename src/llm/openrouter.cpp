@@ -8,11 +8,6 @@
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -116,5 +111,3 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(std
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

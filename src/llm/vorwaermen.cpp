@@ -11,11 +11,6 @@
 #include "llm/openrouter.hpp"
 #include "secrets/secret_store.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::llm {
 namespace {
 
@@ -93,8 +88,8 @@ asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
   auto warm_up = warm_up_for(einstellungen, *clients);
   if (!warm_up) co_return;
   warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);
-  auto exchange = austauschen(warm_up->client, std::move(warm_up->request));
-  const auto response = co_await std::move(exchange);
+  auto austausch = austauschen(warm_up->client, std::move(warm_up->request));
+  const auto response = co_await std::move(austausch);
   if (response && response->is_success()) {
     log::debug(kLlmLogTarget, "Verbindung zum Nachbearbeiter vorgewärmt", {{"anbieter", warm_up->anbieter}});
     co_return;
@@ -105,5 +100,3 @@ asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
 }
 
 }  // namespace zarvo::llm
-
-#pragma GCC diagnostic pop

@@ -12,11 +12,6 @@
 #include "overlay/bearbeiten_placement.hpp"
 #include "session/session_services.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::overlay {
 namespace {
 
@@ -104,5 +99,3 @@ void hide_bearbeiten_window(platform::Desktop& desktop) {
 }
 
 }  // namespace zarvo::overlay
-
-#pragma GCC diagnostic pop

@@ -5,30 +5,14 @@
 
 #include <expected>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "base/unique_fd.hpp"
 
 namespace zarvo::platform {
 
-// A connected stream to the client, as an owned native descriptor. Moving it
-// hands the descriptor on; destroying it closes it.
-class IpcStream {
- public:
-  IpcStream() = default;
-  explicit IpcStream(int descriptor) : descriptor_(descriptor) {}
-  IpcStream(IpcStream&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  IpcStream& operator=(IpcStream&& other) noexcept;
-  IpcStream(const IpcStream&) = delete;
-  IpcStream& operator=(const IpcStream&) = delete;
-  ~IpcStream();
-
-  int descriptor() const { return descriptor_; }
-  // The descriptor, no longer owned by this object.
-  int release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_ = -1;
-};
+// A connected stream to the client, as an owned native descriptor.
+using IpcStream = UniqueFd;
 
 class DiscordIpc {
  public:

@@ -5,11 +5,6 @@
 #include "base/log.hpp"
 #include "base/runtime/cancel_wait.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 
 using namespace asio::experimental::awaitable_operators;
@@ -39,12 +34,9 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
   }
   // Only from the run's own states: a cancel may have gone to idle already,
   // and a dictation started since then owns the state.
-  (void)check_transition_from(services.app_state->session_status, services.app_state->state_tx,
-                              {core::SessionState::post_processing, core::SessionState::inserting},
-                              core::SessionState::idle);
+  (void)try_transition(services, core::SessionState::idle,
+                       {core::SessionState::post_processing, core::SessionState::inserting});
   emit_auftrag_changed(*services.events, llm::Auftrag::Korrektur);
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

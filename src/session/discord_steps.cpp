@@ -4,11 +4,6 @@
 
 #include "base/log.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::session {
 
 asio::awaitable<void> DiscordSteps::mute_discord(const SessionServices& services, const core::Settings& settings) {
@@ -43,5 +38,3 @@ asio::awaitable<void> DiscordSteps::take_back_mutes(const SessionServices& servi
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

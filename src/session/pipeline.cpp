@@ -8,25 +8,20 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "base/sample_rate.hpp"
 #include "base/text.hpp"
 #include "core/snippets.hpp"
 #include "session/auftrag_choice.hpp"
 #include "session/speech_trim.hpp"
 #include "session/transcript_payload.hpp"
-
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "speech/recognition_options.hpp"
 
 namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-
-constexpr double kSamplesPerMs = 16.0;
 
 // What one run produced so far.
 struct Run {
@@ -46,16 +41,16 @@ struct Run {
 };
 
 // The pipeline moves the state only on from its own states; a refusal is
-// dropped (it is logged where it is refused).
+// dropped.
 void move_on_from_pipeline(const SessionServices& services, core::SessionState target) {
-  (void)check_transition_from(
-      services.app_state->session_status, services.app_state->state_tx,
-      {core::SessionState::processing, core::SessionState::post_processing, core::SessionState::inserting}, target);
+  (void)try_transition(
+      services, target,
+      {core::SessionState::processing, core::SessionState::post_processing, core::SessionState::inserting});
 }
 
 void log_trim(double removed_ms, std::size_t remaining) {
   log::debug(kSessionLogTarget, "Signal zugeschnitten",
-             {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / 16}});
+             {{"entfernt_ms", static_cast<std::uint64_t>(removed_ms)}, {"verbleibend_ms", remaining / kSamplesPerMs}});
 }
 
 void emit_engine_status_if_unloaded(const SessionServices& services, const core::Settings& settings) {
@@ -71,7 +66,8 @@ asio::awaitable<Result<Transcription>> recognise(Run& run) {
   if (!recognizer) co_return std::unexpected(recognizer.error());
   auto signal = co_await trim_to_speech(services, run.settings, run.job.samples);
   if (!signal) co_return Transcription{};
-  co_return co_await (*recognizer)->transcribe(std::move(*signal), run.settings, run.job.cancel_token);
+  auto options = speech::recognition_options(run.settings);
+  co_return co_await (*recognizer)->transcribe(std::move(*signal), std::move(options), run.job.cancel_token);
 }
 
 asio::awaitable<void> post_process(Run& run) {
@@ -147,14 +143,12 @@ asio::awaitable<void> record_statistics(const Run& run, std::uint64_t words,
   if (run.settings.privacy.count_target_apps) counts.target = run.inserted_into.value_or("");
   auto recorder = services.stats;
   auto job = [recorder, counts] { return recorder->record_dictation(counts); };
-  std::string summary;
-  try {
-    summary = co_await runtime::run_blocking(std::move(job));
-  } catch (const std::exception& lost) {
-    log::error(kSessionLogTarget, "Das Verbuchen der Zählwerte brach ab", {{"error", lost.what()}});
+  auto summary = co_await runtime::run_blocking_job(std::move(job));
+  if (!summary) {
+    log::error(kSessionLogTarget, "Das Verbuchen der Zählwerte brach ab", {{"error", summary.error()}});
     co_return;
   }
-  if (auto sent = services.events->emit("usage_updated", std::move(summary)); !sent) {
+  if (auto sent = services.events->emit("usage_updated", std::move(*summary)); !sent) {
     log::warn(kSessionLogTarget, "Zählwerte konnten nicht gesendet werden", {{"error", sent.error()}});
   }
 }
@@ -222,13 +216,12 @@ asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& se
   auto job = [model, samples, sensitivity = settings.audio.vad_sensitivity] {
     return model->detect(*samples, sensitivity);
   };
-  Result<std::optional<SpeechRange>> detected = std::nullopt;
-  try {
-    detected = co_await runtime::run_blocking(std::move(job));
-  } catch (const std::exception& lost) {
-    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", lost.what()}});
+  auto joined = co_await runtime::run_blocking_job(std::move(job));
+  if (!joined) {
+    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", joined.error()}});
     co_return samples;
   }
+  const Result<std::optional<SpeechRange>>& detected = *joined;
   if (!detected) {
     log::warn(kSpeechLogTarget, "VAD fehlgeschlagen, das Signal bleibt unverändert", {{"error", detected.error()}});
     co_return samples;
@@ -280,5 +273,3 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

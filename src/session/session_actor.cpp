@@ -7,21 +7,15 @@
 
 #include "base/log.hpp"
 #include "base/runtime/runtime.hpp"
+#include "base/sample_rate.hpp"
 #include "session/auftrag_choice.hpp"
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
-
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace zarvo::session {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-
-constexpr std::size_t kSamplesPerSecond = 16'000;
 
 std::string_view mode_name(core::HotkeyMode mode) { return mode == core::HotkeyMode::toggle ? "Toggle" : "Hold"; }
 
@@ -85,12 +79,12 @@ void SessionActor::tick() {
   if (added > 0) log::trace(kSessionLogTarget, "Signal abgeholt", {{"neu", added}, {"gesamt", samples_.size()}});
   if (silence_ && silence_->feed(std::span(samples_).subspan(before))) {
     log::info(kSessionLogTarget, "Aufnahme endet, weil nichts mehr gesprochen wird",
-              {{"stille_ms", silence_->silent_samples() / 16}});
+              {{"stille_ms", silence_->silent_samples() / kSamplesPerMs}});
     stop_recording();
     return;
   }
   const auto max_secs = services_->settings().audio.max_recording_secs;
-  if (samples_.size() >= std::size_t{max_secs} * kSamplesPerSecond) {
+  if (samples_.size() >= std::size_t{max_secs} * kSampleRate) {
     log::warn(kSessionLogTarget, "Höchstdauer erreicht, Aufnahme wird beendet", {{"secs", max_secs}});
     stop_recording();
   }
@@ -126,7 +120,8 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   }
   CancelToken token;
   timings.recording_started_at = services_->clock->now();
-  if (settings.audio.signal_tones) services_->audio->play_signal_tone(Tone::start, settings.audio.signal_tone_set);
+  if (settings.audio.signal_tones)
+    services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
   samples_.clear();
   (*capture)->spawn_level_task(token);
   if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
@@ -184,20 +179,20 @@ void SessionActor::stop_recording() {
   }(addons, std::move(addon_settings)));
   collect_last_audio();
   if (const auto settings = services_->settings(); settings.audio.signal_tones) {
-    services_->audio->play_signal_tone(Tone::stop, settings.audio.signal_tone_set);
+    services_->audio->play_signal_tone(audio::SignalToneKind::stopp, settings.audio.signal_tone_set);
   }
   const auto count = samples_.size();
   std::optional<double> recording_ms;
   if (timings_.hotkey_at) {
     if (!timings_.recording_stopped_at) timings_.recording_stopped_at = services_->clock->now();
-    timings_.audio_duration = std::chrono::nanoseconds(count * 1'000'000'000ull / kSamplesPerSecond);
+    timings_.audio_duration = std::chrono::nanoseconds(count * 1'000'000'000ull / kSampleRate);
     recording_ms = compute_metrics(timings_).recording_ms;
   }
   if (recording_ms) {
     log::info(kSessionLogTarget, "Aufnahme beendet",
-              {{"samples", count}, {"audio_ms", count / 16}, {"recording_ms", *recording_ms}});
+              {{"samples", count}, {"audio_ms", count / kSamplesPerMs}, {"recording_ms", *recording_ms}});
   } else {
-    log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / 16}});
+    log::info(kSessionLogTarget, "Aufnahme beendet", {{"samples", count}, {"audio_ms", count / kSamplesPerMs}});
   }
   start_pipeline(count);
 }
@@ -342,5 +337,3 @@ bool SessionHandle::shut_down(std::chrono::milliseconds patience) const {
 }
 
 }  // namespace zarvo::session
-
-#pragma GCC diagnostic pop

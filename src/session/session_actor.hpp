@@ -55,7 +55,7 @@ class SessionActor {
   void announce(llm::Auftrag auftrag);
 
   std::shared_ptr<const SessionServices> services_;
-  std::unique_ptr<Capture> capture_;
+  std::unique_ptr<audio::Capture> capture_;
   std::vector<float> samples_;
   std::optional<core::TargetWindow> target_;
   std::optional<SilenceDetector> silence_;

@@ -5,9 +5,12 @@
 
 namespace zarvo::session {
 
-bool try_transition(const SessionServices& services, core::SessionState target) {
+bool try_transition(const SessionServices& services, core::SessionState target,
+                    std::initializer_list<core::SessionState> owned) {
   auto& app = *services.app_state;
-  if (auto moved = check_transition(app.session_status, app.state_tx, target); !moved) {
+  auto moved = owned.size() == 0 ? check_transition(app.session_status, app.state_tx, target)
+                                 : check_transition_from(app.session_status, app.state_tx, owned, target);
+  if (!moved) {
     log::debug(kSessionLogTarget, "Übergang verworfen", {{"error", moved.error()}, {"to", session_state_name(target)}});
     return false;
   }

@@ -4,10 +4,12 @@
 
 #include <asio.hpp>
 
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
 #include "addons/addon_events.hpp"
+#include "audio/audio_input.hpp"
 #include "base/clock.hpp"
 #include "base/event_sink.hpp"
 #include "base/log_targets.hpp"
@@ -15,12 +17,16 @@
 #include "core/notify.hpp"
 #include "discord/discord_mute.hpp"
 #include "llm/post_processor.hpp"
-#include "session/audio_input.hpp"
 #include "session/session_desktop.hpp"
-#include "session/speech_engine.hpp"
+#include "speech/speech_engine.hpp"
 #include "stats/dictation_recorder.hpp"
 
 namespace zarvo::session {
+
+// A recording as 16 kHz mono samples, shared read-only by the pipeline and
+// its jobs, and its text, already cleaned by the recogniser.
+using speech::Samples;
+using speech::Transcription;
 
 struct SessionServices {
   // Where the per-dictation tasks run.
@@ -29,8 +35,8 @@ struct SessionServices {
   std::shared_ptr<core::AppState> app_state;
   std::shared_ptr<EventSink> events;
   core::ErrorReport report;
-  std::shared_ptr<AudioInput> audio;
-  std::shared_ptr<SpeechEngine> speech;
+  std::shared_ptr<audio::AudioInput> audio;
+  std::shared_ptr<speech::SpeechEngine> speech;
   std::shared_ptr<llm::PostProcessor> llm;
   std::shared_ptr<stats::DictationRecorder> stats;
   std::shared_ptr<discord::DiscordMute> discord;
@@ -41,8 +47,12 @@ struct SessionServices {
   core::SessionState state() const { return app_state->session_status.read().state; }
 };
 
-// The checked transition; a refusal is logged and becomes false.
-bool try_transition(const SessionServices& services, core::SessionState target);
+// The one way the session moves its state: the checked transition, a
+// refusal logged and false. With `owned`, only while the state is one of
+// them: a task that ran in those states cannot move a state that meanwhile
+// belongs to someone else (a cancel and a new dictation).
+bool try_transition(const SessionServices& services, core::SessionState target,
+                    std::initializer_list<core::SessionState> owned = {});
 
 // The error reported when the state refuses a transition out of `state`.
 AppError invalid_transition(core::SessionState state);

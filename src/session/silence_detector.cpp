@@ -1,4 +1,5 @@
 #include "session/silence_detector.hpp"
+#include "base/sample_rate.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,7 @@
 namespace zarvo::session {
 
 SilenceDetector::SilenceDetector(std::uint32_t silence_ms, float sensitivity)
-    : limit_(static_cast<std::uint64_t>(silence_ms) * 16) {
+    : limit_(static_cast<std::uint64_t>(silence_ms) * kSamplesPerMs) {
   frame_.reserve(kFrameSamples);
   const float s = std::clamp(sensitivity, 0.0f, 1.0f);
   thresholds_[0] = 0.002f * std::pow(25.0f, s);

@@ -7,7 +7,7 @@ namespace zarvo::session {
 
 TrimDecision decide_trim(std::size_t sample_count, SpeechRange speech) {
   TrimDecision d;
-  d.start = speech.first < kTrimMarginSamples ? 0 : speech.first - kTrimMarginSamples;
+  d.start = speech.start < kTrimMarginSamples ? 0 : speech.start - kTrimMarginSamples;
   const std::size_t widened_end = speech.end > std::numeric_limits<std::size_t>::max() - kTrimMarginSamples
                                       ? std::numeric_limits<std::size_t>::max()
                                       : speech.end + kTrimMarginSamples;

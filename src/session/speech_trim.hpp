@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <optional>
 
+#include "speech/vad.hpp"
+
 namespace zarvo::session {
 
-struct SpeechRange {
-  std::size_t first;  // first speech sample
-  std::size_t end;    // one past the last speech sample
-};
+using speech::SpeechRange;
 
 struct TrimDecision {
   std::size_t start = 0;

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "base/log.hpp"
+#include "base/sample_rate.hpp"
 #include "speech/stopwatch.hpp"
 #include "speech/whisper_api.hpp"
 
 namespace zarvo::speech {
 namespace {
 
-constexpr int kSampleRate = 16000;
 constexpr float kNoSpeechLimit = 0.9F;
 
 // Counts decoder steps of every run in the process; a run reads it before
@@ -166,7 +166,7 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
 
   log::info(kWhisperLogTarget, "Erkennung abgeschlossen",
             {{"ms", stopwatch.elapsed_ms()},
-             {"audio_ms", samples.size() * 1000 / kSampleRate},
+             {"audio_ms", samples.size() / kSamplesPerMs},
              {"audio_ctx", params.audio_ctx},
              {"threads", options.threads},
              {"no_timestamps", options.no_timestamps},

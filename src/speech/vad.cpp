@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/sample_rate.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/library_log.hpp"
 #include "speech/models/model_file_check.hpp"
@@ -47,7 +48,7 @@ whisper_vad_params vad_detection_params(float sensitivity) {
 }
 
 std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples) {
-  const double position = static_cast<double>(centiseconds) / 100.0 * 16000.0;
+  const double position = static_cast<double>(centiseconds) / 100.0 * kSampleRate;
   if (std::isnan(position) || position <= 0.0) return 0;
   constexpr double kMax = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
   const std::uint64_t whole =
@@ -114,10 +115,14 @@ Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<c
   if (!range) return range;
   log::debug(kVadLogTarget, "Sprachbereich bestimmt",
              {{"abschnitte", count},
-              {"von_ms", range->start * 1000 / 16000},
-              {"bis_ms", range->end * 1000 / 16000},
+              {"von_ms", range->start / kSamplesPerMs},
+              {"bis_ms", range->end / kSamplesPerMs},
               {"ms", stopwatch.elapsed_ms()}});
   return range;
+}
+
+Result<std::optional<SpeechRange>> VadModel::detect(std::span<const float> samples, float sensitivity) {
+  return vad_detect(*this, samples, sensitivity);
 }
 
 }  // namespace zarvo::speech

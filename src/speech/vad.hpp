@@ -15,27 +15,37 @@
 
 namespace zarvo::speech {
 
-// One loaded context; detections on it run one at a time.
-class VadModel {
- public:
-  explicit VadModel(whisper_vad_context* context) : context_(context) {}
-  ~VadModel() { whisper_vad_free(context_); }
-  VadModel(const VadModel&) = delete;
-  VadModel& operator=(const VadModel&) = delete;
-
-  whisper_vad_context* context() const { return context_; }
-  std::mutex& mutex() const { return mutex_; }
-
- private:
-  whisper_vad_context* context_;
-  mutable std::mutex mutex_;
-};
-
 // Sample positions at 16 kHz; start <= end <= number of samples.
 struct SpeechRange {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   bool operator==(const SpeechRange&) const = default;
+};
+
+// What the session asks of voice-activity detection.
+class VoiceActivityModel {
+ public:
+  virtual ~VoiceActivityModel() = default;
+  // Blocking. None when no speech was found.
+  virtual Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) = 0;
+};
+
+// One loaded context; detections on it run one at a time.
+class VadModel final : public VoiceActivityModel {
+ public:
+  explicit VadModel(whisper_vad_context* context) : context_(context) {}
+  ~VadModel() override { whisper_vad_free(context_); }
+  VadModel(const VadModel&) = delete;
+  VadModel& operator=(const VadModel&) = delete;
+
+  whisper_vad_context* context() const { return context_; }
+  std::mutex& mutex() const { return mutex_; }
+  // vad_detect on this model.
+  Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) override;
+
+ private:
+  whisper_vad_context* context_;
+  mutable std::mutex mutex_;
 };
 
 // The detection's own thread count, apart from recognition's: the Silero

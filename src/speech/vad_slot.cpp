@@ -2,13 +2,9 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 
 namespace zarvo::speech {
-// The same g++ 12 false positive on Asio's coroutine frame as in the model
-// loader.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<SpeechState> speech,
                                                           core::Settings settings) {
   if (!settings.audio.vad_enabled) co_return nullptr;
@@ -20,7 +16,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;
 
   auto load = [path = speech->env.folders.models_dir / entry.file_name] { return vad_load(path, kVadThreads); };
-  auto outcome = co_await run_blocking_job(std::move(load));
+  auto outcome = co_await runtime::run_blocking_job(std::move(load));
   if (!outcome) {
     log::warn(kSpeechLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});
     co_return nullptr;
@@ -32,8 +28,6 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   speech->vad.replace(**outcome);
   co_return std::move(**outcome);
 }
-
-#pragma GCC diagnostic pop
 
 void unload_vad_model(SpeechState& speech) {
   if (auto model = speech.vad.take()) log::info(kSpeechLogTarget, "Silero-VAD entladen");

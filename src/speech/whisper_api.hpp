@@ -178,11 +178,8 @@ int whisper_full_with_state(whisper_context* context, whisper_state* state, whis
                             const float* samples, int n_samples);
 int whisper_full_n_segments_from_state(whisper_state* state);
 const char* whisper_full_get_segment_text_from_state(whisper_state* state, int i_segment);
-std::int64_t whisper_full_get_segment_t0_from_state(whisper_state* state, int i_segment);
-std::int64_t whisper_full_get_segment_t1_from_state(whisper_state* state, int i_segment);
 float whisper_full_get_segment_no_speech_prob_from_state(whisper_state* state, int i_segment);
 int whisper_full_n_tokens_from_state(whisper_state* state, int i_segment);
-whisper_token_data whisper_full_get_token_data_from_state(whisper_state* state, int i_segment, int i_token);
 int whisper_full_lang_id_from_state(whisper_state* state);
 const char* whisper_lang_str(int id);
 int whisper_lang_id(const char* lang);
@@ -199,7 +196,6 @@ void whisper_vad_free_segments(whisper_vad_segments* segments);
 void whisper_vad_free(whisper_vad_context* context);
 
 void ggml_log_set(ggml_log_callback callback, void* user_data);
-const char* ggml_version();
 void ggml_backend_load_all_from_path(const char* dir_path);
 ggml_backend_reg* ggml_backend_load(const char* path);
 std::size_t ggml_backend_dev_count();

@@ -2,7 +2,8 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
+#include "base/sample_rate.hpp"
 #include "speech/recognition.hpp"
 #include "speech/stopwatch.hpp"
 
@@ -17,7 +18,7 @@ asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples sam
   auto job = [handle = handle_, samples, options = std::move(options), cancel] {
     return recognize_blocking(*handle, *samples, options, cancel, true);
   };
-  auto outcome = co_await run_blocking_job(std::move(job));
+  auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome)
     co_return fail(AppError(ErrorKind::transcription, "Der Erkennungs-Thread brach ab: " + outcome.error()));
   co_return std::move(*outcome);
@@ -26,11 +27,11 @@ asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples sam
 asio::awaitable<Result<void>> WhisperRecognizer::warm_up() {
   const Stopwatch stopwatch;
   auto job = [handle = handle_, threads = descriptor_.threads] {
-    const std::vector<float> silence(16000, 0.0F);
+    const std::vector<float> silence(kSampleRate, 0.0F);
     const RecognitionOptions options{std::string("en"), std::nullopt, threads, false, false};
     return recognize_blocking(*handle, silence, options, CancelToken{}, false);
   };
-  auto outcome = co_await run_blocking_job(std::move(job));
+  auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Aufwärmen brach ab: " + outcome.error()));
   if (!*outcome) co_return fail(outcome->error());
   log::info(kWhisperLogTarget, "Erkennung aufgewärmt", {{"ms", stopwatch.elapsed_ms()}});

@@ -4,31 +4,13 @@
 #include <ctime>
 
 #include <charconv>
+#include <chrono>
 #include <vector>
 
 namespace zarvo::stats {
 namespace {
 
 constexpr std::int64_t kLargestYear = 9999;
-
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-// The inverse of day_number (H. Hinnant's civil-calendar algorithms).
-CivilDate civil_date(DayNumber days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
 
 std::optional<std::int64_t> key_part(std::string_view part, std::int64_t low, std::int64_t high) {
   if (part.starts_with('+')) part.remove_prefix(1);
@@ -47,6 +29,8 @@ std::optional<std::int64_t> key_part(std::string_view part, std::int64_t low, st
 }  // namespace
 
 LocalMoment local_moment(std::chrono::system_clock::time_point when) {
+  // g++ 12's library has no time-zone database yet, so the local date comes
+  // from the C library.
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
   ::localtime_r(&seconds, &local);
@@ -57,17 +41,18 @@ LocalMoment local_moment(std::chrono::system_clock::time_point when) {
 }
 
 DayNumber day_number(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yoe = static_cast<unsigned>(year - era * 400);
-  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  // A year_month_day past its month's end still counts on from the month's
+  // first day, which is how a day past the end is meant.
+  const auto first = std::chrono::year(static_cast<int>(year)) / std::chrono::month(month) / 1;
+  const std::chrono::sys_days date =
+      std::chrono::sys_days(first) + std::chrono::days(static_cast<std::int64_t>(day) - 1);
+  return date.time_since_epoch().count();
 }
 
 std::string day_key(DayNumber day) {
-  const CivilDate date = civil_date(day);
-  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+  const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
 }
 
 std::optional<DayNumber> parse_day_key(std::string_view key) {
@@ -88,9 +73,7 @@ std::optional<DayNumber> parse_day_key(std::string_view key) {
 }
 
 unsigned iso_weekday(DayNumber day) {
-  // Day 0 was a Thursday (4).
-  const std::int64_t from_monday = ((day + 3) % 7 + 7) % 7;
-  return static_cast<unsigned>(from_monday) + 1;
+  return std::chrono::weekday(std::chrono::sys_days(std::chrono::days(day))).iso_encoding();
 }
 
 }  // namespace zarvo::stats

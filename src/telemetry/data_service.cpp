@@ -8,11 +8,6 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these tasks (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace zarvo::telemetry {
 
 std::string DataService::telemetry_address() const { return base + "/v1/telemetrie"; }
@@ -81,5 +76,3 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_ser
 }
 
 }  // namespace zarvo::telemetry
-
-#pragma GCC diagnostic pop

@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include <fmt/format.h>
-
+#include "base/hex.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 
@@ -38,7 +37,8 @@ std::optional<std::string> create_installation_id() {
   std::size_t at = 0;
   for (const std::size_t group : kGroups) {
     if (!id.empty()) id += '-';
-    for (std::size_t i = 0; i < group / 2; ++i) id += fmt::format("{:02x}", bytes[at++]);
+    id += hex_text(std::span(bytes).subspan(at, group / 2));
+    at += group / 2;
   }
   return id;
 }

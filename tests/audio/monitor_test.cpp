@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "commands/audio.hpp"
 #include "platform/fake/fake_audio_host.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/waiting.hpp"
@@ -12,6 +13,8 @@
 namespace zarvo::audio {
 namespace {
 
+using commands::start_input_monitor;
+using commands::stop_input_monitor;
 using platform::SampleFormat;
 using platform::StreamConfig;
 using zarvo::testing::wait_until;

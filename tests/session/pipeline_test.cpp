@@ -75,7 +75,7 @@ TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
 
 TEST_F(PipelineTest, TheSpeechRangeIsRecognisedWithItsMargins) {
   world.speech->vad = std::make_shared<testing::session::FakeVad>();
-  world.speech->vad->range = SpeechRange{10000, 20000};
+  world.speech->vad->range = speech::SpeechRange{10000, 20000};
   run(32000);
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16400});
 }

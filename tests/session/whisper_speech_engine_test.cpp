@@ -1,7 +1,7 @@
 // The session's speech side over the real whisper.cpp with the generated
 // models, up to a whole pipeline run on spoken German.
 
-#include "session/whisper_speech_engine.hpp"
+#include "speech/whisper_speech_engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "session/pipeline.hpp"
+#include "speech/recognition_options.hpp"
 #include "support/session_fakes.hpp"
 #include "support/speech/speech_fixture.hpp"
 #include "support/speech/spoken_german.hpp"
@@ -16,6 +17,8 @@
 
 namespace zarvo::session {
 namespace {
+
+using speech::WhisperSpeechEngine;
 
 class WhisperSpeechEngineTest : public testing::SpeechFixture {
  protected:
@@ -37,14 +40,16 @@ TEST_F(WhisperSpeechEngineTest, RecognisesWithTheOptionsOfTheSettingsAndFindsThe
   const auto spoken = std::make_shared<const std::vector<float>>(testing::spoken_german("Guten Morgen"));
   auto recognizer = testing::run_task(runtime_, engine->load_recognizer(settings_for()));
   ASSERT_TRUE(recognizer) << recognizer.error().message();
-  const auto heard = testing::run_task(runtime_, (*recognizer)->transcribe(spoken, settings_for(), CancelToken{}));
+  const auto heard = testing::run_task(
+      runtime_, (*recognizer)->transcribe(spoken, speech::recognition_options(settings_for()), CancelToken{}));
   ASSERT_TRUE(heard) << heard.error().message();
   EXPECT_EQ(heard->text, testing::kKnownSentence);
   EXPECT_EQ(heard->language, "de");
 
   CancelToken fired;
   fired.cancel();
-  const auto cancelled = testing::run_task(runtime_, (*recognizer)->transcribe(spoken, settings_for(), fired));
+  const auto cancelled = testing::run_task(
+      runtime_, (*recognizer)->transcribe(spoken, speech::recognition_options(settings_for()), fired));
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind(), ErrorKind::cancelled);
 
@@ -52,7 +57,7 @@ TEST_F(WhisperSpeechEngineTest, RecognisesWithTheOptionsOfTheSettingsAndFindsThe
   ASSERT_TRUE(vad);
   const auto range = vad->detect(*spoken, 0.5F);
   ASSERT_TRUE(range && *range);
-  EXPECT_GT((*range)->first, testing::kLeadSilenceSamples - 1600);
+  EXPECT_GT((*range)->start, testing::kLeadSilenceSamples - 1600);
   EXPECT_LT((*range)->end, spoken->size() - testing::kTailSilenceSamples + 1600);
   const auto silence = vad->detect(std::vector<float>(32000, 0.0F), 0.5F);
   ASSERT_TRUE(silence);

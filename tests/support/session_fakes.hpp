@@ -19,7 +19,7 @@
 
 namespace zarvo::testing::session {
 
-class FakeCapture final : public zarvo::session::Capture {
+class FakeCapture final : public zarvo::audio::Capture {
  public:
   explicit FakeCapture(std::string device, std::shared_ptr<std::deque<std::vector<float>>> batches)
       : device_(std::move(device)), batches_(std::move(batches)) {}
@@ -46,9 +46,9 @@ class FakeCapture final : public zarvo::session::Capture {
   std::shared_ptr<std::deque<std::vector<float>>> batches_;
 };
 
-class FakeAudio final : public zarvo::session::AudioInput {
+class FakeAudio final : public zarvo::audio::AudioInput {
  public:
-  Result<std::unique_ptr<zarvo::session::Capture>> start_capture(std::optional<std::string> device, float) override {
+  Result<std::unique_ptr<zarvo::audio::Capture>> start_capture(std::optional<std::string> device, float) override {
     requested.push_back(device);
     if (device && !devices_present) return fail(AppError(ErrorKind::input_device_unavailable, *device));
     if (!default_present) return fail(AppError(ErrorKind::no_input_device));
@@ -56,7 +56,7 @@ class FakeAudio final : public zarvo::session::AudioInput {
     capture->lost = lost;
     return capture;
   }
-  void play_signal_tone(zarvo::session::Tone tone, core::SignalToneSet) override { tones.push_back(tone); }
+  void play_signal_tone(zarvo::audio::SignalToneKind tone, core::SignalToneSet) override { tones.push_back(tone); }
 
   // Samples the next drains deliver, one batch per drain.
   std::shared_ptr<std::deque<std::vector<float>>> batches = std::make_shared<std::deque<std::vector<float>>>();
@@ -65,12 +65,15 @@ class FakeAudio final : public zarvo::session::AudioInput {
   // Samples each capture reports as dropped.
   std::uint64_t lost = 0;
   std::vector<std::optional<std::string>> requested;
-  std::vector<zarvo::session::Tone> tones;
+  std::vector<zarvo::audio::SignalToneKind> tones;
 };
 
-class FakeRecognizer final : public zarvo::session::Recognizer {
+class FakeRecognizer final : public zarvo::speech::Recognizer {
  public:
-  asio::awaitable<Result<zarvo::session::Transcription>> transcribe(zarvo::session::Samples samples, core::Settings,
+  zarvo::speech::EngineDescriptor descriptor() const override { return {}; }
+  asio::awaitable<Result<void>> warm_up() override { co_return Result<void>{}; }
+  asio::awaitable<Result<zarvo::session::Transcription>> transcribe(zarvo::session::Samples samples,
+                                                                    zarvo::speech::RecognitionOptions,
                                                                     CancelToken cancel) override {
     calls.push_back(samples->size());
     if (works_until_cancelled) co_await runtime::wait_cancelled(cancel);
@@ -82,19 +85,19 @@ class FakeRecognizer final : public zarvo::session::Recognizer {
   std::vector<std::size_t> calls;
 };
 
-class FakeVad final : public zarvo::session::VoiceActivityModel {
+class FakeVad final : public zarvo::speech::VoiceActivityModel {
  public:
-  Result<std::optional<zarvo::session::SpeechRange>> detect(std::span<const float>, float) override { return range; }
-  Result<std::optional<zarvo::session::SpeechRange>> range = std::nullopt;
+  Result<std::optional<zarvo::speech::SpeechRange>> detect(std::span<const float>, float) override { return range; }
+  Result<std::optional<zarvo::speech::SpeechRange>> range = std::nullopt;
 };
 
-class FakeSpeech final : public zarvo::session::SpeechEngine {
+class FakeSpeech final : public zarvo::speech::SpeechEngine {
  public:
-  asio::awaitable<Result<std::shared_ptr<zarvo::session::Recognizer>>> load_recognizer(core::Settings) override {
+  asio::awaitable<Result<std::shared_ptr<zarvo::speech::Recognizer>>> load_recognizer(core::Settings) override {
     if (load_error) co_return fail(*load_error);
-    co_return std::shared_ptr<zarvo::session::Recognizer>(recognizer);
+    co_return std::shared_ptr<zarvo::speech::Recognizer>(recognizer);
   }
-  asio::awaitable<std::shared_ptr<zarvo::session::VoiceActivityModel>> load_vad_model(core::Settings) override {
+  asio::awaitable<std::shared_ptr<zarvo::speech::VoiceActivityModel>> load_vad_model(core::Settings) override {
     co_return vad;
   }
   bool unload_if_idle(const core::Settings&) override { return false; }

@@ -38,8 +38,9 @@ std::expected<BodyWanted, std::string> FileSink::begin(const ResponseHead& head)
 
 std::expected<void, std::string> FileSink::open(bool append) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path_.c_str(), flags, 0666);
-  if (fd_ < 0) return std::unexpected(system_error_text(errno));
+  UniqueFd opened(::open(path_.c_str(), flags, 0666));
+  if (!opened) return std::unexpected(system_error_text(errno));
+  fd_ = std::move(opened);
   resumed_ = append;
   buffer_.reserve(kBufferSize);
   bytes_in_file_ = append ? resume_from_ : 0;
@@ -58,13 +59,7 @@ std::expected<void, std::string> FileSink::write(std::string_view piece) {
 }
 
 std::expected<void, std::string> FileSink::write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(system_error_text(errno));
-    if (written == 0) return std::unexpected(std::string("the file accepted no bytes"));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (auto written = write_all(fd_.get(), bytes); !written) return std::unexpected(system_error_text(written.error()));
   return {};
 }
 
@@ -75,12 +70,10 @@ std::expected<void, std::string> FileSink::flush() {
 }
 
 std::expected<void, std::string> FileSink::finish() {
-  if (fd_ < 0) return {};
+  if (!fd_) return {};
   auto flushed = flush();
-  const int fd = fd_;
-  fd_ = -1;
   finished_ = true;
-  if (::close(fd) != 0 && flushed) return std::unexpected(system_error_text(errno));
+  if (auto closed = fd_.close(); !closed && flushed) return std::unexpected(system_error_text(closed.error()));
   return flushed;
 }
 

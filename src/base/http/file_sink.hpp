@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/http/body_sink.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::http {
 
@@ -35,7 +36,7 @@ class FileSink final : public BodySink {
   // buffer out, ignoring failures.
   std::expected<void, std::string> finish();
 
-  bool opened() const { return fd_ >= 0 || finished_; }
+  bool opened() const { return fd_ || finished_; }
   bool resumed() const { return resumed_; }
   // Counts the bytes accepted, buffered ones included.
   std::uint64_t bytes_in_file() const { return bytes_in_file_; }
@@ -48,7 +49,7 @@ class FileSink final : public BodySink {
   std::filesystem::path path_;
   std::uint64_t resume_from_;
   Progress progress_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool finished_ = false;
   bool resumed_ = false;
   std::uint64_t bytes_in_file_ = 0;

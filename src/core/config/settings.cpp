@@ -28,8 +28,6 @@ Settings default_settings() {
   return s;
 }
 
-Settings clone_settings(const Settings& settings) { return settings; }
-
 std::string_view backend_word(WhisperBackend backend) {
   return EnumWords<WhisperBackend>::words[static_cast<std::size_t>(backend)];
 }

@@ -188,8 +188,9 @@ struct Settings {
 HotkeySettings default_hotkey_settings();
 GeminiSettings default_gemini_settings();
 Settings default_settings();
-// A deep copy that shares nothing with `settings`.
-Settings clone_settings(const Settings& settings);
+// There is no clone function: every member of Settings is a value, so a
+// plain copy already shares nothing with the original; readers take that
+// copy under the state's read lock with `AppState::settings.copy()`.
 
 // The word of the compute path ("auto", "cpu", "cuda", "vulkan", "tensor_rt").
 std::string_view backend_word(WhisperBackend backend);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/base64.hpp"
+
 namespace zarvo::core::update {
 namespace {
 
@@ -80,22 +82,6 @@ std::expected<ParsedSignature, std::string> parse_signature(std::string_view tex
 }
 
 }  // namespace
-
-std::optional<std::string> base64_decode(std::string_view text) {
-  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-  const auto valid = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-  };
-  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-  if (!std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding), valid)) return std::nullopt;
-  std::string decoded(text.size() / 4 * 3, '\0');
-  const int length =
-      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (length < 0) return std::nullopt;
-  decoded.resize(static_cast<std::size_t>(length) - padding);
-  return decoded;
-}
 
 std::expected<MinisignKey, std::string> parse_public_key(std::string_view text) {
   const auto lines = lines_of(text);

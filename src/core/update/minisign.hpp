@@ -18,9 +18,6 @@ struct MinisignKey {
   std::array<std::uint8_t, 32> public_key{};
 };
 
-// Standard base64 with padding; none for anything else.
-std::optional<std::string> base64_decode(std::string_view text);
-
 // The text of a public-key file (comment line and key line), or the key
 // line alone.
 std::expected<MinisignKey, std::string> parse_public_key(std::string_view text);

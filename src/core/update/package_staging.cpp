@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/base64.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 #include "core/update/minisign.hpp"
 
 namespace zarvo::core::update {
@@ -30,16 +32,6 @@ AppError signature_failure(const std::string& reason) {
 
 AppError os_failure(std::string_view what, int code) {
   return AppError(ErrorKind::update, std::string(what) + ": " + os_error_text(code));
-}
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail(os_failure("Das Paket liess sich nicht schreiben", errno));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace
@@ -70,13 +62,13 @@ Result<fs::path> write_private_package(const fs::path& root, std::string_view pa
   std::string pattern = (root / "zarvo-voice-update-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return fail(os_failure("Kein privater Ordner für das Paket", errno));
   const fs::path file = fs::path(pattern) / "zarvo-voice-installer";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
-  if (fd < 0) return fail(os_failure("Das Paket liess sich nicht anlegen", errno));
-  auto written = write_all(fd, package);
-  if (::close(fd) != 0 && written) written = fail(os_failure("Das Paket liess sich nicht schreiben", errno));
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700));
+  if (!fd) return fail(os_failure("Das Paket liess sich nicht anlegen", errno));
+  auto written = write_all(fd.get(), package);
+  if (auto closed = fd.close(); !closed && written) written = closed;
   if (!written) {
     fs::remove_all(pattern, ignored);
-    return fail(written.error());
+    return fail(os_failure("Das Paket liess sich nicht schreiben", written.error()));
   }
   return file;
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/json_reader.hpp"
+#include "core/app_state.hpp"
 #include "core/config/settings_fields.hpp"
 #include "core/config/settings_read.hpp"
 
@@ -120,6 +121,8 @@ Conversion take_argument(const CommandSpec& spec, const Param& param, const nloh
 }
 
 }  // namespace
+
+std::shared_ptr<core::AppState> CommandArgs::app_state() const { return shared_state<core::AppState>("state"); }
 
 const CommandArgs::Value& CommandArgs::value(std::string_view name) const {
   for (const auto& [declared, held] : values_) {

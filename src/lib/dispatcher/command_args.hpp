@@ -18,6 +18,10 @@
 #include "lib/dispatcher/managed_states.hpp"
 #include "overlay/klickzone_slot.hpp"
 
+namespace zarvo::core {
+struct AppState;
+}
+
 namespace zarvo::lib {
 
 class CommandArgs {
@@ -39,6 +43,8 @@ class CommandArgs {
     if (!state) throw std::logic_error("managed state of another type");
     return state;
   }
+  // The program's state, which nearly every command declares as "state".
+  std::shared_ptr<core::AppState> app_state() const;
   const std::string& text(std::string_view name) const { return std::get<std::string>(value(name)); }
   const std::optional<std::string>& optional_text(std::string_view name) const {
     return std::get<std::optional<std::string>>(value(name));

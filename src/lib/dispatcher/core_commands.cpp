@@ -2,16 +2,15 @@
 
 #include "commands/settings.hpp"
 #include "core/app_state.hpp"
+#include "lib/dispatcher/reply.hpp"
 #include "llm/llm_clients.hpp"
 #include "stats/stats_store.hpp"
 
 namespace zarvo::lib {
 namespace {
 
-core::AppState& app_state(const CommandArgs& args) { return args.state<core::AppState>("state"); }
-
 commands::SettingsCommandContext settings_context(const CommandArgs& args, const SettingsServices& services) {
-  return {app_state(args),
+  return {*args.app_state(),
           services.events,
           services.autostart,
           args.state<stats::StatsStore>("stats"),
@@ -22,10 +21,10 @@ commands::SettingsCommandContext settings_context(const CommandArgs& args, const
 }  // namespace
 
 Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices services) {
-  const auto registrations = {
+  return register_all({
       dispatcher.register_sync(
           "get_settings",
-          [](const CommandArgs& args) -> Result<CommandReply> { return commands::get_settings(app_state(args)); }),
+          [](const CommandArgs& args) -> Result<CommandReply> { return commands::get_settings(*args.app_state()); }),
       dispatcher.register_sync("save_settings",
                                [services](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::save_settings(settings_context(args, services),
@@ -33,26 +32,22 @@ Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices ser
                                }),
       dispatcher.register_sync("reset_settings",
                                [services](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::reset_settings(app_state(args), services.events, services.hook);
+                                 return commands::reset_settings(*args.app_state(), services.events, services.hook);
                                }),
       dispatcher.register_sync("get_session_state",
                                [](const CommandArgs& args) -> Result<CommandReply> {
-                                 return core::get_session_state(app_state(args).session_status);
+                                 return core::get_session_state(args.app_state()->session_status);
                                }),
       dispatcher.register_sync("reset_session",
                                [](const CommandArgs& args) -> Result<CommandReply> {
-                                 auto& state = app_state(args);
+                                 auto& state = *args.app_state();
                                  return core::reset_session(state.session_status, state.state_tx);
                                }),
       dispatcher.register_sync("debug_set_state",
                                [](const CommandArgs& args) -> Result<CommandReply> {
                                  return core::debug_set_state(args.session_state("next"));
                                }),
-  };
-  for (const auto& registered : registrations) {
-    if (!registered) return registered;
-  }
-  return {};
+  });
 }
 
 }  // namespace zarvo::lib

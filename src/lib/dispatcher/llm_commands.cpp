@@ -5,11 +5,7 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "commands/nachbearbeitung.hpp"
 #include "commands/werkzeuge.hpp"
-
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "lib/dispatcher/reply.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -28,16 +24,7 @@ constexpr std::array<KeyCommands, 3> kKeyCommands = {{
     {"set_openai_key", "has_openai_key", SecretKind::openai_api_key},
 }};
 
-std::shared_ptr<core::AppState> app_state(const CommandArgs& args) {
-  return args.shared_state<core::AppState>("state");
-}
 std::shared_ptr<LlmClients> llm_clients(const CommandArgs& args) { return args.shared_state<LlmClients>("llm"); }
-
-asio::awaitable<Result<CommandReply>> as_reply(asio::awaitable<Result<std::string>> task) {
-  auto result = co_await std::move(task);
-  if (!result) co_return fail(result.error());
-  co_return CommandReply(std::move(*result));
-}
 
 std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
                                         const std::shared_ptr<platform::CredentialStore>& store) {
@@ -50,14 +37,12 @@ std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
           auto store_key = [store, kind, key = args.text("key")] {
             return commands::set_provider_key(*store, kind, key);
           };
-          if (auto stored = co_await runtime::run_blocking(std::move(store_key)); !stored)
-            co_return fail(stored.error());
-          co_return CommandReply();
+          co_return reply(co_await runtime::run_blocking(std::move(store_key)));
         }));
     registered.push_back(dispatcher.register_async(
         commands.has, [store, kind = commands.kind](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
           auto ask = [store, kind] { return commands::has_provider_key(*store, kind); };
-          co_return CommandReply(co_await runtime::run_blocking(std::move(ask)) ? "true" : "false");
+          co_return reply(co_await runtime::run_blocking(std::move(ask)));
         }));
   }
   return registered;
@@ -66,20 +51,19 @@ std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
 std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
   return {
       dispatcher.register_async("test_gemini",
-                                [](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-                                  auto run =
-                                      commands::test_gemini(app_state(args), llm_clients(args), args.text("sample"));
-                                  co_return CommandReply(co_await std::move(run));
+                                [](CommandArgs args) {
+                                  return reply(
+                                      commands::test_gemini(args.app_state(), llm_clients(args), args.text("sample")));
                                 }),
       dispatcher.register_async("nachbessern",
                                 [](CommandArgs args) {
-                                  return as_reply(commands::nachbessern(app_state(args), llm_clients(args),
-                                                                        args.text("auftrag"),
-                                                                        args.optional_text("anweisung")));
+                                  return reply(commands::nachbessern(args.app_state(), llm_clients(args),
+                                                                     args.text("auftrag"),
+                                                                     args.optional_text("anweisung")));
                                 }),
       dispatcher.register_sync("letztes_diktat_vergessen",
                                [](const CommandArgs& args) -> Result<CommandReply> {
-                                 commands::letztes_diktat_vergessen(*app_state(args));
+                                 commands::letztes_diktat_vergessen(*args.app_state());
                                  return CommandReply();
                                }),
       dispatcher.register_sync("get_nachbearbeitung_verlauf",
@@ -88,13 +72,13 @@ std::vector<Result<void>> register_runs(Dispatcher& dispatcher) {
                                }),
       dispatcher.register_async(
           "list_gemini_models",
-          [](CommandArgs args) { return as_reply(commands::list_gemini_models(llm_clients(args))); }),
+          [](CommandArgs args) { return reply(commands::list_gemini_models(llm_clients(args))); }),
       dispatcher.register_async(
           "list_openrouter_models",
-          [](CommandArgs args) { return as_reply(commands::list_openrouter_models(llm_clients(args))); }),
+          [](CommandArgs args) { return reply(commands::list_openrouter_models(llm_clients(args))); }),
       dispatcher.register_async(
           "list_openai_models",
-          [](CommandArgs args) { return as_reply(commands::list_openai_models(app_state(args), llm_clients(args))); }),
+          [](CommandArgs args) { return reply(commands::list_openai_models(args.app_state(), llm_clients(args))); }),
   };
 }
 
@@ -104,31 +88,20 @@ std::vector<Result<void>> register_tools(Dispatcher& dispatcher) {
           "get_codex_status",
           [](const CommandArgs&) -> Result<CommandReply> { return CommandReply(commands::get_codex_status()); }),
       dispatcher.register_sync("list_codex_models",
-                               [](const CommandArgs&) -> Result<CommandReply> {
-                                 auto models = commands::list_codex_models();
-                                 if (!models) return fail(models.error());
-                                 return CommandReply(std::move(*models));
-                               }),
-      dispatcher.register_async("get_codex_limits", [](CommandArgs) { return as_reply(commands::get_codex_limits()); }),
+                               [](const CommandArgs&) { return reply(commands::list_codex_models()); }),
+      dispatcher.register_async("get_codex_limits", [](CommandArgs) { return reply(commands::get_codex_limits()); }),
       dispatcher.register_sync(
           "get_antigravity_status",
           [](const CommandArgs&) -> Result<CommandReply> { return CommandReply(commands::get_antigravity_status()); }),
       dispatcher.register_async("list_antigravity_models",
-                                [](CommandArgs) { return as_reply(commands::list_antigravity_models()); }),
+                                [](CommandArgs) { return reply(commands::list_antigravity_models()); }),
   };
 }
 
 }  // namespace
 
 Result<void> register_llm_commands(Dispatcher& dispatcher, std::shared_ptr<platform::CredentialStore> store) {
-  for (const auto& group : {register_keys(dispatcher, store), register_runs(dispatcher), register_tools(dispatcher)}) {
-    for (const auto& registered : group) {
-      if (!registered) return registered;
-    }
-  }
-  return {};
+  return register_all({register_keys(dispatcher, store), register_runs(dispatcher), register_tools(dispatcher)});
 }
 
 }  // namespace zarvo::lib
-
-#pragma GCC diagnostic pop

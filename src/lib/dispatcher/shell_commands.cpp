@@ -1,17 +1,17 @@
 #include "lib/dispatcher/shell_commands.hpp"
 
-#include "audio/devices.hpp"
-#include "audio/monitor.hpp"
 #include "audio/signalton.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "commands/app_info.hpp"
+#include "commands/audio.hpp"
+#include "commands/hotkey.hpp"
 #include "commands/letztes_diktat_stand.hpp"
 #include "commands/session.hpp"
 #include "commands/window.hpp"
 #include "core/app_state.hpp"
 #include "core/update/package_staging.hpp"
 #include "hotkey/hook_shared.hpp"
-#include "hotkey/hotkey_commands.hpp"
+#include "lib/dispatcher/reply.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "session/session_actor.hpp"
 
@@ -21,42 +21,29 @@ namespace {
 using Services = ShellCommandServices;
 using session::SessionHandle;
 
-core::AppState& app_state(const CommandArgs& args) { return args.state<core::AppState>("state"); }
 const SessionHandle& session(const CommandArgs& args) { return args.state<SessionHandle>("session"); }
-
-Result<CommandReply> nothing() { return CommandReply(); }
-
-Result<CommandReply> reply(Result<void> result) {
-  if (!result) return fail(result.error());
-  return CommandReply();
-}
-
-Result<CommandReply> reply(Result<std::string> result) {
-  if (!result) return fail(result.error());
-  return CommandReply(std::move(*result));
-}
 
 std::vector<Result<void>> register_session_and_window(Dispatcher& dispatcher, const Services& services) {
   return {
       dispatcher.register_sync("stop_session",
                                [](const CommandArgs& args) {
                                  commands::stop_session(session(args));
-                                 return nothing();
+                                 return CommandReply();
                                }),
       dispatcher.register_sync("cancel_session",
                                [](const CommandArgs& args) {
                                  commands::cancel_session(session(args));
-                                 return nothing();
+                                 return CommandReply();
                                }),
       dispatcher.register_sync("bearbeiten_ausfuehren",
                                [desktop = services.desktop](const CommandArgs& args) {
-                                 return reply(commands::bearbeiten_ausfuehren(*desktop, app_state(args), session(args),
-                                                                              args.text("anweisung")));
+                                 return reply(commands::bearbeiten_ausfuehren(*desktop, *args.app_state(),
+                                                                              session(args), args.text("anweisung")));
                                }),
       dispatcher.register_sync("bearbeiten_abbrechen",
                                [desktop = services.desktop](const CommandArgs& args) {
-                                 commands::bearbeiten_abbrechen(*desktop, app_state(args));
-                                 return nothing();
+                                 commands::bearbeiten_abbrechen(*desktop, *args.app_state());
+                                 return CommandReply();
                                }),
       dispatcher.register_sync(
           "hide_window",
@@ -64,7 +51,7 @@ std::vector<Result<void>> register_session_and_window(Dispatcher& dispatcher, co
       dispatcher.register_sync("set_voicebar_klickzone",
                                [](const CommandArgs& args) {
                                  args.state<overlay::KlickzoneSlot>("zone").store(args.rechteck("rechteck"));
-                                 return nothing();
+                                 return CommandReply();
                                }),
   };
 }
@@ -78,28 +65,25 @@ std::vector<Result<void>> register_information_and_audio(Dispatcher& dispatcher,
                                }),
       dispatcher.register_sync(
           "get_letztes_diktat_stand",
-          [](const CommandArgs& args) { return reply(commands::get_letztes_diktat_stand(app_state(args))); }),
-      dispatcher.register_sync("get_audio_devices",
-                               [&host = services.audio](const CommandArgs&) -> Result<CommandReply> {
-                                 auto devices = audio::get_audio_devices(host);
-                                 if (!devices) return fail(devices.error());
-                                 return audio::audio_devices_json(*devices);
-                               }),
+          [](const CommandArgs& args) { return reply(commands::get_letztes_diktat_stand(*args.app_state())); }),
+      dispatcher.register_sync(
+          "get_audio_devices",
+          [&host = services.audio](const CommandArgs&) { return reply(commands::get_audio_devices(host)); }),
       dispatcher.register_sync("start_input_monitor",
                                [monitor](const CommandArgs& args) {
-                                 return reply(audio::start_input_monitor(args.state<audio::MonitorSlot>("monitor"),
-                                                                         monitor, app_state(args),
-                                                                         args.optional_text("device")));
+                                 return reply(commands::start_input_monitor(args.state<audio::MonitorSlot>("monitor"),
+                                                                            monitor, *args.app_state(),
+                                                                            args.optional_text("device")));
                                }),
       dispatcher.register_sync("stop_input_monitor",
                                [](const CommandArgs& args) {
-                                 audio::stop_input_monitor(args.state<audio::MonitorSlot>("monitor"));
-                                 return nothing();
+                                 commands::stop_input_monitor(args.state<audio::MonitorSlot>("monitor"));
+                                 return CommandReply();
                                }),
       dispatcher.register_sync("play_signal_tone_set",
                                [&host = services.audio](const CommandArgs& args) {
                                  audio::play_signal_tone_set(host, args.signal_tone_set("set"));
-                                 return nothing();
+                                 return CommandReply();
                                }),
   };
 }
@@ -109,12 +93,13 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
       dispatcher.register_sync("validate_hotkey",
                                [](const CommandArgs& args) {
                                  return reply(
-                                     hotkey::hotkey_validation_json(hotkey::validate_hotkey(args.text("combo"))));
+                                     commands::hotkey_validation_json(commands::validate_hotkey(args.text("combo"))));
                                }),
       dispatcher.register_sync("capture_hotkey",
                                [&status = services.hook_status](const CommandArgs& args) {
-                                 hotkey::capture_hotkey(args.boolean("active"), status, hotkey::HookShared::current());
-                                 return nothing();
+                                 commands::capture_hotkey(args.boolean("active"), status,
+                                                          hotkey::HookShared::current());
+                                 return CommandReply();
                                }),
   };
 }
@@ -132,7 +117,7 @@ std::vector<Result<void>> register_update(Dispatcher& dispatcher, const Services
                                 }),
       dispatcher.register_async("install_update",
                                 [services](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-                                  auto job = [services, state = args.shared_state<core::AppState>("state")] {
+                                  auto job = [services, state = args.app_state()] {
                                     const commands::InstallContext install{
                                         {*services.update_transport, services.version},
                                         *services.desktop,
@@ -151,14 +136,9 @@ std::vector<Result<void>> register_update(Dispatcher& dispatcher, const Services
 }  // namespace
 
 Result<void> register_shell_commands(Dispatcher& dispatcher, ShellCommandServices services) {
-  for (const auto& group :
-       {register_session_and_window(dispatcher, services), register_information_and_audio(dispatcher, services),
-        register_hotkey(dispatcher, services), register_update(dispatcher, services)}) {
-    for (const auto& registered : group) {
-      if (!registered) return registered;
-    }
-  }
-  return {};
+  return register_all({register_session_and_window(dispatcher, services),
+                       register_information_and_audio(dispatcher, services), register_hotkey(dispatcher, services),
+                       register_update(dispatcher, services)});
 }
 
 }  // namespace zarvo::lib

@@ -6,6 +6,7 @@
 #include "commands/stats.hpp"
 #include "commands/telemetry.hpp"
 #include "core/app_state.hpp"
+#include "lib/dispatcher/reply.hpp"
 #include "stats/stats_store.hpp"
 #include "telemetry/telemetry_state.hpp"
 
@@ -15,23 +16,13 @@ namespace {
 using stats::StatsStore;
 using telemetry::TelemetryState;
 
-Result<CommandReply> as_reply(Result<std::string> outcome) {
-  if (!outcome) return fail(outcome.error());
-  return CommandReply{std::move(*outcome)};
-}
-
 }  // namespace
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these handlers (a known false
-// positive, silenced for the model commands the same way).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandServices services) {
   auto* events = &services.events;
   const auto service = services.service;
   const commands::LogUploadContext upload{services.service, services.describe_machine};
-  const auto registrations = {
+  return register_all({
       dispatcher.register_sync("get_usage_stats",
                                [](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::get_usage_stats(args.state<StatsStore>("stats"));
@@ -58,24 +49,17 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
                                 }),
       dispatcher.register_async("protokoll_senden",
                                 [upload](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
-                                  auto settings = args.state<core::AppState>("state").settings.copy();
+                                  auto settings = args.app_state()->settings.copy();
                                   auto sending = commands::protokoll_senden(
                                       upload, std::move(settings), args.text("bericht"), args.optional_text("notiz"));
-                                  co_return as_reply(co_await std::move(sending));
+                                  co_return reply(co_await std::move(sending));
                                 }),
       dispatcher.register_async("protokoll_zuruecknehmen",
                                 [service](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
                                   auto withdrawing = commands::protokoll_zuruecknehmen(service, args.text("code"));
-                                  auto withdrawn = co_await std::move(withdrawing);
-                                  if (!withdrawn) co_return fail(withdrawn.error());
-                                  co_return CommandReply{};
+                                  co_return reply(co_await std::move(withdrawing));
                                 }),
-  };
-  for (const auto& registered : registrations) {
-    if (!registered) return registered;
-  }
-  return {};
+  });
 }
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::lib

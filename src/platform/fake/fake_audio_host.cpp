@@ -72,7 +72,6 @@ std::expected<std::unique_ptr<AudioStream>, BuildStreamError> FakeAudioDevice::a
   std::lock_guard lock(mutex_);
   if (script_.build_error) return std::unexpected(*script_.build_error);
   streams_.push_back(std::make_unique<Stream>(Stream{config, std::move(on_data), std::move(on_error)}));
-  ++built_;
   last_config_ = config;
   return std::make_unique<Handle>(shared_from_this(), streams_.back().get());
 }
@@ -91,11 +90,6 @@ void FakeAudioDevice::raise(const StreamError& error) {
 std::size_t FakeAudioDevice::open_streams() const {
   std::lock_guard lock(mutex_);
   return streams_.size();
-}
-
-std::size_t FakeAudioDevice::streams_built() const {
-  std::lock_guard lock(mutex_);
-  return built_;
 }
 
 std::optional<StreamConfig> FakeAudioDevice::last_config() const {

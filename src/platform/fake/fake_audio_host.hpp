@@ -52,7 +52,6 @@ class FakeAudioDevice final : public AudioDevice, public std::enable_shared_from
   void raise(const StreamError& error);
 
   std::size_t open_streams() const;
-  std::size_t streams_built() const;
   std::optional<StreamConfig> last_config() const;
 
  private:
@@ -67,7 +66,6 @@ class FakeAudioDevice final : public AudioDevice, public std::enable_shared_from
   FakeDeviceScript script_;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<Stream>> streams_;
-  std::size_t built_ = 0;
   std::optional<StreamConfig> last_config_;
 };
 

@@ -4,7 +4,6 @@ namespace zarvo::platform {
 
 Result<void> FakeNotifier::notify(std::string_view title, std::string_view body) {
   std::lock_guard lock(mutex_);
-  if (failure_) return fail(AppError::internal(*failure_));
   shown_.push_back({std::string(title), std::string(body)});
   return {};
 }
@@ -12,11 +11,6 @@ Result<void> FakeNotifier::notify(std::string_view title, std::string_view body)
 std::vector<Notification> FakeNotifier::shown() const {
   std::lock_guard lock(mutex_);
   return shown_;
-}
-
-void FakeNotifier::fail_with(std::optional<std::string> text) {
-  std::lock_guard lock(mutex_);
-  failure_ = std::move(text);
 }
 
 }  // namespace zarvo::platform

@@ -20,13 +20,10 @@ class FakeNotifier final : public Notifier {
  public:
   Result<void> notify(std::string_view title, std::string_view body) override;
   std::vector<Notification> shown() const;
-  // Every later notification fails with `text` (no service), until cleared.
-  void fail_with(std::optional<std::string> text);
 
  private:
   mutable std::mutex mutex_;
   std::vector<Notification> shown_;
-  std::optional<std::string> failure_;
 };
 
 }  // namespace zarvo::platform

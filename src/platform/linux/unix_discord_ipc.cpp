@@ -46,8 +46,8 @@ std::expected<IpcStream, std::string> connect_without_waiting(const fs::path& pa
   if (text.size() >= sizeof(address.sun_path)) return std::unexpected(std::string("Pfad zu lang"));
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   IpcStream stream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (stream.descriptor() < 0) return std::unexpected(system_text(errno));
-  if (::connect(stream.descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+  if (!stream) return std::unexpected(system_text(errno));
+  if (::connect(stream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     return std::unexpected(system_text(errno));
   }
   return stream;
@@ -62,7 +62,7 @@ std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t
   // peer's credentials come from the kernel and cannot be.
   ucred peer{};
   socklen_t length = sizeof(peer);
-  if (::getsockopt(stream.descriptor(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+  if (::getsockopt(stream.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
     return std::unexpected(system_text(errno));
   }
   if (peer.uid != owner) return std::unexpected(foreign_owner(peer.uid));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "base/unique_fd.hpp"
 #include "platform/keyboard_hook.hpp"
 
 namespace zarvo::platform {
@@ -22,7 +23,8 @@ class X11KeyboardHook final : public KeyboardHook {
   void stop() override;
 
  private:
-  int wake_pipe_[2] = {-1, -1};
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
   std::atomic<bool> stop_requested_{false};
 };
 

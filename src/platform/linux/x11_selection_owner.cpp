@@ -65,7 +65,10 @@ Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* s
     return fail(AppError::internal("Der X-Server kennt XFixes nicht"));
   std::unique_ptr<X11SelectionOwner> owner(new X11SelectionOwner(std::move(*display), selection));
   owner->xfixes_event_base_ = event_base;
-  if (pipe(owner->wake_pipe_) != 0) return fail(AppError::internal("Weckleitung nicht angelegt"));
+  int wake_pipe[2];
+  if (pipe(wake_pipe) != 0) return fail(AppError::internal("Weckleitung nicht angelegt"));
+  owner->wake_read_ = UniqueFd(wake_pipe[0]);
+  owner->wake_write_ = UniqueFd(wake_pipe[1]);
   XFixesSelectSelectionInput(owner->display_.get(), owner->display_.root(), owner->selection_,
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
@@ -80,13 +83,11 @@ X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection)
 
 X11SelectionOwner::~X11SelectionOwner() {
   stopping_ = true;
-  if (wake_pipe_[1] >= 0) {
+  if (wake_write_) {
     const char wake = 1;
-    [[maybe_unused]] auto written = write(wake_pipe_[1], &wake, 1);
+    [[maybe_unused]] auto written = write(wake_write_.get(), &wake, 1);
   }
   if (thread_.joinable()) thread_.join();
-  for (int fd : wake_pipe_)
-    if (fd >= 0) ::close(fd);
 }
 
 void X11SelectionOwner::own(SelectionContent content) {
@@ -107,7 +108,7 @@ std::shared_ptr<const SelectionContent> X11SelectionOwner::served() const {
 
 void X11SelectionOwner::serve() {
   Display* display = display_.get();
-  std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}}};
+  std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
   while (!stopping_) {
     while (XPending(display) > 0) {
       XEvent event;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/unique_fd.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/linux/x11_display.hpp"
 
@@ -69,7 +70,8 @@ class X11SelectionOwner {
   Atom selection_ = None;
   Window window_ = None;
   int xfixes_event_base_ = 0;
-  int wake_pipe_[2] = {-1, -1};
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<std::uint64_t> requests_any_{0};

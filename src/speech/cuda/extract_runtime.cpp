@@ -17,6 +17,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::speech::cuda {
 namespace {
@@ -62,17 +63,6 @@ std::optional<std::string_view> unusable_entry(archive_entry* entry) {
   return std::nullopt;
 }
 
-std::expected<void, std::string> write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(os_error_text(errno));
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
 // The entry's data up to the size its header states, never further.
 std::expected<void, std::string> copy_entry(archive* reader, std::uint64_t size, int fd) {
   std::vector<char> buffer(kCopyBlock);
@@ -84,7 +74,8 @@ std::expected<void, std::string> copy_entry(archive* reader, std::uint64_t size,
     copied += static_cast<std::uint64_t>(read);
     if (copied > size)
       return std::unexpected("the entry holds more than its stated " + std::to_string(size) + " bytes");
-    if (auto written = write_all(fd, buffer.data(), static_cast<std::size_t>(read)); !written) return written;
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(read));
+    if (auto written = write_all(fd, piece); !written) return std::unexpected(os_error_text(written.error()));
   }
 }
 
@@ -100,10 +91,10 @@ Result<void> place_entry(archive* reader, archive_entry* entry, const RuntimeFil
   const auto target = shared_dir / file.name;
   auto temporary = target;
   temporary += ".part";
-  const int fd = create_temporary(temporary);
-  if (fd < 0) return fail(AppError::internal(fmt::format("{} nicht schreibbar: {}", file.name, os_error_text(errno))));
-  auto copied = copy_entry(reader, static_cast<std::uint64_t>(archive_entry_size(entry)), fd);
-  if (::close(fd) != 0 && copied) copied = std::unexpected(os_error_text(errno));
+  UniqueFd fd(create_temporary(temporary));
+  if (!fd) return fail(AppError::internal(fmt::format("{} nicht schreibbar: {}", file.name, os_error_text(errno))));
+  auto copied = copy_entry(reader, static_cast<std::uint64_t>(archive_entry_size(entry)), fd.get());
+  if (auto closed = fd.close(); !closed && copied) copied = std::unexpected(os_error_text(closed.error()));
   if (!copied) return fail(AppError::internal(fmt::format("{} nicht entpackbar: {}", file.name, copied.error())));
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     return fail(AppError::internal(fmt::format("{} nicht ablegbar: {}", file.name, os_error_text(errno))));

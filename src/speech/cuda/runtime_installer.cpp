@@ -10,7 +10,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/cublas_release.hpp"
 #include "speech/cuda/extract_runtime.hpp"
@@ -122,7 +122,7 @@ asio::awaitable<Result<void>> extract_archive(const CudaConfig& config, const Ru
   auto job = [&config, &archive] {
     return extract_cuda_files(archive, config.shared_dir, partial_archive(config, archive));
   };
-  auto joined = co_await run_blocking_job(std::move(job));
+  auto joined = co_await runtime::run_blocking_job(std::move(job));
   // The runtime's own reason: the job did not finish.
   if (!joined) co_return fail(AppError::internal("Entpacken abgebrochen: " + joined.error()));
   co_return *joined;

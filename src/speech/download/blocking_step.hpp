@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "base/result.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 
 namespace zarvo::speech::download {
 
@@ -21,7 +21,7 @@ inline constexpr std::string_view kBackgroundTaskFailed = "background task faile
 // its reason ("Umbenennen fehlgeschlagen: ").
 template <class Job>
 asio::awaitable<std::invoke_result_t<Job&>> run_blocking_step(Job job, std::string_view failure_prefix) {
-  auto joined = co_await run_blocking_job(std::move(job));
+  auto joined = co_await runtime::run_blocking_job(std::move(job));
   if (!joined) co_return fail(AppError::internal(std::string(failure_prefix) + std::string(kBackgroundTaskFailed)));
   co_return std::move(*joined);
 }

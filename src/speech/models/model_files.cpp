@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include "base/atomic_file.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "base/unique_fd.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -29,16 +31,17 @@ constexpr std::size_t kMaxCheckMark = 4096;
 
 // The whole file, without throwing on any error (a folder, no access).
 std::optional<std::string> read_check_mark(const std::filesystem::path& mark) {
-  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd fd(::open(mark.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string content(kMaxCheckMark + 1, '\0');
   std::size_t length = 0;
-  ssize_t n = 0;
-  while (length < content.size() && (n = ::read(fd, content.data() + length, content.size() - length)) > 0) {
-    length += static_cast<std::size_t>(n);
+  while (length < content.size()) {
+    const auto n = read_some(fd.get(), std::span(content).subspan(length));
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    length += *n;
   }
-  ::close(fd);
-  if (n < 0 || length > kMaxCheckMark) return std::nullopt;
+  if (length > kMaxCheckMark) return std::nullopt;
   content.resize(length);
   return content;
 }

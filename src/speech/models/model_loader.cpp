@@ -2,16 +2,11 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "speech/blocking_job.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
 #include "speech/thread_count.hpp"
 #include "speech/whisper_recognizer.hpp"
-
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator into these tasks (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace zarvo::speech {
 namespace {
@@ -31,7 +26,7 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
   };
   std::expected<std::invoke_result_t<decltype(carried)&>, std::string> outcome;
   try {
-    outcome = co_await run_blocking_job(std::move(carried));
+    outcome = co_await runtime::run_blocking_job(std::move(carried));
   } catch (const std::system_error&) {
     stop.cancel();
     throw;
@@ -153,7 +148,5 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   speech->loaded_key.replace(key);
   co_return std::move(*outcome);
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::speech

@@ -14,10 +14,6 @@ asio::awaitable<Result<void>> write_check_mark_on_pool(std::filesystem::path mod
   co_return co_await download::run_blocking_step(std::move(write), "Prüfmarke nicht schreibbar: ");
 }
 
-// g++ 12 pairs Asio's coroutine-frame allocation with the wrong delete once
-// it inlines the frame's allocator here (a known false positive).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Result<void>> verify_model(const std::filesystem::path& models_dir, const ModelEntry& entry,
                                            EventSink& events, const Clock& clock) {
   const ProgressTarget progress{events, entry.id, entry.size_bytes, clock};
@@ -39,6 +35,5 @@ asio::awaitable<Result<void>> verify_model(const std::filesystem::path& models_d
   log::info(kModelsLogTarget, "Prüfsumme bestätigt", {{"model", entry.id}});
   co_return Result<void>{};
 }
-#pragma GCC diagnostic pop
 
 }  // namespace zarvo::speech::models

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "core/update/package_staging.hpp"

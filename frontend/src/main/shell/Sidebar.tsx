@@ -7,7 +7,7 @@ import { AddonIcon } from '../components/AddonIcon';
 import { ErrorBanner } from './ErrorBanner';
 import { NachbessernPanel } from './NachbessernPanel';
 import { PAGE_GROUPS, addonPageId, pageEntry } from './pages';
-import { StatusCard } from './StatusCard';
+import { SessionStatusCard } from './SessionStatusCard';
 import { UpdateNotice } from './UpdateNotice';
 import { VersionLink } from './VersionLink';
 
@@ -144,7 +144,7 @@ export function Sidebar() {
       <div className="mt-4 flex flex-col gap-1.5">
         <UpdateNotice />
         <ErrorBanner />
-        <StatusCard />
+        <SessionStatusCard />
         <NachbessernPanel />
         <VersionLink />
       </div>

@@ -1,4 +1,4 @@
-import { Cloud, HardDrive, LoaderCircle, ShieldCheck } from 'lucide-react';
+import { Cloud, HardDrive, ShieldCheck } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useAppStore } from '../../../lib/appStore';
 import { getAppInfo, getTelemetryInfo, hasGeminiKey, resetUsageStats } from '../../../lib/bridge/commands';
@@ -6,6 +6,7 @@ import { isTextSent } from '../../../lib/providers';
 import { switchTelemetry } from '../../../lib/telemetrySwitch';
 import type { Settings, TelemetryInfo } from '../../../lib/types';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
+import { ActionButton } from '../../components/Buttons';
 import { CollapsibleExplanation } from '../../components/CollapsibleExplanation';
 import { LabelValueRow } from '../../components/LabelValueRow';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
@@ -201,15 +202,7 @@ export function PrivacyTab() {
           title="Zählwerte löschen"
           description={resetDone ? 'Die Zählwerte sind gelöscht.' : 'Wörter, Diktate, Sprechdauer und Datum — die Zahlen hinter dem Dashboard'}
         >
-          <button
-            type="button"
-            disabled={resetting}
-            onClick={() => void resetCounters()}
-            className="inline-flex h-7 items-center gap-1.5 rounded-[7px] border border-white/15 px-2.5 text-[12px] font-medium text-zinc-100 hover:bg-white/8 disabled:opacity-50"
-          >
-            {resetting && <LoaderCircle size={13} className="animate-spin" aria-hidden />}
-            Zurücksetzen
-          </button>
+          <ActionButton label="Zurücksetzen" busy={resetting} onClick={() => void resetCounters()} />
         </SettingsRow>
       </SettingsGroup>
 

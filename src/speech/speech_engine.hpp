@@ -5,38 +5,14 @@
 #include <asio.hpp>
 
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
-#include "base/cancel_token.hpp"
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
-#include "session/speech_trim.hpp"
 #include "speech/recognizer.hpp"
+#include "speech/vad.hpp"
 
-namespace zarvo::session {
-
-// 16 kHz mono samples, shared read-only by the pipeline and its jobs.
-using speech::Samples;
-// Its text is already cleaned by the recogniser.
-using speech::Transcription;
-
-class Recognizer {
- public:
-  virtual ~Recognizer() = default;
-  // Runs on the blocking pool; `cancelled` when the token fires.
-  virtual asio::awaitable<Result<Transcription>> transcribe(Samples samples, core::Settings settings,
-                                                            CancelToken cancel) = 0;
-};
-
-class VoiceActivityModel {
- public:
-  virtual ~VoiceActivityModel() = default;
-  // Blocking. None when no speech was found.
-  virtual Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) = 0;
-};
+namespace zarvo::speech {
 
 class SpeechEngine {
  public:
@@ -53,4 +29,4 @@ class SpeechEngine {
   virtual void start_preload(core::Settings settings) = 0;
 };
 
-}  // namespace zarvo::session
+}  // namespace zarvo::speech

@@ -3,7 +3,7 @@ import { cn } from '../../lib/cn';
 import { stateDisplay } from '../../lib/stateDisplay';
 import { KeyCombo } from '../components/KeyCombo';
 
-export function StatusCard() {
+export function SessionStatusCard() {
   const sessionState = useAppStore((s) => s.sessionState);
   const combo = useAppStore((s) => s.settings?.hotkey.dictation);
   const { label } = stateDisplay(sessionState);

@@ -9,7 +9,7 @@
 #include "hotkey/hook_shared.hpp"
 #include "hotkey/hook_status.hpp"
 
-namespace zarvo::hotkey {
+namespace zarvo::commands {
 
 struct HotkeyValidation {
   bool valid = false;
@@ -24,6 +24,6 @@ HotkeyValidation validate_hotkey(std::string_view combo);
 std::string hotkey_validation_json(const HotkeyValidation& validation);
 
 // `shared` is null while the hook configuration is not set up.
-void capture_hotkey(bool active, HookStatus& status, HookShared* shared);
+void capture_hotkey(bool active, hotkey::HookStatus& status, hotkey::HookShared* shared);
 
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::commands

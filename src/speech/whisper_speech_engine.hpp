@@ -1,7 +1,6 @@
 #pragma once
-// The session's speech side over the speech module: its shared state, its
-// loads, its recognition and voice-activity detection, its idle rule, its
-// status and its preload.
+// The session's speech side over whisper.cpp: the shared speech state, its
+// loads, its idle rule, its status and its preload.
 
 #include <asio.hpp>
 
@@ -9,16 +8,16 @@
 #include <string>
 
 #include "base/event_sink.hpp"
-#include "session/speech_engine.hpp"
+#include "speech/speech_engine.hpp"
 #include "speech/speech_state.hpp"
 
-namespace zarvo::session {
+namespace zarvo::speech {
 
 class WhisperSpeechEngine final : public SpeechEngine {
  public:
   // `executor` runs the preload tasks; `events` receives their
   // "engine_status".
-  WhisperSpeechEngine(asio::any_io_executor executor, std::shared_ptr<speech::SpeechState> speech,
+  WhisperSpeechEngine(asio::any_io_executor executor, std::shared_ptr<SpeechState> speech,
                       std::shared_ptr<EventSink> events);
 
   asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(core::Settings settings) override;
@@ -29,8 +28,8 @@ class WhisperSpeechEngine final : public SpeechEngine {
 
  private:
   asio::any_io_executor executor_;
-  std::shared_ptr<speech::SpeechState> speech_;
+  std::shared_ptr<SpeechState> speech_;
   std::shared_ptr<EventSink> events_;
 };
 
-}  // namespace zarvo::session
+}  // namespace zarvo::speech

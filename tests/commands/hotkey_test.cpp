@@ -1,11 +1,14 @@
-#include "hotkey/hotkey_commands.hpp"
+#include "commands/hotkey.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
 
-namespace zarvo::hotkey {
+namespace zarvo::commands {
 namespace {
+
+using hotkey::HookShared;
+using hotkey::HookStatus;
 
 const std::string kLayoutWarning =
     "Win+Leertaste wechselt in Windows normalerweise das Tastaturlayout. Zarvo Dedev fängt die Kombination ab, "
@@ -65,4 +68,4 @@ TEST(CaptureHotkey, SwitchesPassThroughAndClearsTheLatchesEitherWay) {
 }
 
 }  // namespace
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::commands

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/signal_tone_set.hpp"
 #include "base/cancel_token.hpp"
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
 
-namespace zarvo::session {
+namespace zarvo::audio {
 
 // A running capture; destroying it stops the input stream.
 class Capture {
@@ -31,15 +32,13 @@ class Capture {
   virtual void spawn_level_task(CancelToken stop) = 0;
 };
 
-enum class Tone : std::uint8_t { start, stop };
-
 class AudioInput {
  public:
   virtual ~AudioInput() = default;
   // None as the device: the default input device.
   virtual Result<std::unique_ptr<Capture>> start_capture(std::optional<std::string> device, float gain) = 0;
   // Plays on a thread of its own and returns at once.
-  virtual void play_signal_tone(Tone tone, core::SignalToneSet set) = 0;
+  virtual void play_signal_tone(SignalToneKind tone, core::SignalToneSet set) = 0;
 };
 
-}  // namespace zarvo::session
+}  // namespace zarvo::audio

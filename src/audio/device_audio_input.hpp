@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "audio/audio_input.hpp"
 #include "base/event_sink.hpp"
 #include "platform/audio_host.hpp"
-#include "session/audio_input.hpp"
 
-namespace zarvo::session {
+namespace zarvo::audio {
 
 class DeviceAudioInput final : public AudioInput {
  public:
@@ -18,7 +18,7 @@ class DeviceAudioInput final : public AudioInput {
       : host_(std::move(host)), events_(std::move(events)), executor_(std::move(executor)) {}
 
   Result<std::unique_ptr<Capture>> start_capture(std::optional<std::string> device, float gain) override;
-  void play_signal_tone(Tone tone, core::SignalToneSet set) override;
+  void play_signal_tone(SignalToneKind tone, core::SignalToneSet set) override;
 
  private:
   std::shared_ptr<platform::AudioHost> host_;
@@ -26,4 +26,4 @@ class DeviceAudioInput final : public AudioInput {
   asio::any_io_executor executor_;
 };
 
-}  // namespace zarvo::session
+}  // namespace zarvo::audio

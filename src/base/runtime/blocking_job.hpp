@@ -14,12 +14,12 @@
 
 #include "base/runtime/blocking_pool.hpp"
 
-namespace zarvo::speech {
+namespace zarvo::runtime {
 
 template <class Job>
 asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_blocking_job(Job job) {
   try {
-    auto submitted = runtime::run_blocking(std::move(job));
+    auto submitted = run_blocking(std::move(job));
     co_return co_await std::move(submitted);
   } catch (const std::system_error& failure) {
     if (failure.code() == asio::error::operation_aborted) throw;
@@ -29,4 +29,4 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_bloc
   }
 }
 
-}  // namespace zarvo::speech
+}  // namespace zarvo::runtime

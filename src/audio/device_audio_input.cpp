@@ -1,41 +1,39 @@
-#include "session/device_audio_input.hpp"
+#include "audio/device_audio_input.hpp"
 
 #include "audio/capture.hpp"
 #include "audio/level_events.hpp"
 #include "audio/level_ticker.hpp"
 #include "audio/signalton.hpp"
 #include "base/runtime/runtime.hpp"
-#include "session/session_services.hpp"
 
-namespace zarvo::session {
+namespace zarvo::audio {
 namespace {
 
 class DeviceCapture final : public Capture {
  public:
-  DeviceCapture(audio::AudioCapture capture, std::shared_ptr<EventSink> events, asio::any_io_executor executor)
+  DeviceCapture(AudioCapture capture, std::shared_ptr<EventSink> events, asio::any_io_executor executor)
       : capture_(std::move(capture)), events_(std::move(events)), executor_(std::move(executor)) {}
 
   ~DeviceCapture() override {
-    if (capture_) audio::drop_audio_capture(std::move(*capture_));
+    if (capture_) drop_audio_capture(std::move(*capture_));
   }
 
   const std::string& device_name() const override { return capture_->device_name(); }
   std::uint32_t sample_rate() const override { return capture_->sample_rate(); }
   std::uint16_t channels() const override { return capture_->channels(); }
   std::uint64_t lost_samples() const override { return capture_->meter()->dropped.load(); }
-  Result<std::size_t> drain(std::vector<float>& samples) override { return audio::drain_capture(*capture_, samples); }
+  Result<std::size_t> drain(std::vector<float>& samples) override { return drain_capture(*capture_, samples); }
   // The audio module's finish drains once more itself; that finds nothing new.
   void finish(std::vector<float>& samples) override {
-    audio::finish_capture(std::move(*capture_), samples);
+    finish_capture(std::move(*capture_), samples);
     capture_.reset();
   }
   void spawn_level_task(CancelToken stop) override {
-    runtime::spawn(executor_,
-                   audio::audio_level_task(events_, capture_->meter(), std::move(stop), audio::real_level_timing()));
+    spawn_audio_level_task(executor_, events_, capture_->meter(), std::move(stop));
   }
 
  private:
-  std::optional<audio::AudioCapture> capture_;
+  std::optional<AudioCapture> capture_;
   std::shared_ptr<EventSink> events_;
   asio::any_io_executor executor_;
 };
@@ -48,9 +46,8 @@ Result<std::unique_ptr<Capture>> DeviceAudioInput::start_capture(std::optional<s
   return std::make_unique<DeviceCapture>(std::move(*capture), events_, executor_);
 }
 
-void DeviceAudioInput::play_signal_tone(Tone tone, core::SignalToneSet set) {
-  audio::play_signal_tone(*host_, tone == Tone::start ? audio::SignalToneKind::start : audio::SignalToneKind::stopp,
-                          set);
+void DeviceAudioInput::play_signal_tone(SignalToneKind tone, core::SignalToneSet set) {
+  audio::play_signal_tone(*host_, tone, set);
 }
 
-}  // namespace zarvo::session
+}  // namespace zarvo::audio

@@ -1,11 +1,11 @@
-#include "hotkey/hotkey_commands.hpp"
+#include "commands/hotkey.hpp"
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "core/config/hotkey.hpp"
 #include "platform/keyboard_hook.hpp"
 
-namespace zarvo::hotkey {
+namespace zarvo::commands {
 namespace {
 constexpr std::uint32_t kVkSpace = 0x20;
 
@@ -40,7 +40,7 @@ std::string hotkey_validation_json(const HotkeyValidation& validation) {
   return reply.take();
 }
 
-void capture_hotkey(bool active, HookStatus& status, HookShared* shared) {
+void capture_hotkey(bool active, hotkey::HookStatus& status, hotkey::HookShared* shared) {
   status.capture_active.store(active);
   if (shared != nullptr) {
     shared->combo_down.store(false, std::memory_order_relaxed);
@@ -50,4 +50,4 @@ void capture_hotkey(bool active, HookStatus& status, HookShared* shared) {
   log::debug(kKeyboardHookLogTarget, "Tastaturhook umgeschaltet", {{"pausiert", active}});
 }
 
-}  // namespace zarvo::hotkey
+}  // namespace zarvo::commands
