@@ -22,7 +22,7 @@ void BM_PipelineOverhead(benchmark::State& state) {
   world.app_state->settings.replace(std::move(settings));
   world.speech->vad = std::make_shared<testing::session::FakeVad>();
   // Half a second of silence at either end is cut away.
-  world.speech->vad->range = session::SpeechRange{8000, count - 8000};
+  world.speech->vad->range = speech::SpeechRange{8000, count - 8000};
   world.speech->recognizer->result = session::Transcription{"Das ist ein kurzer Satz, mfg und lg.", "de"};
   const std::vector<float> recording(count, 0.05f);
   const auto services = world.services();
