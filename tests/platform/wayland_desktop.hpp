@@ -12,8 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "input/insertion_desktop.hpp"
+#include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
+#include "platform/wayland/virtual_keyboard_key_input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
+#include "platform/wayland/wayland_unseen_input.hpp"
 #include "platform/x11_desktop.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,6 +30,48 @@ inline std::shared_ptr<platform::WaylandConnection> connect_compositor() {
   auto connection = platform::WaylandConnection::open();
   EXPECT_TRUE(connection.has_value()) << (connection ? "" : connection.error().message());
   return connection ? *connection : nullptr;
+}
+
+// The program's Wayland parts on one connection, as an insertion uses them.
+struct WaylandParts {
+  WaylandParts() : connection(connect_compositor()) {
+    if (connection == nullptr) return;
+    auto listed = platform::ForeignToplevels::open(connection, "");
+    auto owned = platform::DataControlClipboard::open(connection);
+    auto typing = platform::VirtualKeyboardKeyInput::open(connection);
+    EXPECT_TRUE(listed && owned && typing) << "Wayland-Teile liessen sich nicht öffnen";
+    if (!listed || !owned || !typing) return;
+    windows = std::move(*listed);
+    clipboard = std::move(*owned);
+    keys = std::move(*typing);
+  }
+  bool ready() const { return keys != nullptr; }
+  input::InsertionDesktop desktop() { return {*windows, *windows, *clipboard, *keys, held, input::real_waits()}; }
+
+  std::shared_ptr<platform::WaylandConnection> connection;
+  std::unique_ptr<platform::ForeignToplevels> windows;
+  std::unique_ptr<platform::DataControlClipboard> clipboard;
+  std::unique_ptr<platform::VirtualKeyboardKeyInput> keys;
+  platform::VirtualKeyboardHeldKeys held;
+};
+
+// What wl-paste reads from the clipboard in that format; absent when it
+// finds nothing there.
+inline std::optional<std::string> wl_paste(const std::string& mime = "text/plain;charset=utf-8") {
+  const std::string out = run_output("wl-paste --no-newline --type '" + mime + "' 2>/dev/null && echo -n .");
+  if (out.empty() || out.back() != '.') return std::nullopt;
+  return out.substr(0, out.size() - 1);
+}
+
+// Another program (wl-copy, in the background) owns the clipboard with this
+// content until someone else takes over.
+inline bool wl_copy(const std::string& mime, const std::string& content, const std::filesystem::path& file) {
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+  }
+  if (std::system(("wl-copy --type '" + mime + "' < '" + file.string() + "'").c_str()) != 0) return false;
+  return eventually([&] { return wl_paste(mime) == content; });
 }
 
 // The test program's text field (tests/platform/gtk_entry_window.cpp) as a
