@@ -122,7 +122,7 @@ HotkeyStarter system_hotkeys(runtime::Runtime& runtime, std::shared_ptr<platform
   };
 }
 
-// Without the X display's input parts no text can be inserted: the program
+// Without the desktop's input parts no text can be inserted: the program
 // then runs without a dictation session.
 std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std::shared_ptr<platform::Desktop>& desktop,
                                            const std::shared_ptr<platform::AudioHost>& audio_host) {
@@ -132,8 +132,9 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
     return std::nullopt;
   }
   const auto executor = runtime.executor();
-  const lib::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
-                                input->clipboard, input->keys,    input->held_keys,  input->screens};
+  const lib::DesktopParts parts{desktop,           input->windows,   input->activation,
+                                input->round_trip, input->clipboard, input->keys,
+                                input->held_keys,  input->screens,   input->paste_possible};
   return SessionSeams{
       .audio = std::make_shared<session::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =

@@ -41,9 +41,12 @@ std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
 std::shared_ptr<KeyboardHook> system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
+// The compositor's virtual keyboard in a Wayland session that offers one,
+// XTest otherwise.
 Result<std::shared_ptr<KeyInputSender>> system_key_input();
 
-// What text insertion and the edit window work with on the X display.
+// What text insertion and the edit window work with: on the X display, or
+// in a Wayland session with the compositor's protocols.
 struct DesktopInput {
   std::shared_ptr<ForegroundWindow> windows;
   std::shared_ptr<WindowActivation> activation;
@@ -52,9 +55,12 @@ struct DesktopInput {
   std::shared_ptr<KeyInputSender> keys;
   std::shared_ptr<ModifierState> held_keys;
   std::shared_ptr<PointerMonitors> screens;
+  // False where the clipboard cannot be owned: every text is typed.
+  bool paste_possible = true;
 };
 
-// Fails with the first part whose X connection cannot be opened.
+// Wayland's parts in a Wayland session whose compositor answers, X11's
+// otherwise. Fails with the first part that cannot be opened.
 Result<DesktopInput> open_desktop_input();
 
 }  // namespace zarvo::platform
