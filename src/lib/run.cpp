@@ -159,8 +159,9 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   auto opened = platform::open_program_desktop(std::move(context));
   if (!opened) fatal("Die Anwendung konnte nicht gestartet werden: " + opened.error().message());
   const auto desktop = opened->desktop;
+  const auto remote_keys = std::make_shared<RemoteKeys>();
   if (seat != nullptr) {
-    seat->serve([commands = running_program_commands(desktop)](std::string_view request) {
+    seat->serve([commands = running_program_commands(desktop, remote_keys)](std::string_view request) {
       return answer_instance_request(commands, request);
     });
   }
@@ -193,6 +194,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .program_dir = speech::cuda::running_program_dir(),
       .session = system_session(runtime, desktop, audio_host),
       .start_hotkeys = system_hotkeys(runtime, hook),
+      .remote_keys = remote_keys,
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,
@@ -212,10 +214,20 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   end_process(code);
 }
 
+// A remote-control start touches nothing of the program's: no log, no
+// hand-over, no seat. It only passes its key on.
+int run_remote_control(const RemoteSwitch& remote) {
+  const auto instance = platform::system_single_instance(platform::app_data_dir().value_or(""));
+  const auto outcome = send_remote_switch(instance.get(), remote);
+  if (!outcome.message.empty()) fmt::print(stderr, "{}\n", outcome.message);
+  return outcome.exit_code;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  if (const auto remote = remote_switch(args)) return run_remote_control(*remote);
   std::unique_ptr<platform::InstanceSeat> seat;
   const StartupSteps steps{
       .setup_logging = setup_logging,
