@@ -21,7 +21,8 @@ struct RemoteRun {
 // One start of the executable with `option`, in the user's home of
 // `running` (none: a home of its own, where no program runs).
 RemoteRun run_remote(const std::string& option, const RunningProgram* running) {
-  auto remote = running ? std::make_unique<RunningProgram>(program_path(), *running) : std::make_unique<RunningProgram>();
+  auto remote =
+      running ? std::make_unique<RunningProgram>(program_path(), *running) : std::make_unique<RunningProgram>();
   if (!remote->start({option})) return {};
   const auto code = remote->wait_for_exit();
   return {code, remote->log_text()};
@@ -52,8 +53,7 @@ TEST_F(RemoteControl, StartAndStopOfASecondProcessRecordAndInsertTheSpokenText) 
   ASSERT_TRUE(speak());
   const auto stopped = run_remote("--diktat-stop", &program().program());
   ASSERT_EQ(stopped.exit_code, 0) << stopped.stderr_text;
-  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1))
-      << program().program().log_text();
+  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1)) << program().program().log_text();
 
   expect_sentence_in(window);
   EXPECT_GE(program().count({"Hotkey-Ereignis weitergereicht", "event=\"Pressed\""}), 1u);
