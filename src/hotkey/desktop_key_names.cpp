@@ -12,9 +12,23 @@ struct KeyName {
 };
 
 constexpr std::array<KeyName, 17> kKeyNames{{
-    {0x08, "BackSpace"}, {0x09, "Tab"},     {0x0D, "Return"}, {0x13, "Pause"},  {0x14, "Caps_Lock"}, {0x1B, "Escape"},
-    {0x20, "space"},     {0x21, "Prior"},   {0x22, "Next"},   {0x23, "End"},    {0x24, "Home"},      {0x25, "Left"},
-    {0x26, "Up"},        {0x27, "Right"},   {0x28, "Down"},   {0x2D, "Insert"}, {0x2E, "Delete"},
+    {0x08, "BackSpace"},
+    {0x09, "Tab"},
+    {0x0D, "Return"},
+    {0x13, "Pause"},
+    {0x14, "Caps_Lock"},
+    {0x1B, "Escape"},
+    {0x20, "space"},
+    {0x21, "Prior"},
+    {0x22, "Next"},
+    {0x23, "End"},
+    {0x24, "Home"},
+    {0x25, "Left"},
+    {0x26, "Up"},
+    {0x27, "Right"},
+    {0x28, "Down"},
+    {0x2D, "Insert"},
+    {0x2E, "Delete"},
 }};
 
 struct ModifierNames {

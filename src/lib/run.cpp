@@ -114,11 +114,15 @@ platform::DesktopSetup built_in_context() {
   return std::move(job.setup);
 }
 
-HotkeyStarter system_hotkeys(runtime::Runtime& runtime, std::shared_ptr<platform::KeyboardHook> hook) {
-  return [&runtime, hook](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
+HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKeys& keys) {
+  return [&runtime, keys](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
+    log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(keys.way)}});
+    // The desktop's shortcuts need no mask key.
+    if (keys.shortcuts)
+      return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts}, std::move(send));
     auto taps = platform::system_key_input();
     if (!taps) return fail(taps.error());
-    return hotkey::start_hotkeys(runtime, state, {hook, std::move(*taps)}, std::move(send));
+    return hotkey::start_hotkeys(runtime, state, {keys.hook, std::move(*taps)}, std::move(send));
   };
 }
 
@@ -177,8 +181,8 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
         notices->page_called(call.window, call.command);
         return handler(call);
       });
-  const auto hook = platform::system_keyboard_hook();
-  const tray::ProgramQuit quit(desktop, hook);
+  const auto keys = platform::system_keyboard_hook();
+  const tray::ProgramQuit quit(desktop, keys.hook);
   const auto tray_presence = std::make_shared<TrayPresence>();
   const WindowEventRules rules{state, *desktop, [quit] { quit(); }, tray_presence};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
@@ -193,7 +197,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
       .session = system_session(runtime, desktop, audio_host),
-      .start_hotkeys = system_hotkeys(runtime, hook),
+      .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
