@@ -70,9 +70,10 @@ TEST(PortalGlobalShortcuts, BindsTheShortcutsAndReportsTheirPressAndReleaseUntil
     RunningShortcuts running;
     ASSERT_TRUE(portal.wait_for_bindings(1));
     ASSERT_TRUE(testing::wait_until([&] { return running.installed(); }));
-    EXPECT_EQ(portal.bindings()[0], (std::vector<FakePortal::Shortcut>{{"diktat", "Diktat", "CTRL+Super_L"},
-                                                                       {"umschalten", "Umschalten", "CTRL+SHIFT+Super_L"},
-                                                                       {"bearbeiten", "Bearbeiten", ""}}));
+    EXPECT_EQ(portal.bindings()[0],
+              (std::vector<FakePortal::Shortcut>{{"diktat", "Diktat", "CTRL+Super_L"},
+                                                 {"umschalten", "Umschalten", "CTRL+SHIFT+Super_L"},
+                                                 {"bearbeiten", "Bearbeiten", ""}}));
     portal.press("diktat", true);
     portal.press("diktat", false);
     portal.press("bearbeiten", true);

@@ -135,10 +135,10 @@ void FakePortal::serve() {
     guint32 code = 0;
     for (int attempt = 0; attempt < 100 && code != 1 && error == nullptr; ++attempt) {
       if (attempt > 0) g_usleep(20000);
-      GVariant* owned = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4U), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-          -1, nullptr, &error);
+      GVariant* owned = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "RequestName",
+                                                    g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4U),
+                                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
       if (owned != nullptr) {
         g_variant_get(owned, "(u)", &code);
         g_variant_unref(owned);
@@ -326,7 +326,7 @@ void FakePortal::on_remote_desktop(const char* sender, const char* method, GVari
       }
       sessions_[session].started = true;
       if (selection.persist_mode != 0) {
-        token_out = "wiederherstellen-" + std::to_string(issued_tokens_.size() + permission_dialogs_);
+        token_out = "wiederherstellen-" + std::to_string(++tokens_issued_);
         issued_tokens_.push_back(token_out);
       }
     }
@@ -365,10 +365,9 @@ void FakePortal::press(const std::string& id, bool active) {
     std::lock_guard lock(mutex_);
     session = newest_shortcut_session_;
   }
-  (void)g_dbus_connection_emit_signal(connection_, nullptr, kPath, kShortcuts, active ? "Activated" : "Deactivated",
-                                      g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(),
-                                                    static_cast<guint64>(0), empty_dictionary()),
-                                      nullptr);
+  (void)g_dbus_connection_emit_signal(
+      connection_, nullptr, kPath, kShortcuts, active ? "Activated" : "Deactivated",
+      g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), static_cast<guint64>(0), empty_dictionary()), nullptr);
 }
 
 std::vector<FakePortal::Selection> FakePortal::selections() const {

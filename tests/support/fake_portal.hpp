@@ -106,6 +106,7 @@ class FakePortal {
   bool refuse_bind_ = false;
   std::vector<Selection> selections_;
   std::vector<std::string> issued_tokens_;
+  std::size_t tokens_issued_ = 0;
   std::size_t permission_dialogs_ = 0;
   std::vector<Keysym> keysyms_;
   std::thread thread_;

@@ -62,10 +62,9 @@ std::uint32_t portal_interface_version(std::string_view interface) {
     return 0;
   }
   const std::string name(interface);
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, kPortalService, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", name.c_str(), "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      &error);
+  GVariant* reply = g_dbus_connection_call_sync(bus, kPortalService, kPortalPath, "org.freedesktop.DBus.Properties",
+                                                "Get", g_variant_new("(ss)", name.c_str(), "version"),
+                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   g_object_unref(bus);
   if (reply == nullptr) {
     g_clear_error(&error);
@@ -139,8 +138,7 @@ Result<PortalResponse> PortalClient::request(const char* interface, const char* 
     g_main_context_push_thread_default(context_);
     const guint id = g_dbus_connection_signal_subscribe(
         connection_, kPortalService, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, on_response,
-        new std::shared_ptr<ResponseWait>(wait), drop_wait);
+        G_DBUS_SIGNAL_FLAGS_NONE, on_response, new std::shared_ptr<ResponseWait>(wait), drop_wait);
     g_main_context_pop_thread_default(context_);
     return id;
   };
@@ -149,9 +147,9 @@ Result<PortalResponse> PortalClient::request(const char* interface, const char* 
   const std::string expected = request_path(token);
   guint subscription = subscribe_at(expected);
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection_, kPortalService, kPortalPath, interface, method,
-                                                parameters, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-                                                kCallTimeoutMs, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection_, kPortalService, kPortalPath, interface, method, parameters,
+                                  G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (reply == nullptr) {
     g_dbus_connection_signal_unsubscribe(connection_, subscription);
     return fail(portal_error(fmt::format("{}.{}", interface, method), error));
@@ -181,9 +179,8 @@ Result<PortalResponse> PortalClient::request(const char* interface, const char* 
 
 Result<VariantPtr> PortalClient::call(const char* interface, const char* method, GVariant* parameters) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection_, kPortalService, kPortalPath, interface, method,
-                                                parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                                                &error);
+  GVariant* reply = g_dbus_connection_call_sync(connection_, kPortalService, kPortalPath, interface, method, parameters,
+                                                nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (reply == nullptr) return fail(portal_error(fmt::format("{}.{}", interface, method), error));
   return VariantPtr(reply);
 }
@@ -191,22 +188,21 @@ Result<VariantPtr> PortalClient::call(const char* interface, const char* method,
 void PortalClient::subscribe(const char* interface, const char* signal, SignalHandler on_signal) {
   auto subscription = std::make_unique<Subscription>(Subscription{0, std::move(on_signal)});
   const auto deliver = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                          GVariant* parameters, gpointer data) {
-    static_cast<Subscription*>(data)->handler(parameters);
-  };
+                          GVariant* parameters,
+                          gpointer data) { static_cast<Subscription*>(data)->handler(parameters); };
   g_main_context_push_thread_default(context_);
-  subscription->id = g_dbus_connection_signal_subscribe(connection_, kPortalService, interface, signal, kPortalPath,
-                                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, deliver,
-                                                        subscription.get(), nullptr);
+  subscription->id =
+      g_dbus_connection_signal_subscribe(connection_, kPortalService, interface, signal, kPortalPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, deliver, subscription.get(), nullptr);
   g_main_context_pop_thread_default(context_);
   subscriptions_.push_back(std::move(subscription));
 }
 
 void PortalClient::close_session(const std::string& session_handle) {
   if (session_handle.empty()) return;
-  GVariant* reply = g_dbus_connection_call_sync(connection_, kPortalService, session_handle.c_str(),
-                                                "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection_, kPortalService, session_handle.c_str(), "org.freedesktop.portal.Session",
+                                  "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (reply != nullptr) g_variant_unref(reply);
 }
 

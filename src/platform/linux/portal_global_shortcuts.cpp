@@ -42,8 +42,8 @@ std::string bound_triggers(GVariant* results) {
 }
 
 // A new portal session with `bindings` bound; its handle in `session`.
-Result<void> bind_in_new_session(PortalClient& client, const std::vector<ShortcutBinding>& bindings, std::string& session,
-                  const std::function<bool()>& give_up) {
+Result<void> bind_in_new_session(PortalClient& client, const std::vector<ShortcutBinding>& bindings,
+                                 std::string& session, const std::function<bool()>& give_up) {
   const std::string token = client.new_token();
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
