@@ -209,6 +209,8 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
                    const std::shared_ptr<session::SessionHandle>& session) {
   auto send = session::hotkey_requests([session](session::SessionEvent event) { session->send_session_event(event); });
+  // Also when the hook cannot start: the remote control is then the only way.
+  if (context.remote_keys) context.remote_keys->connect(send);
   if (auto started = context.start_hotkeys(state, send); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));

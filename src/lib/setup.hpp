@@ -20,6 +20,7 @@
 #include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
+#include "lib/instance_handover.hpp"
 #include "lib/startup_notices.hpp"
 #include "lib/window_events.hpp"
 #include "llm/llm_clients.hpp"
@@ -69,6 +70,8 @@ struct SetupContext {
   // None: the program runs without a dictation session, tray and global keys.
   std::optional<SessionSeams> session;
   HotkeyStarter start_hotkeys;
+  // The remote control's keys, connected to the session beside the hook's.
+  std::shared_ptr<RemoteKeys> remote_keys;
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

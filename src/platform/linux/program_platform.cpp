@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -11,6 +13,7 @@
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/portal_global_shortcuts.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
@@ -145,7 +148,13 @@ std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); 
 
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
-std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
+GlobalKeys system_keyboard_hook() {
+  const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
+  const KeyWay way =
+      choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"), portal_offers_global_shortcuts);
+  if (way == KeyWay::portal) return {way, nullptr, std::make_shared<PortalGlobalShortcuts>()};
+  return {way, std::make_shared<X11KeyboardHook>(), nullptr};
+}
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 

@@ -12,7 +12,9 @@
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
 #include "platform/foreground_window.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
+#include "platform/key_way.hpp"
 #include "platform/keyboard_hook.hpp"
 #include "platform/modifier_state.hpp"
 #include "platform/notifier.hpp"
@@ -39,7 +41,16 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
-std::shared_ptr<KeyboardHook> system_keyboard_hook();
+// Where the global keys come from: the X11 hook or the desktop's shortcuts
+// (exactly one is set), and the way the user has.
+struct GlobalKeys {
+  KeyWay way = KeyWay::x11_hook;
+  std::shared_ptr<KeyboardHook> hook;
+  std::shared_ptr<GlobalShortcuts> shortcuts;
+};
+// From the session: under Wayland the portal's shortcuts when the session
+// bus offers them, else the X11 hook, which still sees XWayland programs.
+GlobalKeys system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
 // The compositor's virtual keyboard in a Wayland session that offers one,
 // XTest otherwise.
