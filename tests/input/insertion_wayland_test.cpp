@@ -11,9 +11,9 @@
 namespace zarvo::input {
 namespace {
 
+using testing::WaylandEntry;
 using testing::wl_copy;
 using testing::wl_paste;
-using testing::WaylandEntry;
 
 const std::string kText = "Grüße, Straße – 😀 ok";
 

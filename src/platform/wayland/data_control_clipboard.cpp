@@ -69,8 +69,7 @@ struct DataControlClipboard::Listeners {
   static DataControlClipboard* of(void* data) { return static_cast<DataControlClipboard*>(data); }
 
   static constexpr zwlr_data_control_offer_v1_listener offer{
-      .offer = [](void* data, zwlr_data_control_offer_v1* offer,
-                  const char* mime) { of(data)->offered(offer, mime); },
+      .offer = [](void* data, zwlr_data_control_offer_v1* offer, const char* mime) { of(data)->offered(offer, mime); },
   };
   static constexpr zwlr_data_control_device_v1_listener device{
       .data_offer =
@@ -97,7 +96,8 @@ struct DataControlClipboard::Listeners {
   };
 };
 
-Result<std::unique_ptr<DataControlClipboard>> DataControlClipboard::open(std::shared_ptr<WaylandConnection> connection) {
+Result<std::unique_ptr<DataControlClipboard>> DataControlClipboard::open(
+    std::shared_ptr<WaylandConnection> connection) {
   std::unique_ptr<DataControlClipboard> clipboard;
   {
     auto held = connection->lock();

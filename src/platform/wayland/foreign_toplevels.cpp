@@ -77,8 +77,8 @@ Result<std::unique_ptr<ForeignToplevels>> ForeignToplevels::open(std::shared_ptr
   std::unique_ptr<ForeignToplevels> toplevels(new ForeignToplevels(connection, std::move(own_app_id)));
   {
     auto held = connection->lock();
-    toplevels->manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-        connection->bind(zwlr_foreign_toplevel_manager_v1_interface, 3));
+    toplevels->manager_ =
+        static_cast<zwlr_foreign_toplevel_manager_v1*>(connection->bind(zwlr_foreign_toplevel_manager_v1_interface, 3));
     if (toplevels->manager_ == nullptr)
       return fail(AppError::internal("Der Wayland-Compositor nennt seine Fenster nicht"));
     zwlr_foreign_toplevel_manager_v1_add_listener(toplevels->manager_, &Listeners::manager, toplevels.get());

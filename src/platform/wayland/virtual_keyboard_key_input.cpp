@@ -73,10 +73,9 @@ Result<std::unique_ptr<VirtualKeyboardKeyInput>> VirtualKeyboardKeyInput::open(
   zwp_virtual_keyboard_v1* keyboard = nullptr;
   {
     auto held = connection->lock();
-    auto* manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-        connection->bind(zwp_virtual_keyboard_manager_v1_interface, 1));
-    if (manager == nullptr)
-      return fail(AppError::internal("Der Wayland-Compositor bietet keine virtuelle Tastatur"));
+    auto* manager =
+        static_cast<zwp_virtual_keyboard_manager_v1*>(connection->bind(zwp_virtual_keyboard_manager_v1_interface, 1));
+    if (manager == nullptr) return fail(AppError::internal("Der Wayland-Compositor bietet keine virtuelle Tastatur"));
     keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, connection->seat());
     zwp_virtual_keyboard_manager_v1_destroy(manager);
   }

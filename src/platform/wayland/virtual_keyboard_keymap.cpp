@@ -1,8 +1,8 @@
 #include "platform/wayland/virtual_keyboard_keymap.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 
 namespace zarvo::platform {
 namespace {

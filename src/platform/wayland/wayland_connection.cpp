@@ -151,8 +151,7 @@ void WaylandConnection::dispatch_loop() {
     }
     if (fds[1].revents & POLLIN) {
       char drained[64];
-      while (read(wake_[0], drained, sizeof(drained)) > 0) {
-      }
+      while (read(wake_[0], drained, sizeof(drained)) > 0) {}
     }
     if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
       wl_display_cancel_read(display_);
