@@ -78,9 +78,11 @@ inline bool wl_copy(const std::string& mime, const std::string& content, const s
 // Wayland client; every change of its text is written to a log.
 class WaylandEntry {
  public:
-  explicit WaylandEntry(std::string title, bool multiline = false)
+  // `program`: the text field's executable, under another name its windows
+  // get another application id.
+  explicit WaylandEntry(std::string title, bool multiline = false, const std::string& program = gtk_entry_program())
       : title_(std::move(title)), log_(folder_.path() / "entry.log"),
-        child_({"env", "GDK_BACKEND=wayland", "ZARVO_ENTRY_LOG=" + log_.string(), gtk_entry_program(), title_,
+        child_({"env", "GDK_BACKEND=wayland", "ZARVO_ENTRY_LOG=" + log_.string(), program, title_,
                 multiline ? "multiline" : "single"}) {}
 
   const std::string& title() const { return title_; }
