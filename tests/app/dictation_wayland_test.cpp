@@ -130,8 +130,8 @@ class SwayDictation : public ::testing::Test {
   void dictate_holding_the_keys() {
     const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
-    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl),
-                                        platform::key_down(platform::kVkMenu), platform::key_down(kVkD)};
+    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl), platform::key_down(platform::kVkMenu),
+                                        platform::key_down(kVkD)};
     ASSERT_EQ(parts.keys->send(press), std::size(press));
     ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
     ASSERT_TRUE(speak());
@@ -153,7 +153,8 @@ TEST_F(SwayDictation, HeldKeysInsertTheSpokenTextTypedAndPastedThreeTimesInARow)
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("Runde " + std::to_string(round));
     const std::string before = "Vorher " + std::to_string(round);
-    ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", before, folder.path() / "vorher"));
+    const testing::WlCopy other("text/plain;charset=utf-8", before, folder.path() / "vorher");
+    ASSERT_TRUE(other.owns());
 
     const auto typed_before = program_->count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram});
     {

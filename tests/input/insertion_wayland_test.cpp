@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "input/auswahl.hpp"
 #include "input/insertion.hpp"
+#include "input/send_input.hpp"
+#include "input/typing.hpp"
+#include "platform/virtual_keys.hpp"
 #include "platform/wayland_desktop.hpp"
 
 namespace zarvo::input {
 namespace {
 
 using testing::WaylandEntry;
-using testing::wl_copy;
 using testing::wl_paste;
 
 const std::string kText = "Grüße, Straße – 😀 ok";
@@ -31,7 +34,8 @@ class WaylandInsertion : public ::testing::Test {
 };
 
 TEST_F(WaylandInsertion, PastedTextArrivesAndTheUsersClipboardComesBackAfterTheFetch) {
-  ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", "Vorher im Clipboard", folder.path() / "vorher"));
+  const testing::WlCopy other("text/plain;charset=utf-8", "Vorher im Clipboard", folder.path() / "vorher");
+  ASSERT_TRUE(other.owns());
   const WaylandEntry entry("Wayland-Einfügeziel");
   const auto target = start_target(entry);
   ASSERT_TRUE(target);
@@ -50,7 +54,8 @@ TEST_F(WaylandInsertion, PastedTextArrivesAndTheUsersClipboardComesBackAfterTheF
 }
 
 TEST_F(WaylandInsertion, TypedTextArrivesAndTheClipboardIsNotTouched) {
-  ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", "bleibt", folder.path() / "bleibt"));
+  const testing::WlCopy other("text/plain;charset=utf-8", "bleibt", folder.path() / "bleibt");
+  ASSERT_TRUE(other.owns());
   const auto changes = parts.clipboard->change_count();
   options.method = InputMethod::typing;
   const WaylandEntry entry("Wayland-Tippen", true);
@@ -65,7 +70,8 @@ TEST_F(WaylandInsertion, TypedTextArrivesAndTheClipboardIsNotTouched) {
 }
 
 TEST_F(WaylandInsertion, AnotherWindowInFrontKeepsTheTextOnTheClipboard) {
-  ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", "alt", folder.path() / "alt"));
+  const testing::WlCopy other("text/plain;charset=utf-8", "alt", folder.path() / "alt");
+  ASSERT_TRUE(other.owns());
   const WaylandEntry first("Wayland-Erstes");
   const auto target = start_target(first);
   ASSERT_TRUE(target);
@@ -80,11 +86,32 @@ TEST_F(WaylandInsertion, AnotherWindowInFrontKeepsTheTextOnTheClipboard) {
   EXPECT_EQ(second.text(), "");
 }
 
+// The edit key's fetch: a synthetic Ctrl+C copies the selection through the
+// target, and the user's clipboard is back afterwards.
+TEST_F(WaylandInsertion, TheSelectionIsCopiedFromTheTargetAndTheClipboardPutBack) {
+  const testing::WlCopy other("text/plain;charset=utf-8", "Nutzerinhalt", folder.path() / "nutzer");
+  ASSERT_TRUE(other.owns());
+  const WaylandEntry entry("Wayland-Auswahl");
+  const auto target = start_target(entry);
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(type_text(*parts.keys, kText).has_value());
+  ASSERT_TRUE(entry.shows(kText));
+  const platform::KeyInput select_all[] = {platform::key_down(platform::kVkControl), platform::key_down(0x41),
+                                           platform::key_up(0x41), platform::key_up(platform::kVkControl)};
+  ASSERT_TRUE(send_inputs(*parts.keys, select_all).has_value());
+  auto desktop = parts.desktop();
+  const auto fetched = fetch_selection(desktop, *target);
+  ASSERT_TRUE(fetched) << fetched.error().message();
+  EXPECT_EQ(fetched->auswahl, kText);
+  EXPECT_EQ(wl_paste(), "Nutzerinhalt");
+}
+
 // A compositor without the toplevel list and no window to take the keys:
 // the paste goes nowhere, so the text stays on the clipboard and the
 // insertion says it was not inserted.
 TEST_F(WaylandInsertion, APasteThatNoWindowFetchesIsNotInsertedAndTheTextStaysOnTheClipboard) {
-  ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", "alt", folder.path() / "alt"));
+  const testing::WlCopy other("text/plain;charset=utf-8", "alt", folder.path() / "alt");
+  ASSERT_TRUE(other.owns());
   ASSERT_TRUE(testing::eventually([&] { return !parts.windows->foreground(); })) << "ein Fenster ist noch vorn";
   platform::UnknownWindows unknown;
   InsertionDesktop desktop{unknown, unknown, *parts.clipboard, *parts.keys, parts.held, real_waits()};

@@ -9,7 +9,6 @@
 namespace zarvo::platform {
 namespace {
 
-using testing::wl_copy;
 using testing::wl_paste;
 
 class DataControlClipboardTest : public ::testing::Test {
@@ -24,7 +23,8 @@ class DataControlClipboardTest : public ::testing::Test {
 TEST_F(DataControlClipboardTest, AnImageOfAnotherProgramIsSavedAndPutBackAfterAPassingText) {
   const auto png = testing::fake_png(300'000);
   const std::string image(png.begin(), png.end());
-  ASSERT_TRUE(wl_copy("image/png", image, folder.path() / "bild.png"));
+  const testing::WlCopy other("image/png", image, folder.path() / "bild.png");
+  ASSERT_TRUE(other.owns());
   ASSERT_TRUE(testing::eventually([&] { return parts.clipboard->formats() == std::vector<std::string>{"image/png"}; }));
 
   const auto snapshot = input::save_clipboard(*parts.clipboard, waits);
@@ -47,7 +47,8 @@ TEST_F(DataControlClipboardTest, AnImageOfAnotherProgramIsSavedAndPutBackAfterAP
 }
 
 TEST_F(DataControlClipboardTest, AnotherProgramsTextIsReadAndAnEmptySnapshotLeavesTheClipboardEmpty) {
-  ASSERT_TRUE(wl_copy("text/plain;charset=utf-8", "Vorher: Äpfel", folder.path() / "text"));
+  const testing::WlCopy other("text/plain;charset=utf-8", "Vorher: Äpfel", folder.path() / "text");
+  ASSERT_TRUE(other.owns());
   ASSERT_TRUE(testing::eventually([&] { return parts.clipboard->text() == "Vorher: Äpfel"; }));
   const auto snapshot = input::save_clipboard(*parts.clipboard, waits);
   EXPECT_EQ(snapshot.text, "Vorher: Äpfel");

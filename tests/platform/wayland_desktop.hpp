@@ -63,16 +63,27 @@ inline std::optional<std::string> wl_paste(const std::string& mime = "text/plain
   return out.substr(0, out.size() - 1);
 }
 
-// Another program (wl-copy, in the background) owns the clipboard with this
-// content until someone else takes over.
-inline bool wl_copy(const std::string& mime, const std::string& content, const std::filesystem::path& file) {
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << content;
+// Another program (wl-copy) owns the clipboard with this content for as long
+// as this lives.
+class WlCopy {
+ public:
+  WlCopy(std::string mime, std::string content, const std::filesystem::path& file)
+      : mime_(std::move(mime)), content_(std::move(content)),
+        child_({"sh", "-c", "exec wl-copy --foreground --type '" + mime_ + "' < '" + written(file) + "'"}) {}
+  // Waits until it has taken the clipboard.
+  bool owns() const {
+    return eventually([&] { return wl_paste(mime_) == content_; });
   }
-  if (std::system(("wl-copy --type '" + mime + "' < '" + file.string() + "'").c_str()) != 0) return false;
-  return eventually([&] { return wl_paste(mime) == content; });
-}
+
+ private:
+  std::string written(const std::filesystem::path& file) const {
+    std::ofstream(file, std::ios::binary) << content_;
+    return file.string();
+  }
+  std::string mime_;
+  std::string content_;
+  Child child_;
+};
 
 // The test program's text field (tests/platform/gtk_entry_window.cpp) as a
 // Wayland client; every change of its text is written to a log.
