@@ -7,8 +7,7 @@
 namespace zarvo::hotkey {
 namespace {
 
-void add_line(std::vector<std::string>& lines, std::string_view flag, const core::Hotkey& hotkey,
-              HotkeyEvent event) {
+void add_line(std::vector<std::string>& lines, std::string_view flag, const core::Hotkey& hotkey, HotkeyEvent event) {
   const std::string combo = sway_combo(hotkey);
   if (combo.empty()) return;
   for (const auto& remote : kRemoteSwitches) {
