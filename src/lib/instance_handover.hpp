@@ -3,7 +3,6 @@
 // ends. Its request is one line naming a command; the running program
 // answers one line. New commands join the table of the running program.
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "hotkey/hotkey_event.hpp"
+#include "hotkey/remote_control.hpp"
 #include "platform/desktop.hpp"
 #include "platform/single_instance.hpp"
 
@@ -30,20 +30,10 @@ inline constexpr std::string_view kUnknownAnswer = "unbekannt";
 // remote control's keys before the session runs, or without one).
 inline constexpr std::string_view kRefusedAnswer = "abgelehnt";
 
-// The remote control: a start with one of these switches presses the
-// dictation keys of the running program, for desktops where the program
-// sees no global keys (a compositor's key binding calls it), and ends.
-struct RemoteSwitch {
-  std::string_view option;
-  std::string_view request;
-  hotkey::HotkeyEvent event;  // what the keyboard hook reports for the same key
-};
-inline constexpr std::array<RemoteSwitch, 4> kRemoteSwitches{{
-    {"--diktat-start", "diktat-start", hotkey::HotkeyEvent::Pressed},
-    {"--diktat-stop", "diktat-stop", hotkey::HotkeyEvent::Released},
-    {"--diktat-umschalten", "diktat-umschalten", hotkey::HotkeyEvent::Toggled},
-    {"--bearbeiten", "bearbeiten", hotkey::HotkeyEvent::PromptPressed},
-}};
+// A start with one of the remote control's switches presses the dictation
+// keys of the running program and ends.
+using hotkey::kRemoteSwitches;
+using hotkey::RemoteSwitch;
 
 // What this start asks the running program for.
 std::string_view instance_request(const std::vector<std::string>& args);

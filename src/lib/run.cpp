@@ -200,6 +200,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .session = system_session(runtime, desktop, audio_host),
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
+      .key_way = keys.way,
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,

@@ -231,7 +231,8 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   // After the hotkeys: the settings save reaches the hook only when it runs.
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
   const auto quit = context.quit;
-  const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  shell.key_way = context.key_way;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered :
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),

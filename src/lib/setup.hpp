@@ -30,6 +30,7 @@
 #include "platform/desktop.hpp"
 #include "platform/discord_ipc.hpp"
 #include "platform/key_input.hpp"
+#include "platform/key_way.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "session/audio_input.hpp"
@@ -72,6 +73,8 @@ struct SetupContext {
   HotkeyStarter start_hotkeys;
   // The remote control's keys, connected to the session beside the hook's.
   std::shared_ptr<RemoteKeys> remote_keys;
+  // How the dictation keys reach the program, for the key tab.
+  platform::KeyWay key_way = platform::KeyWay::x11_hook;
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

@@ -121,6 +121,10 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  hotkey::capture_hotkey(args.boolean("active"), status, hotkey::HookShared::current());
                                  return nothing();
                                }),
+      dispatcher.register_sync("get_hotkey_way",
+                               [way = services.key_way](const CommandArgs& args) {
+                                 return reply(hotkey::hotkey_way_json(way, app_state(args).settings.copy()));
+                               }),
   };
 }
 

@@ -63,8 +63,8 @@ class PortalKeyInput final : public KeyInputSender {
     const std::string token = client_->new_token();
     GVariantBuilder options = options_with(token);
     add_text(options, "session_handle_token", client_->new_token());
-    auto created = client_->request(kRemoteDesktopInterface, "CreateSession", g_variant_new("(a{sv})", &options),
-                                    token, kConsentPatience);
+    auto created = client_->request(kRemoteDesktopInterface, "CreateSession", g_variant_new("(a{sv})", &options), token,
+                                    kConsentPatience);
     if (!created) return fail(created.error());
     if (created->code != 0) return fail(refused("CreateSession", created->code));
     session_ = dictionary_text(created->results.get(), "session_handle");
@@ -76,17 +76,17 @@ class PortalKeyInput final : public KeyInputSender {
     g_variant_builder_add(&select, "{sv}", "persist_mode", g_variant_new_uint32(kPersistUntilRevoked));
     const auto stored = read_regular_file(token_file_);
     if (stored && !stored->empty()) add_text(select, "restore_token", *stored);
-    auto selected = client_->request(kRemoteDesktopInterface, "SelectDevices",
-                                     g_variant_new("(oa{sv})", session_.c_str(), &select), select_token,
-                                     kConsentPatience);
+    auto selected =
+        client_->request(kRemoteDesktopInterface, "SelectDevices", g_variant_new("(oa{sv})", session_.c_str(), &select),
+                         select_token, kConsentPatience);
     if (!selected) return fail(selected.error());
     if (selected->code != 0) return fail(refused("SelectDevices", selected->code));
 
     const std::string start_token = client_->new_token();
     GVariantBuilder start = options_with(start_token);
-    auto started = client_->request(kRemoteDesktopInterface, "Start",
-                                    g_variant_new("(osa{sv})", session_.c_str(), "", &start), start_token,
-                                    kConsentPatience);
+    auto started =
+        client_->request(kRemoteDesktopInterface, "Start", g_variant_new("(osa{sv})", session_.c_str(), "", &start),
+                         start_token, kConsentPatience);
     if (!started) return fail(started.error());
     if (started->code != 0) return fail(refused("Start", started->code));
     guint32 devices = 0;
@@ -132,9 +132,9 @@ class PortalKeyInput final : public KeyInputSender {
     for (int attempt = 0; attempt < 2; ++attempt) {
       GVariantBuilder none;
       g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
-      auto sent = client_->call(kRemoteDesktopInterface, "NotifyKeyboardKeysym",
-                                g_variant_new("(oa{sv}iu)", session_.c_str(), &none, static_cast<gint32>(keysym),
-                                              pressed ? 1U : 0U));
+      auto sent = client_->call(
+          kRemoteDesktopInterface, "NotifyKeyboardKeysym",
+          g_variant_new("(oa{sv}iu)", session_.c_str(), &none, static_cast<gint32>(keysym), pressed ? 1U : 0U));
       if (sent) return true;
       log::warn(kSendInputLogTarget, "Taste vom Portal nicht angenommen", {{"error", sent.error()}});
       if (attempt > 0) break;

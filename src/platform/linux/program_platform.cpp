@@ -8,12 +8,15 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "platform/data_folders.hpp"
 #include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/portal_client.hpp"
 #include "platform/linux/portal_global_shortcuts.hpp"
+#include "platform/linux/portal_key_input.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
@@ -71,6 +74,26 @@ std::shared_ptr<WaylandConnection> session_compositor() {
     connection = std::move(*opened);
   });
   return connection;
+}
+
+// The RemoteDesktop portal's keyboard, for compositors without virtual
+// keyboards (GNOME, KDE Plasma). One session serves every part: each would
+// otherwise ask the user anew.
+std::shared_ptr<KeyInputSender> portal_keyboard() {
+  static std::once_flag once;
+  static std::shared_ptr<KeyInputSender> keys;
+  std::call_once(once, [] {
+    const auto data_folder = app_data_dir();
+    if (!data_folder || portal_interface_version(kRemoteDesktopInterface) < 1) return;
+    auto opened = shared(open_portal_key_input(*data_folder));
+    if (!opened) {
+      log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
+                {{"error", opened.error()}});
+      return;
+    }
+    keys = std::move(*opened);
+  });
+  return keys;
 }
 
 Result<std::shared_ptr<KeyInputSender>> x11_key_input() {
@@ -160,10 +183,10 @@ std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNot
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {
-    auto keys = shared(VirtualKeyboardKeyInput::open(connection));
-    if (keys) return std::shared_ptr<KeyInputSender>(std::move(*keys));
-    log::warn(kDesktopLogTarget, "Der Compositor bietet keine virtuelle Tastatur, Tasten gehen über X11",
-              {{"error", keys.error()}});
+    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection)))
+      return std::shared_ptr<KeyInputSender>(std::move(*keys));
+    if (auto keys = portal_keyboard()) return keys;
+    log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
   }
   return x11_key_input();
 }
