@@ -34,7 +34,10 @@ void BM_LoadDefaultFile(benchmark::State& state) {
   core::AppState app(core::default_settings());
   app.config_path.set(path);
   (void)core::persist_settings(app);
-  for (auto _ : state) benchmark::DoNotOptimize(core::load_settings(path));
+  for (auto _ : state) {
+    DamagedFiles damaged;
+    benchmark::DoNotOptimize(core::load_settings(path, damaged));
+  }
 }
 BENCHMARK(BM_LoadDefaultFile);
 

@@ -132,20 +132,23 @@ std::string serialize_addon_list(const std::vector<AddonInfo>& rows) {
   return writer.take();
 }
 
-asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core::AddonSettings settings) {
+asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core::AddonSettings settings,
+                                           StartFailed failed) {
   for (const auto& id : settings.enabled) {
     if (co_await host->is_addon_running(id)) continue;
     auto started = co_await host->start_addon_process(id, settings);
     if (!started) {
       log::warn(kAddonsLogTarget, "Add-on liess sich nicht starten", {{"addon", id}, {"error", started.error()}});
+      if (failed) failed(id, started.error());
     }
   }
 }
 
-asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state) {
+asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state,
+                                         StartFailed failed) {
   auto installing = co_await host->installation_lock().lock();
   recover_interrupted_updates(host->folder());
-  co_await start_enabled_addons(host, state->settings.copy().addons);
+  co_await start_enabled_addons(host, state->settings.copy().addons, std::move(failed));
 }
 
 }  // namespace zarvo::addons

@@ -5,6 +5,7 @@
 
 #include <asio.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,16 @@ std::string serialize_addon_list(const std::vector<AddonInfo>& rows);
 // "data:image/...;base64,..." for an svg or png icon of at most 256 KiB.
 std::optional<std::string> icon_data_address(const std::filesystem::path& folder, const std::string& icon);
 
-// Starts every enabled add-on that does not run; a failure is logged and the
-// next one follows. The caller holds the host's installation lock.
-asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core::AddonSettings settings);
-asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state);
+// Told of each enabled add-on that would not start, such as one whose
+// manifest became unreadable.
+using StartFailed = std::function<void(const std::string& id, const AppError& error)>;
+
+// Starts every enabled add-on that does not run; a failure is logged, told to
+// `failed` and the next one follows. The caller holds the host's
+// installation lock.
+asio::awaitable<void> start_enabled_addons(std::shared_ptr<AddonHost> host, core::AddonSettings settings,
+                                           StartFailed failed = {});
+asio::awaitable<void> addon_startup_task(std::shared_ptr<AddonHost> host, std::shared_ptr<core::AppState> state,
+                                         StartFailed failed);
 
 }  // namespace zarvo::addons

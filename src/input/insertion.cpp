@@ -117,13 +117,17 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
     (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
     return fail(put.error());
   }
-  // Some programs (gnome-terminal) ignore a paste key until they have asked
-  // the new owner what it holds; others never ask before the key.
-  const auto offered = desktop.clipboard.requests();
-  (void)wait_until(desktop.waits, kOfferWait, kOfferLook,
-                   [&] { return desktop.clipboard.requests().any != offered.any; });
+  // Terminals (gnome-terminal) ignore their paste key until they have asked
+  // the new owner what it holds. Other programs ask only once the key came,
+  // so waiting for them would only delay every paste.
+  const PasteKey key = paste_key_of(current);
+  if (key == PasteKey::ctrl_shift_v) {
+    const auto offered = desktop.clipboard.requests();
+    (void)wait_until(desktop.waits, kOfferWait, kOfferLook,
+                     [&] { return desktop.clipboard.requests().any != offered.any; });
+  }
   const auto before = desktop.clipboard.requests();
-  const auto pasted = send_inputs(desktop.keys, paste_keys(paste_key_of(current)));
+  const auto pasted = send_inputs(desktop.keys, paste_keys(key));
   if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
     log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
               {{"timeout_ms", kPasteAnswerLimit.count()}});

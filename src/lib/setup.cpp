@@ -171,7 +171,13 @@ std::shared_ptr<addons::AddonHost> start_addons(const SetupContext& context,
   auto host = std::make_shared<addons::AddonHost>(context.runtime.executor(), in_data_folder(settings_path, "addons"),
                                                   context.addon_network);
   context.states.manage("addons", host);
-  context.runtime.spawn(addons::addon_startup_task(host, state));
+  context.runtime.spawn(addons::addon_startup_task(
+      host, state,
+      [notices = context.notices, notifier = context.notifier, state](const std::string& id, const AppError& error) {
+        if (!notices) return;
+        const bool notify = state->settings.copy().general.show_notifications;
+        tell_addon_not_started(*notices, id, error, notify ? notifier.get() : nullptr);
+      }));
   return host;
 }
 

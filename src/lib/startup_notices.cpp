@@ -1,5 +1,7 @@
 #include "lib/startup_notices.hpp"
 
+#include <fmt/format.h>
+
 #include "base/log.hpp"
 
 namespace zarvo::lib {
@@ -17,8 +19,14 @@ void StartupNotices::tell(platform::Notifier* notifications, std::string_view ti
       log::warn(kLibLogTarget, "Benachrichtigung nicht möglich", {{"error", shown.error()}});
     }
   }
-  std::lock_guard lock(mutex_);
-  held_.push_back(std::move(error));
+  {
+    std::lock_guard lock(mutex_);
+    if (!page_asked_) {
+      held_.push_back(std::move(error));
+      return;
+    }
+  }
+  (void)emit_error_event(*events_, error);
 }
 
 void StartupNotices::page_called(std::string_view window, std::string_view command) {
@@ -26,6 +34,8 @@ void StartupNotices::page_called(std::string_view window, std::string_view comma
   std::vector<IpcError> held;
   {
     std::lock_guard lock(mutex_);
+    if (page_asked_) return;
+    page_asked_ = true;
     held.swap(held_);
   }
   for (const auto& error : held) (void)emit_error_event(*events_, error);
@@ -40,6 +50,16 @@ void tell_damaged_files(StartupNotices& notices, const std::vector<DamagedFile>&
                           .hint = std::nullopt,
                           .recoverable = false});
   }
+}
+
+void tell_addon_not_started(StartupNotices& notices, std::string_view id, const AppError& error,
+                            platform::Notifier* notifications) {
+  notices.tell(
+      notifications, "Add-on nicht gestartet",
+      IpcError{.kind = std::string(kAddonNotStartedKind),
+               .message = fmt::format("Das Add-on „{}“ liess sich beim Start nicht starten: {}", id, error.message()),
+               .hint = std::nullopt,
+               .recoverable = false});
 }
 
 }  // namespace zarvo::lib

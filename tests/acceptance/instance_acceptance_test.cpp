@@ -84,5 +84,27 @@ TEST(DamagedSettings, TheFileIsKeptTheUserIsToldAndNothingIsOverwritten) {
   EXPECT_EQ(read_file_bytes(program.data_dir() / "settings.json").value(), truncated);
 }
 
+// An add-on's manifest is the user's own file and the program never writes
+// it, so nothing is copied; but an enabled add-on that silently stays off
+// looks like a lost feature.
+TEST(DamagedAddonManifest, AnEnabledAddonThatCannotStartIsToldToTheUser) {
+  require_acceptance_session();
+  NotificationServer notifications;
+  ASSERT_TRUE(notifications.ready()) << "the stand-in notification service did not get its name";
+  RunningProgram program;
+  program.write_settings(R"({"general":{"showNotifications":true},"addons":{"enabled":["notizen"]}})");
+  const fs::path folder = program.data_dir() / "addons" / "notizen";
+  fs::create_directories(folder);
+  const std::string truncated = R"({"id":"notizen","name":"Notizen","vers)";
+  std::ofstream(folder / "addon.json") << truncated;
+  ASSERT_TRUE(program.start({"--hidden"}));
+
+  const auto told = notifications.wait_for("Add-on nicht gestartet", std::chrono::seconds(60));
+  ASSERT_TRUE(told) << program.log_text();
+  EXPECT_NE(told->body.find("„notizen“"), std::string::npos) << told->body;
+  EXPECT_NE(told->body.find("addon.json"), std::string::npos) << told->body;
+  EXPECT_EQ(read_file_bytes(folder / "addon.json").value(), truncated);
+}
+
 }  // namespace
 }  // namespace zarvo::testing

@@ -216,7 +216,7 @@ TEST_F(AddonCommandsTest, AnUpdateCutOffBetweenItsMovesHasTheOldVersionBackAtThe
   testing::write_test_addon(root, {.id = "uhr", .version = "2.0.0"});
   fs::rename(testing::write_test_addon(temp.path(), {.id = "uhr"}), root / ".uhr.vorher");
   enable("notiz");
-  run(addons::addon_startup_task(host, state));
+  run(addons::addon_startup_task(host, state, {}));
   EXPECT_TRUE(running("notiz"));
   EXPECT_FALSE(fs::exists(root / ".notiz.vorher"));
   EXPECT_FALSE(fs::exists(root / ".uhr.vorher"));

@@ -86,6 +86,23 @@ TEST_F(InsertionTest, APasteTheTargetNeverFetchedIsNotInsertedAndTheTextStaysOnT
   EXPECT_EQ(logs.with_message("Nicht eingefügt").size(), 1u);
 }
 
+// gnome-terminal ignores its paste key until it asked the new owner what it
+// holds, so a terminal is given time to ask; other programs ask only after
+// the key, and waiting for them would delay every paste.
+TEST_F(InsertionTest, OnlyATerminalIsGivenTimeToAskForTheNewClipboardBeforeThePasteKey) {
+  fake.clipboard.fetching(false);
+  ASSERT_FALSE(insert("Hallo"));
+  const auto editor = fake.clock.now().time_since_epoch();
+
+  auto terminal = testing::window_facts(1, "/usr/libexec/gnome-terminal-server", false, "Gnome-terminal");
+  terminal.owner_runs_terminal = true;
+  fake.windows.set_foreground(terminal);
+  start = capture_target(fake.windows);
+  const auto before = fake.clock.now().time_since_epoch();
+  ASSERT_FALSE(insert("Hallo"));
+  EXPECT_EQ(fake.clock.now().time_since_epoch() - before - editor, 150ms);
+}
+
 // Clipboard managers that honour the hint keep dictations out of their
 // history; the user's own content, put back, carries no hint.
 TEST_F(InsertionTest, ThePastedTextIsOfferedAsPassingAndTheRestoredContentIsNot) {

@@ -321,6 +321,21 @@ TEST_F(Setup, WithNotificationsOffADamagedFileIsShownOnTheMainWindowOnly) {
   EXPECT_EQ(error_events(*desktop).size(), 1u);
 }
 
+// An add-on fails to start whenever its start-up task gets round to it,
+// often after the main page asked for what went wrong at start.
+TEST_F(Setup, ANoticeToldAfterTheMainPageAskedReachesItAtOnce) {
+  notices->page_called("main", "get_settings");
+  tell_addon_not_started(*notices, "notizen", AppError::internal("addon.json ist kein JSON"), notifier.get());
+  ASSERT_EQ(notifier->shown().size(), 1u);
+  EXPECT_EQ(notifier->shown()[0].title, "Add-on nicht gestartet");
+  const auto errors = error_events(*desktop);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].payload_json.find(R"("kind":"addon_nicht_gestartet")"), std::string::npos);
+  EXPECT_NE(errors[0].payload_json.find("addon.json ist kein JSON"), std::string::npos);
+  notices->page_called("main", "get_settings");
+  EXPECT_EQ(error_events(*desktop).size(), 1u) << "told once";
+}
+
 TEST_F(Setup, AutostartFollowsTheSetting) {
   change_settings([](core::Settings& settings) { settings.general.start_with_windows = true; });
   run_setup();

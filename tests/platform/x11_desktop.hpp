@@ -83,14 +83,39 @@ class Child {
   int out_ = -1;
 };
 
-// Waits until a window with this title is the active one; with `exe`, also
-// until it names that program (some set _NET_WM_PID after their title).
+// Whether the keyboard focus is in `window` or one of its children. The
+// active-window property alone can name a window that is not focused yet: a
+// new client may get the id of one that just closed, and with it the stale
+// property.
+inline bool has_input_focus(platform::WindowId window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  const Window root = DefaultRootWindow(display);
+  while (focus != None && focus != PointerRoot && focus != root && focus != window) {
+    Window parent = None, root_return = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, focus, &root_return, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    focus = parent;
+  }
+  XCloseDisplay(display);
+  return focus == window;
+}
+
+// Waits until a window with this title is the active one and has the
+// keyboard focus; with `exe`, also until it names that program (some set
+// _NET_WM_PID after their title).
 inline std::optional<core::TargetWindow> wait_for_active(const std::string& title, const std::string& exe = {}) {
   auto windows = platform::X11ForegroundWindow::open();
   if (!windows) return std::nullopt;
   for (int i = 0; i < 200; ++i) {
     auto target = input::capture_target(**windows);
-    if (target && target->title == title && (exe.empty() || target->exe == exe)) return target;
+    if (target && target->title == title && (exe.empty() || target->exe == exe) && has_input_focus(target->hwnd))
+      return target;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return std::nullopt;

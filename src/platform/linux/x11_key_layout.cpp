@@ -76,12 +76,11 @@ int X11KeyLayout::group_of_key(KeyCode code, int group) const {
 }
 
 std::optional<KeyStroke> X11KeyLayout::find(KeySym keysym, int active_group,
-                                            const std::function<bool(KeyCode)>& skip) const {
+                                            const std::function<bool(const KeyStroke&)>& skip) const {
   std::optional<KeyStroke> best;
   int best_cost = 0;
   for (int code = map_->min_key_code; code <= map_->max_key_code; ++code) {
     const auto key = static_cast<KeyCode>(code);
-    if (skip && skip(key)) continue;
     const int active = group_of_key(key, active_group);
     for (int group = 0; group < XkbKeyNumGroups(map_, key); ++group) {
       const int width = XkbKeyGroupWidth(map_, key, group);
@@ -93,7 +92,9 @@ std::optional<KeyStroke> X11KeyLayout::find(KeySym keysym, int active_group,
         if (best && cost >= best_cost) continue;
         // Staying in the active group keeps the user's group when the key
         // resolves to it; otherwise the group itself is locked for the press.
-        best = KeyStroke{key, group == active ? active_group : group, *mods};
+        const KeyStroke stroke{key, group == active ? active_group : group, *mods};
+        if (skip && skip(stroke)) continue;
+        best = stroke;
         best_cost = cost;
       }
     }

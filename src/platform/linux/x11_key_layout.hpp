@@ -44,8 +44,10 @@ class X11KeyLayout {
   ~X11KeyLayout();
 
   // The cheapest press that gives `keysym`: in the active group if it can,
-  // with the fewest modifiers, Caps Lock last. Keys `skip` names are left out.
-  std::optional<KeyStroke> find(KeySym keysym, int active_group, const std::function<bool(KeyCode)>& skip = {}) const;
+  // with the fewest modifiers, Caps Lock last. Presses `skip` names are left
+  // out.
+  std::optional<KeyStroke> find(KeySym keysym, int active_group,
+                                const std::function<bool(const KeyStroke&)>& skip = {}) const;
   // The group a key resolves `group` to, by its own rule for groups it lacks.
   int group_of_key(KeyCode code, int group) const;
 

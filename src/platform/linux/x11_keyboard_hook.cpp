@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "platform/linux/x11_display.hpp"
 #include "platform/linux/x11_key_map.hpp"
+#include "platform/linux/x11_own_grabs.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -60,11 +61,14 @@ class ComboGrab {
                      [&](KeyCode code, unsigned int mods) { XUngrabKey(display_.get(), code, mods, display_.root()); });
     grabbed_ = combo;
     bool refused = false;
+    std::vector<GrabbedKey> held;
     for_each_variant(grabbed_, [&](KeyCode code, unsigned int mods) {
       refused = display_.refused([&] {
         XGrabKey(display_.get(), code, mods, display_.root(), False, GrabModeAsync, GrabModeAsync);
       }) || refused;
+      held.push_back({code, mods});
     });
+    set_own_grabs(std::move(held));
     if (refused)
       log::warn(kKeyboardHookLogTarget, "Diktattaste lässt sich nicht abfangen, eine andere Anwendung hält sie",
                 {{"vk", combo->vk}, {"modifiers", combo->modifiers}});

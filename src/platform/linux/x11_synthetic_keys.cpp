@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/linux/x11_key_map.hpp"
+#include "platform/linux/x11_own_grabs.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -72,7 +73,10 @@ bool X11SyntheticKeys::is_spare(KeyCode code) const {
 }
 
 std::optional<KeyStroke> X11SyntheticKeys::stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const {
-  return layout.find(keysym, group, [this](KeyCode code) { return is_spare(code); });
+  // A press the program's own hook grabs would never reach the target.
+  return layout.find(keysym, group, [this](const KeyStroke& stroke) {
+    return is_spare(stroke.code) || is_own_grab({stroke.code, stroke.mods});
+  });
 }
 
 bool X11SyntheticKeys::key(std::uint16_t vk, bool down) {
