@@ -465,16 +465,8 @@ Result<void> GtkDesktop::set_ignore_cursor_events(std::string_view label, bool i
 Result<void> GtkDesktop::set_click_region(std::string_view label, std::optional<LogicalRect> region) {
   return with_window(label, [region](Window& w) {
     w.click_region = region;
-    if (w.layered) {
-      if (w.ignores_cursor)
-        set_input_shape(w.window, region ? std::optional(pixel_rect(*region)) : std::nullopt, false);
-      return;
-    }
-    if (!region) {
-      set_input_shape(w.window, std::nullopt, true);
-      return;
-    }
-    set_input_shape(w.window, pixel_rect(*region), false);
+    if (w.layered && w.ignores_cursor)
+      set_input_shape(w.window, region ? std::optional(pixel_rect(*region)) : std::nullopt, false);
   });
 }
 
