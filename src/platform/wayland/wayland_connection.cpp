@@ -68,10 +68,6 @@ WaylandConnection::~WaylandConnection() {
   wl_display_disconnect(display_);
 }
 
-bool WaylandConnection::offers(std::string_view interface) const {
-  return std::ranges::any_of(globals_, [&](const Global& global) { return global.interface == interface; });
-}
-
 void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t max_version) {
   const auto found = std::ranges::find(globals_, std::string_view(interface.name), &Global::interface);
   if (found == globals_.end()) return nullptr;

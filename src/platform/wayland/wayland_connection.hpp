@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,7 +37,6 @@ class WaylandConnection {
   WaylandConnection(const WaylandConnection&) = delete;
   WaylandConnection& operator=(const WaylandConnection&) = delete;
 
-  bool offers(std::string_view interface) const;
   // Binds the compositor's global of that interface in at most
   // `max_version`; nullptr when it offers none. Under the lock.
   void* bind(const wl_interface& interface, std::uint32_t max_version);
