@@ -48,8 +48,7 @@ TEST_F(PortalKeys, TheDesktopsShortcutRecordsWhileHeldAndTheTextArrives) {
       << program().program().log_text();
   ASSERT_TRUE(speak());
   portal_->press("diktat", false);
-  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1))
-      << program().program().log_text();
+  ASSERT_TRUE(program().wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1)) << program().program().log_text();
   expect_sentence_in(window);
 }
 

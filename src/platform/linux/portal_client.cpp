@@ -89,23 +89,20 @@ Result<std::unique_ptr<PortalClient>> PortalClient::connect() {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (address == nullptr) return fail(portal_error("Keine Sitzungsverbindung (D-Bus)", error));
-  GMainContext* context = g_main_context_new();
-  // The connection's own threads deliver into the context that is the
-  // thread's default while it is made.
-  g_main_context_push_thread_default(context);
+  // A connection of its own: the portal names requests and sessions after
+  // it, and closing it ends them all, whatever else of the program uses the
+  // session bus.
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
-  g_main_context_pop_thread_default(context);
   g_free(address);
-  if (connection == nullptr) {
-    g_main_context_unref(context);
-    return fail(portal_error("Keine Sitzungsverbindung (D-Bus)", error));
-  }
+  if (connection == nullptr) return fail(portal_error("Keine Sitzungsverbindung (D-Bus)", error));
   g_dbus_connection_set_exit_on_close(connection, FALSE);
-  return std::unique_ptr<PortalClient>(new PortalClient(connection, context));
+  // Signals are delivered into the context that is the thread's default
+  // when they are subscribed: this one, which only the client iterates.
+  return std::unique_ptr<PortalClient>(new PortalClient(connection, g_main_context_new()));
 }
 
 PortalClient::PortalClient(GDBusConnection* connection, GMainContext* context)
