@@ -3,6 +3,8 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "core/config/hotkey.hpp"
+#include "hotkey/hook_combinations.hpp"
+#include "hotkey/remote_control.hpp"
 #include "platform/keyboard_hook.hpp"
 
 namespace zarvo::commands {
@@ -36,6 +38,22 @@ std::string hotkey_validation_json(const HotkeyValidation& validation) {
   reply.member("normalized", validation.normalized);
   reply.member("error", validation.error);
   reply.member("warning", validation.warning);
+  reply.end_object();
+  return reply.take();
+}
+
+std::string hotkey_way_json(platform::KeyWay way, const core::Settings& settings) {
+  const auto combinations = hotkey::hook_combinations(settings.hotkey);
+  json::Writer reply;
+  reply.begin_object();
+  reply.member("way", platform::key_way_name(way));
+  reply.key("swayLines");
+  reply.begin_array();
+  // A stored record always parses; a record that does not gets no lines.
+  if (combinations) {
+    for (const auto& line : hotkey::sway_binding_lines(*combinations)) reply.string(line);
+  }
+  reply.end_array();
   reply.end_object();
   return reply.take();
 }

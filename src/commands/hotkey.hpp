@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/settings.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "hotkey/hook_status.hpp"
+#include "platform/key_way.hpp"
 
 namespace zarvo::commands {
 
@@ -22,6 +24,11 @@ struct HotkeyValidation {
 HotkeyValidation validate_hotkey(std::string_view combo);
 // JSON reply with the keys valid, normalized, error, warning in this order.
 std::string hotkey_validation_json(const HotkeyValidation& validation);
+
+// The key tab's question how the keys reach the program: {"way": "x11" |
+// "portal" | "fernbedienung", "swayLines": the remote control's lines for
+// sway's config, built from the combinations of `settings`}.
+std::string hotkey_way_json(platform::KeyWay way, const core::Settings& settings);
 
 // `shared` is null while the hook configuration is not set up.
 void capture_hotkey(bool active, hotkey::HookStatus& status, hotkey::HookShared* shared);

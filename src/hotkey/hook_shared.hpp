@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/config/hotkey.hpp"
+#include "platform/global_shortcuts.hpp"
 
 namespace zarvo::hotkey {
 
@@ -21,6 +23,9 @@ struct HookShared {
   std::atomic<bool> combo_down{false};
   std::atomic<bool> toggle_down{false};
   std::atomic<bool> prompt_down{false};
+  // Set when the desktop binds the keys (the portal) instead of a hook that
+  // reads the fields above on each key event: a rewrite binds anew there.
+  std::atomic<std::shared_ptr<platform::GlobalShortcuts>> desktop_shortcuts;
 
   // The process-wide instance, or nullptr before the one-time set-up.
   static HookShared* current();
@@ -38,7 +43,10 @@ struct HookCombinations {
 };
 
 // Rewrites the combinations and flags field by field, then clears the three
-// latches. Returns the suppress flag as written.
+// latches and binds the desktop's shortcuts anew. Returns the suppress flag
+// as written.
 bool store_combinations(HookShared& shared, const HookCombinations& combinations);
+// What the fields hold now.
+HookCombinations load_combinations(const HookShared& shared);
 
 }  // namespace zarvo::hotkey

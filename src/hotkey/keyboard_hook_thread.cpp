@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "hotkey/hook_logic.hpp"
 #include "hotkey/key_state_tracker.hpp"
+#include "hotkey/shortcut_bindings.hpp"
 
 namespace zarvo::hotkey {
 namespace {
@@ -28,6 +29,23 @@ void set_thread_name() {
 }
 
 std::atomic<bool> g_installed{false};
+
+void mark_installed(HookStatus& status) {
+  const auto thread_id = static_cast<std::uint32_t>(gettid());
+  status.thread_id.store(thread_id);
+  log::info(kKeyboardHookLogTarget, "Tastaturhook aktiv", {{"thread_id", thread_id}});
+}
+
+// How either body ends: `ran` is what the hook's or the shortcuts' run gave.
+Result<void> hook_ended(HookStatus& status, const Result<void>& ran) {
+  if (!ran) {
+    log::error(kKeyboardHookLogTarget, "Tastaturhook konnte nicht gesetzt werden", {{"error", ran.error()}});
+    return fail(AppError(ErrorKind::hotkey_hook_failed));
+  }
+  status.thread_id.store(0);
+  log::info(kKeyboardHookLogTarget, "Tastaturhook entfernt");
+  return {};
+}
 
 }  // namespace
 
@@ -48,24 +66,25 @@ Result<void> run_keyboard_hook(const HookWiring& wiring) {
     if (wiring.status->capture_active.load()) return std::nullopt;
     return combo_to_swallow(*wiring.config);
   };
-  const auto installed = [&] {
-    const auto thread_id = static_cast<std::uint32_t>(gettid());
-    wiring.status->thread_id.store(thread_id);
-    log::info(kKeyboardHookLogTarget, "Tastaturhook aktiv", {{"thread_id", thread_id}});
+  const auto installed = [&] { mark_installed(*wiring.status); };
+  return hook_ended(*wiring.status, wiring.hook->run(on_key, swallow, installed));
+}
+
+Result<void> run_global_shortcuts(const HookWiring& wiring) {
+  const auto on_shortcut = [&](std::string_view id, bool active) {
+    wiring.status->events_seen.fetch_add(1);
+    // While a new combination is recorded, the shortcuts mean nothing.
+    if (wiring.status->capture_active.load()) return;
+    if (const auto event = shortcut_event(*wiring.config, id, active)) wiring.events.send(*event);
   };
-  const auto ran = wiring.hook->run(on_key, swallow, installed);
-  if (!ran) {
-    log::error(kKeyboardHookLogTarget, "Tastaturhook konnte nicht gesetzt werden", {{"error", ran.error()}});
-    return fail(AppError(ErrorKind::hotkey_hook_failed));
-  }
-  wiring.status->thread_id.store(0);
-  log::info(kKeyboardHookLogTarget, "Tastaturhook entfernt");
-  return {};
+  const auto installed = [&] { mark_installed(*wiring.status); };
+  auto bindings = shortcut_bindings(load_combinations(*wiring.config));
+  return hook_ended(*wiring.status, wiring.shortcuts->run(std::move(bindings), on_shortcut, installed));
 }
 
 void hook_thread_main(const HookWiring& wiring) {
   set_thread_name();
-  if (auto ran = run_keyboard_hook(wiring); !ran) {
+  if (auto ran = wiring.shortcuts ? run_global_shortcuts(wiring) : run_keyboard_hook(wiring); !ran) {
     log::error(kKeyboardHookLogTarget, "Hook-Schleife beendet", {{"error", ran.error()}});
   }
 }
@@ -73,6 +92,7 @@ void hook_thread_main(const HookWiring& wiring) {
 Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations) {
   if (g_installed.exchange(true)) return fail(AppError::internal("Der Tastaturhook läuft bereits."));
   store_combinations(*wiring.config, combinations);
+  if (wiring.shortcuts) wiring.config->desktop_shortcuts.store(wiring.shortcuts);
   try {
     std::thread([wiring = std::move(wiring)] { hook_thread_main(wiring); }).detach();
   } catch (const std::system_error& error) {

@@ -1,7 +1,9 @@
 #pragma once
 // The thread "zarvo-voice-hotkey": it runs the platform's keyboard hook, lets
 // the hook logic decide each event, sends what it recognised on the event
-// channel and taps the mask key. Nothing else happens on it.
+// channel and taps the mask key; or, where the desktop binds the keys itself
+// (the portal), it receives the desktop's shortcuts and sends their events.
+// Nothing else happens on it.
 
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "hotkey/hook_shared.hpp"
 #include "hotkey/hook_status.hpp"
 #include "hotkey/hotkey_event.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
 #include "platform/keyboard_hook.hpp"
 
@@ -24,14 +27,20 @@ struct HookWiring {
   // The process-wide configuration once it is set up (tests bring their own).
   HookShared* config = nullptr;
   HookStatus* status = nullptr;
+  // When set, the thread runs these instead of `hook` (which may be none).
+  std::shared_ptr<platform::GlobalShortcuts> shortcuts = nullptr;
 };
 
 // Installs the hook and runs until the hook stops; the thread's body.
 Result<void> run_keyboard_hook(const HookWiring& wiring);
+// The same with the desktop's shortcuts, bound from the combinations of
+// `wiring.config` as they stand when the thread starts.
+Result<void> run_global_shortcuts(const HookWiring& wiring);
 // run_keyboard_hook, with its failure logged.
 void hook_thread_main(const HookWiring& wiring);
-// Stores the combinations and starts the detached hook thread, once per
-// process; a second call changes nothing and fails.
+// Stores the combinations and starts the detached hook thread (with the
+// hook or the shortcuts), once per process; a second call changes nothing
+// and fails.
 Result<void> install_hook(HookWiring wiring, const HookCombinations& combinations);
 
 }  // namespace zarvo::hotkey

@@ -34,6 +34,7 @@ Result<void> DesktopSession::bring_to_front(const core::TargetWindow& target) {
 
 asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(core::Settings settings, std::string text,
                                                                         std::optional<core::TargetWindow> target) {
+  if (!parts_.paste_possible) settings.input.method = core::InputMethod::typing;
   co_return co_await input::insert_text(report_.events, report_.app_state, insertion_, std::move(settings),
                                         std::move(text), std::move(target));
 }

@@ -34,6 +34,9 @@ struct DesktopParts {
   std::shared_ptr<platform::KeyInputSender> keys;
   std::shared_ptr<platform::ModifierState> held_keys;
   std::shared_ptr<platform::PointerMonitors> screens;
+  // False where the desktop lets no program own the clipboard: every text
+  // is typed, whatever the settings say.
+  bool paste_possible = true;
 };
 
 class DesktopSession final : public session::SessionDesktop {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/log.hpp"
 #include "lib/setup.hpp"
 #include "tray/main_window.hpp"
@@ -12,10 +14,42 @@ std::string_view instance_request(const std::vector<std::string>& args) {
   return started_hidden(args) ? kPresentRequest : kShowRequest;
 }
 
-InstanceCommands running_program_commands(std::shared_ptr<platform::Desktop> desktop) {
+std::optional<RemoteSwitch> remote_switch(const std::vector<std::string>& args) {
+  // The program path is no switch.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto found = std::ranges::find(kRemoteSwitches, args[i], &RemoteSwitch::option);
+    if (found != kRemoteSwitches.end()) return *found;
+  }
+  return std::nullopt;
+}
+
+void RemoteKeys::connect(hotkey::HotkeyEventSender send) {
+  std::lock_guard lock(mutex_);
+  send_ = std::move(send);
+}
+
+bool RemoteKeys::press(hotkey::HotkeyEvent event) const {
+  hotkey::HotkeyEventSender send;
+  {
+    std::lock_guard lock(mutex_);
+    send = send_;
+  }
+  if (!send) return false;
+  send(event);
+  return true;
+}
+
+InstanceCommands running_program_commands(std::shared_ptr<platform::Desktop> desktop,
+                                          std::shared_ptr<const RemoteKeys> keys) {
   InstanceCommands commands;
-  commands.emplace(kShowRequest, [desktop] { desktop->post([desktop] { tray::show_main_window(*desktop); }); });
-  commands.emplace(kPresentRequest, [] {});
+  commands.emplace(kShowRequest, [desktop] {
+    desktop->post([desktop] { tray::show_main_window(*desktop); });
+    return true;
+  });
+  commands.emplace(kPresentRequest, [] { return true; });
+  for (const RemoteSwitch& remote : kRemoteSwitches) {
+    commands.emplace(remote.request, [keys, event = remote.event] { return keys->press(event); });
+  }
   return commands;
 }
 
@@ -26,8 +60,9 @@ std::string answer_instance_request(const InstanceCommands& commands, std::strin
     return std::string(kUnknownAnswer);
   }
   log::info(kLibLogTarget, "Anfrage eines zweiten Starts", {{"befehl", request}});
-  found->second();
-  return std::string(kDoneAnswer);
+  if (found->second()) return std::string(kDoneAnswer);
+  log::warn(kLibLogTarget, "Anfrage eines zweiten Starts abgelehnt, es läuft kein Diktat", {{"befehl", request}});
+  return std::string(kRefusedAnswer);
 }
 
 InstanceStart claim_instance(platform::SingleInstance* instance, std::string_view request) {
@@ -47,6 +82,33 @@ InstanceStart claim_instance(platform::SingleInstance* instance, std::string_vie
     return {.handed_over = true, .seat = nullptr};
   }
   return {.handed_over = false, .seat = std::move(claim->seat)};
+}
+
+RemoteOutcome send_remote_switch(platform::SingleInstance* instance, const RemoteSwitch& remote) {
+  if (instance == nullptr) {
+    return {kRemoteNotRunning,
+            fmt::format("Zarvo Dedev ist nicht erreichbar: XDG_RUNTIME_DIR ist nicht gesetzt, „{}“ wurde nicht "
+                        "übergeben.",
+                        remote.option)};
+  }
+  const auto answer = instance->send_to_running(remote.request);
+  if (!answer) {
+    return {kRemoteNotRunning, fmt::format("Zarvo Dedev ist nicht erreichbar ({}), „{}“ wurde nicht übergeben.",
+                                           answer.error().message(), remote.option)};
+  }
+  if (!*answer) {
+    return {
+        kRemoteNotRunning,
+        fmt::format("Zarvo Dedev läuft nicht, „{}“ wurde nicht übergeben. Starte zuerst das Programm.", remote.option)};
+  }
+  if (**answer == kDoneAnswer) return {};
+  if (**answer == kRefusedAnswer) {
+    return {kRemoteRefused, fmt::format("Zarvo Dedev hat „{}“ abgelehnt: das Diktat ist nicht bereit (noch beim "
+                                        "Start, oder ohne Texteingabe).",
+                                        remote.option)};
+  }
+  return {kRemoteRefused, fmt::format("Zarvo Dedev kennt „{}“ nicht (Antwort „{}“): läuft eine ältere Fassung?",
+                                      remote.option, **answer)};
 }
 
 }  // namespace zarvo::lib

@@ -114,15 +114,19 @@ platform::DesktopSetup built_in_context() {
   return std::move(job.setup);
 }
 
-HotkeyStarter system_hotkeys(runtime::Runtime& runtime, std::shared_ptr<platform::KeyboardHook> hook) {
-  return [&runtime, hook](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
+HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKeys& keys) {
+  return [&runtime, keys](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
+    log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(keys.way)}});
+    // The desktop's shortcuts need no mask key.
+    if (keys.shortcuts)
+      return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts}, std::move(send));
     auto taps = platform::system_key_input();
     if (!taps) return fail(taps.error());
-    return hotkey::start_hotkeys(runtime, state, {hook, std::move(*taps)}, std::move(send));
+    return hotkey::start_hotkeys(runtime, state, {keys.hook, std::move(*taps)}, std::move(send));
   };
 }
 
-// Without the X display's input parts no text can be inserted: the program
+// Without the desktop's input parts no text can be inserted: the program
 // then runs without a dictation session.
 std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std::shared_ptr<platform::Desktop>& desktop,
                                            const std::shared_ptr<platform::AudioHost>& audio_host) {
@@ -132,8 +136,9 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
     return std::nullopt;
   }
   const auto executor = runtime.executor();
-  const lib::DesktopParts parts{desktop,          input->windows, input->activation, input->round_trip,
-                                input->clipboard, input->keys,    input->held_keys,  input->screens};
+  const lib::DesktopParts parts{desktop,           input->windows,   input->activation,
+                                input->round_trip, input->clipboard, input->keys,
+                                input->held_keys,  input->screens,   input->paste_possible};
   return SessionSeams{
       .audio = std::make_shared<audio::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =
@@ -159,8 +164,9 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   auto opened = platform::open_program_desktop(std::move(context));
   if (!opened) fatal("Die Anwendung konnte nicht gestartet werden: " + opened.error().message());
   const auto desktop = opened->desktop;
+  const auto remote_keys = std::make_shared<RemoteKeys>();
   if (seat != nullptr) {
-    seat->serve([commands = running_program_commands(desktop)](std::string_view request) {
+    seat->serve([commands = running_program_commands(desktop, remote_keys)](std::string_view request) {
       return answer_instance_request(commands, request);
     });
   }
@@ -176,8 +182,8 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
         notices->page_called(call.window, call.command);
         return handler(call);
       });
-  const auto hook = platform::system_keyboard_hook();
-  const tray::ProgramQuit quit(desktop, hook);
+  const auto keys = platform::system_keyboard_hook();
+  const tray::ProgramQuit quit(desktop, keys.hook);
   const auto tray_presence = std::make_shared<TrayPresence>();
   const WindowEventRules rules{state, *desktop, [quit] { quit(); }, tray_presence};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
@@ -192,7 +198,9 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
       .session = system_session(runtime, desktop, audio_host),
-      .start_hotkeys = system_hotkeys(runtime, hook),
+      .start_hotkeys = system_hotkeys(runtime, keys),
+      .remote_keys = remote_keys,
+      .key_way = keys.way,
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,
@@ -212,10 +220,20 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   end_process(code);
 }
 
+// A remote-control start touches nothing of the program's: no log, no
+// hand-over, no seat. It only passes its key on.
+int run_remote_control(const RemoteSwitch& remote) {
+  const auto instance = platform::system_single_instance(platform::app_data_dir().value_or(""));
+  const auto outcome = send_remote_switch(instance.get(), remote);
+  if (!outcome.message.empty()) fmt::print(stderr, "{}\n", outcome.message);
+  return outcome.exit_code;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  if (const auto remote = remote_switch(args)) return run_remote_control(*remote);
   std::unique_ptr<platform::InstanceSeat> seat;
   const StartupSteps steps{
       .setup_logging = setup_logging,

@@ -215,6 +215,8 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
                    const std::shared_ptr<session::SessionHandle>& session) {
   auto send = session::hotkey_requests([session](session::SessionEvent event) { session->send_session_event(event); });
+  // Also when the hook cannot start: the remote control is then the only way.
+  if (context.remote_keys) context.remote_keys->connect(send);
   if (auto started = context.start_hotkeys(state, send); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
@@ -235,7 +237,8 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   // After the hotkeys: the settings save reaches the hook only when it runs.
   const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
   const auto quit = context.quit;
-  const ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
+  shell.key_way = context.key_way;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered :
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),

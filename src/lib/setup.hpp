@@ -21,6 +21,7 @@
 #include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
+#include "lib/instance_handover.hpp"
 #include "lib/startup_notices.hpp"
 #include "lib/window_events.hpp"
 #include "llm/llm_clients.hpp"
@@ -30,6 +31,7 @@
 #include "platform/desktop.hpp"
 #include "platform/discord_ipc.hpp"
 #include "platform/key_input.hpp"
+#include "platform/key_way.hpp"
 #include "platform/notifier.hpp"
 #include "platform/tray.hpp"
 #include "session/session_desktop.hpp"
@@ -69,6 +71,10 @@ struct SetupContext {
   // None: the program runs without a dictation session, tray and global keys.
   std::optional<SessionSeams> session;
   HotkeyStarter start_hotkeys;
+  // The remote control's keys, connected to the session beside the hook's.
+  std::shared_ptr<RemoteKeys> remote_keys;
+  // How the dictation keys reach the program, for the key tab.
+  platform::KeyWay key_way = platform::KeyWay::x11_hook;
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

@@ -43,8 +43,10 @@ class Desktop : public EventSink {
 
   // On: every click passes through to the windows below.
   virtual Result<void> set_ignore_cursor_events(std::string_view label, bool ignore) = 0;
-  // Clicks are taken only inside `region` (window-relative, logical pixels)
-  // and pass through elsewhere; none takes clicks everywhere again.
+  // The part (window-relative, logical pixels) that still takes clicks while
+  // the window lets clicks through, on a desktop where a program cannot
+  // follow the pointer (Wayland); where it can, clicks are let through or
+  // not as the pointer moves, and this changes nothing. None: no part.
   virtual Result<void> set_click_region(std::string_view label, std::optional<LogicalRect> region) = 0;
   virtual Result<void> set_focusable(std::string_view label, bool focusable) = 0;
 

@@ -41,6 +41,10 @@ class SingleInstance {
   // one that does. Fails when neither works (no runtime folder, a running
   // program that does not answer in time).
   virtual Result<InstanceClaim> claim_or_send(std::string_view request) = 0;
+  // Sends `request` to the running program and gives its answer, but never
+  // takes the seat: none when no program runs. A remote control must not
+  // become the program it controls.
+  virtual Result<std::optional<std::string>> send_to_running(std::string_view request) = 0;
 };
 
 }  // namespace zarvo::platform

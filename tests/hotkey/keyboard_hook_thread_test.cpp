@@ -6,6 +6,8 @@
 
 #include "base/log.hpp"
 #include "core/config/hotkey.hpp"
+#include "hotkey/hook_combinations.hpp"
+#include "platform/fake/fake_global_shortcuts.hpp"
 #include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/fake_keyboard_hook.hpp"
 
@@ -58,6 +60,60 @@ TEST(KeyboardHookThread, AHookThatCannotBeSetEndsTheLoopWithTheHookError) {
   const auto ended = logs.with_message("Hook-Schleife beendet");
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].field("error")->value, "Der Tastatur-Hook konnte nicht registriert werden.");
+  EXPECT_EQ(wired.status.thread_id.load(), 0u);
+}
+
+// Where the desktop binds the keys, the same thread carries its shortcuts:
+// they are bound from the settings, their events go out as the hook's, a
+// settings change binds anew, and capture mode silences them.
+TEST(KeyboardHookThread, TheDesktopsShortcutsAreBoundAndReportedLikeTheHooksKeys) {
+  Wired wired;
+  const auto shortcuts = std::make_shared<platform::fake::FakeGlobalShortcuts>();
+  wired.wiring.hook = nullptr;
+  wired.wiring.shortcuts = shortcuts;
+  core::HotkeySettings settings;
+  settings.dictation = "Ctrl+Alt+D";
+  settings.toggle = "Ctrl+Alt+T";
+  store_combinations(*wired.wiring.config, hook_combinations(settings).value());
+  wired.wiring.config->desktop_shortcuts.store(shortcuts);
+
+  std::thread thread([&] { hook_thread_main(wired.wiring); });
+  shortcuts->feed("diktat", true);
+  shortcuts->feed("diktat", false);
+  shortcuts->feed("umschalten", true);
+  shortcuts->drain();
+  EXPECT_NE(wired.status.thread_id.load(), 0u);
+  wired.status.capture_active = true;
+  shortcuts->feed("diktat", true);
+  shortcuts->drain();
+  wired.status.capture_active = false;
+
+  settings.dictation = "Ctrl+F9";
+  settings.toggle.reset();
+  store_combinations(*wired.wiring.config, hook_combinations(settings).value());
+  shortcuts->stop();
+  thread.join();
+
+  EXPECT_EQ(wired.status.thread_id.load(), 0u);
+  EXPECT_EQ(wired.status.events_seen.load(), 4u);
+  EXPECT_EQ(wired.wiring.events.try_receive(), HotkeyEvent::Pressed);
+  EXPECT_EQ(wired.wiring.events.try_receive(), HotkeyEvent::Released);
+  EXPECT_EQ(wired.wiring.events.try_receive(), HotkeyEvent::Toggled);
+  EXPECT_EQ(wired.wiring.events.try_receive(), std::nullopt) << "nothing while a combination is recorded";
+  EXPECT_EQ(shortcuts->bound(), (std::vector<std::vector<platform::ShortcutBinding>>{
+                                    {{"diktat", "Diktat", "CTRL+ALT+d"}, {"umschalten", "Umschalten", "CTRL+ALT+t"}},
+                                    {{"diktat", "Diktat", "CTRL+F9"}}}));
+}
+
+TEST(KeyboardHookThread, ShortcutsTheDesktopRefusesEndTheLoopWithTheHookError) {
+  log::LogCapture logs;
+  Wired wired;
+  const auto shortcuts = std::make_shared<platform::fake::FakeGlobalShortcuts>();
+  shortcuts->refuse();
+  wired.wiring.shortcuts = shortcuts;
+  hook_thread_main(wired.wiring);
+  ASSERT_EQ(logs.with_message("Tastaturhook konnte nicht gesetzt werden").size(), 1u);
+  EXPECT_EQ(logs.with_message("Hook-Schleife beendet").size(), 1u);
   EXPECT_EQ(wired.status.thread_id.load(), 0u);
 }
 

@@ -77,6 +77,8 @@ class Setup : public testing::RuntimeFixture {
           forwarder = std::move(send);
           return hotkey_result;
         },
+        .remote_keys = remote_keys,
+        .key_way = platform::KeyWay::remote_control,
         .tray_host = tray_host,
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
@@ -134,6 +136,7 @@ class Setup : public testing::RuntimeFixture {
   Result<void> hotkey_result;
   int hotkey_starts = 0;
   hotkey::HotkeyEventSender forwarder;
+  std::shared_ptr<RemoteKeys> remote_keys = std::make_shared<RemoteKeys>();
 };
 
 TEST_F(Setup, RegistersEveryStateUnderItsNameAndTheCommands) {
@@ -192,6 +195,14 @@ TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
   EXPECT_EQ(errors[0]["kind"], "hotkey_invalid");
   EXPECT_EQ(call("get_session_state"), "\"idle\"") << "the commands are there all the same";
   EXPECT_NE(states.find<session::SessionHandle>("session"), nullptr);
+
+  change_settings([](core::Settings& settings) { settings.hotkey.mode = core::HotkeyMode::toggle; });
+  EXPECT_TRUE(remote_keys->press(hotkey::HotkeyEvent::Toggled)) << "the remote control works without the hook";
+  ASSERT_TRUE(testing::wait_until([&] {
+    for (const auto& event : desktop->events())
+      if (event.name == "state_changed" && event.payload_json == "\"recording\"") return true;
+    return false;
+  }));
 }
 
 TEST_F(Setup, WithoutAVoiceBarWindowTheRestIsSetUp) {
@@ -235,6 +246,7 @@ TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {
   run_setup();
   EXPECT_EQ(states.find<session::SessionHandle>("session"), nullptr);
   EXPECT_EQ(hotkey_starts, 0);
+  EXPECT_FALSE(remote_keys->press(hotkey::HotkeyEvent::Pressed)) << "no session takes the remote control's keys";
   EXPECT_NE(states.find<speech::SpeechState>("speech"), nullptr);
   ASSERT_TRUE(tray_host->has_icon(tray::kTrayIconId)) << "the windows stay reachable without dictation input";
   EXPECT_TRUE(tray_presence->ready());

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -114,6 +116,56 @@ TEST_F(UnixSingleInstanceTest, AHolderThatNeverListensFailsTheStartAfterThePatie
   auto claim = UnixSingleInstance(place(std::chrono::milliseconds(200))).claim_or_send("zeigen");
   EXPECT_FALSE(claim);
   ::close(held);
+}
+
+// The remote control's way: it reaches a running program but never becomes
+// one, so the next real start still gets the seat.
+TEST_F(UnixSingleInstanceTest, ASendOnlyStartReachesTheRunningProgramAndNeverTakesTheSeat) {
+  auto nobody_runs = UnixSingleInstance(place()).send_to_running("diktat-start");
+  ASSERT_TRUE(nobody_runs) << nobody_runs.error().message();
+  EXPECT_EQ(*nobody_runs, std::nullopt);
+
+  auto claim = UnixSingleInstance(place()).claim_or_send("zeigen");
+  ASSERT_TRUE(claim && claim->seat) << "the send-only start left the seat free";
+  claim->seat->serve([](std::string_view request) { return std::string(request) + " ok"; });
+  auto sent = UnixSingleInstance(place()).send_to_running("diktat-start");
+  ASSERT_TRUE(sent) << sent.error().message();
+  EXPECT_EQ(*sent, "diktat-start ok");
+}
+
+// Another user never gets a request through: the folder is closed to them,
+// and were it not, the peer check would refuse them.
+TEST_F(UnixSingleInstanceTest, AnotherUsersProcessCannotSendARequest) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  auto claim = UnixSingleInstance(place()).claim_or_send("zeigen");
+  ASSERT_TRUE(claim && claim->seat);
+  std::atomic<int> requests{0};
+  claim->seat->serve([&](std::string_view) {
+    ++requests;
+    return std::string("ok");
+  });
+  fs::permissions(runtime.path(), fs::perms::all);
+  fs::permissions(runtime.path() / "zarvo-voice", fs::perms::all);  // as if the folder were open
+  fs::permissions(socket_path(), fs::perms::all);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path().c_str());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(0);
+    const char line[] = "diktat-start\n";
+    (void)!::write(fd, line, sizeof(line) - 1);
+    char answer[16];
+    ::_exit(::read(fd, answer, sizeof(answer)) > 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got an answer";
+  EXPECT_EQ(requests.load(), 0);
 }
 
 TEST_F(UnixSingleInstanceTest, AnOpenFolderIsClosedToOthersAndAForeignOneRefused) {

@@ -323,6 +323,14 @@ export interface AudioDevice {
   channels: number;
 }
 
+// How the dictation keys reach the program: the X11 key hook, the desktop's
+// shortcut portal, or the remote control the desktop's key bindings call,
+// with the lines that bind it in sway's config.
+export interface HotkeyWay {
+  way: 'x11' | 'portal' | 'fernbedienung';
+  swayLines: string[];
+}
+
 export interface HotkeyCheck {
   valid: boolean;
   normalized: string | null;

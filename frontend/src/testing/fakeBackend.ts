@@ -69,6 +69,7 @@ export function createFakeBackend(options: FakeOptions = {}) {
     reset_settings: () => (settings = records.defaultSettings()),
     validate_hotkey: ({ combo }) => ({ valid: true, normalized: String(combo), error: null, warning: null }),
     capture_hotkey: () => null,
+    get_hotkey_way: () => ({ way: 'x11', swayLines: [] }),
     get_audio_devices: () => [{ name: 'Testmikrofon', isDefault: true, sampleRate: 48_000, channels: 2 }],
     start_input_monitor: () => null,
     stop_input_monitor: () => null,

@@ -37,6 +37,7 @@ constexpr std::array kCommands{
     CommandSpec{"install_update", A, {st("state")}},
     CommandSpec{"validate_hotkey", S, {text("combo")}},
     CommandSpec{"capture_hotkey", S, {boolean("active")}},
+    CommandSpec{"get_hotkey_way", S, {st("state")}},
     // Settings, audio, models, CUDA runtime and hardware
     CommandSpec{"get_settings", S, {st("state")}},
     CommandSpec{"save_settings", S, {st("state"), st("stats"), st("llm"), {"settings", ParamType::settings}}},

@@ -13,6 +13,7 @@
 #include "hotkey/hook_shared.hpp"
 #include "lib/dispatcher/reply.hpp"
 #include "overlay/klickzone_slot.hpp"
+#include "overlay/voice_bar_placement.hpp"
 #include "session/session_actor.hpp"
 
 namespace zarvo::lib {
@@ -49,8 +50,12 @@ std::vector<Result<void>> register_session_and_window(Dispatcher& dispatcher, co
           "hide_window",
           [desktop = services.desktop](const CommandArgs&) { return reply(commands::hide_main_window(*desktop)); }),
       dispatcher.register_sync("set_voicebar_klickzone",
-                               [](const CommandArgs& args) {
-                                 args.state<overlay::KlickzoneSlot>("zone").store(args.rechteck("rechteck"));
+                               [desktop = services.desktop](const CommandArgs& args) {
+                                 const auto zone = args.rechteck("rechteck");
+                                 args.state<overlay::KlickzoneSlot>("zone").store(zone);
+                                 // Where the desktop cannot follow the pointer, the bar's
+                                 // zone itself stays clickable.
+                                 (void)desktop->set_click_region(overlay::kVoicebarLabel, zone);
                                  return CommandReply();
                                }),
   };
@@ -100,6 +105,10 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  commands::capture_hotkey(args.boolean("active"), status,
                                                           hotkey::HookShared::current());
                                  return CommandReply();
+                               }),
+      dispatcher.register_sync("get_hotkey_way",
+                               [way = services.key_way](const CommandArgs& args) {
+                                 return reply(commands::hotkey_way_json(way, args.app_state()->settings.copy()));
                                }),
   };
 }

@@ -18,6 +18,7 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/desktop.hpp"
+#include "platform/key_way.hpp"
 
 namespace zarvo::lib {
 
@@ -45,6 +46,8 @@ struct ShellCommandServices {
   std::shared_ptr<commands::InstallerLauncher> installer = std::make_shared<commands::SpawningLauncher>();
   // The keyboard hook's process-wide counters and capture switch.
   hotkey::HookStatus& hook_status = hotkey::hook_status();
+  // How the dictation keys reach the program on this desktop.
+  platform::KeyWay key_way = platform::KeyWay::x11_hook;
 };
 
 // Fails (internal) only when a command is missing from the table.

@@ -33,18 +33,28 @@ class FakeSeat final : public InstanceSeat {
 FakeSingleInstance::FakeSingleInstance() : shared_(std::make_shared<Shared>()) {}
 
 Result<InstanceClaim> FakeSingleInstance::claim_or_send(std::string_view request) {
-  InstanceRequestHandler handler;
   {
     std::lock_guard lock(shared_->mutex);
     if (!shared_->seated) {
       shared_->seated = true;
       return InstanceClaim{.seat = std::make_unique<FakeSeat>(shared_), .answer = std::nullopt};
     }
+  }
+  auto answer = send_to_running(request);
+  if (!answer) return fail(answer.error());
+  return InstanceClaim{.seat = nullptr, .answer = std::move(*answer)};
+}
+
+Result<std::optional<std::string>> FakeSingleInstance::send_to_running(std::string_view request) {
+  InstanceRequestHandler handler;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->seated) return std::optional<std::string>();
     if (!shared_->handler) return fail(AppError::internal("Das laufende Programm antwortet nicht"));
     handler = shared_->handler;
     shared_->answered.emplace_back(request);
   }
-  return InstanceClaim{.seat = nullptr, .answer = handler(request)};
+  return std::optional<std::string>(handler(request));
 }
 
 std::vector<std::string> FakeSingleInstance::answered() const {

@@ -16,6 +16,7 @@ class FakeSingleInstance final : public SingleInstance {
  public:
   FakeSingleInstance();
   Result<InstanceClaim> claim_or_send(std::string_view request) override;
+  Result<std::optional<std::string>> send_to_running(std::string_view request) override;
   // The requests the seat's handler answered, in order.
   std::vector<std::string> answered() const;
   bool seated() const;

@@ -1,7 +1,9 @@
 #include "platform/linux/gtk_desktop.hpp"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <gtk-layer-shell/gtk-layer-shell.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +59,34 @@ void set_input_shape(GtkWindow* window, const std::optional<cairo_rectangle_int_
   cairo_region_t* region = accepting ? cairo_region_create_rectangle(&*accepting) : cairo_region_create();
   gtk_widget_input_shape_combine_region(GTK_WIDGET(window), region);
   cairo_region_destroy(region);
+}
+
+cairo_rectangle_int_t pixel_rect(const LogicalRect& region) {
+  return {static_cast<int>(std::floor(region.x)), static_cast<int>(std::floor(region.y)),
+          static_cast<int>(std::ceil(region.width)), static_cast<int>(std::ceil(region.height))};
+}
+
+bool on_wayland() { return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()); }
+
+// The overlay windows (voice bar, edit window): always on top, undecorated,
+// out of the taskbar. A Wayland compositor places no ordinary window above
+// all others, nor where the program asks; a layer surface it does.
+bool is_overlay(const WindowConfig& config) {
+  return config.always_on_top && config.skip_taskbar && !config.decorations;
+}
+
+// A layer window that can be focused takes the keyboard while it is shown
+// (the edit window's field), one that cannot never gets it.
+void set_layer_keyboard(GtkWindow* window, bool focusable) {
+  gtk_layer_set_keyboard_mode(window,
+                              focusable ? GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+}
+
+void make_layer_window(GtkWindow* window, const WindowConfig& config) {
+  gtk_layer_init_for_window(window);
+  gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
+  gtk_layer_set_namespace(window, ("zarvo-" + config.label).c_str());
+  set_layer_keyboard(window, config.focusable);
 }
 
 }  // namespace
@@ -138,8 +168,10 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
+  const bool layered = on_wayland() && is_overlay(config) && gtk_layer_is_supported();
+  if (layered) make_layer_window(window, config);
   auto& entry = windows_[config.label];
-  entry = Window{config, window, view, {}};
+  entry = Window{config, window, view, {}, layered, {}, std::nullopt, false};
   connect_window_events(entry);
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
   if (config.dark_theme) {
@@ -343,12 +375,28 @@ Result<void> GtkDesktop::set_size(std::string_view label, LogicalSize size) {
 
 Result<void> GtkDesktop::set_position(std::string_view label, LogicalPosition position) {
   return with_window(label, [position](Window& w) {
-    gtk_window_move(w.window, static_cast<int>(std::lround(position.x)), static_cast<int>(std::lround(position.y)));
+    const int x = static_cast<int>(std::lround(position.x));
+    const int y = static_cast<int>(std::lround(position.y));
+    if (!w.layered) {
+      gtk_window_move(w.window, x, y);
+      return;
+    }
+    // Measured from the corner of the output the surface is on.
+    gtk_layer_set_anchor(w.window, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+    gtk_layer_set_anchor(w.window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+    gtk_layer_set_margin(w.window, GTK_LAYER_SHELL_EDGE_LEFT, x);
+    gtk_layer_set_margin(w.window, GTK_LAYER_SHELL_EDGE_TOP, y);
+    w.layer_position = position;
   });
 }
 
 Result<PhysicalPosition> GtkDesktop::outer_position(std::string_view label) {
   return query<PhysicalPosition>(label, [](Window& w) -> Result<PhysicalPosition> {
+    if (w.layered) {
+      const double scale = window_scale(w.window);
+      return PhysicalPosition{static_cast<int>(std::lround(w.layer_position.x * scale)),
+                              static_cast<int>(std::lround(w.layer_position.y * scale))};
+    }
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
     if (gdk == nullptr) return fail(framework_error("Fenster ist noch nicht angelegt"));
     GdkRectangle frame{};
@@ -380,6 +428,9 @@ Result<std::optional<MonitorInfo>> GtkDesktop::current_monitor(std::string_view 
 }
 
 Result<PointerPosition> GtkDesktop::pointer_position() {
+  // A Wayland client learns the pointer only over its own surfaces, and a
+  // click-through surface gets none.
+  if (on_wayland()) return fail(framework_error("Unter Wayland ist die Zeigerposition unbekannt"));
   PointerPosition pointer;
   auto ran = on_main([&]() -> Result<void> {
     GdkDisplay* display = gdk_display_get_default();
@@ -398,20 +449,24 @@ Result<PointerPosition> GtkDesktop::pointer_position() {
   return pointer;
 }
 
+// A layer window cannot follow the pointer (it learns none while clicks pass
+// through), so letting clicks through keeps its click region clickable.
 Result<void> GtkDesktop::set_ignore_cursor_events(std::string_view label, bool ignore) {
-  return with_window(label, [ignore](Window& w) { set_input_shape(w.window, std::nullopt, !ignore); });
+  return with_window(label, [ignore](Window& w) {
+    w.ignores_cursor = ignore;
+    if (w.layered && ignore && w.click_region) {
+      set_input_shape(w.window, pixel_rect(*w.click_region), false);
+      return;
+    }
+    set_input_shape(w.window, std::nullopt, !ignore);
+  });
 }
 
 Result<void> GtkDesktop::set_click_region(std::string_view label, std::optional<LogicalRect> region) {
   return with_window(label, [region](Window& w) {
-    if (!region) {
-      set_input_shape(w.window, std::nullopt, true);
-      return;
-    }
-    const cairo_rectangle_int_t rect{static_cast<int>(std::floor(region->x)), static_cast<int>(std::floor(region->y)),
-                                     static_cast<int>(std::ceil(region->width)),
-                                     static_cast<int>(std::ceil(region->height))};
-    set_input_shape(w.window, rect, false);
+    w.click_region = region;
+    if (w.layered && w.ignores_cursor)
+      set_input_shape(w.window, region ? std::optional(pixel_rect(*region)) : std::nullopt, false);
   });
 }
 
@@ -419,6 +474,7 @@ Result<void> GtkDesktop::set_focusable(std::string_view label, bool focusable) {
   return with_window(label, [focusable](Window& w) {
     gtk_window_set_accept_focus(w.window, focusable);
     gtk_window_set_focus_on_map(w.window, focusable && w.config.focus_on_create);
+    if (w.layered) set_layer_keyboard(w.window, focusable);
   });
 }
 

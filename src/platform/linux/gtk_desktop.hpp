@@ -74,6 +74,13 @@ class GtkDesktop final : public Desktop {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     PhysicalPosition last_position;
+    // A layer surface of the Wayland compositor (the overlay windows there):
+    // placed by margins from the output's corner, clickable only over its
+    // click region while it lets clicks through.
+    bool layered = false;
+    LogicalPosition layer_position;
+    std::optional<LogicalRect> click_region;
+    bool ignores_cursor = false;
   };
 
   explicit GtkDesktop(DesktopSetup setup);

@@ -1,9 +1,22 @@
 #include "platform/linux/program_platform.hpp"
 
+#include <glib.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
+#include "platform/data_folders.hpp"
+#include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/linux/portal_client.hpp"
+#include "platform/linux/portal_global_shortcuts.hpp"
+#include "platform/linux/portal_key_input.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
@@ -13,6 +26,11 @@
 #include "platform/linux/x11_pointer_monitors.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/foreign_toplevels.hpp"
+#include "platform/wayland/virtual_keyboard_key_input.hpp"
+#include "platform/wayland/wayland_connection.hpp"
+#include "platform/wayland/wayland_unseen_input.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -21,6 +39,119 @@ template <class Part>
 Result<std::shared_ptr<Part>> shared(Result<std::unique_ptr<Part>> opened) {
   if (!opened) return fail(opened.error());
   return std::shared_ptr<Part>(std::move(*opened));
+}
+
+// Where the compositor lets no program own the clipboard: every session
+// fails to open, so nothing is read, put or restored.
+class UnavailableClipboard final : public Clipboard {
+ public:
+  bool open() override { return false; }
+  void close() override {}
+  std::optional<std::string> text() override { return std::nullopt; }
+  std::optional<std::vector<std::string>> formats() override { return std::nullopt; }
+  std::optional<Bytes> read(const std::string&, std::size_t) override { return std::nullopt; }
+  bool empty() override { return false; }
+  bool put_text(const std::string&) override { return false; }
+  bool put(const std::string&, const Bytes&) override { return false; }
+  void keep_out_of_history() override {}
+  std::uint64_t change_count() override { return 0; }
+  Requests requests() override { return {}; }
+};
+
+// The one connection to the session's compositor, opened at the first ask;
+// none outside a Wayland session or when no compositor answers.
+std::shared_ptr<WaylandConnection> session_compositor() {
+  static std::once_flag once;
+  static std::shared_ptr<WaylandConnection> connection;
+  std::call_once(once, [] {
+    if (!is_wayland_session()) return;
+    auto opened = WaylandConnection::open();
+    if (!opened) {
+      log::warn(kDesktopLogTarget, "Wayland-Sitzung ohne erreichbaren Compositor, es bleibt bei X11",
+                {{"error", opened.error()}});
+      return;
+    }
+    connection = std::move(*opened);
+  });
+  return connection;
+}
+
+// The RemoteDesktop portal's keyboard, for compositors without virtual
+// keyboards (GNOME, KDE Plasma). One session serves every part: each would
+// otherwise ask the user anew.
+std::shared_ptr<KeyInputSender> portal_keyboard() {
+  static std::once_flag once;
+  static std::shared_ptr<KeyInputSender> keys;
+  std::call_once(once, [] {
+    const auto data_folder = app_data_dir();
+    if (!data_folder || portal_interface_version(kRemoteDesktopInterface) < 1) return;
+    auto opened = shared(open_portal_key_input(*data_folder));
+    if (!opened) {
+      log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
+                {{"error", opened.error()}});
+      return;
+    }
+    keys = std::move(*opened);
+  });
+  return keys;
+}
+
+Result<std::shared_ptr<KeyInputSender>> x11_key_input() {
+  auto opened = shared(X11KeyInputSender::open());
+  if (!opened) return fail(opened.error());
+  return std::shared_ptr<KeyInputSender>(std::move(*opened));
+}
+
+Result<DesktopInput> open_x11_input() {
+  auto windows = shared(X11ForegroundWindow::open());
+  auto round_trip = shared(X11WindowRoundTrip::open());
+  auto clipboard = shared(X11Clipboard::open_desktop());
+  auto keys = x11_key_input();
+  auto held_keys = shared(X11ModifierState::open());
+  auto screens = shared(X11PointerMonitors::open());
+  for (const AppError* failed : {windows ? nullptr : &windows.error(), round_trip ? nullptr : &round_trip.error(),
+                                 clipboard ? nullptr : &clipboard.error(), keys ? nullptr : &keys.error(),
+                                 held_keys ? nullptr : &held_keys.error(), screens ? nullptr : &screens.error()}) {
+    if (failed != nullptr) return fail(*failed);
+  }
+  return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
+}
+
+// Each part the compositor offers a protocol for is Wayland's; without the
+// clipboard protocol the text is typed, without the toplevel list the
+// target is unknown.
+Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>& connection) {
+  auto keys = system_key_input();
+  if (!keys) return fail(keys.error());
+  DesktopInput input;
+  input.keys = *keys;
+  input.held_keys = std::make_shared<VirtualKeyboardHeldKeys>();
+  input.screens = std::make_shared<UnseenPointer>();
+  if (auto clipboard = shared(DataControlClipboard::open(connection))) {
+    input.clipboard = *clipboard;
+  } else {
+    log::warn(kDesktopLogTarget,
+              "Der Compositor gibt keinen Zugriff auf die Zwischenablage, eingefügt wird durch Tippen",
+              {{"error", clipboard.error()}});
+    input.clipboard = std::make_shared<UnavailableClipboard>();
+    input.paste_possible = false;
+  }
+  std::shared_ptr<WaylandWindows> windows;
+  const char* own_app_id = g_get_prgname();
+  if (auto listed = shared(ForeignToplevels::open(connection, own_app_id != nullptr ? own_app_id : ""))) {
+    windows = *listed;
+  } else {
+    log::info(kDesktopLogTarget, "Der Compositor nennt das Fenster im Vordergrund nicht, das Ziel bleibt unbekannt",
+              {{"error", listed.error()}});
+    windows = std::make_shared<UnknownWindows>();
+  }
+  input.windows = windows;
+  input.activation = windows;
+  input.round_trip = windows;
+  log::info(
+      kDesktopLogTarget, "Texteingabe über den Wayland-Compositor",
+      {{"einfuegen", input.paste_possible}, {"fensterliste", !std::dynamic_pointer_cast<UnknownWindows>(windows)}});
+  return input;
 }
 
 }  // namespace
@@ -40,29 +171,29 @@ std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); 
 
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
-std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<X11KeyboardHook>(); }
+GlobalKeys system_keyboard_hook() {
+  const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
+  const KeyWay way =
+      choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"), portal_offers_global_shortcuts);
+  if (way == KeyWay::portal) return {way, nullptr, std::make_shared<PortalGlobalShortcuts>()};
+  return {way, std::make_shared<X11KeyboardHook>(), nullptr};
+}
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
-  auto opened = shared(X11KeyInputSender::open());
-  if (!opened) return fail(opened.error());
-  return std::shared_ptr<KeyInputSender>(std::move(*opened));
+  if (const auto connection = session_compositor()) {
+    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection)))
+      return std::shared_ptr<KeyInputSender>(std::move(*keys));
+    if (auto keys = portal_keyboard()) return keys;
+    log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
+  }
+  return x11_key_input();
 }
 
 Result<DesktopInput> open_desktop_input() {
-  auto windows = shared(X11ForegroundWindow::open());
-  auto round_trip = shared(X11WindowRoundTrip::open());
-  auto clipboard = shared(X11Clipboard::open_desktop());
-  auto keys = system_key_input();
-  auto held_keys = shared(X11ModifierState::open());
-  auto screens = shared(X11PointerMonitors::open());
-  for (const AppError* failed : {windows ? nullptr : &windows.error(), round_trip ? nullptr : &round_trip.error(),
-                                 clipboard ? nullptr : &clipboard.error(), keys ? nullptr : &keys.error(),
-                                 held_keys ? nullptr : &held_keys.error(), screens ? nullptr : &screens.error()}) {
-    if (failed != nullptr) return fail(*failed);
-  }
-  return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
+  if (const auto connection = session_compositor()) return open_wayland_input(connection);
+  return open_x11_input();
 }
 
 }  // namespace zarvo::platform

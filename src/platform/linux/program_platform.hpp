@@ -12,7 +12,9 @@
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
 #include "platform/foreground_window.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
+#include "platform/key_way.hpp"
 #include "platform/keyboard_hook.hpp"
 #include "platform/modifier_state.hpp"
 #include "platform/notifier.hpp"
@@ -39,11 +41,23 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
-std::shared_ptr<KeyboardHook> system_keyboard_hook();
+// Where the global keys come from: the X11 hook or the desktop's shortcuts
+// (exactly one is set), and the way the user has.
+struct GlobalKeys {
+  KeyWay way = KeyWay::x11_hook;
+  std::shared_ptr<KeyboardHook> hook;
+  std::shared_ptr<GlobalShortcuts> shortcuts;
+};
+// From the session: under Wayland the portal's shortcuts when the session
+// bus offers them, else the X11 hook, which still sees XWayland programs.
+GlobalKeys system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
+// The compositor's virtual keyboard in a Wayland session that offers one,
+// XTest otherwise.
 Result<std::shared_ptr<KeyInputSender>> system_key_input();
 
-// What text insertion and the edit window work with on the X display.
+// What text insertion and the edit window work with: on the X display, or
+// in a Wayland session with the compositor's protocols.
 struct DesktopInput {
   std::shared_ptr<ForegroundWindow> windows;
   std::shared_ptr<WindowActivation> activation;
@@ -52,9 +66,12 @@ struct DesktopInput {
   std::shared_ptr<KeyInputSender> keys;
   std::shared_ptr<ModifierState> held_keys;
   std::shared_ptr<PointerMonitors> screens;
+  // False where the clipboard cannot be owned: every text is typed.
+  bool paste_possible = true;
 };
 
-// Fails with the first part whose X connection cannot be opened.
+// Wayland's parts in a Wayland session whose compositor answers, X11's
+// otherwise. Fails with the first part that cannot be opened.
 Result<DesktopInput> open_desktop_input();
 
 }  // namespace zarvo::platform

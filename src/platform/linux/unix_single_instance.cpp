@@ -193,33 +193,58 @@ Exchange exchange(const fs::path& socket_path, std::string_view request, Clock::
   return Exchange::answered;
 }
 
-}  // namespace
+struct Lock {
+  UniqueFd fd;
+  fs::path socket_path;
+};
 
-UnixSingleInstance::UnixSingleInstance(InstancePlace place) : place_(std::move(place)) {}
+Result<Lock> open_lock(const InstancePlace& place) {
+  if (auto prepared = prepare_folder(place.folder); !prepared) return fail(prepared.error());
+  const fs::path lock_path = place.folder / (place.name + ".lock");
+  UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return fail(system_error(lock_path.string(), errno));
+  return Lock{std::move(fd), place.folder / (place.name + ".sock")};
+}
 
-Result<InstanceClaim> UnixSingleInstance::claim_or_send(std::string_view request) {
-  if (auto prepared = prepare_folder(place_.folder); !prepared) return fail(prepared.error());
-  const fs::path lock_path = place_.folder / (place_.name + ".lock");
-  const fs::path socket_path = place_.folder / (place_.name + ".sock");
-  UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock) return fail(system_error(lock_path.string(), errno));
-  const auto deadline = Clock::now() + place_.patience;
+// The running program's answer, or none once this process got the lock
+// (no program holds it any more, or never did).
+Result<std::optional<std::string>> reach_lock_holder(const Lock& lock, std::string_view request,
+                                                     Clock::time_point deadline) {
   while (true) {
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-      auto seat = take_seat(std::move(lock), socket_path);
-      if (!seat) return fail(seat.error());
-      return InstanceClaim{.seat = std::move(*seat), .answer = std::nullopt};
-    }
-    if (errno != EWOULDBLOCK) return fail(system_error(lock_path.string(), errno));
+    if (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) == 0) return std::optional<std::string>();
+    if (errno != EWOULDBLOCK) return fail(system_error("flock", errno));
     std::string answer;
-    switch (exchange(socket_path, request, deadline, answer)) {
-      case Exchange::answered: return InstanceClaim{.seat = nullptr, .answer = std::move(answer)};
+    switch (exchange(lock.socket_path, request, deadline, answer)) {
+      case Exchange::answered: return std::optional<std::string>(std::move(answer));
       case Exchange::failed: return fail(AppError::internal("Das laufende Programm antwortet nicht"));
       case Exchange::not_listening: break;
     }
     if (Clock::now() >= deadline) return fail(AppError::internal("Das laufende Programm nimmt keine Anfragen an"));
     std::this_thread::sleep_for(kRetryPause);
   }
+}
+
+}  // namespace
+
+UnixSingleInstance::UnixSingleInstance(InstancePlace place) : place_(std::move(place)) {}
+
+Result<InstanceClaim> UnixSingleInstance::claim_or_send(std::string_view request) {
+  auto lock = open_lock(place_);
+  if (!lock) return fail(lock.error());
+  auto reached = reach_lock_holder(*lock, request, Clock::now() + place_.patience);
+  if (!reached) return fail(reached.error());
+  if (*reached) return InstanceClaim{.seat = nullptr, .answer = std::move(**reached)};
+  auto seat = take_seat(std::move(lock->fd), lock->socket_path);
+  if (!seat) return fail(seat.error());
+  return InstanceClaim{.seat = std::move(*seat), .answer = std::nullopt};
+}
+
+Result<std::optional<std::string>> UnixSingleInstance::send_to_running(std::string_view request) {
+  // The lock, when we get it, goes again with the descriptor: a program that
+  // starts meanwhile waits for it like for a program that just ended.
+  auto lock = open_lock(place_);
+  if (!lock) return fail(lock.error());
+  return reach_lock_holder(*lock, request, Clock::now() + place_.patience);
 }
 
 std::shared_ptr<SingleInstance> system_single_instance(const fs::path& data_folder) {

@@ -31,6 +31,7 @@ class UnixSingleInstance final : public SingleInstance {
  public:
   explicit UnixSingleInstance(InstancePlace place);
   Result<InstanceClaim> claim_or_send(std::string_view request) override;
+  Result<std::optional<std::string>> send_to_running(std::string_view request) override;
 
  private:
   InstancePlace place_;

@@ -75,7 +75,7 @@ class DispatcherTest : public ::testing::Test {
   Dispatcher dispatcher_{runtime_, states_};
 };
 
-TEST(CommandTable, HoldsTheSeventySixCommandsOnceEach) {
+TEST(CommandTable, HoldsTheSeventySevenCommandsOnceEach) {
   std::set<std::string_view> names;
   int sync = 0;
   for (const auto& spec : command_table()) {
@@ -84,10 +84,11 @@ TEST(CommandTable, HoldsTheSeventySixCommandsOnceEach) {
     EXPECT_GE(spec.name.size(), 10u) << spec.name;
     EXPECT_LE(spec.name.size(), 27u) << spec.name;
   }
-  EXPECT_EQ(names.size(), 76u);
-  EXPECT_EQ(command_table().size(), 76u);
+  // The pages' 76 commands and get_hotkey_way, the key tab's question.
+  EXPECT_EQ(names.size(), 77u);
+  EXPECT_EQ(command_table().size(), 77u);
   // delete_model runs as a task so that a finishing download never blocks the main thread.
-  EXPECT_EQ(sync, 40);
+  EXPECT_EQ(sync, 41);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {

@@ -63,6 +63,7 @@ class ShellCommandsTest : public ::testing::Test {
         .update_public_key = testing::base64(signer_.public_key_file()),
         .installer = launcher_,
         .hook_status = hook_status_,
+        .key_way = platform::KeyWay::remote_control,
     };
     EXPECT_TRUE(register_shell_commands(dispatcher_, std::move(services)));
   }
@@ -275,6 +276,25 @@ TEST_F(ShellCommandsTest, HotkeyCommands) {
   EXPECT_FALSE(hook_status_.capture_active);
   EXPECT_EQ(call("capture_hotkey", R"({"active":true})"), ok());
   EXPECT_TRUE(hook_status_.capture_active);
+}
+
+// The key tab learns the way and gets sway's lines for the stored keys,
+// the edit key's too once it is set.
+TEST_F(ShellCommandsTest, TheKeyWayComesWithTheRemoteControlsLinesForTheStoredKeys) {
+  EXPECT_EQ(call("get_hotkey_way"),
+            ok(R"({"way":"fernbedienung","swayLines":[)"
+               R"("bindsym --no-repeat Ctrl+Super_L exec zarvo_voice --diktat-start",)"
+               R"("bindsym --release Ctrl+Super_L exec zarvo_voice --diktat-stop",)"
+               R"("bindsym --no-repeat Ctrl+Shift+Super_L exec zarvo_voice --diktat-umschalten",)"
+               R"("bindsym --no-repeat Ctrl+Mod1+Super_L exec zarvo_voice --bearbeiten"]})"));
+  state_->settings.write([](core::Settings& settings) {
+    settings.hotkey.dictation = "Ctrl+Alt+D";
+    settings.hotkey.toggle.reset();
+    settings.hotkey.prompt = "";
+  });
+  EXPECT_EQ(call("get_hotkey_way"), ok(R"({"way":"fernbedienung","swayLines":[)"
+                                       R"("bindsym --no-repeat Ctrl+Mod1+d exec zarvo_voice --diktat-start",)"
+                                       R"("bindsym --release Ctrl+Mod1+d exec zarvo_voice --diktat-stop"]})"));
 }
 
 class UpdateThroughTheDispatcherTest : public ShellCommandsTest {

@@ -12,6 +12,7 @@ import type {
   GeminiProbe,
   HardwareInfo,
   HotkeyCheck,
+  HotkeyWay,
   LetztesDiktatStand,
   ModelInfo,
   NachbessernErgebnis,
@@ -51,6 +52,7 @@ export const saveSettings = (settings: Settings) => invokeCommand<Settings>('sav
 export const resetSettings = call<Settings>('reset_settings');
 export const validateHotkey = (combo: string) => invokeCommand<HotkeyCheck>('validate_hotkey', { combo });
 export const captureHotkey = (active: boolean) => invokeCommand<null>('capture_hotkey', { active });
+export const getHotkeyWay = call<HotkeyWay>('get_hotkey_way');
 
 // Audio
 export const getAudioDevices = call<AudioDevice[]>('get_audio_devices');

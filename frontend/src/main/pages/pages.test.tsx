@@ -177,6 +177,37 @@ describe('SettingsPage', () => {
     expect(screen.getAllByRole('button', { name: 'Kombination entfernen' })).toHaveLength(1);
   });
 
+  it('tells the way of the keys, and for the remote control the sway lines of the stored keys anew after a change', async () => {
+    const backend = withSettings();
+    const lines = (dictation: string) => [
+      `bindsym --no-repeat ${dictation} exec zarvo_voice --diktat-start`,
+      `bindsym --release ${dictation} exec zarvo_voice --diktat-stop`,
+    ];
+    backend.respond('get_hotkey_way', () => ({ way: 'fernbedienung', swayLines: lines('Ctrl+Super_L') }));
+    navStore.setPage('settings', 'tasten');
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getByText(/Über die Fernbedienung/)).toBeInTheDocument();
+    expect(screen.getByLabelText('Zeilen für sway')).toHaveTextContent(lines('Ctrl+Super_L').join(' '));
+
+    await userEvent.click(screen.getAllByRole('button', { name: 'Kombination entfernen' })[0]);
+    await settle();
+    expect(backend.callsOf('get_hotkey_way')).toHaveLength(2);
+  });
+
+  it.each([
+    ['x11', /Über X11/],
+    ['portal', /Über das Portal des Desktops/],
+  ])('names the way %s without sway lines', async (way, text) => {
+    const backend = withSettings();
+    backend.respond('get_hotkey_way', () => ({ way, swayLines: ['bindsym …'] }));
+    navStore.setPage('settings', 'tasten');
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getByText(text)).toBeInTheDocument();
+    expect(screen.queryByLabelText('Zeilen für sway')).not.toBeInTheDocument();
+  });
+
   it('shows a refused name in the banner and keeps the stored one', async () => {
     const backend = withSettings((s) => ({ ...s, general: { ...s.general, userName: 'Alex' } }));
     backend.fail('save_settings', ipcError('config_invalid', 'Der Name ist zu lang (höchstens 40 Zeichen).'));

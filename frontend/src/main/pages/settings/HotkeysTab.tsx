@@ -7,6 +7,7 @@ import { SegmentedChoice } from '../../components/SegmentedChoice';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { HotkeyCapture } from './HotkeyCapture';
+import { HotkeyWayNote } from './HotkeyWayNote';
 import { isModifierOnly } from './hotkeyCapture';
 import { words } from '../../../lib/platformWords';
 
@@ -55,6 +56,7 @@ export function HotkeysTab() {
           <HotkeyCapture value={hotkey.prompt} onCommit={(prompt) => set({ prompt })} onClear={() => set({ prompt: null })} />
         </SettingsRow>
       </SettingsGroup>
+      <HotkeyWayNote hotkey={hotkey} />
       <SettingsGroup>
         <SettingsRow
           title="Taste abfangen"

@@ -1,0 +1,185 @@
+// A held-key dictation as a sway user has it: the program runs as a Wayland
+// client of the desktop's user, sway's key bindings call its remote control
+// (`--diktat-start` on the press, `--diktat-stop` on the release), the keys
+// are held on a virtual keyboard, the sentence is spoken into the
+// microphone, and the exact text arrives in a Wayland-native window, typed
+// and pasted, with the user's clipboard back afterwards and the bar shown as
+// a layer surface. Three rounds in a row.
+// gtest, then what Xlib's macros would break, then the desktop.
+#include <gtest/gtest.h>
+
+#include "acceptance/dictation_desktop.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "platform/virtual_keys.hpp"
+#include "platform/wayland_desktop.hpp"
+
+namespace zarvo::testing {
+namespace {
+
+constexpr std::uint16_t kVkD = 0x44;
+// A second name of the text field's program: its windows get this
+// application id, which the settings list among the programs typed into.
+constexpr const char* kTypedProgram = "zarvo_getippt";
+
+// The program as the desktop's user: `setpriv` in front when the suite runs
+// as root, the desktop's runtime folder, and its home handed to that user.
+class SessionProgram {
+ public:
+  SessionProgram() : program_(environment_value("ZARVO_SWAY_USER").empty() ? program_path() : "/usr/bin/setpriv") {}
+
+  std::string start(const std::string& settings) {
+    const auto& catalogue = speech::builtin_catalogue();
+    const auto whisper = catalogue.find_model(kStandInModel);
+    const auto vad = catalogue.find_model("silero-v6.2.0");
+    const auto model = speech_asset("test-whisper-" + std::to_string(whisper->size_bytes) + ".bin");
+    if (!std::filesystem::exists(model)) return "Testmodell fehlt (scripts/setup erzeugt es): " + model.string();
+    install_model(program_.data_dir() / "models", *whisper, model);
+    install_model(program_.data_dir() / "models", *vad, speech_asset(vad->file_name));
+    program_.write_settings(settings);
+    std::vector<std::string> arguments{program_path().string(), "--hidden"};
+    const std::string user = environment_value("ZARVO_SWAY_USER");
+    if (!user.empty()) {
+      std::filesystem::permissions(program_.home().parent_path(), std::filesystem::perms::owner_all |
+                                                                      std::filesystem::perms::group_exec |
+                                                                      std::filesystem::perms::others_exec);
+      if (std::system(("chown -R -h '" + user + ":' '" + program_.home().string() + "'").c_str()) != 0)
+        return "Das Heim liess sich nicht übergeben";
+      arguments.insert(arguments.begin(), {"--reuid=" + user, "--regid=" + user, "--init-groups", "--"});
+    }
+    if (!program_.start(arguments, {}, {"XDG_RUNTIME_DIR=" + environment_value("ZARVO_SWAY_RUNTIME")}))
+      return "Programm startet nicht";
+    if (!program_.wait_for_log({"Texteingabe über den Wayland-Compositor", "einfuegen=true", "fensterliste=true"}) ||
+        !program_.wait_for_log({"Weg der Diktattaste", "fernbedienung"}) ||
+        !program_.wait_for_log({"Erkennung aufgewärmt"}))
+      return "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
+    return {};
+  }
+
+  // What a binding's command runs: the remote control in the program's home.
+  std::string remote(const std::string& option) const {
+    const auto home = program_.home();
+    return "env HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / ".config").string() +
+           " XDG_DATA_HOME=" + (home / ".local" / "share").string() + " " + program_path().string() + " " + option;
+  }
+
+  std::size_t count(const std::vector<std::string>& parts) const {
+    std::size_t matching = 0;
+    std::istringstream lines(program_.log_text());
+    for (std::string line; std::getline(lines, line);) {
+      bool all = true;
+      for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
+      if (all) ++matching;
+    }
+    return matching;
+  }
+  bool wait_for_count(const std::vector<std::string>& parts, std::size_t at_least) const {
+    const auto deadline = std::chrono::steady_clock::now() + kDictationPatience;
+    while (count(parts) < at_least) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  std::string log() const { return program_.log_text(); }
+
+ private:
+  RunningProgram program_;
+};
+
+bool sway(const std::string& command) { return std::system(("swaymsg '" + command + "' >/dev/null").c_str()) == 0; }
+
+std::string sway_log() {
+  std::ifstream in(environment_value("ZARVO_SWAY_LOG"));
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class SwayDictation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
+    program_ = std::make_unique<SessionProgram>();
+    problem_ = program_->start(settings_with_input(
+        R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true,"typingApps":[")" +
+        std::string(kTypedProgram) + R"("]})"));
+    // Push to talk as the README tells sway users to bind it.
+    if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Alt+d exec " + program_->remote("--diktat-start")) &&
+                              sway("bindsym --release Ctrl+Alt+d exec " + program_->remote("--diktat-stop"))))
+      problem_ = "sway nahm die Tastenbelegung nicht an";
+  }
+  static void TearDownTestSuite() {
+    (void)sway("unbindsym --release Ctrl+Alt+d");
+    (void)sway("unbindsym Ctrl+Alt+d");
+    program_.reset();
+  }
+  void SetUp() override {
+    ASSERT_FALSE(environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty())
+        << "Keine Sway-Sitzung: dieser Test läuft unter scripts/services/with-sway";
+    ASSERT_TRUE(problem_.empty()) << problem_;
+    ASSERT_TRUE(parts.ready());
+  }
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "Protokoll des Programms:\n" << program_->log() << "\n";
+  }
+
+  // Holds Ctrl+Alt+D on the virtual keyboard while the sentence is spoken,
+  // lets go, and waits until the dictation has ended.
+  void dictate_holding_the_keys() {
+    const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
+    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl), platform::key_down(platform::kVkMenu),
+                                        platform::key_down(kVkD)};
+    ASSERT_EQ(parts.keys->send(press), std::size(press));
+    ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
+    ASSERT_TRUE(speak());
+    const platform::KeyInput release[] = {platform::key_up(kVkD), platform::key_up(platform::kVkMenu),
+                                          platform::key_up(platform::kVkControl)};
+    ASSERT_EQ(parts.keys->send(release), std::size(release));
+    ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1));
+  }
+
+  WaylandParts parts;
+  TempDir folder;
+  static inline std::unique_ptr<SessionProgram> program_;
+  static inline std::string problem_;
+};
+
+TEST_F(SwayDictation, HeldKeysInsertTheSpokenTextTypedAndPastedThreeTimesInARow) {
+  const auto typed_program = folder.path() / kTypedProgram;
+  std::filesystem::create_symlink(gtk_entry_program(), typed_program);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("Runde " + std::to_string(round));
+    const std::string before = "Vorher " + std::to_string(round);
+    const testing::WlCopy other("text/plain;charset=utf-8", before, folder.path() / "vorher");
+    ASSERT_TRUE(other.owns());
+
+    const auto typed_before = program_->count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram});
+    {
+      const WaylandEntry typed("Getipptes Ziel", false, typed_program.string());
+      ASSERT_TRUE(typed.in_front(*parts.windows));
+      ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
+      EXPECT_TRUE(typed.shows(kDictatedSentence)) << typed.text();
+    }
+    EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram}), typed_before + 1);
+
+    const auto pasted_before = program_->count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"});
+    {
+      const WaylandEntry pasted("Eingefügtes Ziel");
+      ASSERT_TRUE(pasted.in_front(*parts.windows));
+      ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
+      EXPECT_TRUE(pasted.shows(kDictatedSentence)) << pasted.text();
+    }
+    EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"}), pasted_before + 1);
+    EXPECT_EQ(wl_paste(), before);
+  }
+  // The bar went up as a layer surface of its own namespace, never as a
+  // window among the others.
+  EXPECT_NE(sway_log().find("zarvo-voicebar"), std::string::npos);
+  EXPECT_EQ(run_output("swaymsg -t get_tree").find("Zarvo Dedev Diktatleiste"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo::testing

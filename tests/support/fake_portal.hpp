@@ -1,0 +1,115 @@
+#pragma once
+// A desktop portal of the test's own (org.freedesktop.portal.Desktop) on
+// the session bus, as xdg-desktop-portal offers it to a program: the
+// GlobalShortcuts and RemoteDesktop interfaces with their request pattern
+// (every call returns a request object, whose Response signal follows the
+// reply) and their sessions. The test presses the bound shortcuts and reads
+// what the program bound and typed. It serves from a thread of its own.
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zarvo::testing {
+
+class FakePortal {
+ public:
+  struct Shortcut {
+    std::string id;
+    std::string description;
+    std::string preferred_trigger;
+    bool operator==(const Shortcut&) const = default;
+  };
+  struct Keysym {
+    std::int32_t keysym;
+    bool pressed;
+    bool operator==(const Keysym&) const = default;
+  };
+  struct Offer {
+    bool global_shortcuts;
+    bool remote_desktop;
+  };
+
+  FakePortal();
+  explicit FakePortal(Offer offer);
+  ~FakePortal();
+  FakePortal(const FakePortal&) = delete;
+  FakePortal& operator=(const FakePortal&) = delete;
+
+  // Owns the portal's name; the reason when it does not.
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  // GlobalShortcuts: the shortcuts of each BindShortcuts, in order; the
+  // sessions closed so far.
+  std::vector<std::vector<Shortcut>> bindings() const;
+  std::size_t closed_sessions() const;
+  // Waits until `count` BindShortcuts came.
+  bool wait_for_bindings(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
+  // The next BindShortcuts is answered as when the user says no.
+  void refuse_next_bind();
+  // Activated or Deactivated of `id` in the newest session.
+  void press(const std::string& id, bool active);
+
+  // RemoteDesktop: the options of each SelectDevices, how many Start calls
+  // had to ask the user (no valid restore token), and every keysym sent.
+  struct Selection {
+    std::uint32_t types = 0;
+    std::uint32_t persist_mode = 0;
+    std::string restore_token;
+  };
+  std::vector<Selection> selections() const;
+  std::size_t permission_dialogs() const;
+  std::vector<Keysym> keysyms() const;
+  bool wait_for_keysyms(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
+
+ private:
+  struct Session {
+    std::string interface;
+    std::vector<Shortcut> shortcuts;
+    bool started = false;
+    bool closed = false;
+  };
+
+  void serve();
+  void answer(const char* sender, const std::string& token, std::uint32_t code, GVariant* results);
+  std::string new_session(const char* sender, GVariant* options, const char* interface);
+  void on_global_shortcuts(const char* sender, const char* method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation);
+  void on_remote_desktop(const char* sender, const char* method, GVariant* parameters,
+                         GDBusMethodInvocation* invocation);
+  static void on_method(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                               const gchar* property, GError**, gpointer self);
+
+  Offer offer_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool started_ = false;
+  std::string failure_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* session_node_ = nullptr;
+  std::map<std::string, Session> sessions_;
+  std::string newest_shortcut_session_;
+  std::vector<std::vector<Shortcut>> bindings_;
+  bool refuse_bind_ = false;
+  std::vector<Selection> selections_;
+  std::vector<std::string> issued_tokens_;
+  std::size_t tokens_issued_ = 0;
+  std::size_t permission_dialogs_ = 0;
+  std::vector<Keysym> keysyms_;
+  std::thread thread_;
+};
+
+}  // namespace zarvo::testing
