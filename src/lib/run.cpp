@@ -117,6 +117,13 @@ platform::DesktopSetup built_in_context() {
 HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKeys& keys) {
   return [&runtime, keys](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
     log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(keys.way)}});
+    // Without XWayland there is no X program whose keys a hook could see:
+    // the compositor's bindings call the remote control, which needs nothing
+    // started here.
+    if (keys.way == platform::KeyWay::remote_control && std::getenv("DISPLAY") == nullptr) {
+      log::info(kHotkeyLogTarget, "Kein X-Display, die Diktattaste kommt allein über die Fernbedienung");
+      return {};
+    }
     // The desktop's shortcuts need no mask key.
     if (keys.shortcuts)
       return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts}, std::move(send));
