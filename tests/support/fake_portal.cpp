@@ -88,99 +88,40 @@ GVariant* shortcut_list(const std::vector<FakePortal::Shortcut>& shortcuts) {
 
 FakePortal::FakePortal() : FakePortal(Offer{true, true}) {}
 
-FakePortal::FakePortal(Offer offer) : offer_(offer), thread_([this] { serve(); }) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return started_; });
-}
+FakePortal::FakePortal(Offer offer)
+    : offer_(offer), bus_("org.freedesktop.portal.Desktop", [this](GDBusConnection* connection, GError** error) {
+        return register_portal(connection, error);
+      }) {}
 
-FakePortal::~FakePortal() {
-  if (loop_ != nullptr) {
-    g_main_context_invoke(
-        context_,
-        +[](gpointer loop) {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-  }
-  thread_.join();
-}
-
-void FakePortal::serve() {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (address != nullptr) {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-  }
-  GDBusNodeInfo* node = connection_ != nullptr ? g_dbus_node_info_new_for_xml(kPortalXml, &error) : nullptr;
-  session_node_ = node != nullptr ? g_dbus_node_info_new_for_xml(kSessionXml, &error) : nullptr;
+bool FakePortal::register_portal(GDBusConnection* connection, GError** error) {
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kPortalXml, error);
+  if (node == nullptr) return false;
+  session_node_.reset(g_dbus_node_info_new_for_xml(kSessionXml, error));
   static const GDBusInterfaceVTable vtable{&FakePortal::on_method, &FakePortal::on_property, nullptr, {}};
   bool registered = session_node_ != nullptr;
   for (int i = 0; registered && i < 2; ++i) {
     const bool offered = i == 0 ? offer_.global_shortcuts : offer_.remote_desktop;
     if (offered) {
-      registered = g_dbus_connection_register_object(connection_, kPath, node->interfaces[i], &vtable, this, nullptr,
-                                                     &error) != 0;
+      registered =
+          g_dbus_connection_register_object(connection, kPath, node->interfaces[i], &vtable, this, nullptr, error) != 0;
     }
   }
-  if (registered) {
-    // The portal of the test before may still be leaving the name.
-    guint32 code = 0;
-    for (int attempt = 0; attempt < 100 && code != 1 && error == nullptr; ++attempt) {
-      if (attempt > 0) g_usleep(20000);
-      GVariant* owned = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "RequestName",
-                                                    g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4U),
-                                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-      if (owned != nullptr) {
-        g_variant_get(owned, "(u)", &code);
-        g_variant_unref(owned);
-      }
-    }
-    if (code != 1) failure_ = "the portal's name is not ours";
-  } else {
-    failure_ = error != nullptr ? error->message : "no session bus";
-  }
-  if (error != nullptr) g_error_free(error);
-  if (node != nullptr) g_dbus_node_info_unref(node);
-  if (failure_.empty()) loop_ = g_main_loop_new(context_, FALSE);
-  {
-    std::lock_guard lock(mutex_);
-    started_ = true;
-  }
-  changed_.notify_all();
-  if (loop_ != nullptr) {
-    g_main_loop_run(loop_);
-    g_main_loop_unref(loop_);
-  }
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-  if (session_node_ != nullptr) g_dbus_node_info_unref(session_node_);
-  g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
+  g_dbus_node_info_unref(node);
+  return registered;
 }
 
 // The Response of a request, after its reply, to the caller alone.
 void FakePortal::answer(const char* sender, const std::string& token, std::uint32_t code, GVariant* results) {
   const std::string path = std::string(kPath) + "/request/" + path_name(sender) + "/" + token;
-  (void)g_dbus_connection_emit_signal(connection_, sender, path.c_str(), "org.freedesktop.portal.Request", "Response",
-                                      g_variant_new("(u@a{sv})", code, results), nullptr);
+  (void)g_dbus_connection_emit_signal(bus_.connection(), sender, path.c_str(), "org.freedesktop.portal.Request",
+                                      "Response", g_variant_new("(u@a{sv})", code, results), nullptr);
 }
 
 std::string FakePortal::new_session(const char* sender, GVariant* options, const char* interface) {
   const std::string path =
       std::string(kPath) + "/session/" + path_name(sender) + "/" + option_text(options, "session_handle_token");
   static const GDBusInterfaceVTable vtable{&FakePortal::on_method, nullptr, nullptr, {}};
-  (void)g_dbus_connection_register_object(connection_, path.c_str(), session_node_->interfaces[0], &vtable, this,
+  (void)g_dbus_connection_register_object(bus_.connection(), path.c_str(), session_node_->interfaces[0], &vtable, this,
                                           nullptr, nullptr);
   std::lock_guard lock(mutex_);
   sessions_[path] = Session{interface, {}, false, false};
@@ -366,7 +307,7 @@ void FakePortal::press(const std::string& id, bool active) {
     session = newest_shortcut_session_;
   }
   (void)g_dbus_connection_emit_signal(
-      connection_, nullptr, kPath, kShortcuts, active ? "Activated" : "Deactivated",
+      bus_.connection(), nullptr, kPath, kShortcuts, active ? "Activated" : "Deactivated",
       g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), static_cast<guint64>(0), empty_dictionary()), nullptr);
 }
 

@@ -12,11 +12,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/bus_service.hpp"
 
 namespace zarvo::testing {
 
@@ -40,13 +42,12 @@ class FakePortal {
 
   FakePortal();
   explicit FakePortal(Offer offer);
-  ~FakePortal();
   FakePortal(const FakePortal&) = delete;
   FakePortal& operator=(const FakePortal&) = delete;
 
   // Owns the portal's name; the reason when it does not.
-  bool ready() const { return failure_.empty(); }
-  const std::string& failure() const { return failure_; }
+  bool ready() const { return bus_.ready(); }
+  const std::string& failure() const { return bus_.failure(); }
 
   // GlobalShortcuts: the shortcuts of each BindShortcuts, in order; the
   // sessions closed so far.
@@ -79,7 +80,7 @@ class FakePortal {
     bool closed = false;
   };
 
-  void serve();
+  bool register_portal(GDBusConnection* connection, GError** error);
   void answer(const char* sender, const std::string& token, std::uint32_t code, GVariant* results);
   std::string new_session(const char* sender, GVariant* options, const char* interface);
   void on_global_shortcuts(const char* sender, const char* method, GVariant* parameters,
@@ -94,12 +95,7 @@ class FakePortal {
   Offer offer_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  bool started_ = false;
-  std::string failure_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
-  GDBusNodeInfo* session_node_ = nullptr;
+  std::unique_ptr<GDBusNodeInfo, decltype(&g_dbus_node_info_unref)> session_node_{nullptr, &g_dbus_node_info_unref};
   std::map<std::string, Session> sessions_;
   std::string newest_shortcut_session_;
   std::vector<std::vector<Shortcut>> bindings_;
@@ -109,7 +105,8 @@ class FakePortal {
   std::size_t tokens_issued_ = 0;
   std::size_t permission_dialogs_ = 0;
   std::vector<Keysym> keysyms_;
-  std::thread thread_;
+  // Last: it serves the members above, and ends before they do.
+  BusService bus_;
 };
 
 }  // namespace zarvo::testing

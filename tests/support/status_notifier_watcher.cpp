@@ -30,81 +30,29 @@ std::string printed(GVariant* reply, GError* error) {
 
 }  // namespace
 
-FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool with_host) : host_(with_host), thread_([this] { serve(); }) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return started_; });
-}
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool with_host)
+    : host_(with_host), bus_("org.kde.StatusNotifierWatcher", [this](GDBusConnection* connection, GError** error) {
+        return register_watcher(connection, error);
+      }) {}
 
-FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
-  // Queued on the watcher's own context: a quit before the loop runs would
-  // be lost.
-  if (loop_ != nullptr) {
-    g_main_context_invoke(
-        context_,
-        +[](gpointer loop) {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-  }
-  thread_.join();
-}
-
-void FakeStatusNotifierWatcher::serve() {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (address != nullptr) {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-  }
-  GDBusNodeInfo* node = connection_ != nullptr ? g_dbus_node_info_new_for_xml(kWatcherXml, &error) : nullptr;
+bool FakeStatusNotifierWatcher::register_watcher(GDBusConnection* connection, GError** error) {
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, error);
+  if (node == nullptr) return false;
   static const GDBusInterfaceVTable vtable{
       &FakeStatusNotifierWatcher::on_method, &FakeStatusNotifierWatcher::on_property, nullptr, {}};
-  if (node != nullptr && g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher", node->interfaces[0],
-                                                           &vtable, this, nullptr, &error) != 0) {
-    g_dbus_connection_signal_subscribe(
-        connection_, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer p) {
-          auto* self = static_cast<FakeStatusNotifierWatcher*>(p);
-          std::lock_guard lock(self->mutex_);
-          ++self->signals_[signal];
-        },
-        this, nullptr);
-    const std::string owned =
-        printed(g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                            "org.freedesktop.DBus", "RequestName",
-                                            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U),
-                                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error),
-                error);
-    error = nullptr;
-    if (owned != "(1,)") failure_ = "the watcher's name is not ours: " + owned;
-  } else {
-    failure_ = error != nullptr ? error->message : "no session bus";
-  }
-  if (error != nullptr) g_error_free(error);
-  if (node != nullptr) g_dbus_node_info_unref(node);
-  if (failure_.empty()) loop_ = g_main_loop_new(context_, FALSE);
-  {
-    std::lock_guard lock(mutex_);
-    started_ = true;
-  }
-  changed_.notify_all();
-  if (loop_ != nullptr) {
-    g_main_loop_run(loop_);
-    g_main_loop_unref(loop_);
-  }
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-  g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
+  const bool registered = g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
+                                                            &vtable, this, nullptr, error) != 0;
+  g_dbus_node_info_unref(node);
+  if (!registered) return false;
+  g_dbus_connection_signal_subscribe(
+      connection, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer p) {
+        auto* self = static_cast<FakeStatusNotifierWatcher*>(p);
+        std::lock_guard lock(self->mutex_);
+        ++self->signals_[signal];
+      },
+      this, nullptr);
+  return true;
 }
 
 void FakeStatusNotifierWatcher::register_host() {
@@ -112,8 +60,9 @@ void FakeStatusNotifierWatcher::register_host() {
     std::lock_guard lock(mutex_);
     host_ = true;
   }
-  (void)g_dbus_connection_emit_signal(connection_, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                      "StatusNotifierHostRegistered", nullptr, nullptr);
+  (void)g_dbus_connection_emit_signal(bus_.connection(), nullptr, "/StatusNotifierWatcher",
+                                      "org.kde.StatusNotifierWatcher", "StatusNotifierHostRegistered", nullptr,
+                                      nullptr);
 }
 
 void FakeStatusNotifierWatcher::on_method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
@@ -165,7 +114,7 @@ std::string FakeStatusNotifierWatcher::call(const std::string& service, const st
                                             GVariant* arguments) const {
   GError* error = nullptr;
   GVariant* reply =
-      g_dbus_connection_call_sync(connection_, service.c_str(), path.c_str(), interface.c_str(), method.c_str(),
+      g_dbus_connection_call_sync(bus_.connection(), service.c_str(), path.c_str(), interface.c_str(), method.c_str(),
                                   arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
   return printed(reply, error);
 }

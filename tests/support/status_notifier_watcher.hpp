@@ -12,8 +12,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/bus_service.hpp"
 
 namespace zarvo::testing {
 
@@ -22,13 +23,12 @@ class FakeStatusNotifierWatcher {
   // Without a host the watcher takes items that nothing draws, as a
   // session without a panel does.
   explicit FakeStatusNotifierWatcher(bool with_host = true);
-  ~FakeStatusNotifierWatcher();
   FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
   FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
 
   // Owns org.kde.StatusNotifierWatcher; the reason when it does not.
-  bool ready() const { return failure_.empty(); }
-  const std::string& failure() const { return failure_; }
+  bool ready() const { return bus_.ready(); }
+  const std::string& failure() const { return bus_.failure(); }
 
   // The services registered so far, in order.
   std::vector<std::string> items() const;
@@ -51,23 +51,19 @@ class FakeStatusNotifierWatcher {
   int signals_seen(const std::string& name) const;
 
  private:
-  void serve();
+  bool register_watcher(GDBusConnection* connection, GError** error);
   static void on_method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
                                GError**, gpointer self);
 
-  std::string failure_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::string> items_;
   std::map<std::string, int> signals_;
-  bool started_ = false;
   bool host_ = true;
-  std::thread thread_;
+  // Last: it serves the members above, and ends before they do.
+  BusService bus_;
 };
 
 }  // namespace zarvo::testing
