@@ -140,27 +140,13 @@ class DictationProgram {
   const std::string& problem() const { return problem_; }
   const RunningProgram& program() const { return program_; }
 
-  std::size_t count(const std::vector<std::string>& parts) const {
-    std::size_t matching = 0;
-    std::istringstream lines(program_.log_text());
-    for (std::string line; std::getline(lines, line);) {
-      bool all = true;
-      for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-      if (all) ++matching;
-    }
-    return matching;
-  }
+  std::size_t count(const std::vector<std::string>& parts) const { return program_.count(parts); }
   std::size_t idle_count() const { return count({"Zustandswechsel", "to=\"idle\""}); }
   std::size_t recording_count() const { return count({"Zustandswechsel", "to=\"recording\""}); }
   // Recognition runs at the machine's pace: a loaded machine may take many
   // times as long as an idle one, so this waits up to kDictationPatience.
   bool wait_for_count(const std::vector<std::string>& parts, std::size_t at_least) const {
-    const auto deadline = std::chrono::steady_clock::now() + kDictationPatience;
-    while (count(parts) < at_least) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return program_.wait_for_log(parts, at_least, kDictationPatience);
   }
 
  private:

@@ -66,25 +66,7 @@ class SessionProgram {
            " XDG_DATA_HOME=" + (home / ".local" / "share").string() + " " + program_path().string() + " " + option;
   }
 
-  std::size_t count(const std::vector<std::string>& parts) const {
-    std::size_t matching = 0;
-    std::istringstream lines(program_.log_text());
-    for (std::string line; std::getline(lines, line);) {
-      bool all = true;
-      for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-      if (all) ++matching;
-    }
-    return matching;
-  }
-  bool wait_for_count(const std::vector<std::string>& parts, std::size_t at_least) const {
-    const auto deadline = std::chrono::steady_clock::now() + kDictationPatience;
-    while (count(parts) < at_least) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  std::string log() const { return program_.log_text(); }
+  const RunningProgram& program() const { return program_; }
 
  private:
   RunningProgram program_;
@@ -122,23 +104,25 @@ class SwayDictation : public ::testing::Test {
     ASSERT_TRUE(parts.ready());
   }
   void TearDown() override {
-    if (HasFailure() && program_) std::cerr << "Protokoll des Programms:\n" << program_->log() << "\n";
+    if (HasFailure() && program_) std::cerr << "Protokoll des Programms:\n" << program().log_text() << "\n";
   }
+
+  static const RunningProgram& program() { return program_->program(); }
 
   // Holds Ctrl+Alt+D on the virtual keyboard while the sentence is spoken,
   // lets go, and waits until the dictation has ended.
   void dictate_holding_the_keys() {
-    const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
-    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    const auto recordings = program().count({"Zustandswechsel", "to=\"recording\""});
+    const auto idle = program().count({"Zustandswechsel", "to=\"idle\""});
     const platform::KeyInput press[] = {platform::key_down(platform::kVkControl), platform::key_down(platform::kVkMenu),
                                         platform::key_down(kVkD)};
     ASSERT_EQ(parts.keys->send(press), std::size(press));
-    ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1));
+    ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
     ASSERT_TRUE(speak());
     const platform::KeyInput release[] = {platform::key_up(kVkD), platform::key_up(platform::kVkMenu),
                                           platform::key_up(platform::kVkControl)};
     ASSERT_EQ(parts.keys->send(release), std::size(release));
-    ASSERT_TRUE(program_->wait_for_count({"Zustandswechsel", "to=\"idle\""}, idle + 1));
+    ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
   }
 
   WaylandParts parts;
@@ -156,23 +140,23 @@ TEST_F(SwayDictation, HeldKeysInsertTheSpokenTextTypedAndPastedThreeTimesInARow)
     const testing::WlCopy other("text/plain;charset=utf-8", before, folder.path() / "vorher");
     ASSERT_TRUE(other.owns());
 
-    const auto typed_before = program_->count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram});
+    const auto typed_before = program().count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram});
     {
       const WaylandEntry typed("Getipptes Ziel", false, typed_program.string());
       ASSERT_TRUE(typed.in_front(*parts.windows));
       ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
       EXPECT_TRUE(typed.shows(kDictatedSentence)) << typed.text();
     }
-    EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram}), typed_before + 1);
+    EXPECT_EQ(program().count({"Text eingefügt", "verfahren=\"Typing\"", kTypedProgram}), typed_before + 1);
 
-    const auto pasted_before = program_->count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"});
+    const auto pasted_before = program().count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"});
     {
       const WaylandEntry pasted("Eingefügtes Ziel");
       ASSERT_TRUE(pasted.in_front(*parts.windows));
       ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
       EXPECT_TRUE(pasted.shows(kDictatedSentence)) << pasted.text();
     }
-    EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"}), pasted_before + 1);
+    EXPECT_EQ(program().count({"Text eingefügt", "verfahren=\"Clipboard\"", "zarvo_gtk_entry"}), pasted_before + 1);
     EXPECT_EQ(wl_paste(), before);
   }
   // The bar went up as a layer surface of its own namespace, never as a

@@ -114,18 +114,22 @@ class RunningProgram {
     return found;
   }
 
-  // Waits until `count` log lines hold every one of `parts`.
-  bool wait_for_log(const std::vector<std::string>& parts, std::size_t count = 1) const {
-    return wait([&] {
-      std::size_t matching = 0;
-      std::istringstream lines(log_text());
-      for (std::string line; std::getline(lines, line);) {
-        bool all = true;
-        for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-        if (all) ++matching;
-      }
-      return matching >= count;
-    });
+  // How many log lines hold every one of `parts`.
+  std::size_t count(const std::vector<std::string>& parts) const {
+    std::size_t matching = 0;
+    std::istringstream lines(log_text());
+    for (std::string line; std::getline(lines, line);) {
+      bool all = true;
+      for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
+      if (all) ++matching;
+    }
+    return matching;
+  }
+
+  // Waits until `at_least` log lines hold every one of `parts`.
+  bool wait_for_log(const std::vector<std::string>& parts, std::size_t at_least = 1,
+                    std::chrono::milliseconds patience = kProgramPatience) const {
+    return wait([&] { return count(parts) >= at_least; }, patience);
   }
 
   // The exit code once the process ended by itself; none when it did not.
@@ -145,11 +149,11 @@ class RunningProgram {
 
  private:
   std::filesystem::path program_;
-  static bool wait(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
+  static bool wait(const std::function<bool()>& done, std::chrono::milliseconds patience = kProgramPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
   }

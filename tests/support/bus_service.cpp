@@ -82,10 +82,10 @@ void BusService::own_name() {
   GError* error = nullptr;
   for (int attempt = 0; attempt < 100 && code != kPrimaryOwner && error == nullptr; ++attempt) {
     if (attempt > 0) g_usleep(20000);
-    GVariant* owned = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name_.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        &error);
+    GVariant* owned = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName",
+                                                  g_variant_new("(su)", name_.c_str(), kDoNotQueue),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (owned != nullptr) {
       g_variant_get(owned, "(u)", &code);
       g_variant_unref(owned);
