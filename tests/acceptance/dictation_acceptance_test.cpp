@@ -13,6 +13,7 @@
 #include "support/waiting.hpp"
 
 #include "acceptance/dictation_fixture.hpp"
+#include "acceptance/loopback_llm.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,6 @@
 
 #include "commands/stats.hpp"
 #include "stats/stats_store.hpp"
-#include "support/fake_http_server.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -216,37 +216,25 @@ class PostProcessedDictation : public Dictation {
 
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    service_ = std::make_unique<FakeHttpServer>();
-    service_->on("GET", "/v1/models", FakeResponse::json(R"({"data":[{"id":"lokal"}]})"));
-    const std::string post_processing = R"(,"mode":"ai_enhanced","gemini":{"enabled":true,)"
-                                        R"("provider":"openai_compatible","openaiModel":"lokal","openaiBaseUrl":")" +
-                                        service_->url("/v1") + R"("})";
-    program_ = std::make_unique<DictationProgram>(settings_with_input(Pasting::json, post_processing));
+    llm_ = std::make_unique<LoopbackLlmDictation>(Pasting::json);
   }
-  static void TearDownTestSuite() {
-    program_.reset();
-    service_.reset();
-  }
-  DictationProgram* running() override { return program_.get(); }
+  static void TearDownTestSuite() { llm_.reset(); }
+  DictationProgram* running() override { return llm_ ? &llm_->program() : nullptr; }
 
-  static void answer(FakeResponse response) { service_->on("POST", "/v1/chat/completions", std::move(response)); }
   // The dictated text as the last request to the service carried it.
   static std::string sent_text() {
-    const auto requests = service_->requests();
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
-      if (request->path != "/v1/chat/completions") continue;
-      const auto user = request->body.rfind(R"("content":")");
-      return user == std::string::npos ? std::string() : request->body.substr(user + 11);
-    }
-    return {};
+    const auto requests = llm_->chat_requests();
+    if (requests.empty()) return {};
+    const auto& body = requests.back().body;
+    const auto user = body.rfind(R"("content":")");
+    return user == std::string::npos ? std::string() : body.substr(user + 11);
   }
 
-  static inline std::unique_ptr<FakeHttpServer> service_;
-  static inline std::unique_ptr<DictationProgram> program_;
+  static inline std::unique_ptr<LoopbackLlmDictation> llm_;
 };
 
 TEST_F(PostProcessedDictation, TheServicesCorrectionIsInserted) {
-  answer(FakeResponse::json(std::string(R"({"choices":[{"message":{"content":")") + kCorrected + R"("}}]})"));
+  llm_->answer(LoopbackLlmDictation::reply(kCorrected));
   const TargetWindow window("gtk", "Diktatziel Nachbearbeitet");
   ASSERT_TRUE(window.active());
   dictate_holding_the_key();
@@ -255,7 +243,7 @@ TEST_F(PostProcessedDictation, TheServicesCorrectionIsInserted) {
 }
 
 TEST_F(PostProcessedDictation, AFailingServiceLeavesTheRecognisedText) {
-  answer(FakeResponse::json(R"({"error":"überlastet"})", 503));
+  llm_->answer(FakeResponse::json(R"({"error":"überlastet"})", 503));
   const TargetWindow window("gtk", "Diktatziel Dienst gestört");
   ASSERT_TRUE(window.active());
   const auto rejected = program().count({"nicht verwendbar, Rohtext gilt"});

@@ -6,9 +6,8 @@
 // gtest, then what Xlib's macros would break, then the desktop.
 #include <gtest/gtest.h>
 
-#include "support/fake_http_server.hpp"
-
 #include "acceptance/dictation_fixture.hpp"
+#include "acceptance/loopback_llm.hpp"
 
 #include <X11/XKBlib.h>
 
@@ -108,29 +107,14 @@ class EditRunWithAFastService : public Dictation {
 
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    service_ = std::make_unique<FakeHttpServer>();
-    service_->on("GET", "/v1/models", FakeResponse::json(R"({"data":[{"id":"lokal"}]})"));
-    service_->on("POST", "/v1/chat/completions",
-                 FakeResponse::json(std::string(R"({"choices":[{"message":{"content":")") + kShortened + R"("}}]})"));
-    const std::string post_processing = R"(,"mode":"ai_enhanced","gemini":{"enabled":true,)"
-                                        R"("provider":"openai_compatible","openaiModel":"lokal","openaiBaseUrl":")" +
-                                        service_->url("/v1") + R"("})";
-    program_ = std::make_unique<DictationProgram>(settings_with_input(Pasting::json, post_processing));
+    llm_ = std::make_unique<LoopbackLlmDictation>(Pasting::json, LoopbackLlmDictation::reply(kShortened));
   }
-  static void TearDownTestSuite() {
-    program_.reset();
-    service_.reset();
-  }
-  DictationProgram* running() override { return program_.get(); }
+  static void TearDownTestSuite() { llm_.reset(); }
+  DictationProgram* running() override { return llm_ ? &llm_->program() : nullptr; }
 
-  static std::size_t service_calls() {
-    std::size_t calls = 0;
-    for (const auto& request : service_->requests()) calls += request.path == "/v1/chat/completions" ? 1 : 0;
-    return calls;
-  }
+  static std::size_t service_calls() { return llm_->chat_requests().size(); }
 
-  static inline std::unique_ptr<FakeHttpServer> service_;
-  static inline std::unique_ptr<DictationProgram> program_;
+  static inline std::unique_ptr<LoopbackLlmDictation> llm_;
 };
 
 const Keys kEditKey{{XK_Control_L, XK_Alt_L, XK_Super_L}};

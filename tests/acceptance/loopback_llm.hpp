@@ -1,0 +1,56 @@
+#pragma once
+// The dictation program with its post-processing by the user's own
+// OpenAI-compatible service, a loopback fake that lists one model and whose
+// chat answer the scenarios script.
+// gtest, then what Xlib's macros would break, then the desktop.
+#include <gtest/gtest.h>
+
+#include "support/fake_http_server.hpp"
+
+#include "acceptance/dictation_desktop.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvo::testing {
+
+class LoopbackLlmDictation {
+ public:
+  static constexpr const char* kChatPath = "/v1/chat/completions";
+
+  // `input` is the insertion's settings (a JSON object); `answer`, when
+  // given, is there before the program starts.
+  explicit LoopbackLlmDictation(const std::string& input, std::optional<FakeResponse> answer = std::nullopt) {
+    service_.on("GET", "/v1/models", FakeResponse::json(R"({"data":[{"id":"lokal"}]})"));
+    if (answer) this->answer(std::move(*answer));
+    const std::string post_processing = R"(,"mode":"ai_enhanced","gemini":{"enabled":true,)"
+                                        R"("provider":"openai_compatible","openaiModel":"lokal","openaiBaseUrl":")" +
+                                        service_.url("/v1") + R"("})";
+    program_.emplace(settings_with_input(input, post_processing));
+  }
+
+  DictationProgram& program() { return *program_; }
+
+  // What the service answers every chat request from now on.
+  void answer(FakeResponse response) { service_.on("POST", kChatPath, std::move(response)); }
+  // A chat answer whose message is `content`.
+  static FakeResponse reply(const std::string& content) {
+    return FakeResponse::json(R"({"choices":[{"message":{"content":")" + content + R"("}}]})");
+  }
+
+  // The chat requests so far, in order.
+  std::vector<FakeRequest> chat_requests() const {
+    auto requests = service_.requests();
+    std::erase_if(requests, [](const FakeRequest& request) { return request.path != kChatPath; });
+    return requests;
+  }
+
+ private:
+  FakeHttpServer service_;
+  // Ends before the service it talks to.
+  std::optional<DictationProgram> program_;
+};
+
+}  // namespace zarvo::testing
