@@ -17,28 +17,19 @@
 namespace zarvo::testing {
 namespace {
 
-// Places in the 1180 × 760 main window, in its own pixels.
-struct Place {
-  int x;
-  int y;
-};
-constexpr Place kSidebarKi{80, 174};
-constexpr Place kSidebarIntegrationen{80, 248};
-constexpr Place kSidebarDarstellung{80, 358};
-constexpr Place kVersionLine{40, 739};
+// Places in the 1180 × 760 main window.
+constexpr WindowPoint kSidebarKi{80, 174};
+constexpr WindowPoint kSidebarIntegrationen{80, 248};
+constexpr WindowPoint kSidebarDarstellung{80, 358};
+constexpr WindowPoint kVersionLine{40, 739};
 // The glass switch, the first control of the appearance page.
-constexpr Place kGlassSwitch{966, 218};
-
-void click(unsigned long window, Place place) { click_in_window(window, place.x, place.y); }
+constexpr WindowPoint kGlassSwitch{966, 218};
 
 std::string command_line(const std::string& command) { return "befehl=\"" + command + "\""; }
 
 class MainPages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
-    ASSERT_TRUE(std::filesystem::exists(program_path())) << program_path() << " is not built";
-  }
+  void SetUp() override { require_display_and_program(); }
 
   // Waits for a command of the main page; `count` counts every such line so far.
   bool main_asked(const std::string& command, std::size_t count = 1) const {
@@ -77,14 +68,14 @@ TEST_F(MainPages, EachOpensWithoutAConsoleError) {
   save_painted(main, "program-page-dashboard.png");
   expect_no_page_errors();
 
-  click(main, kSidebarKi);
+  click_in_window(main, kSidebarKi);
   EXPECT_TRUE(main_asked("has_gemini_key")) << program.log_text();
   EXPECT_TRUE(main_asked("get_codex_status")) << program.log_text();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   save_painted(main, "program-page-ai.png");
   expect_no_page_errors();
 
-  click(main, kSidebarIntegrationen);
+  click_in_window(main, kSidebarIntegrationen);
   EXPECT_TRUE(main_asked("get_discord_status")) << program.log_text();
   EXPECT_TRUE(main_asked("list_addons", 2)) << program.log_text();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -92,14 +83,14 @@ TEST_F(MainPages, EachOpensWithoutAConsoleError) {
   expect_no_page_errors();
 
   // The appearance page asks for nothing; its glass switch saves the settings.
-  click(main, kSidebarDarstellung);
+  click_in_window(main, kSidebarDarstellung);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   save_painted(main, "program-page-appearance.png");
-  click(main, kGlassSwitch);
+  click_in_window(main, kGlassSwitch);
   EXPECT_TRUE(main_asked("save_settings")) << program.log_text();
   expect_no_page_errors();
 
-  click(main, kVersionLine);
+  click_in_window(main, kVersionLine);
   EXPECT_TRUE(main_asked("get_hardware")) << program.log_text();
   EXPECT_TRUE(main_asked("get_nachbearbeitung_verlauf")) << program.log_text();
   // The hook counter is asked for again while the page is shown.

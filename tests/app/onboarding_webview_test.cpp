@@ -31,22 +31,15 @@ constexpr const char* kModelPath =
     "/ggerganov/whisper.cpp/resolve/5359861c739e955e79d9a303bcbc70fb988958b1/ggml-large-v3-turbo-q5_0.bin";
 
 // Where the guide's controls sit in a window of 1180 × 760.
-struct Point {
-  int x;
-  int y;
-};
-constexpr Point kForwardButton{1107, 728};
-constexpr Point kFirstModelRow{590, 270};
-constexpr Point kSettingsEntry{90, 394};
-constexpr Point kKeysTab{455, 176};
-constexpr Point kDictationCapture{967, 251};
+constexpr WindowPoint kForwardButton{1107, 728};
+constexpr WindowPoint kFirstModelRow{590, 270};
+constexpr WindowPoint kSettingsEntry{90, 394};
+constexpr WindowPoint kKeysTab{455, 176};
+constexpr WindowPoint kDictationCapture{967, 251};
 
 class Onboarding : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
-    ASSERT_TRUE(fs::exists(program_path())) << program_path() << " is not built";
-  }
+  void SetUp() override { require_display_and_program(); }
 
   fs::path models_dir() const { return program.data_dir() / "models"; }
 
@@ -64,7 +57,7 @@ class Onboarding : public ::testing::Test {
   void choose_the_first_model(unsigned long window) {
     forward(window);  // name → microphone
     forward(window);  // microphone → model
-    click_in_window(window, kFirstModelRow.x, kFirstModelRow.y);
+    click_in_window(window, kFirstModelRow);
   }
 
   std::size_t page_calls(const std::string& command) const {
@@ -73,7 +66,7 @@ class Onboarding : public ::testing::Test {
 
   // One step on: the forward button, and a moment for the next step to show.
   void forward(unsigned long window) {
-    click_in_window(window, kForwardButton.x, kForwardButton.y);
+    click_in_window(window, kForwardButton);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
 
@@ -169,11 +162,11 @@ TEST_F(Onboarding, TheKeyCaptureTakesCtrlAndSuperWhileTheHookPauses) {
   ASSERT_TRUE(program.wait_for_log({"Tastaturhook aktiv"})) << program.log_text();
   const auto main = window_id("Zarvo Dedev");
   ASSERT_NE(main, 0UL);
-  click_in_window(main, kSettingsEntry.x, kSettingsEntry.y);
+  click_in_window(main, kSettingsEntry);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  click_in_window(main, kKeysTab.x, kKeysTab.y);
+  click_in_window(main, kKeysTab);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  click_in_window(main, kDictationCapture.x, kDictationCapture.y);
+  click_in_window(main, kDictationCapture);
   ASSERT_TRUE(program.wait_for_log({"Befehl aus der Seite", "befehl=\"capture_hotkey\""})) << program.log_text();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 

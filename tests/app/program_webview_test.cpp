@@ -49,10 +49,7 @@ TEST(ProgramWithoutDisplay, EndsWithCode101AndSaysWhy) {
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
-    ASSERT_TRUE(std::filesystem::exists(program_path())) << program_path() << " is not built";
-  }
+  void SetUp() override { require_display_and_program(); }
 
   void start_and_wait_for_pages(const std::vector<std::string>& extra_environment = {}) {
     ASSERT_TRUE(program.start({}, {}, extra_environment));

@@ -3,14 +3,22 @@
 // picture and clicking into them, as a user would.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "app/running_program.hpp"
 #include "platform/x11_desktop.hpp"
 #include "support/build_paths.hpp"
 
 namespace zarvo::testing {
+
+// Fails the test (never skips it) where the program cannot show a window.
+inline void require_display_and_program() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+  ASSERT_TRUE(std::filesystem::exists(program_path())) << program_path() << " is not built";
+}
 
 // The X id of the window with exactly this title; 0 when there is none
 // within a few seconds. xdotool gives up on the whole search when another
@@ -48,6 +56,14 @@ inline void click_in_window(unsigned long window, int x, int y) {
   run_output("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
              std::to_string(y) + " click 1");
 }
+
+// A place in a window, in its own pixels, where a control of its page sits.
+struct WindowPoint {
+  int x;
+  int y;
+};
+
+inline void click_in_window(unsigned long window, WindowPoint point) { click_in_window(window, point.x, point.y); }
 
 // The folder the pictures of the program go to, next to the build folders.
 inline std::filesystem::path artifact_path(const std::string& name) {
