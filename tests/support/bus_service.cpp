@@ -41,7 +41,7 @@ void BusService::serve(const Setup& setup) {
     std::lock_guard lock(mutex_);
     started_ = true;
   }
-  // `setup` belongs to the constructor, which returns from here on.
+  // The constructor returns from here on, and `setup` ends with it.
   changed_.notify_all();
   if (loop_ != nullptr) {
     g_main_loop_run(loop_);
