@@ -78,7 +78,7 @@ class Setup : public testing::RuntimeFixture {
           return hotkey_result;
         },
         .remote_keys = remote_keys,
-        .key_way = platform::KeyWay::remote_control,
+        .key_way = std::make_shared<platform::KeyWayState>(platform::KeyWay::remote_control),
         .tray_host = tray_host,
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
