@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/wayland_desktop.hpp"
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/remote_control.hpp"
 #include "platform/virtual_keys.hpp"
+#include "platform/wayland_desktop.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::hotkey {
@@ -65,8 +65,8 @@ TEST(SwayLines, APathWithSpacesAndQuotesStaysOneWordInSwaysExec) {
   std::ofstream(program) << "#!/bin/sh\necho \"$#:$1\" >> '" << calls.string() << "'\n";
   using std::filesystem::perms;
   for (const auto& path : {folder, program}) {
-    std::filesystem::permissions(path, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                                           perms::others_exec);
+    std::filesystem::permissions(
+        path, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
   }
 
   core::HotkeySettings keys;

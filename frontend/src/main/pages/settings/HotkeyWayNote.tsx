@@ -64,8 +64,8 @@ export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
           {way.desktopCommands.length > 0 && (
             <>
               <p className="mt-2">
-                In den Tastenkürzel-Einstellungen anderer Desktops je ein eigenes Kürzel mit diesem Befehl anlegen. Sie
-                melden nur das Drücken, deshalb schaltet das Diktat dort um, statt zu halten:
+                In den Tastenkürzel-Einstellungen anderer Desktops (etwa GNOME) für jeden dieser Befehle ein eigenes
+                Kürzel anlegen. Sie melden nur das Drücken, deshalb schaltet das Diktat dort um, statt zu halten:
               </p>
               <CopyableLines
                 label="Befehle für die Tastenkürzel des Desktops"
