@@ -1,5 +1,7 @@
 #include "commands/hotkey.hpp"
 
+#include <fmt/format.h>
+
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "core/config/hotkey.hpp"
@@ -42,16 +44,26 @@ std::string hotkey_validation_json(const HotkeyValidation& validation) {
   return reply.take();
 }
 
-std::string hotkey_way_json(platform::KeyWay way, const core::Settings& settings) {
+std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings,
+                            std::string_view program) {
   const auto combinations = hotkey::hook_combinations(settings.hotkey);
+  const std::string refusal = way.portal_refusal();
   json::Writer reply;
   reply.begin_object();
-  reply.member("way", platform::key_way_name(way));
+  reply.member("way", platform::key_way_name(way.way()));
+  reply.member("portalRefusal", refusal.empty() ? std::nullopt : std::optional<std::string>(refusal));
   reply.key("swayLines");
   reply.begin_array();
   // A stored record always parses; a record that does not gets no lines.
   if (combinations) {
-    for (const auto& line : hotkey::sway_binding_lines(*combinations)) reply.string(line);
+    for (const auto& line : hotkey::sway_binding_lines(*combinations, program)) reply.string(line);
+  }
+  reply.end_array();
+  reply.key("desktopCommands");
+  reply.begin_array();
+  for (const auto& remote : hotkey::kRemoteSwitches) {
+    if (remote.event == hotkey::HotkeyEvent::Toggled || remote.event == hotkey::HotkeyEvent::PromptPressed)
+      reply.string(fmt::format("{} {}", program, remote.option));
   }
   reply.end_array();
   reply.end_object();

@@ -26,9 +26,13 @@ HotkeyValidation validate_hotkey(std::string_view combo);
 std::string hotkey_validation_json(const HotkeyValidation& validation);
 
 // The key tab's question how the keys reach the program: {"way": "x11" |
-// "portal" | "fernbedienung", "swayLines": the remote control's lines for
-// sway's config, built from the combinations of `settings`}.
-std::string hotkey_way_json(platform::KeyWay way, const core::Settings& settings);
+// "portal" | "fernbedienung", "portalRefusal": why the desktop's shortcuts
+// were given up, or null, "swayLines": the remote control's lines for
+// sway's config, built from the combinations of `settings`,
+// "desktopCommands": the toggle and edit commands for a desktop's own
+// shortcut settings, which report the press alone}. `program` is the
+// command word that reaches this program (hotkey::remote_control_program).
+std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings, std::string_view program);
 
 // `shared` is null while the hook configuration is not set up.
 void capture_hotkey(bool active, hotkey::HookStatus& status, hotkey::HookShared* shared);

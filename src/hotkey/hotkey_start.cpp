@@ -21,7 +21,13 @@ Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& stat
   const auto combinations = hook_combinations(settings.hotkey);
   if (!combinations) return fail(combinations.error());
   runtime::UnboundedChannel<HotkeyEvent> events;
-  HookWiring wiring{desktop.hook, desktop.taps, events, &HookShared::set_up(), &hook_status(), desktop.shortcuts};
+  HookWiring wiring{desktop.hook,
+                    desktop.taps,
+                    events,
+                    &HookShared::set_up(),
+                    &hook_status(),
+                    desktop.shortcuts,
+                    std::move(desktop.refused)};
   if (auto installed = install_hook(std::move(wiring), *combinations); !installed) {
     events.close();
     return fail(installed.error());

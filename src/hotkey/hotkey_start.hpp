@@ -8,6 +8,7 @@
 #include "base/runtime/runtime.hpp"
 #include "core/app_state.hpp"
 #include "hotkey/hotkey_event.hpp"
+#include "hotkey/keyboard_hook_thread.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
 #include "platform/keyboard_hook.hpp"
@@ -20,6 +21,8 @@ struct HotkeyDesktop {
   std::shared_ptr<platform::KeyInputSender> taps;  // the mask key
   // The desktop's own shortcuts, in the hook's place when set.
   std::shared_ptr<platform::GlobalShortcuts> shortcuts = nullptr;
+  // With `shortcuts`: what follows when the desktop refuses them.
+  ShortcutsRefused refused = nullptr;
 };
 
 // Fails with the parse error of a combination, or when the hook thread

@@ -79,7 +79,17 @@ Result<void> run_global_shortcuts(const HookWiring& wiring) {
   };
   const auto installed = [&] { mark_installed(*wiring.status); };
   auto bindings = shortcut_bindings(load_combinations(*wiring.config));
-  return hook_ended(*wiring.status, wiring.shortcuts->run(std::move(bindings), on_shortcut, installed));
+  auto ran = wiring.shortcuts->run(std::move(bindings), on_shortcut, installed);
+  if (ran || !wiring.refused) return hook_ended(*wiring.status, ran);
+  // Saved combinations go to the hook from now on, not to the desktop.
+  wiring.config->desktop_shortcuts.store(nullptr);
+  const auto fallback = wiring.refused(ran.error());
+  if (!fallback) return hook_ended(*wiring.status, {});
+  HookWiring hooked = wiring;
+  hooked.shortcuts = nullptr;
+  hooked.hook = fallback->hook;
+  hooked.taps = fallback->taps;
+  return run_keyboard_hook(hooked);
 }
 
 void hook_thread_main(const HookWiring& wiring) {

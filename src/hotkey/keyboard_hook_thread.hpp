@@ -5,7 +5,9 @@
 // (the portal), it receives the desktop's shortcuts and sends their events.
 // Nothing else happens on it.
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/result.hpp"
 #include "base/runtime/unbounded_channel.hpp"
@@ -20,6 +22,13 @@ namespace zarvo::hotkey {
 
 inline constexpr const char* kHookThreadName = "zarvo-voice-hotkey";
 
+// What the thread goes on with when the desktop refuses its shortcuts.
+struct HookFallback {
+  std::shared_ptr<platform::KeyboardHook> hook;
+  std::shared_ptr<platform::KeyInputSender> taps;
+};
+using ShortcutsRefused = std::function<std::optional<HookFallback>(const AppError& why)>;
+
 struct HookWiring {
   std::shared_ptr<platform::KeyboardHook> hook;
   std::shared_ptr<platform::KeyInputSender> taps;
@@ -29,6 +38,11 @@ struct HookWiring {
   HookStatus* status = nullptr;
   // When set, the thread runs these instead of `hook` (which may be none).
   std::shared_ptr<platform::GlobalShortcuts> shortcuts = nullptr;
+  // With `shortcuts`: asked on the thread when the desktop refuses them or
+  // cannot be reached. The hook it gives then runs, as in a session without
+  // the desktop's shortcuts; without one the thread ends quietly. Unset: the
+  // refusal ends the thread as a hook that cannot be set does.
+  ShortcutsRefused refused = nullptr;
 };
 
 // Installs the hook and runs until the hook stops; the thread's body.

@@ -5,6 +5,7 @@
 // and the lines that bind them in sway.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,18 @@ inline constexpr std::array<RemoteSwitch, 4> kRemoteSwitches{{
 // The program as the key bindings call it (the installed command).
 inline constexpr std::string_view kRemoteProgram = "zarvo_voice";
 
-// The lines for sway's config: the dictation key's press starts and its
-// release stops ("bindsym --no-repeat …" and "bindsym --release …"), the
+// The command word that reaches this very program (`self`, the running
+// executable) from a key binding: the bare installed name where the search
+// path `path_variable` finds it as `self` or as the program of that name
+// beside it (the CPU build beside the CUDA build), else `self` itself; a
+// word with characters the shell would read is quoted for `sh -c`. An
+// empty `self` (unknown) gives the bare name.
+std::string remote_control_program(const std::filesystem::path& self, std::string_view path_variable);
+
+// The lines for sway's config, calling `program` (a shell word, as
+// remote_control_program gives it): the dictation key's press starts and
+// its release stops ("bindsym --no-repeat …" and "bindsym --release …"), the
 // toggle and edit keys press once. A key without an XKB name gets no line.
-std::vector<std::string> sway_binding_lines(const HookCombinations& combinations);
+std::vector<std::string> sway_binding_lines(const HookCombinations& combinations, std::string_view program);
 
 }  // namespace zarvo::hotkey

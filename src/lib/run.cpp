@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "core/handover.hpp"
 #include "hotkey/hotkey_start.hpp"
+#include "hotkey/remote_control.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
 #include "lib/desktop_session.hpp"
@@ -114,19 +115,42 @@ platform::DesktopSetup built_in_context() {
   return std::move(job.setup);
 }
 
+// Without XWayland there is no X program whose keys a hook could see: the
+// compositor's bindings call the remote control, which needs nothing
+// started here.
+bool x_display_for_the_hook() {
+  if (std::getenv("DISPLAY") != nullptr) return true;
+  log::info(kHotkeyLogTarget, "Kein X-Display, die Diktattaste kommt allein über die Fernbedienung");
+  return false;
+}
+
+// A desktop that refuses its shortcuts leaves the keys as a Wayland desktop
+// without them has them: the remote control, and the X11 hook for XWayland
+// programs.
+hotkey::ShortcutsRefused fall_back_from_shortcuts(const platform::GlobalKeys& keys) {
+  return [way = keys.way, hook = keys.hook](const AppError& why) -> std::optional<hotkey::HookFallback> {
+    // The portal's sentence itself, without the kind's "Interner Fehler: ".
+    way->leave_portal(why.detail().empty() ? why.message() : why.detail());
+    if (!x_display_for_the_hook()) return std::nullopt;
+    auto taps = platform::system_key_input();
+    if (!taps) {
+      log::error(kHotkeyLogTarget, "Tastaturhook nicht gestartet", {{"error", taps.error()}});
+      return std::nullopt;
+    }
+    return hotkey::HookFallback{hook, std::move(*taps)};
+  };
+}
+
 HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKeys& keys) {
   return [&runtime, keys](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
-    log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(keys.way)}});
-    // Without XWayland there is no X program whose keys a hook could see:
-    // the compositor's bindings call the remote control, which needs nothing
-    // started here.
-    if (keys.way == platform::KeyWay::remote_control && std::getenv("DISPLAY") == nullptr) {
-      log::info(kHotkeyLogTarget, "Kein X-Display, die Diktattaste kommt allein über die Fernbedienung");
-      return {};
-    }
+    const platform::KeyWay way = keys.way->way();
+    log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(way)}});
+    if (way == platform::KeyWay::remote_control && !x_display_for_the_hook()) return {};
     // The desktop's shortcuts need no mask key.
-    if (keys.shortcuts)
-      return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts}, std::move(send));
+    if (keys.shortcuts) {
+      return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts, fall_back_from_shortcuts(keys)},
+                                   std::move(send));
+    }
     auto taps = platform::system_key_input();
     if (!taps) return fail(taps.error());
     return hotkey::start_hotkeys(runtime, state, {keys.hook, std::move(*taps)}, std::move(send));
@@ -158,6 +182,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
           },
       .notifications = platform::system_notifier(),
       .keys = input->keys,
+      .paste_possible = input->paste_possible,
   };
 }
 
@@ -208,6 +233,8 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .key_way = keys.way,
+      .remote_program = hotkey::remote_control_program(speech::cuda::running_executable(),
+                                                       std::getenv("PATH") ? std::getenv("PATH") : ""),
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,

@@ -20,6 +20,7 @@
 #include "core/notify.hpp"
 #include "discord/oauth.hpp"
 #include "hotkey/hotkey_event.hpp"
+#include "hotkey/remote_control.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "lib/instance_handover.hpp"
 #include "lib/startup_notices.hpp"
@@ -53,6 +54,9 @@ struct SessionSeams {
   std::shared_ptr<platform::Notifier> notifications;
   // Synthetic keys, also for the Discord mute combination.
   std::shared_ptr<platform::KeyInputSender> keys;
+  // False where the desktop lets no program own the clipboard: every text
+  // is typed, and the settings page says why.
+  bool paste_possible = true;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
@@ -73,8 +77,11 @@ struct SetupContext {
   HotkeyStarter start_hotkeys;
   // The remote control's keys, connected to the session beside the hook's.
   std::shared_ptr<RemoteKeys> remote_keys;
-  // How the dictation keys reach the program, for the key tab.
-  platform::KeyWay key_way = platform::KeyWay::x11_hook;
+  // How the dictation keys reach the program and the command word of the
+  // remote control, for the key tab.
+  std::shared_ptr<const platform::KeyWayState> key_way =
+      std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
+  std::string remote_program = std::string(hotkey::kRemoteProgram);
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

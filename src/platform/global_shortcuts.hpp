@@ -33,7 +33,8 @@ class GlobalShortcuts {
   virtual ~GlobalShortcuts() = default;
   // Binds `bindings`, calls `on_installed` once the desktop took them and
   // delivers the shortcuts on the calling thread until stop(); fails when
-  // the desktop refuses them or cannot be reached.
+  // the desktop refuses them (at the start or at a rebind) or cannot be
+  // reached, with a German sentence saying so.
   virtual Result<void> run(std::vector<ShortcutBinding> bindings, const Handler& on_shortcut,
                            const std::function<void()>& on_installed) = 0;
   // From any thread, while run() runs: binds these instead.

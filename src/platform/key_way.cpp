@@ -1,5 +1,8 @@
 #include "platform/key_way.hpp"
 
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
+
 namespace zarvo::platform {
 
 std::string_view key_way_name(KeyWay way) {
@@ -15,6 +18,24 @@ KeyWay choose_key_way(std::string_view wayland_display, std::string_view session
                       const std::function<bool()>& portal_offers) {
   if (wayland_display.empty() && session_type != "wayland") return KeyWay::x11_hook;
   return portal_offers() ? KeyWay::portal : KeyWay::remote_control;
+}
+
+KeyWay KeyWayState::way() const {
+  std::lock_guard lock(mutex_);
+  return way_;
+}
+
+std::string KeyWayState::portal_refusal() const {
+  std::lock_guard lock(mutex_);
+  return portal_refusal_;
+}
+
+void KeyWayState::leave_portal(std::string why) {
+  log::warn(kHotkeyLogTarget, "Der Desktop bindet die Tastenkürzel nicht, die Diktattaste geht über die Fernbedienung",
+            {{"grund", why}, {"weg", key_way_name(KeyWay::remote_control)}});
+  std::lock_guard lock(mutex_);
+  way_ = KeyWay::remote_control;
+  portal_refusal_ = std::move(why);
 }
 
 }  // namespace zarvo::platform

@@ -5,6 +5,8 @@
 // offers neither, the remote control that the desktop's key bindings call.
 
 #include <functional>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace zarvo::platform {
@@ -19,5 +21,26 @@ std::string_view key_way_name(KeyWay way);
 // any other session the X11 hook. `portal_offers` is asked only there.
 KeyWay choose_key_way(std::string_view wayland_display, std::string_view session_type,
                       const std::function<bool()>& portal_offers);
+
+// The way of this run: the one chosen at start, until the desktop refuses
+// its shortcuts; from then on the remote control, as where no portal is
+// offered. Read from any thread.
+class KeyWayState {
+ public:
+  explicit KeyWayState(KeyWay chosen) : way_(chosen) {}
+
+  KeyWay way() const;
+  // Why the desktop's shortcuts were given up; empty while they were not.
+  std::string portal_refusal() const;
+  // The desktop refused the shortcuts or could not be reached (`why`, a
+  // German sentence): logs a warning naming it, and the remote control is
+  // the way from now on.
+  void leave_portal(std::string why);
+
+ private:
+  mutable std::mutex mutex_;
+  KeyWay way_;
+  std::string portal_refusal_;
+};
 
 }  // namespace zarvo::platform

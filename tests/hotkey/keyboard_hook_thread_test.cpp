@@ -117,5 +117,43 @@ TEST(KeyboardHookThread, ShortcutsTheDesktopRefusesEndTheLoopWithTheHookError) {
   EXPECT_EQ(wired.status.thread_id.load(), 0u);
 }
 
+// Told of the refusal, the program goes on as without the desktop's
+// shortcuts: with the X11 hook where it gives one (and saved combinations
+// reach that hook, no longer the desktop), else with nothing on the thread.
+TEST(KeyboardHookThread, ARefusedDesktopHandsTheKeysToTheFallBackHook) {
+  for (const bool with_hook : {true, false}) {
+    SCOPED_TRACE(with_hook ? "with the X11 hook" : "remote control alone");
+    log::LogCapture logs;
+    Wired wired;
+    const auto shortcuts = std::make_shared<platform::fake::FakeGlobalShortcuts>();
+    shortcuts->refuse();
+    wired.wiring.shortcuts = shortcuts;
+    wired.wiring.config->desktop_shortcuts.store(shortcuts);
+    wired.wiring.config->combo = core::pack_hotkey({0x78, core::kWin});
+    std::vector<std::string> reasons;
+    wired.wiring.refused = [&](const AppError& why) -> std::optional<HookFallback> {
+      reasons.push_back(why.detail());
+      if (!with_hook) return std::nullopt;
+      return HookFallback{wired.hook, wired.taps};
+    };
+    wired.wiring.hook = nullptr;
+    std::thread thread([&] { hook_thread_main(wired.wiring); });
+    if (with_hook) {
+      wired.hook->feed({0x5B, true});
+      wired.hook->feed({0x78, true});
+      wired.hook->drain();
+      EXPECT_NE(wired.status.thread_id.load(), 0u);
+      wired.hook->stop();
+    }
+    thread.join();
+    EXPECT_EQ(reasons, (std::vector<std::string>{"Der Desktop hat die Tastenkürzel abgelehnt"}));
+    EXPECT_EQ(wired.wiring.config->desktop_shortcuts.load(), nullptr);
+    EXPECT_EQ(wired.status.thread_id.load(), 0u);
+    EXPECT_TRUE(logs.with_message("Tastaturhook konnte nicht gesetzt werden").empty());
+    EXPECT_TRUE(logs.with_message("Hook-Schleife beendet").empty());
+    EXPECT_EQ(wired.wiring.events.try_receive(), with_hook ? std::optional(HotkeyEvent::Pressed) : std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::hotkey

@@ -78,7 +78,7 @@ class Setup : public testing::RuntimeFixture {
           return hotkey_result;
         },
         .remote_keys = remote_keys,
-        .key_way = platform::KeyWay::remote_control,
+        .key_way = std::make_shared<platform::KeyWayState>(platform::KeyWay::remote_control),
         .tray_host = tray_host,
         .audio_host = std::make_shared<platform::fake::FakeAudioHost>(),
         .quit = tray::ProgramQuit(desktop, nullptr),
@@ -239,6 +239,17 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
   EXPECT_EQ(logged[0].level, log::Level::error);
   EXPECT_FALSE(tray_presence->ready()) << "without the icon a hidden main window has no way back";
   EXPECT_EQ(hotkey_starts, 1);
+}
+
+// What the desktop offers reaches the pages: the key tab's way and the
+// settings page's whether pasting works, as the session's parts found it.
+TEST_F(Setup, TheDesktopsWaysReachThePages) {
+  seams.paste_possible = false;
+  run_setup();
+  EXPECT_EQ(nlohmann::json::parse(call("get_hotkey_way"))["way"], "fernbedienung");
+  const auto insertion = nlohmann::json::parse(call("get_insertion_way"));
+  EXPECT_EQ(insertion["paste"], false);
+  EXPECT_TRUE(insertion["hint"].is_string());
 }
 
 TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {

@@ -103,17 +103,40 @@ TEST(PortalGlobalShortcuts, ARebindClosesTheSessionAndBindsTheNewKeysInAnother) 
   EXPECT_EQ(running.seen(), (Seen{{"diktat", true}}));
 }
 
+// The user's no (1) and any other failure (2) end the run with a sentence
+// the key tab can show.
 TEST(PortalGlobalShortcuts, ShortcutsTheUserRefusesFailTheRun) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {1, "Die Tastenkürzel wurden im Dialog des Desktops abgelehnt (BindShortcuts)"},
+      {2, "Das Portal des Desktops meldet einen Fehler (BindShortcuts, Antwort 2)"},
+  };
+  for (const auto& [code, message] : cases) {
+    FakePortal portal;
+    ASSERT_TRUE(portal.ready()) << portal.failure();
+    portal.refuse_next_bind(code);
+    RunningShortcuts running;
+    ASSERT_TRUE(testing::wait_until([&] { return running.ended(); }));
+    ASSERT_TRUE(running.result());
+    ASSERT_FALSE(*running.result());
+    EXPECT_EQ(running.result()->error().detail(), message);
+    EXPECT_FALSE(running.installed());
+  }
+}
+
+// A refused rebind leaves no session whose shortcuts could work: the run
+// ends with the refusal instead of waiting on.
+TEST(PortalGlobalShortcuts, ARefusedRebindEndsTheRun) {
   FakePortal portal;
   ASSERT_TRUE(portal.ready()) << portal.failure();
-  portal.refuse_next_bind();
   RunningShortcuts running;
+  ASSERT_TRUE(testing::wait_until([&] { return running.installed(); }));
+  portal.refuse_next_bind(1);
+  running.shortcuts().rebind({{"diktat", "Diktat", "CTRL+ALT+d"}});
   ASSERT_TRUE(testing::wait_until([&] { return running.ended(); }));
   ASSERT_TRUE(running.result());
   ASSERT_FALSE(*running.result());
-  EXPECT_NE(running.result()->error().message().find("BindShortcuts: der Nutzer hat abgelehnt"), std::string::npos)
-      << running.result()->error().message();
-  EXPECT_FALSE(running.installed());
+  EXPECT_EQ(running.result()->error().detail(),
+            "Die Tastenkürzel wurden im Dialog des Desktops abgelehnt (BindShortcuts)");
 }
 
 TEST(PortalGlobalShortcuts, ThePortalIsOfferedOnlyWithItsGlobalShortcuts) {

@@ -183,18 +183,18 @@ void FakePortal::on_global_shortcuts(const char* sender, const char* method, GVa
       g_variant_unref(properties);
     }
     g_variant_unref(list);
-    bool refuse = false;
+    std::uint32_t refuse = 0;
     {
       std::lock_guard lock(mutex_);
-      refuse = std::exchange(refuse_bind_, false);
-      if (!refuse) sessions_[session].shortcuts = shortcuts;
+      refuse = std::exchange(refuse_bind_, 0U);
+      if (refuse == 0) sessions_[session].shortcuts = shortcuts;
       bindings_.push_back(shortcuts);
     }
     changed_.notify_all();
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-    if (!refuse) g_variant_builder_add(&results, "{sv}", "shortcuts", shortcut_list(shortcuts));
-    answer(sender, token, refuse ? 1 : 0, g_variant_builder_end(&results));
+    if (refuse == 0) g_variant_builder_add(&results, "{sv}", "shortcuts", shortcut_list(shortcuts));
+    answer(sender, token, refuse, g_variant_builder_end(&results));
   } else {  // ListShortcuts
     const char* session = nullptr;
     g_variant_get(parameters, "(&o@a{sv})", &session, nullptr);
@@ -295,9 +295,9 @@ bool FakePortal::wait_for_bindings(std::size_t count, std::chrono::milliseconds 
   return changed_.wait_for(lock, patience, [&] { return bindings_.size() >= count; });
 }
 
-void FakePortal::refuse_next_bind() {
+void FakePortal::refuse_next_bind(std::uint32_t code) {
   std::lock_guard lock(mutex_);
-  refuse_bind_ = true;
+  refuse_bind_ = code;
 }
 
 void FakePortal::press(const std::string& id, bool active) {

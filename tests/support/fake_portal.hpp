@@ -55,8 +55,9 @@ class FakePortal {
   std::size_t closed_sessions() const;
   // Waits until `count` BindShortcuts came.
   bool wait_for_bindings(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
-  // The next BindShortcuts is answered as when the user says no.
-  void refuse_next_bind();
+  // The next BindShortcuts is answered with `code`: 1 as when the user
+  // says no, 2 as when the portal fails otherwise.
+  void refuse_next_bind(std::uint32_t code = 1);
   // Activated or Deactivated of `id` in the newest session.
   void press(const std::string& id, bool active);
 
@@ -99,7 +100,7 @@ class FakePortal {
   std::map<std::string, Session> sessions_;
   std::string newest_shortcut_session_;
   std::vector<std::vector<Shortcut>> bindings_;
-  bool refuse_bind_ = false;
+  std::uint32_t refuse_bind_ = 0;
   std::vector<Selection> selections_;
   std::vector<std::string> issued_tokens_;
   std::size_t tokens_issued_ = 0;

@@ -328,7 +328,18 @@ export interface AudioDevice {
 // with the lines that bind it in sway's config.
 export interface HotkeyWay {
   way: 'x11' | 'portal' | 'fernbedienung';
+  /** Why the desktop's shortcuts were given up for the remote control; null while they were not. */
+  portalRefusal: string | null;
   swayLines: string[];
+  /** The toggle and edit commands for a desktop's own shortcut settings. */
+  desktopCommands: string[];
+}
+
+export interface InsertionWay {
+  /** Whether a text can go in through the clipboard in this session. */
+  paste: boolean;
+  /** Why every text is typed instead; null where pasting works. */
+  hint: string | null;
 }
 
 export interface HotkeyCheck {

@@ -5,6 +5,7 @@
 #include "commands/app_info.hpp"
 #include "commands/audio.hpp"
 #include "commands/hotkey.hpp"
+#include "commands/insertion_way.hpp"
 #include "commands/letztes_diktat_stand.hpp"
 #include "commands/session.hpp"
 #include "commands/window.hpp"
@@ -107,9 +108,13 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  return CommandReply();
                                }),
       dispatcher.register_sync("get_hotkey_way",
-                               [way = services.key_way](const CommandArgs& args) {
-                                 return reply(commands::hotkey_way_json(way, args.app_state()->settings.copy()));
+                               [way = services.key_way, program = services.remote_program](const CommandArgs& args) {
+                                 return reply(
+                                     commands::hotkey_way_json(*way, args.app_state()->settings.copy(), program));
                                }),
+      dispatcher.register_sync(
+          "get_insertion_way",
+          [paste = services.paste_possible](const CommandArgs&) { return reply(commands::insertion_way_json(paste)); }),
   };
 }
 

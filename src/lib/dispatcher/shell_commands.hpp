@@ -14,6 +14,7 @@
 #include "core/update/http_update_transport.hpp"
 #include "core/update/update_transport.hpp"
 #include "hotkey/hook_status.hpp"
+#include "hotkey/remote_control.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
 #include "platform/audio_host.hpp"
@@ -46,8 +47,13 @@ struct ShellCommandServices {
   std::shared_ptr<commands::InstallerLauncher> installer = std::make_shared<commands::SpawningLauncher>();
   // The keyboard hook's process-wide counters and capture switch.
   hotkey::HookStatus& hook_status = hotkey::hook_status();
-  // How the dictation keys reach the program on this desktop.
-  platform::KeyWay key_way = platform::KeyWay::x11_hook;
+  // How the dictation keys reach the program on this desktop, and the
+  // command word with which the desktop's key bindings reach it.
+  std::shared_ptr<const platform::KeyWayState> key_way =
+      std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
+  std::string remote_program = std::string(hotkey::kRemoteProgram);
+  // False where the desktop lets no program own the clipboard.
+  bool paste_possible = true;
 };
 
 // Fails (internal) only when a command is missing from the table.

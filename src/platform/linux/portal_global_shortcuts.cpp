@@ -18,9 +18,11 @@ void add_text(GVariantBuilder& builder, const char* key, const std::string& valu
   g_variant_builder_add(&builder, "{sv}", key, g_variant_new_string(value.c_str()));
 }
 
+// Sentences the key tab shows as they are.
 AppError refused(std::string_view step, std::uint32_t code) {
-  return AppError::internal(code == 1 ? fmt::format("{}: der Nutzer hat abgelehnt", step)
-                                      : fmt::format("{}: das Portal meldet einen Fehler ({})", step, code));
+  return AppError::internal(
+      code == 1 ? fmt::format("Die Tastenkürzel wurden im Dialog des Desktops abgelehnt ({})", step)
+                : fmt::format("Das Portal des Desktops meldet einen Fehler ({}, Antwort {})", step, code));
 }
 
 // What the desktop made of the bindings, for the log: "diktat: Strg+Super".
@@ -110,14 +112,18 @@ Result<void> PortalGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, c
     context_ = nullptr;
     return result;
   };
-  if (auto bound = bind_in_new_session(**client, bindings, session, give_up); !bound) return ended(fail(bound.error()));
+  // A stop while the desktop still asks is no refusal.
+  const auto bind_failed = [&](const AppError& error) { return ended(stopped() ? Result<void>{} : fail(error)); };
+  if (auto bound = bind_in_new_session(**client, bindings, session, give_up); !bound) return bind_failed(bound.error());
   on_installed();
   while (!stopped()) {
     if (auto next = take_pending()) {
       (*client)->close_session(session);
       session.clear();
+      // Without a session no shortcut works any more: the run is over.
       if (auto bound = bind_in_new_session(**client, *next, session, give_up); !bound) {
         log::warn(kKeyboardHookLogTarget, "Tastenkürzel nicht neu gebunden", {{"error", bound.error()}});
+        return bind_failed(bound.error());
       }
       continue;
     }

@@ -175,8 +175,8 @@ GlobalKeys system_keyboard_hook() {
   const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
   const KeyWay way =
       choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"), portal_offers_global_shortcuts);
-  if (way == KeyWay::portal) return {way, nullptr, std::make_shared<PortalGlobalShortcuts>()};
-  return {way, std::make_shared<X11KeyboardHook>(), nullptr};
+  auto shortcuts = way == KeyWay::portal ? std::make_shared<PortalGlobalShortcuts>() : nullptr;
+  return {std::make_shared<KeyWayState>(way), std::make_shared<X11KeyboardHook>(), std::move(shortcuts)};
 }
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }

@@ -41,15 +41,17 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
-// Where the global keys come from: the X11 hook or the desktop's shortcuts
-// (exactly one is set), and the way the user has.
+// Where the global keys come from: the desktop's shortcuts when set, the
+// X11 hook otherwise (beside the shortcuts, the hook to go on with should
+// the desktop refuse them), and the way the user has.
 struct GlobalKeys {
-  KeyWay way = KeyWay::x11_hook;
+  std::shared_ptr<KeyWayState> way;
   std::shared_ptr<KeyboardHook> hook;
   std::shared_ptr<GlobalShortcuts> shortcuts;
 };
 // From the session: under Wayland the portal's shortcuts when the session
-// bus offers them, else the X11 hook, which still sees XWayland programs.
+// bus offers them; the X11 hook, which still sees XWayland programs, in
+// every session.
 GlobalKeys system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
 // The compositor's virtual keyboard in a Wayland session that offers one,

@@ -16,12 +16,14 @@ std::optional<std::filesystem::path> shared_cuda_dir() {
   return *root / "Zarvo Dedev" / "cuda";
 }
 
-std::filesystem::path running_program_dir() {
+std::filesystem::path running_executable() {
   std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return executable.parent_path();
+  return executable;
 }
+
+std::filesystem::path running_program_dir() { return running_executable().parent_path(); }
 
 bool regular_file_exists(const std::filesystem::path& path) {
   std::error_code error;

@@ -37,7 +37,9 @@ struct CudaState {
 // folder. Nothing is created.
 std::optional<std::filesystem::path> shared_cuda_dir();
 
-// The folder of the running executable; empty when it cannot be determined.
+// The running executable and its folder; empty when they cannot be
+// determined.
+std::filesystem::path running_executable();
 std::filesystem::path running_program_dir();
 
 // Component-wise equality of two folder paths.

@@ -84,11 +84,12 @@ TEST(CommandTable, HoldsTheSeventySevenCommandsOnceEach) {
     EXPECT_GE(spec.name.size(), 10u) << spec.name;
     EXPECT_LE(spec.name.size(), 27u) << spec.name;
   }
-  // The pages' 76 commands and get_hotkey_way, the key tab's question.
-  EXPECT_EQ(names.size(), 77u);
-  EXPECT_EQ(command_table().size(), 77u);
+  // The pages' 76 commands, get_hotkey_way, the key tab's question, and
+  // get_insertion_way, the settings page's whether pasting works.
+  EXPECT_EQ(names.size(), 78u);
+  EXPECT_EQ(command_table().size(), 78u);
   // delete_model runs as a task so that a finishing download never blocks the main thread.
-  EXPECT_EQ(sync, 41);
+  EXPECT_EQ(sync, 42);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {

@@ -1,5 +1,7 @@
 #include "lib/dispatcher/shell_commands.hpp"
 
+#include "commands/insertion_way.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -63,7 +65,8 @@ class ShellCommandsTest : public ::testing::Test {
         .update_public_key = testing::base64(signer_.public_key_file()),
         .installer = launcher_,
         .hook_status = hook_status_,
-        .key_way = platform::KeyWay::remote_control,
+        .key_way = key_way_,
+        .paste_possible = false,
     };
     EXPECT_TRUE(register_shell_commands(dispatcher_, std::move(services)));
   }
@@ -117,6 +120,8 @@ class ShellCommandsTest : public ::testing::Test {
   testing::MinisignSigner signer_;
   std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
   hotkey::HookStatus hook_status_;
+  std::shared_ptr<platform::KeyWayState> key_way_ =
+      std::make_shared<platform::KeyWayState>(platform::KeyWay::remote_control);
   int quits_ = 0;
 };
 
@@ -281,20 +286,48 @@ TEST_F(ShellCommandsTest, HotkeyCommands) {
 // The key tab learns the way and gets sway's lines for the stored keys,
 // the edit key's too once it is set.
 TEST_F(ShellCommandsTest, TheKeyWayComesWithTheRemoteControlsLinesForTheStoredKeys) {
+  constexpr const char* kDesktopCommands =
+      R"("desktopCommands":["zarvo_voice --diktat-umschalten","zarvo_voice --bearbeiten"]})";
   EXPECT_EQ(call("get_hotkey_way"),
-            ok(R"({"way":"fernbedienung","swayLines":[)"
-               R"("bindsym --no-repeat Ctrl+Super_L exec zarvo_voice --diktat-start",)"
-               R"("bindsym --release Ctrl+Super_L exec zarvo_voice --diktat-stop",)"
-               R"("bindsym --no-repeat Ctrl+Shift+Super_L exec zarvo_voice --diktat-umschalten",)"
-               R"("bindsym --no-repeat Ctrl+Mod1+Super_L exec zarvo_voice --bearbeiten"]})"));
+            ok(std::string(R"({"way":"fernbedienung","portalRefusal":null,"swayLines":[)"
+                           R"("bindsym --no-repeat Ctrl+Super_L exec zarvo_voice --diktat-start",)"
+                           R"("bindsym --release Ctrl+Super_L exec zarvo_voice --diktat-stop",)"
+                           R"("bindsym --no-repeat Ctrl+Shift+Super_L exec zarvo_voice --diktat-umschalten",)"
+                           R"("bindsym --no-repeat Ctrl+Mod1+Super_L exec zarvo_voice --bearbeiten"],)") +
+               kDesktopCommands));
   state_->settings.write([](core::Settings& settings) {
     settings.hotkey.dictation = "Ctrl+Alt+D";
     settings.hotkey.toggle.reset();
     settings.hotkey.prompt = "";
   });
-  EXPECT_EQ(call("get_hotkey_way"), ok(R"({"way":"fernbedienung","swayLines":[)"
-                                       R"("bindsym --no-repeat Ctrl+Mod1+d exec zarvo_voice --diktat-start",)"
-                                       R"("bindsym --release Ctrl+Mod1+d exec zarvo_voice --diktat-stop"]})"));
+  EXPECT_EQ(call("get_hotkey_way"),
+            ok(std::string(R"({"way":"fernbedienung","portalRefusal":null,"swayLines":[)"
+                           R"("bindsym --no-repeat Ctrl+Mod1+d exec zarvo_voice --diktat-start",)"
+                           R"("bindsym --release Ctrl+Mod1+d exec zarvo_voice --diktat-stop"],)") +
+               kDesktopCommands));
+}
+
+// A portal way the desktop refused reads as the remote control, with why.
+TEST_F(ShellCommandsTest, AfterTheDesktopRefusedItsShortcutsTheKeyTabSaysWhy) {
+  key_way_->leave_portal("Die Tastenkürzel wurden im Dialog des Desktops abgelehnt (BindShortcuts)");
+  const auto answer = call("get_hotkey_way");
+  ASSERT_TRUE(answer.first) << answer.second;
+  EXPECT_TRUE(answer.second.starts_with(R"x({"way":"fernbedienung","portalRefusal":"Die Tastenkürzel wurden im )x"
+                                        R"x(Dialog des Desktops abgelehnt (BindShortcuts)","swayLines":[)x"))
+      << answer.second;
+}
+
+// Where the compositor keeps the clipboard to itself, the settings page
+// hears why every text is typed; the stored method is not touched.
+TEST_F(ShellCommandsTest, ThePageHearsWhetherPastingWorksInThisSession) {
+  const auto before = state_->settings.copy().input.method;
+  const auto answer = call("get_insertion_way");
+  ASSERT_TRUE(answer.first) << answer.second;
+  EXPECT_TRUE(answer.second.starts_with(R"({"paste":false,"hint":"In dieser Sitzung wird jeder Text getippt)"))
+      << answer.second;
+  EXPECT_NE(answer.second.find("zwlr_data_control_manager_v1"), std::string::npos);
+  EXPECT_EQ(state_->settings.copy().input.method, before);
+  EXPECT_EQ(commands::insertion_way_json(true), R"({"paste":true,"hint":null})");
 }
 
 class UpdateThroughTheDispatcherTest : public ShellCommandsTest {

@@ -13,6 +13,7 @@ import type {
   HardwareInfo,
   HotkeyCheck,
   HotkeyWay,
+  InsertionWay,
   LetztesDiktatStand,
   ModelInfo,
   NachbessernErgebnis,
@@ -53,6 +54,7 @@ export const resetSettings = call<Settings>('reset_settings');
 export const validateHotkey = (combo: string) => invokeCommand<HotkeyCheck>('validate_hotkey', { combo });
 export const captureHotkey = (active: boolean) => invokeCommand<null>('capture_hotkey', { active });
 export const getHotkeyWay = call<HotkeyWay>('get_hotkey_way');
+export const getInsertionWay = call<InsertionWay>('get_insertion_way');
 
 // Audio
 export const getAudioDevices = call<AudioDevice[]>('get_audio_devices');

@@ -183,7 +183,12 @@ describe('SettingsPage', () => {
       `bindsym --no-repeat ${dictation} exec zarvo_voice --diktat-start`,
       `bindsym --release ${dictation} exec zarvo_voice --diktat-stop`,
     ];
-    backend.respond('get_hotkey_way', () => ({ way: 'fernbedienung', swayLines: lines('Ctrl+Super_L') }));
+    backend.respond('get_hotkey_way', () => ({
+      way: 'fernbedienung',
+      portalRefusal: null,
+      swayLines: lines('Ctrl+Super_L'),
+      desktopCommands: ['zarvo_voice --diktat-umschalten'],
+    }));
     navStore.setPage('settings', 'tasten');
     render(<SettingsPage />);
     await settle();
@@ -200,12 +205,59 @@ describe('SettingsPage', () => {
     ['portal', /Über das Portal des Desktops/],
   ])('names the way %s without sway lines', async (way, text) => {
     const backend = withSettings();
-    backend.respond('get_hotkey_way', () => ({ way, swayLines: ['bindsym …'] }));
+    backend.respond('get_hotkey_way', () => ({
+      way,
+      portalRefusal: null,
+      swayLines: ['bindsym …'],
+      desktopCommands: ['zarvo_voice --diktat-umschalten'],
+    }));
     navStore.setPage('settings', 'tasten');
     render(<SettingsPage />);
     await settle();
     expect(screen.getByText(text)).toBeInTheDocument();
     expect(screen.queryByLabelText('Zeilen für sway')).not.toBeInTheDocument();
+    expect(screen.queryByLabelText('Befehle für die Tastenkürzel des Desktops')).not.toBeInTheDocument();
+  });
+
+  it('says why the keys left a refusing portal, with the commands to bind', async () => {
+    const backend = withSettings();
+    const program = '"/home/a/Zarvo Dedev/zarvo_voice"';
+    backend.respond('get_hotkey_way', () => ({
+      way: 'fernbedienung',
+      portalRefusal: 'Die Tastenkürzel wurden im Dialog des Desktops abgelehnt (BindShortcuts)',
+      swayLines: [`bindsym --no-repeat Ctrl+Super_L exec ${program} --diktat-start`],
+      desktopCommands: [`${program} --diktat-umschalten`, `${program} --bearbeiten`],
+    }));
+    navStore.setPage('settings', 'tasten');
+    render(<SettingsPage />);
+    await settle();
+    expect(
+      screen.getByText(/Über die Fernbedienung: das Portal des Desktops hat die Tastenkürzel nicht gebunden — Die Tastenkürzel wurden im Dialog des Desktops abgelehnt/),
+    ).toBeInTheDocument();
+    expect(screen.getByText(/Beim nächsten Start fragt der Desktop erneut/)).toBeInTheDocument();
+    expect(screen.getByLabelText('Befehle für die Tastenkürzel des Desktops')).toHaveTextContent(
+      `${program} --diktat-umschalten ${program} --bearbeiten`,
+    );
+    expect(screen.getByLabelText('Zeilen für sway')).toHaveTextContent(program);
+  });
+
+  it('says beside the insertion why every text is typed where pasting is not possible, and keeps the stored method', async () => {
+    const backend = withSettings();
+    const pasting = render(<SettingsPage />);
+    await settle();
+    expect(screen.queryByText('Durch Tippen')).not.toBeInTheDocument();
+    pasting.unmount();
+
+    backend.respond('get_insertion_way', () => ({
+      paste: false,
+      hint: 'In dieser Sitzung wird jeder Text getippt: Der Wayland-Compositor lässt kein Programm an die Zwischenablage.',
+    }));
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getByText('Durch Tippen')).toBeInTheDocument();
+    expect(screen.getByText(/In dieser Sitzung wird jeder Text getippt/)).toBeInTheDocument();
+    expect(backend.callsOf('save_settings')).toHaveLength(0);
+    expect(appStore.getState().settings?.input.method).toBe('clipboard');
   });
 
   it('shows a refused name in the banner and keeps the stored one', async () => {

@@ -7,6 +7,7 @@ import { SegmentedChoice } from '../../components/SegmentedChoice';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { words } from '../../../lib/platformWords';
+import { getInsertionWay } from '../../../lib/bridge/commands';
 
 function NameField({ stored, onSave }: { stored: string | null; onSave: (name: string | null) => void }) {
   const [draft, setDraft] = useState(stored ?? '');
@@ -33,9 +34,26 @@ function NameField({ stored, onSave }: { stored: string | null; onSave: (name: s
   );
 }
 
+/** Where the desktop keeps the clipboard to itself: why every text is typed, whatever the stored method says. */
+function usePasteHint(): string | null {
+  const [hint, setHint] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    getInsertionWay().then(
+      (answer) => current && setHint(answer.paste ? null : answer.hint),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return hint;
+}
+
 export function GeneralTab() {
   const settings = useAppStore((s) => s.settings);
   const { patch } = useSettingsPatch();
+  const pasteHint = usePasteHint();
   if (!settings) return null;
   const general = (change: Partial<Settings['general']>) => void patch((s) => ({ ...s, general: { ...s.general, ...change } }));
   const { startWithWindows, minimizeToTray, showNotifications, userName } = settings.general;
@@ -88,6 +106,11 @@ export function GeneralTab() {
             onChange={(value) => void patch((s) => ({ ...s, input: { ...s.input, onTargetChanged: value } }))}
           />
         </SettingsRow>
+        {pasteHint && (
+          <SettingsRow title="Einfügen" description={pasteHint}>
+            <span className="text-[13px] text-amber-300">Durch Tippen</span>
+          </SettingsRow>
+        )}
       </SettingsGroup>
       <CollapsibleExplanation title="Warum das Zurückhalten die Vorgabe ist">
         <p>

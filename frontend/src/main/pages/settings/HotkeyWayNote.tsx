@@ -14,10 +14,30 @@ const DESCRIPTIONS: Record<HotkeyWay['way'], string> = {
     'Über die Fernbedienung: dieser Wayland-Desktop gibt keinem Programm die globalen Tasten. Lass seine Tastenbelegung Zarvo Dedev aufrufen. Programme unter XWayland erreichen die Tasten weiterhin direkt.',
 };
 
-/** Which way the dictation keys take on this desktop, with sway's lines for the remote control. */
+function description(way: HotkeyWay): string {
+  if (way.way !== 'fernbedienung' || !way.portalRefusal) return DESCRIPTIONS[way.way];
+  return `Über die Fernbedienung: das Portal des Desktops hat die Tastenkürzel nicht gebunden — ${way.portalRefusal}. Beim nächsten Start fragt der Desktop erneut. Bis dahin lass seine Tastenbelegung Zarvo Dedev aufrufen. Programme unter XWayland erreichen die Tasten weiterhin direkt.`;
+}
+
+function CopyableLines({ label, copyLabel, lines }: { label: string; copyLabel: string; lines: string[] }) {
+  const [copied, setCopied] = useState(false);
+  const text = lines.join('\n');
+  return (
+    <>
+      <pre aria-label={label} className="overflow-x-auto rounded-md bg-black/30 p-3 text-[12px] text-zinc-200">
+        {text}
+      </pre>
+      <div className="flex items-center gap-2">
+        <SmallButton icon={Copy} label={copyLabel} onClick={() => void copyToClipboard(text).then(setCopied)} />
+        {copied && <span>Kopiert</span>}
+      </div>
+    </>
+  );
+}
+
+/** Which way the dictation keys take on this desktop, with the lines the remote control needs. */
 export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
   const [way, setWay] = useState<HotkeyWay | null>(null);
-  const [copied, setCopied] = useState(false);
   const { dictation, toggle, prompt } = hotkey;
 
   useEffect(() => {
@@ -32,26 +52,28 @@ export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
   }, [dictation, toggle, prompt]);
 
   if (!way) return null;
-  const lines = way.swayLines.join('\n');
   return (
     <SettingsGroup>
-      <SettingsRow title="Weg der Tasten" description={DESCRIPTIONS[way.way]} />
+      <SettingsRow title="Weg der Tasten" description={description(way)} />
       {way.way === 'fernbedienung' && (
         <div className="flex flex-col gap-2 px-5 py-4 text-[12.5px] text-zinc-400">
           <p>
             Für sway gehören diese Zeilen in <code>~/.config/sway/config</code>, danach <code>swaymsg reload</code>:
           </p>
-          <pre aria-label="Zeilen für sway" className="overflow-x-auto rounded-md bg-black/30 p-3 text-[12px] text-zinc-200">
-            {lines}
-          </pre>
-          <div className="flex items-center gap-2">
-            <SmallButton
-              icon={Copy}
-              label="Zeilen kopieren"
-              onClick={() => void copyToClipboard(lines).then(setCopied)}
-            />
-            {copied && <span>Kopiert</span>}
-          </div>
+          <CopyableLines label="Zeilen für sway" copyLabel="Zeilen kopieren" lines={way.swayLines} />
+          {way.desktopCommands.length > 0 && (
+            <>
+              <p className="mt-2">
+                In den Tastenkürzel-Einstellungen anderer Desktops (etwa GNOME) für jeden dieser Befehle ein eigenes
+                Kürzel anlegen. Sie melden nur das Drücken, deshalb schaltet das Diktat dort um, statt zu halten:
+              </p>
+              <CopyableLines
+                label="Befehle für die Tastenkürzel des Desktops"
+                copyLabel="Befehle kopieren"
+                lines={way.desktopCommands}
+              />
+            </>
+          )}
         </div>
       )}
     </SettingsGroup>
