@@ -50,7 +50,7 @@ void one_second_to_16k(benchmark::State& state, std::uint32_t rate) {
       device->feed(block);
       if (b % 25 == 24) drain_capture(*capture, out);
     }
-    finish_capture(std::move(*capture), out);
+    finish_capture(*capture, out);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     state.SetIterationTime(took.count());
     seconds_ms.push_back(took.count() * 1000.0);

@@ -4,13 +4,16 @@
 // the typing method. Goal: the text is there within recognition + 20 ms (the
 // pause after a paste comes after the text and does not count). Counters:
 // release_to_text_ms, recognition_ms, ratio (release to text / recognition),
-// beyond_recognition_ms (goal <= 20). Runs in the private desktop only:
+// beyond_recognition_ms (goal <= 20). A second line tells where the time goes,
+// step by step, by the program's log. Runs in the private desktop only:
 //   scripts/services/with-acceptance build/normal/zarvo_bench --benchmark_filter=Dictation
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <ctime>
 #include <regex>
 
 #include "acceptance/dictation_desktop.hpp"
@@ -35,6 +38,49 @@ std::optional<double> recognition_ms(const testing::DictationProgram& program, s
   return std::nullopt;
 }
 
+// Where the time between release and text goes: each step ends with the
+// program's log line that has all of `parts`.
+struct Step {
+  const char* name;
+  std::vector<std::string> parts;
+};
+const std::vector<Step> kSteps = {
+    {"Taste bis Programm", {"Hotkey-Ereignis weitergereicht", "Released"}},
+    {"Aufnahme schließen", {"Aufnahme beendet", "samples="}},
+    {"Sprachbereich", {"Sprachbereich bestimmt"}},
+    {"Erkennung", {"Erkennung abgeschlossen"}},
+    {"bis zum Einfügen", {"Text wird eingefügt"}},
+};
+
+// The log's UTC stamps on the steady clock, by the two clocks' distance now.
+Clock::time_point log_stamp(const std::string& line) {
+  std::tm utc{};
+  double seconds = 0;
+  if (std::sscanf(line.c_str(), "%4d-%2d-%2dT%2d:%2d:%lfZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
+                  &utc.tm_min, &seconds) != 6)
+    return {};
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const auto wall =
+      std::chrono::system_clock::from_time_t(timegm(&utc)) +
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
+  const auto distance = std::chrono::system_clock::now().time_since_epoch() - Clock::now().time_since_epoch();
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(wall.time_since_epoch() - distance));
+}
+
+// The stamp of the `index`-th (from 0) line with all of `parts`.
+std::optional<Clock::time_point> step_end(const std::string& log, const std::vector<std::string>& parts,
+                                          std::size_t index) {
+  std::istringstream lines(log);
+  std::size_t seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    bool all = true;
+    for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
+    if (all && seen++ == index) return log_stamp(line);
+  }
+  return std::nullopt;
+}
+
 void BM_DictationReleaseToText(benchmark::State& state, const std::string& method) {
   if (testing::environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) {
     state.SkipWithError("läuft nur unter scripts/services/with-acceptance");
@@ -48,21 +94,27 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   }
   double release_to_text = 0, recognition = 0;
   int round = 0, measured = 0;
+  std::vector<double> step_ms(kSteps.size() + 1, 0.0);
   for (auto _ : state) {
     const testing::TargetWindow window("gtk", "Messziel " + std::to_string(round++));
     const auto recordings = program.recording_count();
     const auto recognitions = program.count({"Erkennung abgeschlossen"});
+    const auto idles = program.idle_count();
+    std::vector<std::size_t> steps_before;
+    for (const auto& step : kSteps) steps_before.push_back(program.count(step.parts));
     if (!window.active()) {
       state.SkipWithError("Das Messziel kam nicht nach vorn");
       break;
     }
     testing::kDictationKey.press(keyboard);
     if (!program.wait_for_count({"Zustandswechsel", "to=\"recording\""}, recordings + 1) || !testing::speak()) {
+      testing::kDictationKey.release(keyboard);
       state.SkipWithError("Die Aufnahme begann nicht");
       break;
     }
-    testing::kDictationKey.release(keyboard);
+    // The first key let go ends the recording.
     const auto released = Clock::now();
+    testing::kDictationKey.release(keyboard);
     const auto text = window.wait_for_text(testing::kDictatedSentence);
     const auto arrived = window.arrival_of(testing::kDictatedSentence);
     const auto recognised = recognition_ms(program, recognitions);
@@ -75,8 +127,16 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     release_to_text += elapsed * 1000.0;
     recognition += *recognised;
     ++measured;
+    const auto log = program.program().log_text();
+    auto step_start = released;
+    for (std::size_t i = 0; i < kSteps.size(); ++i) {
+      const auto end = step_end(log, kSteps[i].parts, steps_before[i]).value_or(step_start);
+      step_ms[i] += std::chrono::duration<double, std::milli>(end - step_start).count();
+      step_start = end;
+    }
+    step_ms.back() += std::chrono::duration<double, std::milli>(*arrived - step_start).count();
     // The dictation has ended before the next window takes the focus.
-    program.wait_for_count({"Zustandswechsel", "to=\"idle\""}, program.idle_count());
+    program.wait_for_count({"Zustandswechsel", "to=\"idle\""}, idles + 1);
   }
   // A round that failed has said why; no figure stands for it.
   if (measured == 0) return;
@@ -91,6 +151,12 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
       "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}\n",
       method, text_ms, recognition_avg, text_ms / recognition_avg, text_ms - recognition_avg, kGoalBeyondRecognitionMs,
       text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt");
+  std::string steps;
+  for (std::size_t i = 0; i <= kSteps.size(); ++i) {
+    steps += fmt::format("{}{} {:.1f} ms", i == 0 ? "" : ", ", i < kSteps.size() ? kSteps[i].name : "Einfügen bis Text",
+                         step_ms[i] / n);
+  }
+  fmt::print("{}: Schritte im Mittel: {}\n", method, steps);
 }
 
 BENCHMARK_CAPTURE(BM_DictationReleaseToText, paste, std::string("clipboard"))

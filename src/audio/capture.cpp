@@ -170,12 +170,11 @@ std::size_t drain_capture(AudioCapture& capture, std::vector<float>& out) {
   return out.size() - before;
 }
 
-void finish_capture(AudioCapture&& capture, std::vector<float>& out) {
-  AudioCapture finished = std::move(capture);
-  drain_capture(finished, out);
-  if (!finished.resampler_.passthrough()) finished.resampler_.flush(out);
+void finish_capture(AudioCapture& capture, std::vector<float>& out) {
+  drain_capture(capture, out);
+  if (!capture.resampler_.passthrough()) capture.resampler_.flush(out);
   log::info(kCaptureLogTarget, "Aufnahme beendet",
-            {{"frames", finished.meter_->received.load()}, {"dropped", finished.meter_->dropped.load()}});
+            {{"frames", capture.meter_->received.load()}, {"dropped", capture.meter_->dropped.load()}});
 }
 
 void drop_audio_capture(AudioCapture&& capture) { AudioCapture dropped = std::move(capture); }

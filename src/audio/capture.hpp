@@ -61,7 +61,7 @@ class AudioCapture {
 
  private:
   friend std::size_t drain_capture(AudioCapture& capture, std::vector<float>& out);
-  friend void finish_capture(AudioCapture&& capture, std::vector<float>& out);
+  friend void finish_capture(AudioCapture& capture, std::vector<float>& out);
 
   std::unique_ptr<platform::AudioStream> stream_;
   Resampler resampler_;
@@ -80,9 +80,10 @@ Result<AudioCapture> start_capture(platform::AudioHost& host, const std::optiona
 // Appends everything delivered so far, at 16 kHz; the count appended.
 std::size_t drain_capture(AudioCapture& capture, std::vector<float>& out);
 
-// The end of a recording: last drain, the resampler's tail, then the stream
-// stops.
-void finish_capture(AudioCapture&& capture, std::vector<float>& out);
+// The end of a recording: last drain and the resampler's tail. The stream
+// runs on until the capture goes; closing it waits for the sound server, so
+// the owner may close it where nobody waits for it.
+void finish_capture(AudioCapture& capture, std::vector<float>& out);
 
 // Stops the stream without draining; what is still queued is lost.
 void drop_audio_capture(AudioCapture&& capture);

@@ -4,6 +4,7 @@
 #include "audio/level_events.hpp"
 #include "audio/level_ticker.hpp"
 #include "audio/signalton.hpp"
+#include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/runtime.hpp"
 
 namespace zarvo::audio {
@@ -24,8 +25,11 @@ class DeviceCapture final : public Capture {
   std::uint64_t lost_samples() const override { return capture_->meter()->dropped.load(); }
   Result<std::size_t> drain(std::vector<float>& samples) override { return drain_capture(*capture_, samples); }
   // The audio module's finish drains once more itself; that finds nothing new.
+  // Closing the stream waits for the sound server, and the recording's text
+  // must not: the blocking pool closes it.
   void finish(std::vector<float>& samples) override {
-    finish_capture(std::move(*capture_), samples);
+    finish_capture(*capture_, samples);
+    runtime::post_blocking(executor_, [closing = std::move(capture_)]() mutable { closing.reset(); });
     capture_.reset();
   }
   void spawn_level_task(CancelToken stop) override {

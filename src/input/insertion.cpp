@@ -36,14 +36,15 @@ constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
 // The program's own windows (the edit window hiding, the main window) are
 // never where the user wants the text; right after the edit window hid, the
 // target may take a moment to come back to the front.
-std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop) {
+std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop,
+                                                           const std::optional<core::TargetWindow>& known) {
   const auto start = desktop.waits.clock.now();
   auto facts = desktop.windows.foreground();
   while (facts && facts->own && desktop.waits.since(start) < kOwnWindowWait) {
     desktop.waits.sleep(kOwnWindowLook);
     facts = desktop.windows.foreground();
   }
-  return target_of(desktop.windows, facts);
+  return target_of(desktop.windows, facts, known);
 }
 
 std::string or_unknown(const std::string& exe) { return exe.empty() ? std::string(kUnknownWindow) : exe; }
@@ -168,7 +169,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
                                         const core::InputSettings& options,
                                         const std::optional<core::TargetWindow>& start) {
   if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
-  auto captured = capture_past_own_windows(desktop);
+  auto captured = capture_past_own_windows(desktop, start);
   if (!captured) {
     log::warn(kInputLogTarget, "Kein Vordergrundfenster");
     return fail(AppError(ErrorKind::text_injection_failed));

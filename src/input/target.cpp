@@ -22,7 +22,8 @@ std::optional<core::TargetWindow> capture_target(platform::ForegroundWindow& win
 }
 
 std::optional<core::TargetWindow> target_of(platform::ForegroundWindow& windows,
-                                            const std::optional<platform::ForegroundFacts>& facts) {
+                                            const std::optional<platform::ForegroundFacts>& facts,
+                                            const std::optional<core::TargetWindow>& known) {
   if (!facts || facts->window == 0) return std::nullopt;
   core::TargetWindow target;
   target.exe = facts->image_path ? exe_name_from_path(*facts->image_path) : std::string();
@@ -30,7 +31,11 @@ std::optional<core::TargetWindow> target_of(platform::ForegroundWindow& windows,
   target.class_name = facts->class_name;
   target.hwnd = facts->window;
   target.elevated = facts->owner_elevated && !windows.own_process_elevated();
-  target.runs_terminal = facts->owner_runs_terminal;
+  if (known && known->hwnd == target.hwnd && known->exe == target.exe) {
+    target.runs_terminal = known->runs_terminal;
+  } else {
+    target.runs_terminal = facts->process_id != 0 && windows.runs_terminal(facts->process_id);
+  }
   return target;
 }
 

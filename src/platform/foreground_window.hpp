@@ -21,9 +21,6 @@ struct ForegroundFacts {
   bool owner_elevated = true;
   std::string title;
   std::string class_name;
-  // The owner holds a pseudo-terminal's master side open, as terminal
-  // emulators do.
-  bool owner_runs_terminal = false;
   // One of this program's own windows (the edit window, the main window).
   bool own = false;
 };
@@ -36,6 +33,10 @@ class ForegroundWindow {
   virtual std::optional<ForegroundFacts> foreground() = 0;
   // This process may write into any other user's windows.
   virtual bool own_process_elevated() = 0;
+  // The process holds a pseudo-terminal's master side open, as terminal
+  // emulators do. It takes a look at every file the process has open: a
+  // browser's hundreds cost milliseconds, so the answer is asked for apart.
+  virtual bool runs_terminal(std::uint32_t process_id) = 0;
 };
 
 }  // namespace zarvo::platform

@@ -107,7 +107,6 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
     co_return;
   }
   const auto settings = services_->settings();
-  target_ = services_->desktop->capture_target();
   auto capture = services_->audio->start_capture(settings.audio.input_device, settings.audio.input_gain);
   if (!capture && capture.error().kind() == ErrorKind::input_device_unavailable && settings.audio.input_device) {
     log::warn(kSessionLogTarget, "Weiche auf das Standardgerät aus", {{"error", capture.error()}});
@@ -118,6 +117,9 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
     co_await fail_session_start(capture.error());
     co_return;
   }
+  // After the microphone, so that looking at the window and its program
+  // costs no word the user starts with.
+  target_ = services_->desktop->capture_target();
   CancelToken token;
   timings.recording_started_at = services_->clock->now();
   if (settings.audio.signal_tones)

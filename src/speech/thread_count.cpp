@@ -1,7 +1,8 @@
 #include "speech/thread_count.hpp"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/processors.hpp"
 
 namespace zarvo::speech {
 
@@ -12,7 +13,7 @@ std::uint32_t default_thread_count(std::uint32_t logical_processors) {
 
 std::uint32_t thread_count(std::optional<std::uint32_t> setting) {
   if (setting) return *setting;
-  return default_thread_count(std::thread::hardware_concurrency());
+  return default_thread_count(platform::usable_processors());
 }
 
 }  // namespace zarvo::speech

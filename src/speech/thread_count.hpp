@@ -1,6 +1,7 @@
 #pragma once
 // The thread count of recognition, model load and voice-activity detection
-// when the settings leave it open: half the logical processors, 2 to 16.
+// when the settings leave it open: half the logical processors this process
+// may run on, 2 to 16.
 
 #include <cstdint>
 #include <optional>

@@ -100,7 +100,7 @@ TEST_F(SoundServerCapture, RecordsSpokenSpeechWithItsDurationAndLevel) {
   }
   feeder.join();
   const auto meter = capture->meter();
-  finish_capture(std::move(*capture), out);
+  finish_capture(*capture, out);
 
   EXPECT_EQ(meter->received.load(), speech.frames());
   EXPECT_EQ(meter->dropped.load(), 0u);

@@ -87,7 +87,8 @@ TEST_F(CaptureFixture, EveryFormatLayoutAndRateEndsAsSixteenKilohertzMono) {
         auto capture = start(std::nullopt, 2.0f);
         ASSERT_TRUE(feed_seconds(*device, config, 0.25, 0.5f)) << label;
         std::vector<float> out;
-        finish_capture(std::move(capture), out);
+        finish_capture(capture, out);
+        drop_audio_capture(std::move(capture));
 
         EXPECT_NEAR(static_cast<double>(out.size()), 4000.0, rate == 44100 ? 1.0 : 0.0) << label;
         EXPECT_NEAR(out[out.size() / 2], 2.0f * expected, 1e-3f) << label;
@@ -136,7 +137,7 @@ TEST_F(CaptureFixture, GainZeroSilencesEverything) {
   device->feed(std::vector<float>(480, 0.8f));
   EXPECT_EQ(capture.meter()->level.load(), 0u);
   std::vector<float> out;
-  finish_capture(std::move(capture), out);
+  finish_capture(capture, out);
   for (float s : out) ASSERT_EQ(s, 0.0f);
 }
 
@@ -169,7 +170,7 @@ TEST_F(CaptureFixture, PassthroughFinishAddsNothingAfterTheLastDrain) {
   device->feed(std::vector<std::int16_t>(1600, 1000));
   std::vector<float> out;
   EXPECT_EQ(drain_capture(capture, out), 1600u);
-  finish_capture(std::move(capture), out);
+  finish_capture(capture, out);
   EXPECT_EQ(out.size(), 1600u);
 }
 

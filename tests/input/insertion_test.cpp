@@ -95,7 +95,7 @@ TEST_F(InsertionTest, OnlyATerminalIsGivenTimeToAskForTheNewClipboardBeforeThePa
   const auto editor = fake.clock.now().time_since_epoch();
 
   auto terminal = testing::window_facts(1, "/usr/libexec/gnome-terminal-server", false, "Gnome-terminal");
-  terminal.owner_runs_terminal = true;
+  fake.windows.set_terminal_process(terminal.process_id);
   fake.windows.set_foreground(terminal);
   start = capture_target(fake.windows);
   const auto before = fake.clock.now().time_since_epoch();
@@ -224,7 +224,7 @@ class TerminalPaste : public InsertionTest, public ::testing::WithParamInterface
 TEST_P(TerminalPaste, EachProgramGetsAKeystrokeThatPastesOrTheTextTyped) {
   const auto& c = GetParam();
   auto facts = testing::window_facts(1, c.program, false, c.window_class);
-  facts.owner_runs_terminal = c.holds_terminal;
+  if (c.holds_terminal) fake.windows.set_terminal_process(facts.process_id);
   fake.windows.set_foreground(facts);
   start = capture_target(fake.windows);
   fake.clipboard.set_content(kImage);
@@ -347,6 +347,24 @@ TEST_F(InsertionTest, ChangedTargetWithInsertGoesToTheNewWindow) {
   options.on_target_changed = OnTargetChanged::insert;
   fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/kate"));
   EXPECT_EQ(insert("Hallo")->ziel, "kate");
+}
+
+// Looking through a browser's hundreds of open files costs milliseconds
+// between the recognition and the text; the window of the recording's start
+// was looked at then.
+TEST_F(InsertionTest, TheStartWindowsTerminalAnswerIsTakenOverAndAnotherWindowIsLookedAt) {
+  const auto looks = fake.windows.terminal_looks();
+  ASSERT_TRUE(insert("Hallo"));
+  EXPECT_EQ(fake.windows.terminal_looks(), looks);
+
+  options.on_target_changed = OnTargetChanged::insert;
+  auto shell = testing::window_facts(2, "/usr/bin/unbekannt");
+  fake.windows.set_terminal_process(shell.process_id);
+  fake.windows.set_foreground(shell);
+  const auto typed = insert("Hallo");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(fake.windows.terminal_looks(), looks + 1);
+  EXPECT_EQ(typed->verfahren, InputMethod::typing);
 }
 
 TEST_F(InsertionTest, UnknownProgramsAreNamedAsSuch) {

@@ -4,11 +4,14 @@
 #include "platform/linux/x11_foreground_window.hpp"
 
 #include <X11/Xatom.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "input/target.hpp"
 #include "platform/x11_desktop.hpp"
@@ -26,6 +29,25 @@ TEST(X11ForegroundWindow, ReadsProgramClassAndTitleOfARealWindow) {
   EXPECT_EQ(target->class_name, "Zarvo_gtk_entry");
   EXPECT_NE(target->hwnd, 0u);
   EXPECT_FALSE(target->elevated);
+}
+
+// A terminal emulator holds its shells' master sides open; a program with
+// hundreds of other files open (a browser) is none.
+TEST(X11ForegroundWindow, AProcessHoldingATerminalsMasterSideRunsATerminal) {
+  testing::require_x_server();
+  auto windows = X11ForegroundWindow::open();
+  ASSERT_TRUE(windows) << windows.error().message();
+  std::vector<int> files;
+  for (int i = 0; i < 300; ++i) files.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const auto self = static_cast<std::uint32_t>(getpid());
+  EXPECT_FALSE((*windows)->runs_terminal(self));
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  EXPECT_TRUE((*windows)->runs_terminal(self));
+  close(master);
+  for (int file : files) close(file);
+  EXPECT_FALSE((*windows)->runs_terminal(self));
+  EXPECT_FALSE((*windows)->runs_terminal(0));
 }
 
 // A number taken at its word would name an unrelated local process: its

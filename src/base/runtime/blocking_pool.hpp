@@ -62,6 +62,13 @@ auto submit_blocking(asio::thread_pool& pool, Job job) {
 
 }  // namespace detail
 
+// Hands `job` to the blocking pool of `executor` without waiting for it: for
+// a release whose end nobody awaits.
+template <class Job>
+void post_blocking(const asio::any_io_executor& executor, Job job) {
+  asio::post(detail::blocking_pool_of(executor).pool(), std::move(job));
+}
+
 // g++ 12.2 destroys a temporary twice when it is created inside an
 // expression that holds co_await (`co_await f(Thing{})`, also a lambda with
 // captures written in place). Build such arguments as named values first:

@@ -12,6 +12,17 @@ std::optional<ForegroundFacts> FakeWindows::foreground() {
   return answer;
 }
 
+bool FakeWindows::runs_terminal(std::uint32_t process_id) {
+  std::lock_guard lock(mutex_);
+  ++terminal_looks_;
+  return terminal_processes_.contains(process_id);
+}
+
+void FakeWindows::set_terminal_process(std::uint32_t process_id) {
+  std::lock_guard lock(mutex_);
+  terminal_processes_.insert(process_id);
+}
+
 Result<void> FakeWindows::activate(WindowId window) {
   std::lock_guard lock(mutex_);
   const auto found = std::ranges::find(windows_, window, &ForegroundFacts::window);

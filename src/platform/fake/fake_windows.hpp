@@ -23,6 +23,7 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
 
   std::optional<ForegroundFacts> foreground() override;
   bool own_process_elevated() override { return self_elevated_; }
+  bool runs_terminal(std::uint32_t process_id) override;
   Result<void> activate(WindowId window) override;
   bool answers(WindowId window, std::chrono::milliseconds limit) override;
 
@@ -34,8 +35,11 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
   void add_window(ForegroundFacts facts);
   void set_hung(WindowId window) { hung_.insert(window); }
   void set_self_elevated(bool elevated) { self_elevated_ = elevated; }
+  // The process holds a terminal's master side open.
+  void set_terminal_process(std::uint32_t process_id);
 
   std::size_t foreground_queries() const { return queries_; }
+  std::size_t terminal_looks() const { return terminal_looks_; }
   std::vector<std::pair<WindowId, std::chrono::milliseconds>> round_trips() const { return round_trips_; }
 
  private:
@@ -45,7 +49,9 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
   std::vector<ForegroundFacts> windows_;
   std::set<WindowId> hung_;
   std::vector<std::pair<WindowId, std::chrono::milliseconds>> round_trips_;
+  std::set<std::uint32_t> terminal_processes_;
   std::size_t queries_ = 0;
+  std::size_t terminal_looks_ = 0;
   bool self_elevated_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_foreground_window.hpp"
 
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,18 +28,6 @@ std::optional<std::string> image_path(std::uint32_t pid) {
   constexpr std::string_view kDeleted = " (deleted)";
   if (name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
   return name;
-}
-
-// Terminal emulators keep the master side of their shells' terminals open.
-bool holds_terminal_master(std::uint32_t pid) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end; !error && fd != end;
-       fd.increment(error)) {
-    std::error_code unreadable;
-    const auto opened = std::filesystem::read_symlink(fd->path(), unreadable);
-    if (opened == "/dev/ptmx" || opened == "/dev/pts/ptmx") return true;
-  }
-  return false;
 }
 
 // Another user's program is out of reach the way an elevated one is on
@@ -96,7 +85,6 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   if (facts.process_id != 0) {
     facts.image_path = image_path(facts.process_id);
     facts.owner_elevated = owned_by_someone_else(facts.process_id);
-    facts.owner_runs_terminal = holds_terminal_master(facts.process_id);
   } else {
     // Many X clients do not name their process (_NET_WM_PID is optional), or
     // run elsewhere;
@@ -112,6 +100,26 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
 }
 
 bool X11ForegroundWindow::own_process_elevated() { return geteuid() == 0; }
+
+// Terminal emulators keep the master side of their shells' terminals open.
+// Read with the directory's own descriptor: a path built per file costs as
+// much again.
+bool X11ForegroundWindow::runs_terminal(std::uint32_t process_id) {
+  DIR* folder = opendir(("/proc/" + std::to_string(process_id) + "/fd").c_str());
+  if (folder == nullptr) return false;
+  bool found = false;
+  std::array<char, 32> target{};
+  while (!found) {
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) break;
+    const auto length = readlinkat(dirfd(folder), entry->d_name, target.data(), target.size() - 1);
+    if (length <= 0) continue;
+    const std::string_view opened(target.data(), static_cast<std::size_t>(length));
+    found = opened == "/dev/ptmx" || opened == "/dev/pts/ptmx";
+  }
+  closedir(folder);
+  return found;
+}
 
 Result<void> X11ForegroundWindow::activate(WindowId window) {
   if (auto asked = ask_to_activate(window); !asked) return asked;

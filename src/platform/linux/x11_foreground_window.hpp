@@ -19,6 +19,7 @@ class X11ForegroundWindow final : public ForegroundWindow, public WindowActivati
   std::optional<ForegroundFacts> foreground() override;
   // Root may inject into every user's windows.
   bool own_process_elevated() override;
+  bool runs_terminal(std::uint32_t process_id) override;
   Result<void> activate(WindowId window) override;
 
  private:

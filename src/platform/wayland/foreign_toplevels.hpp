@@ -25,6 +25,8 @@ namespace zarvo::platform {
 class WaylandWindows : public ForegroundWindow, public WindowActivation, public WindowRoundTrip {
  public:
   bool own_process_elevated() override { return false; }
+  // Wayland names no window's process.
+  bool runs_terminal(std::uint32_t) override { return false; }
 };
 
 class ForeignToplevels final : public WaylandWindows {
