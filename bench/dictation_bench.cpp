@@ -25,17 +25,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalBeyondRecognitionMs = 20.0;
 
+// The `index`-th (from 0) log line with all of `parts`.
+std::optional<std::string> log_line(const testing::DictationProgram& program, const std::vector<std::string>& parts,
+                                    std::size_t index) {
+  const auto lines = program.program().log_lines_with(parts);
+  return index < lines.size() ? std::optional(lines[index]) : std::nullopt;
+}
+
 // The `ms` of the `index`-th (from 0) line "Erkennung abgeschlossen".
 std::optional<double> recognition_ms(const testing::DictationProgram& program, std::size_t index) {
-  const std::regex field(R"(Erkennung abgeschlossen.* ms=(\d+))");
-  std::istringstream lines(program.program().log_text());
-  std::size_t seen = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch found;
-    if (!std::regex_search(line, found, field)) continue;
-    if (seen++ == index) return std::stod(found[1]);
-  }
-  return std::nullopt;
+  const auto line = log_line(program, {"Erkennung abgeschlossen"}, index);
+  std::smatch found;
+  if (!line || !std::regex_search(*line, found, std::regex(R"( ms=(\d+))"))) return std::nullopt;
+  return std::stod(found[1]);
 }
 
 // Where the time between release and text goes: each step ends with the
@@ -66,19 +68,6 @@ Clock::time_point log_stamp(const std::string& line) {
       std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
   const auto distance = std::chrono::system_clock::now().time_since_epoch() - Clock::now().time_since_epoch();
   return Clock::time_point(std::chrono::duration_cast<Clock::duration>(wall.time_since_epoch() - distance));
-}
-
-// The stamp of the `index`-th (from 0) line with all of `parts`.
-std::optional<Clock::time_point> step_end(const std::string& log, const std::vector<std::string>& parts,
-                                          std::size_t index) {
-  std::istringstream lines(log);
-  std::size_t seen = 0;
-  for (std::string line; std::getline(lines, line);) {
-    bool all = true;
-    for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-    if (all && seen++ == index) return log_stamp(line);
-  }
-  return std::nullopt;
 }
 
 void BM_DictationReleaseToText(benchmark::State& state, const std::string& method) {
@@ -127,10 +116,10 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     release_to_text += elapsed * 1000.0;
     recognition += *recognised;
     ++measured;
-    const auto log = program.program().log_text();
     auto step_start = released;
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
-      const auto end = step_end(log, kSteps[i].parts, steps_before[i]).value_or(step_start);
+      const auto line = log_line(program, kSteps[i].parts, steps_before[i]);
+      const auto end = line ? log_stamp(*line) : step_start;
       step_ms[i] += std::chrono::duration<double, std::milli>(end - step_start).count();
       step_start = end;
     }

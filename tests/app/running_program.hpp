@@ -105,26 +105,23 @@ class RunningProgram {
     return text.str();
   }
 
-  std::vector<std::string> log_lines_with(const std::string& part) const {
+  // The log lines that hold every one of `parts`, in order.
+  std::vector<std::string> log_lines_with(const std::vector<std::string>& parts) const {
     std::vector<std::string> found;
-    std::istringstream lines(log_text());
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(part) != std::string::npos) found.push_back(line);
-    }
-    return found;
-  }
-
-  // How many log lines hold every one of `parts`.
-  std::size_t count(const std::vector<std::string>& parts) const {
-    std::size_t matching = 0;
     std::istringstream lines(log_text());
     for (std::string line; std::getline(lines, line);) {
       bool all = true;
       for (const auto& part : parts) all = all && line.find(part) != std::string::npos;
-      if (all) ++matching;
+      if (all) found.push_back(line);
     }
-    return matching;
+    return found;
   }
+  std::vector<std::string> log_lines_with(const std::string& part) const {
+    return log_lines_with(std::vector<std::string>{part});
+  }
+
+  // How many log lines hold every one of `parts`.
+  std::size_t count(const std::vector<std::string>& parts) const { return log_lines_with(parts).size(); }
 
   // Waits until `at_least` log lines hold every one of `parts`.
   bool wait_for_log(const std::vector<std::string>& parts, std::size_t at_least = 1,
