@@ -62,6 +62,9 @@ RatioSpread spread_of(const std::vector<double>& ratios) {
 constexpr double kGoalRatio = 1.03;
 constexpr int kPairs = 18;
 
+// Each round runs the program's recognition and the bare call, and the bare
+// call once more: the second bare run against the first is the spread the
+// machine gives the same work, the yardstick for the figure against the goal.
 void BM_TranscribeVersusBareCall(benchmark::State& state) {
   static const auto loaded = load_tiny();
   runtime::Runtime runtime(2, 4);
@@ -75,13 +78,17 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
   const auto bare = speech::recognition_parameters(*loaded.handle, samples->size(), options, cancel);
 
   bool failed = false;
-  const auto ours = [&] {
+  // Timed inside a runtime task, where the program's session awaits it; the
+  // hand-over from this thread to the runtime and back is the benchmark's.
+  const auto timed_transcribe = [&]() -> asio::awaitable<double> {
     const auto start = Clock::now();
-    auto result = assets::run_task(runtime, recognizer.transcribe(samples, options, cancel));
+    auto running = recognizer.transcribe(samples, options, cancel);
+    const auto result = co_await std::move(running);
     const double took = ms_since(start);
     failed = failed || !result;
-    return took;
+    co_return took;
   };
+  const auto ours = [&] { return assets::run_task(runtime, timed_transcribe()); };
   const auto bare_call = [&] {
     const auto start = Clock::now();
     const int rc = whisper_full_with_state(loaded.handle->context(), loaded.handle->state(), bare, samples->data(),
@@ -93,21 +100,24 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
   // The program warms the model up once after loading; so does this.
   ours();
   bare_call();
-  std::vector<double> ratios, ours_ms, bare_ms;
+  std::vector<double> ratios, bare_ratios, ours_ms, bare_ms;
   bool ours_first = true;
   for (auto _ : state) {
     // Alternating the order keeps warm caches from favouring either side.
-    double ours_took = 0, bare_took = 0;
+    double ours_took = 0, bare_took = 0, again_took = 0;
     if (ours_first) {
       ours_took = ours();
       bare_took = bare_call();
+      again_took = bare_call();
     } else {
+      again_took = bare_call();
       bare_took = bare_call();
       ours_took = ours();
     }
     ours_first = !ours_first;
     state.SetIterationTime(ours_took / 1000.0);
     ratios.push_back(ours_took / bare_took);
+    bare_ratios.push_back(again_took / bare_took);
     ours_ms.push_back(ours_took);
     bare_ms.push_back(bare_took);
   }
@@ -117,16 +127,20 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
     return;
   }
   const auto ratio = spread_of(ratios);
+  const auto yardstick = spread_of(bare_ratios);
   state.counters["ours_ms"] = median_of(ours_ms);
   state.counters["bare_ms"] = median_of(bare_ms);
   state.counters["ratio"] = ratio.median;
   state.counters["ratio_min"] = ratio.min;
   state.counters["ratio_max"] = ratio.max;
+  state.counters["bare_ratio"] = yardstick.median;
   fmt::print(
       "Erkennung {} s, {} {}: {:.0f} ms gegen {:.0f} ms des reinen Aufrufs, Verhältnis {:.3f} "
-      "({:.2f}–{:.2f}, Median aus {} Paaren; Ziel <= {:.2f}): {}\n",
+      "({:.2f}–{:.2f}, Median aus {} Paaren; Ziel <= {:.2f}): {}; reiner Aufruf gegen sich selbst {:.3f} "
+      "({:.2f}–{:.2f})\n",
       seconds, threads, threads == 1 ? "Thread" : "Threads", median_of(ours_ms), median_of(bare_ms), ratio.median,
-      ratio.min, ratio.max, ratios.size(), kGoalRatio, ratio.median <= kGoalRatio ? "erreicht" : "verfehlt");
+      ratio.min, ratio.max, ratios.size(), kGoalRatio, ratio.median <= kGoalRatio ? "erreicht" : "verfehlt",
+      yardstick.median, yardstick.min, yardstick.max);
 }
 BENCHMARK(BM_TranscribeVersusBareCall)
     ->ArgsProduct({{5, 30}, {1, 2, 4}})
