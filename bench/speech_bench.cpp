@@ -1,13 +1,18 @@
 // Speech figures on the real library with the generated model of Whisper
 // tiny's dimensions: transcribe against a bare whisper_full_with_state on the
-// same samples and parameters (counter "ratio", goal <= 1.03), model load,
-// voice-activity detection and SHA-256 throughput.
+// same samples and parameters (counter "ratio", the median of the per-pair
+// ratios; goal <= 1.03), model load, voice-activity detection and SHA-256
+// throughput.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <fmt/core.h>
 
 #include "base/log.hpp"
 #include "base/runtime/runtime.hpp"
@@ -37,6 +42,34 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Per-pair ratios, not sums: one slow run of either side (the machine is
+// shared) moves a sum but hardly the median of many pairs.
+struct RatioSpread {
+  double median = 0, min = 0, max = 0;
+};
+
+double median_of(std::vector<double> values) {
+  std::ranges::sort(values);
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+RatioSpread spread_of(const std::vector<double>& ratios) {
+  const auto [low, high] = std::ranges::minmax(ratios);
+  return {median_of(ratios), low, high};
+}
+
+constexpr double kGoalRatio = 1.03;
+constexpr int kPairs = 18;
+
+// Each round runs the program's recognition and the bare call, and the bare
+// call once more: the second bare run against the first is the spread the
+// machine gives the same work, the yardstick for the figure against the goal.
+// The two sides run on different threads, so pin each configuration to as
+// many cores as it has threads: on a shared machine the cores differ in speed
+// (by a third here), and a thread is as fast as the core it lands on.
+//   taskset -c 5 build/normal/zarvo_bench --benchmark_filter='TranscribeVersus.*threads:1/'
+//   taskset -c 4-5 … 'threads:2/', taskset -c 4-7 … 'threads:4/'
 void BM_TranscribeVersusBareCall(benchmark::State& state) {
   static const auto loaded = load_tiny();
   runtime::Runtime runtime(2, 4);
@@ -49,44 +82,77 @@ void BM_TranscribeVersusBareCall(benchmark::State& state) {
   const CancelToken cancel;
   const auto bare = speech::recognition_parameters(*loaded.handle, samples->size(), options, cancel);
 
-  const auto ours = [&] {
+  bool failed = false;
+  // Timed inside a runtime task, where the program's session awaits it; the
+  // hand-over from this thread to the runtime and back is the benchmark's.
+  const auto timed_transcribe = [&]() -> asio::awaitable<double> {
     const auto start = Clock::now();
-    auto result = assets::run_task(runtime, recognizer.transcribe(samples, options, cancel));
-    benchmark::DoNotOptimize(result);
-    return ms_since(start);
+    auto running = recognizer.transcribe(samples, options, cancel);
+    const auto result = co_await std::move(running);
+    const double took = ms_since(start);
+    failed = failed || !result;
+    co_return took;
   };
+  const auto ours = [&] { return assets::run_task(runtime, timed_transcribe()); };
   const auto bare_call = [&] {
     const auto start = Clock::now();
     const int rc = whisper_full_with_state(loaded.handle->context(), loaded.handle->state(), bare, samples->data(),
                                            static_cast<int>(samples->size()));
-    benchmark::DoNotOptimize(rc);
-    return ms_since(start);
+    const double took = ms_since(start);
+    failed = failed || rc != 0;
+    return took;
   };
-  double ours_ms = 0, bare_ms = 0;
+  // The program warms the model up once after loading; so does this.
+  ours();
+  bare_call();
+  std::vector<double> ratios, bare_ratios, ours_ms, bare_ms;
   bool ours_first = true;
   for (auto _ : state) {
     // Alternating the order keeps warm caches from favouring either side.
+    double ours_took = 0, bare_took = 0, again_took = 0;
     if (ours_first) {
-      ours_ms += ours();
-      bare_ms += bare_call();
+      ours_took = ours();
+      bare_took = bare_call();
+      again_took = bare_call();
     } else {
-      bare_ms += bare_call();
-      ours_ms += ours();
+      again_took = bare_call();
+      bare_took = bare_call();
+      ours_took = ours();
     }
     ours_first = !ours_first;
+    state.SetIterationTime(ours_took / 1000.0);
+    ratios.push_back(ours_took / bare_took);
+    bare_ratios.push_back(again_took / bare_took);
+    ours_ms.push_back(ours_took);
+    bare_ms.push_back(bare_took);
   }
   runtime.stop();
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_ms / n;
-  state.counters["bare_ms"] = bare_ms / n;
-  state.counters["ratio"] = ours_ms / bare_ms;
+  if (failed) {
+    state.SkipWithError("Eine Erkennung schlug fehl");
+    return;
+  }
+  const auto ratio = spread_of(ratios);
+  const auto yardstick = spread_of(bare_ratios);
+  state.counters["ours_ms"] = median_of(ours_ms);
+  state.counters["bare_ms"] = median_of(bare_ms);
+  state.counters["ratio"] = ratio.median;
+  state.counters["ratio_min"] = ratio.min;
+  state.counters["ratio_max"] = ratio.max;
+  state.counters["bare_ratio"] = yardstick.median;
+  fmt::print(
+      "Erkennung {} s, {} {}: {:.0f} ms gegen {:.0f} ms des reinen Aufrufs, Verhältnis {:.3f} "
+      "({:.2f}–{:.2f}, Median aus {} Paaren; Ziel <= {:.2f}): {}; reiner Aufruf gegen sich selbst {:.3f} "
+      "({:.2f}–{:.2f})\n",
+      seconds, threads, threads == 1 ? "Thread" : "Threads", median_of(ours_ms), median_of(bare_ms), ratio.median,
+      ratio.min, ratio.max, ratios.size(), kGoalRatio, ratio.median <= kGoalRatio ? "erreicht" : "verfehlt",
+      yardstick.median, yardstick.min, yardstick.max);
 }
 BENCHMARK(BM_TranscribeVersusBareCall)
     ->ArgsProduct({{5, 30}, {1, 2, 4}})
     ->ArgNames({"audio_s", "threads"})
-    ->Iterations(4)
+    ->Iterations(kPairs)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 void BM_LoadTinyModel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(load_tiny());

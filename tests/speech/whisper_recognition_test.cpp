@@ -104,6 +104,20 @@ TEST(WhisperRecognition, QuietSkipOnlyWhenAsked) {
   EXPECT_FALSE(rms_level(at_level) < kQuietLevel);
 }
 
+// The level is summed in lanes of eight: every sample counts, also those
+// past the last whole lane and in spans shorter than one.
+TEST(WhisperRecognition, LevelCountsEverySample) {
+  for (const std::size_t size : {1U, 7U, 8U, 9U, 17U, 80003U}) {
+    std::vector<float> samples(size, 0.0F);
+    samples.back() = 1.0F;
+    EXPECT_FLOAT_EQ(rms_level(samples), std::sqrt(1.0F / static_cast<float>(size))) << size;
+    const auto tone = testing::tone(size);
+    double sum = 0;
+    for (const float sample : tone) sum += static_cast<double>(sample) * sample;
+    EXPECT_NEAR(rms_level(tone), std::sqrt(sum / static_cast<double>(size)), 1e-6) << size;
+  }
+}
+
 TEST(WhisperRecognition, AudioContextTable) {
   const std::vector<std::pair<std::size_t, int>> table{{0, 320},      {3200, 320},    {16000, 320},   {61760, 321},
                                                        {160000, 782}, {313280, 1500}, {9600000, 1500}};
