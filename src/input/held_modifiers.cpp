@@ -15,8 +15,7 @@ constexpr std::array<std::uint16_t, 11> kModifierKeys{0x11, 0xA2, 0xA3, 0x12, 0x
 
 Result<void> release_held_modifiers(platform::ModifierState& held_keys, platform::KeyInputSender& keys) {
   std::vector<platform::KeyInput> ups;
-  for (const auto vk : kModifierKeys)
-    if (held_keys.is_down(vk)) ups.push_back(platform::key_up(vk));
+  for (const auto vk : held_keys.held_of(kModifierKeys)) ups.push_back(platform::key_up(vk));
   if (ups.empty()) return {};
   log::debug(kSendInputLogTarget, "Gehaltene Umschalttasten werden gelöst", {{"anzahl", ups.size()}});
   return send_inputs(keys, ups);

@@ -221,8 +221,11 @@ void SessionActor::collect_last_audio() {
 }
 
 void SessionActor::start_pipeline(std::size_t count) {
-  auto samples = std::make_shared<const std::vector<float>>(samples_.begin(), samples_.end());
-  samples_.clear();
+  // Moved, not copied: a copy into fresh memory costs milliseconds between
+  // the release and the text. The new buffer's reservation touches no page
+  // before the next recording fills it.
+  auto samples = std::make_shared<const std::vector<float>>(std::exchange(samples_, {}));
+  samples_.reserve(kSampleBufferCapacity);
   start_mode_.reset();
   const auto auftrag = auftrag_;
   if (auftrag_ != llm::Auftrag::Korrektur) announce(llm::Auftrag::Korrektur);

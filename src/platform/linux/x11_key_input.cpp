@@ -1,6 +1,7 @@
 #include "platform/linux/x11_key_input.hpp"
 
 #include <string>
+#include <vector>
 
 namespace zarvo::platform {
 namespace {
@@ -17,22 +18,27 @@ Result<std::unique_ptr<X11KeyInputSender>> X11KeyInputSender::open() {
 }
 
 std::size_t X11KeyInputSender::send(std::span<const KeyInput> inputs) {
-  // Characters are typed in runs, so one key-map change serves many of them.
+  // Characters are typed in runs, so one key-map change serves many of them,
+  // and keys go in runs, so one look at the layout serves many of them. Only
+  // one of the two runs holds anything at a time.
   std::u32string run;
-  std::size_t run_start = 0;
-  const auto flush = [&] {
-    const bool typed = run.empty() || keys_.type(run);
+  std::vector<X11SyntheticKeys::VirtualKeyEvent> presses;
+  std::size_t sent = 0;  // the inputs before it went out
+  const auto flush = [&](std::size_t up_to) {
+    const bool ok = (run.empty() || keys_.type(run)) && (presses.empty() || keys_.keys(presses));
     run.clear();
-    return typed;
+    presses.clear();
+    if (ok) sent = up_to;
+    return ok;
   };
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const KeyInput& input = inputs[i];
     if (!input.unicode) {
-      if (!flush()) return run_start;
-      if (!keys_.key(input.virtual_key, !input.key_up)) return i;
-      run_start = i + 1;
+      if (!run.empty() && !flush(i)) return sent;
+      presses.push_back({input.virtual_key, !input.key_up});
       continue;
     }
+    if (!presses.empty() && !flush(i)) return sent;
     if (input.key_up) continue;  // typing a character presses and releases it
     const auto unit = static_cast<char16_t>(input.virtual_key);
     if (is_high_surrogate(unit)) {
@@ -46,7 +52,7 @@ std::size_t X11KeyInputSender::send(std::span<const KeyInput> inputs) {
     }
     pending_high_.reset();
   }
-  return flush() ? inputs.size() : run_start;
+  return flush(inputs.size()) ? inputs.size() : sent;
 }
 
 }  // namespace zarvo::platform

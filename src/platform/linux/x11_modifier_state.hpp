@@ -14,6 +14,7 @@ class X11ModifierState final : public ModifierState {
   explicit X11ModifierState(X11Display display) : display_(std::move(display)) {}
   static Result<std::unique_ptr<X11ModifierState>> open();
   bool is_down(std::uint16_t vk) override;
+  std::vector<std::uint16_t> held_of(std::span<const std::uint16_t> vks) override;
 
  private:
   std::mutex mutex_;

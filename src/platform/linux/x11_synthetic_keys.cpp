@@ -79,30 +79,35 @@ std::optional<KeyStroke> X11SyntheticKeys::stroke_for(const X11KeyLayout& layout
   });
 }
 
-bool X11SyntheticKeys::key(std::uint16_t vk, bool down) {
+bool X11SyntheticKeys::keys(std::span<const VirtualKeyEvent> presses) {
   std::lock_guard lock(mutex_);
   Display* display = display_.get();
-  const auto keysyms = keysyms_for_virtual_key(vk);
-  if (keysyms.empty()) return false;
-  const KeySym keysym = keysyms.front();
+  // Each press puts the locks back, so one look serves the whole sequence.
   const auto layout = X11KeyLayout::read(display);
   const auto locks = read_locks(display);
+  const bool sent = std::ranges::all_of(
+      presses, [&](const VirtualKeyEvent& key) { return send_key(layout ? &*layout : nullptr, locks, key); });
+  XFlush(display);
+  return sent;
+}
+
+bool X11SyntheticKeys::send_key(const X11KeyLayout* layout, const std::optional<KeyboardLocks>& locks,
+                                VirtualKeyEvent key) {
+  Display* display = display_.get();
+  const auto keysyms = keysyms_for_virtual_key(key.vk);
+  if (keysyms.empty()) return false;
+  const KeySym keysym = keysyms.front();
   // Modifiers go as they are; any other key is pressed in a group that has
   // it, with the locks off, so Ctrl+V stays Ctrl+V under a Cyrillic layout
   // or Caps Lock.
   std::optional<KeyStroke> stroke;
-  if (!IsModifierKey(keysym) && layout && locks) stroke = stroke_for(*layout, keysym, locks->group);
+  if (!IsModifierKey(keysym) && layout != nullptr && locks) stroke = stroke_for(*layout, keysym, locks->group);
   const KeyCode code = stroke ? stroke->code : XKeysymToKeycode(display, keysym);
   if (code == 0) return false;
-  if (!stroke || !down) {
-    const bool sent = XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime) != 0;
-    XFlush(display);
-    return sent;
-  }
+  if (!stroke || !key.down) return XTestFakeKeyEvent(display, code, key.down ? True : False, CurrentTime) != 0;
   set_locks(display, *locks, stroke->group, stroke->mods);
   const bool sent = XTestFakeKeyEvent(display, code, True, CurrentTime) != 0;
   put_back_locks(display, *locks);
-  XFlush(display);
   return sent;
 }
 

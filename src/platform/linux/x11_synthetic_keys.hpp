@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,14 @@ class X11SyntheticKeys {
   X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
   ~X11SyntheticKeys();
 
-  // A Windows virtual key; false when the keyboard has no such key.
-  bool key(std::uint16_t vk, bool down);
+  struct VirtualKeyEvent {
+    std::uint16_t vk;  // a Windows virtual key
+    bool down;
+  };
+  // Each in order, on one look at the layout and the locks (a look is a
+  // round trip to the server); false when the keyboard has no key for one of
+  // them, after those before it went out.
+  bool keys(std::span<const VirtualKeyEvent> presses);
   // Presses and releases each character; false when one could not be sent.
   bool type(std::u32string_view text);
 
@@ -45,6 +52,7 @@ class X11SyntheticKeys {
   KeyCode spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind);
   void bind(const std::vector<Spare*>& spares);
   bool tap(KeyCode code);
+  bool send_key(const X11KeyLayout* layout, const std::optional<KeyboardLocks>& locks, VirtualKeyEvent key);
 
   std::mutex mutex_;
   X11Display display_;
