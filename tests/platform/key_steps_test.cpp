@@ -10,8 +10,8 @@ namespace {
 // surrogate must not be typed as a broken character.
 TEST(KeySteps, RunsOfKeysAndCharactersWithSurrogatesJoinedAcrossBatches) {
   std::optional<char16_t> pending;
-  const std::vector<KeyInput> first{unicode_down(u'a'), unicode_up(u'a'), key_down(0x11), key_down(0x56),
-                                    key_up(0x56),       key_up(0x11),      unicode_down(0xD83D)};
+  const std::vector<KeyInput> first{unicode_down(u'a'), unicode_up(u'a'), key_down(0x11),      key_down(0x56),
+                                    key_up(0x56),       key_up(0x11),     unicode_down(0xD83D)};
   const auto steps = key_steps(first, pending);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_EQ(steps[0].characters, U"a");
