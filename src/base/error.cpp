@@ -66,6 +66,9 @@ constexpr std::string_view kHintTextInClipboard =
 constexpr std::string_view kHintContentKept =
     "In der Zwischenablage lag ein Bild oder eine Datei; die bleibt. Der Text steht im Dashboard unter „Nicht eingefügt“.";
 
+constexpr std::string_view kHintCheckTyped =
+    "Sieh im Zielfenster nach, was angekommen ist. Der ganze Text steht im Dashboard unter „Nicht eingefügt“.";
+
 const KindRow& row(ErrorKind kind) { return kRows[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
@@ -103,9 +106,14 @@ AppError AppError::paste_not_fetched(std::string target) {
   return e;
 }
 
+// text_injection_failed naming the target: with the clipboard flag a paste it
+// never fetched, without it typed keys it did not confirm in time.
 std::string AppError::message() const {
   if (kind_ == ErrorKind::text_injection_failed && flag_)
     return fmt::format("{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.", text_);
+  if (kind_ == ErrorKind::text_injection_failed && !text_.empty())
+    return fmt::format("{} hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.",
+                       text_);
   const auto format = row(kind_).message;
   switch (kind_) {
     case ErrorKind::insufficient_vram:
@@ -122,6 +130,7 @@ std::optional<std::string> AppError::hint() const {
     return std::string(flag_ ? kHintTextInClipboard : kHintContentKept);
   }
   if (kind_ == ErrorKind::text_injection_failed && flag_) return std::string(kHintTextInClipboard);
+  if (kind_ == ErrorKind::text_injection_failed && !text_.empty()) return std::string(kHintCheckTyped);
   const auto hint = row(kind_).hint;
   if (hint.empty()) return std::nullopt;
   return std::string(hint);

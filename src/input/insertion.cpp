@@ -22,7 +22,7 @@ constexpr std::uint16_t kVkShift = 0x10;
 constexpr std::uint16_t kVkV = 0x56;
 constexpr auto kFlyoutLookPause = 25ms;
 constexpr auto kFlyoutWait = 350ms;
-constexpr auto kPasteAnswerLimit = 2000ms;
+constexpr auto kAnswerLimit = 2000ms;
 constexpr auto kPasteSettle = 120ms;
 constexpr auto kOfferWait = 150ms;
 constexpr auto kOfferLook = 5ms;
@@ -129,9 +129,9 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
   }
   const auto before = desktop.clipboard.requests();
   const auto pasted = send_inputs(desktop.keys, paste_keys(key));
-  if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kPasteAnswerLimit))
+  if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kAnswerLimit))
     log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
-              {{"timeout_ms", kPasteAnswerLimit.count()}});
+              {{"timeout_ms", kAnswerLimit.count()}});
   // Putting the old content back before the target fetched the text would
   // paste the old content.
   const bool fetched = pasted && wait_until(desktop.waits, kFetchLimit, kFetchLook,
@@ -148,6 +148,16 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
   }
   if (!pasted) return fail(pasted.error());
   return snapshot.content_lost;
+}
+
+// Keys that went out are not yet text in the target: typing counts only once
+// the target answers after them, as a paste counts once it fetched the text.
+Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current) {
+  if (auto typed = type_text(desktop.keys, text); !typed) return typed;
+  if (desktop.round_trip.answers(current.hwnd, kAnswerLimit)) return {};
+  log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
+            {{"ziel", current.exe}, {"gewartet_ms", kAnswerLimit.count()}});
+  return fail(AppError(ErrorKind::text_injection_failed, or_unknown(current.exe)));
 }
 
 // A terminal without a paste key would take the paste keys and insert
@@ -196,7 +206,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
   InsertionOutcome outcome{current.exe, chars, method, false};
   if (method == InputMethod::typing) {
-    if (auto typed = type_text(desktop.keys, text); !typed) return fail(typed.error());
+    if (auto typed = type_into(desktop, text, current); !typed) return fail(typed.error());
     return outcome;
   }
   auto lost = paste(desktop, text, current, options);

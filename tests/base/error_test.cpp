@@ -97,12 +97,15 @@ const Row kRows[] = {
 };
 
 // Builds each kind with sample data: texts "X", numbers 7 and 3, and for
-// target_changed the windows "A" and "B" with the text left in the clipboard.
+// target_changed the windows "A" and "B" with the text left in the clipboard;
+// text_injection_failed without a target (the named forms have their own
+// test).
 AppError sample(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::insufficient_vram: return AppError::insufficient_vram(7, 3);
     case ErrorKind::auswahl_zu_lang: return AppError::auswahl_zu_lang(7, 3);
     case ErrorKind::target_changed: return AppError::target_changed("A", "B", true);
+    case ErrorKind::text_injection_failed: return AppError(kind);
     default: return AppError(kind, "X");
   }
 }
@@ -146,6 +149,22 @@ TEST(AppError, TargetChangedHintFollowsTheClipboardFlag) {
             "unter „Nicht eingefügt“.");
   EXPECT_TRUE(kept.recoverable);
   EXPECT_NE(kept.hint, to_ipc_error(AppError::target_changed("a", "b", true)).hint);
+}
+
+// A named target says what became of the text: a paste it never fetched
+// stays on the clipboard, typed keys it never confirmed may be partly there.
+TEST(AppError, AFailedInsertionNamingTheTargetTellsWhatBecameOfTheText) {
+  const auto unfetched = to_ipc_error(AppError::paste_not_fetched("gedit"));
+  EXPECT_EQ(unfetched.message,
+            "gedit hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.");
+  EXPECT_EQ(unfetched.hint, "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.");
+  const auto unconfirmed = to_ipc_error(AppError(ErrorKind::text_injection_failed, "xterm"));
+  EXPECT_EQ(unconfirmed.message,
+            "xterm hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.");
+  EXPECT_EQ(unconfirmed.hint,
+            "Sieh im Zielfenster nach, was angekommen ist. Der ganze Text steht im Dashboard unter „Nicht eingefügt“.");
+  EXPECT_EQ(unconfirmed.kind, "text_injection_failed");
+  EXPECT_FALSE(AppError(ErrorKind::text_injection_failed, "xterm").text_in_clipboard());
 }
 
 TEST(IpcError, JsonHasFourKeysInOrderAndNullHint) {

@@ -198,6 +198,44 @@ TEST_F(InsertionTest, TypingGoesOutInBatchesOf64UnitsEvenThroughASurrogatePair) 
   EXPECT_EQ(fake.clipboard.opens(), 0);
 }
 
+// Keys handed to the system are not yet text in the window: the target is
+// asked only once the last key went out, and answers before it counts.
+TEST_F(InsertionTest, TypedTextCountsOnlyOnceTheTargetAnsweredAfterTheLastKey) {
+  options.method = InputMethod::typing;
+  std::vector<std::size_t> asked_before_batch;
+  fake.keys.on_send = [&](auto) { asked_before_batch.push_back(fake.windows.round_trips().size()); };
+  const auto result = insert(std::string(100, 'a'));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->verfahren, InputMethod::typing);
+  EXPECT_EQ(asked_before_batch, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(fake.windows.round_trips(),
+            (std::vector<std::pair<platform::WindowId, std::chrono::milliseconds>>{{1, 2000ms}}));
+}
+
+TEST_F(InsertionTest, TypingIntoATargetThatNeverAnswersIsNotReportedAsInserted) {
+  options.method = InputMethod::typing;
+  fake.windows.set_hung(1);
+  const auto result = insert("Hallo Welt");
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(fake.batches().empty());
+  EXPECT_EQ(fake.clock.now().time_since_epoch(), 2000ms);
+  EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_FALSE(result.error().text_in_clipboard());
+  EXPECT_EQ(result.error().message(),
+            "gedit hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.");
+  EXPECT_NE(result.error().hint()->find("Nicht eingefügt"), std::string::npos);
+  const auto warned = logs.with_message("Das Zielfenster hat die getippten Zeichen nicht abgenommen");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].field("gewartet_ms")->value, "2000");
+
+  testing::RecordingEventSink events;
+  EXPECT_EQ(report_insertion(events, result), std::nullopt);
+  EXPECT_TRUE(logs.with_message("Text eingefügt").empty());
+  EXPECT_EQ(logs.with_message("Einfügen fehlgeschlagen").size(), 1u);
+  ASSERT_EQ(events.named("error").size(), 1u);
+  EXPECT_NE(events.named("error")[0].payload_json.find("text_injection_failed"), std::string::npos);
+}
+
 TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {
   options.typing_apps = {"GEDIT"};
   EXPECT_EQ(insert("x")->verfahren, InputMethod::typing);

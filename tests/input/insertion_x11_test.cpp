@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "input/insertion.hpp"
 #include "platform/linux/x11_clipboard.hpp"
@@ -133,6 +137,94 @@ class WindowWithoutPid {
   Display* display_;
   Window window_ = 0;
 };
+
+// A client that takes its time over every key and answers _NET_WM_PING in
+// the order its events came, as toolkits do; it can also stop reading its
+// connection altogether, as a hung program does.
+class SlowWindow {
+ public:
+  SlowWindow(const std::string& title, std::chrono::milliseconds per_key)
+      : per_key_(per_key), reader_([this, title](std::stop_token stop) { run(title, stop); }) {}
+
+  std::string handled() const {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+  void hang() { hung_ = true; }
+
+ private:
+  void run(const std::string& title, const std::stop_token& stop) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    const Window root = DefaultRootWindow(display);
+    const Window window = XCreateSimpleWindow(display, root, 0, 0, 300, 100, 0, 0, 0xFFFFFF);
+    XStoreName(display, window, title.c_str());
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display, window, &hints);
+    Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    XSetWMProtocols(display, window, &ping, 1);
+    XSelectInput(display, window, KeyPressMask);
+    XMapWindow(display, window);
+    XFlush(display);
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    while (!stop.stop_requested()) {
+      if (hung_ || XPending(display) == 0) {
+        (void)poll(&connection, 1, 10);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == KeyPress) {
+        std::this_thread::sleep_for(per_key_);
+        char buffer[8];
+        KeySym keysym = 0;
+        const int length = XLookupString(&event.xkey, buffer, sizeof(buffer), &keysym, nullptr);
+        std::lock_guard lock(mutex_);
+        handled_.append(buffer, static_cast<std::size_t>(std::max(length, 0)));
+      } else if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == ping) {
+        event.xclient.window = root;
+        XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        XFlush(display);
+      }
+    }
+    XCloseDisplay(display);
+  }
+
+  std::chrono::milliseconds per_key_;
+  std::atomic<bool> hung_ = false;
+  mutable std::mutex mutex_;
+  std::string handled_;
+  std::jthread reader_;
+};
+
+// The keys are out long before the window has worked through them; the
+// insertion counts only what the window confirmed.
+TEST_F(RealInsertion, TypingCountsAsInsertedOnlyOnceTheWindowHasHandledEveryKey) {
+  options.method = InputMethod::typing;
+  SlowWindow window("Langsames Ziel", std::chrono::milliseconds(25));
+  const auto target = testing::wait_for_active("Langsames Ziel");
+  ASSERT_TRUE(target);
+  const auto inserted = insert_into(*target, "langsam");
+  ASSERT_TRUE(inserted) << inserted.error().message();
+  EXPECT_EQ(window.handled(), "langsam");
+}
+
+TEST_F(RealInsertion, TypingIntoAWindowThatStoppedReadingEndsAsUnconfirmedAfterTwoSeconds) {
+  options.method = InputMethod::typing;
+  SlowWindow window("Hängendes Ziel", std::chrono::milliseconds(0));
+  const auto target = testing::wait_for_active("Hängendes Ziel");
+  ASSERT_TRUE(target);
+  window.hang();
+  const auto started = std::chrono::steady_clock::now();
+  const auto inserted = insert_into(*target, "abc");
+  ASSERT_FALSE(inserted);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
+  EXPECT_EQ(inserted.error().message(),
+            "ein unbekanntes Fenster hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, "
+            "ist offen.");
+}
 
 TEST_F(RealInsertion, AWindowThatDoesNotNameItsProcessIsATargetAndGetsTheText) {
   options.method = InputMethod::typing;

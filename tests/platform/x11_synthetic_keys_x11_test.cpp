@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TypingUnderKeyboardState,
                                                         ShiftMask}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The sender keeps its look at the layout from one text to the next; a
+// layout switched to in between (here one with Y and Z swapped and the dash
+// elsewhere) is what the next text must be typed on.
+TEST(TypingAcrossALayoutSwitch, TheNextTextIsTypedOnTheNewLayout) {
+  testing::require_x_server();
+  auto keys = X11KeyInputSender::open();
+  ASSERT_TRUE(keys);
+  auto round_trip = X11WindowRoundTrip::open();
+  ASSERT_TRUE(round_trip);
+  testing::Child entry({testing::gtk_entry_program(), "Wechselziel"});
+  const auto target = testing::wait_for_active("Wechselziel");
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(input::type_text(**keys, "yz-"));
+  // The field has read the first keys on the old layout before it changes.
+  ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
+  testing::KeyboardLayout german("-layout de");
+  ASSERT_TRUE(german.ready());
+  ASSERT_TRUE(input::type_text(**keys, "yz-"));
+  ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
+  EXPECT_EQ(entry.finish(), "yz-yz-");
+}
+
 // Ctrl+V under a Cyrillic group must still be Ctrl+V for the program.
 TEST(KeysUnderKeyboardState, ALetterKeyIsPressedInAGroupThatHasIt) {
   testing::require_x_server();

@@ -34,6 +34,11 @@ KeySym keysym_for_char(char32_t c) {
 
 X11SyntheticKeys::X11SyntheticKeys(X11Display display) : display_(std::move(display)) {
   Display* dpy = display_.get();
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(dpy, &opcode, &xkb_event_, &error, &major, &minor)) {
+    constexpr unsigned kChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(dpy, XkbUseCoreKbd, kChanges, kChanges);
+  }
   int min_code = 0, max_code = 0, per_code = 0;
   XDisplayKeycodes(dpy, &min_code, &max_code);
   KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
@@ -68,6 +73,28 @@ Result<X11SyntheticKeys> X11SyntheticKeys::open() {
   return Result<X11SyntheticKeys>(std::in_place, std::move(*display));
 }
 
+// The server tells every client of a new key map (setxkbmap, a changed
+// keyboard, our own bindings) by an event, already in the socket by the time
+// the next text is typed.
+bool X11SyntheticKeys::keyboard_changed() {
+  Display* display = display_.get();
+  bool changed = false;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    changed = changed || event.type == MappingNotify || event.type == xkb_event_;
+  }
+  return changed;
+}
+
+const X11KeyLayout* X11SyntheticKeys::layout() {
+  if (keyboard_changed()) layout_.reset();
+  if (!layout_) {
+    if (auto read = X11KeyLayout::read(display_.get())) layout_.emplace(std::move(*read));
+  }
+  return layout_ ? &*layout_ : nullptr;
+}
+
 bool X11SyntheticKeys::is_spare(KeyCode code) const {
   return std::ranges::find(spares_, code, &Spare::code) != spares_.end();
 }
@@ -83,10 +110,10 @@ bool X11SyntheticKeys::keys(std::span<const VirtualKeyEvent> presses) {
   std::lock_guard lock(mutex_);
   Display* display = display_.get();
   // Each press puts the locks back, so one look serves the whole sequence.
-  const auto layout = X11KeyLayout::read(display);
+  const X11KeyLayout* keyboard = layout();
   const auto locks = read_locks(display);
-  const bool sent = std::ranges::all_of(
-      presses, [&](const VirtualKeyEvent& key) { return send_key(layout ? &*layout : nullptr, locks, key); });
+  const bool sent =
+      std::ranges::all_of(presses, [&](const VirtualKeyEvent& key) { return send_key(keyboard, locks, key); });
   XFlush(display);
   return sent;
 }
@@ -141,9 +168,9 @@ bool X11SyntheticKeys::tap(KeyCode code) {
 bool X11SyntheticKeys::type(std::u32string_view text) {
   std::lock_guard lock(mutex_);
   Display* display = display_.get();
-  const auto layout = X11KeyLayout::read(display);
+  const X11KeyLayout* keyboard = layout();
   const auto saved = read_locks(display);
-  if (!layout || !saved) return false;
+  if (keyboard == nullptr || !saved) return false;
   KeyboardLocks now = *saved;
   const auto press = [&](const KeyStroke& stroke) {
     if (now.group != stroke.group || now.locked_mods != stroke.mods || now.latched_mods != 0 ||
@@ -162,7 +189,7 @@ bool X11SyntheticKeys::type(std::u32string_view text) {
     std::vector<KeyStroke> strokes;
     for (; next < text.size(); ++next) {
       const KeySym keysym = keysym_for_char(text[next]);
-      auto stroke = stroke_for(*layout, keysym, saved->group);
+      auto stroke = stroke_for(*keyboard, keysym, saved->group);
       // A spare code has one group, which every group wraps to.
       if (!stroke) stroke = KeyStroke{spare_for(keysym, round_start, to_bind), saved->group, 0};
       if (stroke->code == 0) break;

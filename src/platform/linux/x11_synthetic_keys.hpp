@@ -5,7 +5,9 @@
 // gives is typed by binding its keysym to a spare key code. Programs read
 // the changed key map when they get round to it, which may be after more
 // keys went out; so a binding stays until the code is needed for another
-// character (the one unused longest goes first) or the sender ends.
+// character (the one unused longest goes first) or the sender ends. The
+// layout is read once and again only after the server announced a change
+// of the keyboard map, so typing starts without fetching it.
 
 #include <cstdint>
 #include <mutex>
@@ -24,7 +26,8 @@ class X11SyntheticKeys {
   explicit X11SyntheticKeys(X11Display display);
   static Result<X11SyntheticKeys> open();
   X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
-      : display_(std::move(other.display_)), spares_(std::move(other.spares_)), uses_(other.uses_) {}
+      : display_(std::move(other.display_)), xkb_event_(other.xkb_event_), spares_(std::move(other.spares_)),
+        uses_(other.uses_), layout_(std::move(other.layout_)) {}
   X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
   ~X11SyntheticKeys();
 
@@ -32,9 +35,9 @@ class X11SyntheticKeys {
     std::uint16_t vk;  // a Windows virtual key
     bool down;
   };
-  // Each in order, on one look at the layout and the locks (a look is a
-  // round trip to the server); false when the keyboard has no key for one of
-  // them, after those before it went out.
+  // Each in order, on one look at the locks (a round trip to the server);
+  // false when the keyboard has no key for one of them, after those before
+  // it went out.
   bool keys(std::span<const VirtualKeyEvent> presses);
   // Presses and releases each character; false when one could not be sent.
   bool type(std::u32string_view text);
@@ -45,6 +48,10 @@ class X11SyntheticKeys {
     KeySym bound = NoSymbol;
     std::uint64_t last_use = 0;
   };
+  // Null when the server has no XKB map to give.
+  const X11KeyLayout* layout();
+  // Takes the events that came in; true when one told of a new key map.
+  bool keyboard_changed();
   bool is_spare(KeyCode code) const;
   std::optional<KeyStroke> stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const;
   // The spare code carrying `keysym`, binding the longest unused one when no
@@ -56,8 +63,10 @@ class X11SyntheticKeys {
 
   std::mutex mutex_;
   X11Display display_;
+  int xkb_event_ = 0;
   std::vector<Spare> spares_;
   std::uint64_t uses_ = 0;
+  std::optional<X11KeyLayout> layout_;
 };
 
 }  // namespace zarvo::platform

@@ -1,7 +1,10 @@
 #pragma once
-// The window answers a _NET_WM_PING once its program has worked through the
-// events before it; a window without ping support is asked through the
-// server only.
+// The window answers a _NET_WM_PING once its program has read the events
+// the server queued for it before the ping, the keys of an XTest sender
+// that synchronised with the server first included. A toolkit may answer as
+// it reads, just before its widgets take the keys read with the ping. A
+// window without ping support is asked through the server only, which shows
+// no more than that the server has handed the events on.
 
 #include <memory>
 #include <mutex>
