@@ -106,6 +106,10 @@ AppError AppError::paste_not_fetched(std::string target) {
   return e;
 }
 
+AppError AppError::typing_not_confirmed(std::string target) {
+  return {ErrorKind::text_injection_failed, std::move(target)};
+}
+
 // text_injection_failed naming the target: with the clipboard flag a paste it
 // never fetched, without it typed keys it did not confirm in time.
 std::string AppError::message() const {

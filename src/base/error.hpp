@@ -89,6 +89,9 @@ class AppError {
   // A paste the target never fetched (text_injection_failed): the text was
   // left on the clipboard for the user.
   static AppError paste_not_fetched(std::string target);
+  // Typed keys the target did not confirm in time (text_injection_failed):
+  // what arrived of them is open.
+  static AppError typing_not_confirmed(std::string target);
 
   static AppError internal(std::string detail) { return {ErrorKind::internal, std::move(detail)}; }
   static AppError config_invalid(std::string detail) { return {ErrorKind::config_invalid, std::move(detail)}; }

@@ -157,7 +157,7 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
   if (desktop.round_trip.answers(current.hwnd, kAnswerLimit)) return {};
   log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
             {{"ziel", current.exe}, {"gewartet_ms", kAnswerLimit.count()}});
-  return fail(AppError(ErrorKind::text_injection_failed, or_unknown(current.exe)));
+  return fail(AppError::typing_not_confirmed(or_unknown(current.exe)));
 }
 
 // A terminal without a paste key would take the paste keys and insert

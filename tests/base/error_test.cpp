@@ -158,13 +158,13 @@ TEST(AppError, AFailedInsertionNamingTheTargetTellsWhatBecameOfTheText) {
   EXPECT_EQ(unfetched.message,
             "gedit hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.");
   EXPECT_EQ(unfetched.hint, "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.");
-  const auto unconfirmed = to_ipc_error(AppError(ErrorKind::text_injection_failed, "xterm"));
+  const auto unconfirmed = to_ipc_error(AppError::typing_not_confirmed("xterm"));
   EXPECT_EQ(unconfirmed.message,
             "xterm hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.");
   EXPECT_EQ(unconfirmed.hint,
             "Sieh im Zielfenster nach, was angekommen ist. Der ganze Text steht im Dashboard unter „Nicht eingefügt“.");
   EXPECT_EQ(unconfirmed.kind, "text_injection_failed");
-  EXPECT_FALSE(AppError(ErrorKind::text_injection_failed, "xterm").text_in_clipboard());
+  EXPECT_FALSE(AppError::typing_not_confirmed("xterm").text_in_clipboard());
 }
 
 TEST(IpcError, JsonHasFourKeysInOrderAndNullHint) {
