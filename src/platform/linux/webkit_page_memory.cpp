@@ -6,10 +6,15 @@
 namespace zarvo::platform {
 namespace {
 
-// The engine reads this switch in the program and in the web process it
-// starts, which inherits it; the user's own setting stays.
+// The engine reads these switches in the program and in the web process it
+// starts, which inherits them; the user's own settings stay. Drawn on the
+// processor, the pages reach the window through shared memory, never through
+// graphics buffers, so the program need not set up the buffer renderer and
+// the software OpenGL driver behind it (some megabytes of its own).
 void draw_on_processor_without_graphics_driver() {
-  if (!has_graphics_driver()) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (has_graphics_driver()) return;
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 }  // namespace
