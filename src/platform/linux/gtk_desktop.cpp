@@ -181,6 +181,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   // process of its own costs tens of megabytes, and the pages are ours.
   WebKitWebView* view = create_bridged_view(context_, config.label, bridge_, first_view_);
   if (!first_view_) first_view_ = view;
+  return_freed_memory_after_load(view);
   const GdkRGBA background = colour_from(config.background_colour, config.transparent);
   webkit_web_view_set_background_color(view, &background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

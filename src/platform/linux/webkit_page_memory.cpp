@@ -1,5 +1,7 @@
 #include "platform/linux/webkit_page_memory.hpp"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -17,7 +19,24 @@ void draw_on_processor_without_graphics_driver() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
+constexpr guint kSettleSeconds = 2;
+
+void trim_heap_when_settled(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  g_timeout_add_seconds(
+      kSettleSeconds,
+      [](gpointer) {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
 }  // namespace
+
+void return_freed_memory_after_load(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(trim_heap_when_settled), nullptr);
+}
 
 WebKitWebContext* new_page_context() {
   draw_on_processor_without_graphics_driver();

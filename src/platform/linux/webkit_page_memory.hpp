@@ -17,6 +17,11 @@ namespace zarvo::platform {
 // collections kept several cores busy instead of saving memory.
 WebKitWebContext* new_page_context();
 
+// A moment after the view's page has loaded (and has been drawn), hands the
+// heap memory freed while the page was set up back to the system; the
+// allocator would keep megabytes of it for a program that seldom needs them.
+void return_freed_memory_after_load(WebKitWebView* view);
+
 // Whether `dev` shows a graphics driver: a render node, or NVIDIA's device.
 // Without one the engine's compositing runs on a software OpenGL that
 // repaints with a thread per core and holds some fifty megabytes of buffers
