@@ -40,7 +40,7 @@ void return_freed_memory_after_load(WebKitWebView* view) {
 
 WebKitWebContext* new_page_context() {
   draw_on_processor_without_graphics_driver();
-  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }

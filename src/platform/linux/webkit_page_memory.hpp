@@ -9,7 +9,9 @@
 
 namespace zarvo::platform {
 
-// A web context that keeps no page or resource caches worth a browser.
+// A web context that keeps no page or resource caches worth a browser and
+// nothing on disk: the pages store nothing, so the network process need
+// not open the engine's databases.
 // Without a graphics driver it also has the pages drawn on the processor
 // (see below). Call it before the first web view exists.
 // No memory-pressure limits: with the pages' usual size above the
