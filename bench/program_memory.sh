@@ -75,4 +75,12 @@ done
 echo "Private memory of the program and its processes:"
 read -r total pss_total <<<"$(measure "$pid")"
 printf 'proportional share (PSS) of the same processes: %d MiB\n' $((pss_total / 1024))
+# Pages of the engine's libraries that another WebKit program maps count
+# as shared, not private: the figure is only comparable on a quiet machine.
+ours="$(process_tree "$pid" | tr '\n' ' ')"
+others=0
+for other in $(pgrep -f 'WebKit(Web|Network)Process' || true); do
+  [[ " $ours " == *" $other "* ]] || others=$((others + 1))
+done
+((others == 0)) || echo "program_memory: $others other WebKit processes run on this machine; the figure is lower than on a quiet one"
 printf 'program_memory: %d MiB (goal: at most %d MiB)\n' $((total / 1024)) "$goal_mib"
