@@ -260,6 +260,10 @@ TEST(DesktopWebviewHiddenStart, TheMainWindowLoadsItsPageWhenFirstShown) {
   }
   EXPECT_EQ(probe.ask("uri main"), "uri ");
   EXPECT_FALSE(probe.saw("- ready main"));
+  // Events for every page pass it by.
+  EXPECT_EQ(probe.ask("emit state_changed \"recording\""), "done ok");
+  EXPECT_EQ(probe.ask("js voicebar return 1"), "result 1");
+  EXPECT_EQ(probe.ask("uri main"), "uri ");
 
   EXPECT_EQ(probe.ask("op show main"), "done ok");
   ASSERT_TRUE(probe.wait_for_line("- ready main"));
