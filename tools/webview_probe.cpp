@@ -12,7 +12,9 @@
 //   foreign <label> <url>  load a page of our own making as if it came from <url>
 //   quit
 //
-// With --notify TITLE BODY it only shows one notification and exits 0 or 1.
+// With --hidden the set-up hides the main window, as a start with the
+// desktop does. With --notify TITLE BODY it only shows one notification and
+// exits 0 or 1.
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
                             nullptr};
     const auto created = tray.create(std::move(spec));
     say("- tray " + outcome(created));
+    if (mode == "--hidden") say("- hidden " + outcome(framework.hide("main")));
     say("- started");
   });
   say("- exit " + std::to_string(code));

@@ -20,6 +20,9 @@ platform::WindowConfig main_window() {
   w.decorations = false;
   w.background_colour = "#141416";
   w.dark_theme = true;
+  // A start with the desktop keeps the main window hidden, often for the
+  // whole session; its page is by far the largest.
+  w.page_waits_until_shown = true;
   return w;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/read_file.hpp"
 #include "support/waiting.hpp"
@@ -34,12 +35,14 @@ class SecondStart : public Dictation {
 
 // Started hidden (as by the autostart), the program runs when the user
 // starts it again from the menu: the second start shows the running
-// program's main window, ends with code 0, and the key still makes one
-// dictation that arrives once.
+// program's main window with its page, which loads only now and answers,
+// ends with code 0, and the key still makes one dictation that arrives once.
 TEST_F(SecondStart, ShowsTheRunningProgramEndsWithCodeZeroAndTheDictationArrivesOnce) {
+  const std::vector<std::string> main_page_loaded = {"Seite geladen", "fenster=\"main\""};
   const auto requests = program().count({"Anfrage eines zweiten Starts", "befehl=\"zeigen\""});
   if (requests == 0) {
     EXPECT_FALSE(main_window_shown()) << "the first start keeps its window hidden";
+    EXPECT_EQ(program().count(main_page_loaded), 0u) << "the hidden main window has loaded its page";
   }
 
   RunningProgram second(program_path(), program().program());
@@ -50,6 +53,11 @@ TEST_F(SecondStart, ShowsTheRunningProgramEndsWithCodeZeroAndTheDictationArrives
   EXPECT_TRUE(second.log_lines_with("Tastaturhook aktiv").empty()) << "the second start never hooks the keys";
   ASSERT_TRUE(program().wait_for_count({"Anfrage eines zweiten Starts", "befehl=\"zeigen\""}, requests + 1));
   EXPECT_TRUE(eventually([] { return main_window_shown(); })) << "the running program shows its main window";
+  // The page has had its first answers once it asks for the engine's state.
+  EXPECT_TRUE(program().wait_for_count(main_page_loaded, 1)) << program().program().log_text();
+  EXPECT_TRUE(program().wait_for_count({"Befehl aus der Seite", "fenster=\"main\"", "befehl=\"get_engine_status\""}, 1))
+      << program().program().log_text();
+  EXPECT_TRUE(program().program().log_lines_with("Fehler in der Seite").empty()) << program().program().log_text();
 
   dictate_into("gtk");
 }

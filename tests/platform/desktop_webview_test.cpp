@@ -248,5 +248,33 @@ TEST(NotificationWebview, ShownWithADaemonAndRefusedCleanlyWithoutOne) {
   EXPECT_TRUE(refused.saw("- notify failed Interner Fehler: Benachrichtigung nicht zugestellt"));
 }
 
+// Hidden by the set-up, as on a start with the desktop, the main window
+// shows no page until it is first on the screen, while the overlays have
+// theirs at once; shown, it loads its page, and hiding it again keeps it.
+TEST(DesktopWebviewHiddenStart, TheMainWindowLoadsItsPageWhenFirstShown) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+  WebviewProbe probe({"--hidden"});
+  ASSERT_TRUE(probe.wait_for_line("- hidden ok"));
+  for (const std::string label : {"voicebar", "bearbeiten"}) {
+    ASSERT_TRUE(probe.wait_for_line("- ready " + label)) << "page of " << label << " did not load";
+  }
+  EXPECT_EQ(probe.ask("uri main"), "uri ");
+  EXPECT_FALSE(probe.saw("- ready main"));
+  // Events for every page pass it by.
+  EXPECT_EQ(probe.ask("emit state_changed \"recording\""), "done ok");
+  EXPECT_EQ(probe.ask("js voicebar return 1"), "result 1");
+  EXPECT_EQ(probe.ask("uri main"), "uri ");
+
+  EXPECT_EQ(probe.ask("op show main"), "done ok");
+  ASSERT_TRUE(probe.wait_for_line("- ready main"));
+  EXPECT_EQ(probe.ask("uri main"), "uri zarvo://app/index.html");
+  EXPECT_EQ(probe.ask("js main window.__kept = window.__zarvo_window; return window.__kept"), R"(result "main")");
+
+  EXPECT_EQ(probe.ask("op hide main"), "done ok");
+  EXPECT_EQ(probe.ask("op show main"), "done ok");
+  EXPECT_EQ(probe.ask("js main return window.__kept"), R"(result "main")") << "showing it again reloaded the page";
+  EXPECT_EQ(probe.finish(), 0);
+}
+
 }  // namespace
 }  // namespace zarvo::testing

@@ -89,6 +89,21 @@ void make_layer_window(GtkWindow* window, const WindowConfig& config) {
   set_layer_keyboard(window, config.focusable);
 }
 
+void load_page(WebKitWebView* view, const WindowConfig& config) {
+  webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
+}
+
+struct WaitingPage {
+  WebKitWebView* view;  // owned by the window
+  WindowConfig config;
+};
+
+void load_on_first_show(GtkWidget* window, gpointer p) {
+  const auto* page = static_cast<const WaitingPage*>(p);
+  load_page(page->view, page->config);
+  g_signal_handlers_disconnect_by_data(window, p);  // frees the page record
+}
+
 }  // namespace
 
 Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
@@ -124,6 +139,9 @@ GtkDesktop::~GtkDesktop() {
 int GtkDesktop::run(const std::function<void()>& setup) {
   for (const auto& config : setup_.windows) create_window(config);
   if (setup) setup();
+  for (auto& [label, window] : windows_) {
+    if (window.config.page_waits_until_shown) load_page_when_shown(window);
+  }
   if (running_ && !windows_.empty()) gtk_main();
   running_ = false;
   return exit_code_;
@@ -163,6 +181,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   // process of its own costs tens of megabytes, and the pages are ours.
   WebKitWebView* view = create_bridged_view(context_, config.label, bridge_, first_view_);
   if (!first_view_) first_view_ = view;
+  return_freed_memory_after_load(view);
   const GdkRGBA background = colour_from(config.background_colour, config.transparent);
   webkit_web_view_set_background_color(view, &background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -173,7 +192,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   auto& entry = windows_[config.label];
   entry = Window{config, window, view, {}, layered, {}, std::nullopt, false};
   connect_window_events(entry);
-  webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
+  if (!config.page_waits_until_shown) load_page(view, config);
   if (config.dark_theme) {
     // A hint per window: the settings' dark preference would darken all three.
     // The window may be realized already (its events need the X window).
@@ -191,6 +210,17 @@ void GtkDesktop::create_window(const WindowConfig& config) {
     g_signal_connect_after(window, "map", G_CALLBACK(hint_dark), nullptr);
   }
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
+}
+
+// The set-up has had its say on which windows stay hidden.
+void GtkDesktop::load_page_when_shown(const Window& window) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window.window))) {
+    load_page(window.view, window.config);
+    return;
+  }
+  g_signal_connect_data(
+      window.window, "show", G_CALLBACK(load_on_first_show), new WaitingPage{window.view, window.config},
+      [](gpointer p, GClosure*) { delete static_cast<WaitingPage*>(p); }, GConnectFlags{});
 }
 
 struct GtkDesktop::WindowSignal {

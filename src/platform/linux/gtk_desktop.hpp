@@ -30,9 +30,10 @@ class GtkDesktop final : public Desktop {
   static Result<std::unique_ptr<GtkDesktop>> open(DesktopSetup setup);
   ~GtkDesktop() override;
 
-  // Creates the windows (loading their pages), calls `setup` and runs the
-  // main loop until `quit` or until the last window is gone. On the thread
-  // that called `open`.
+  // Creates the windows (loading their pages, but those that wait until
+  // shown only once `setup` has run and they are on the screen), calls
+  // `setup` and runs the main loop until `quit` or until the last window is
+  // gone. On the thread that called `open`.
   int run(const std::function<void()>& setup);
 
   // The web view of a window, for test tools; main thread only.
@@ -85,6 +86,7 @@ class GtkDesktop final : public Desktop {
 
   explicit GtkDesktop(DesktopSetup setup);
   void create_window(const WindowConfig& config);
+  void load_page_when_shown(const Window& window);
   void connect_window_events(Window& window);
   bool framework_command(CommandCall& call);
 

@@ -9,13 +9,20 @@
 
 namespace zarvo::platform {
 
-// A web context that keeps no page or resource caches worth a browser.
+// A web context that keeps no page or resource caches worth a browser and
+// nothing on disk: the pages store nothing, so the network process need
+// not open the engine's databases.
 // Without a graphics driver it also has the pages drawn on the processor
 // (see below). Call it before the first web view exists.
 // No memory-pressure limits: with the pages' usual size above the
 // conservative threshold, the engine's monitor and the web process's
 // collections kept several cores busy instead of saving memory.
 WebKitWebContext* new_page_context();
+
+// A moment after the view's page has loaded (and has been drawn), hands the
+// heap memory freed while the page was set up back to the system; the
+// allocator would keep megabytes of it for a program that seldom needs them.
+void return_freed_memory_after_load(WebKitWebView* view);
 
 // Whether `dev` shows a graphics driver: a render node, or NVIDIA's device.
 // Without one the engine's compositing runs on a software OpenGL that
