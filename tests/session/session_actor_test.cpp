@@ -73,6 +73,38 @@ TEST_F(SessionActorTest, PushToTalkReleaseStopsAndTheBufferKeepsItsCapacity) {
   EXPECT_EQ(world.events->named("transcript").size(), 1u);
 }
 
+// The detection is fed while the user speaks, with the sensitivity the
+// recording started with; a cancelled recording's detection is dropped and
+// the next recording starts its own.
+TEST_F(SessionActorTest, TheDetectionFollowsEachRecordingAndACancelledOneIsDropped) {
+  world.speech->vad = std::make_shared<testing::session::FakeVad>();
+  world.speech->vad->range = speech::SpeechRange{0, 1000};
+  const auto& detections = *world.speech->vad->log;
+  configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.7F; });
+  send({SessionEvent::HotkeyPressed});
+  speak(5000);
+  actor.tick();
+  run_ready();
+  EXPECT_EQ(detections.fed, std::vector<std::size_t>{4608});  // the whole chunks so far
+  send({SessionEvent::Cancel});
+  speak(7000);
+  actor.tick();
+  run_ready();
+  EXPECT_EQ(detections.fed, std::vector<std::size_t>{4608});
+
+  configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.2F; });
+  send({SessionEvent::HotkeyPressed});
+  speak(3000);
+  actor.tick();
+  speak(10000);
+  send({SessionEvent::HotkeyReleased});
+  EXPECT_EQ(detections.sensitivities, (std::vector<float>{0.7F, 0.2F}));
+  EXPECT_EQ(detections.fed, (std::vector<std::size_t>{4608, 13000}));
+  EXPECT_EQ(detections.finished, 1);
+  // The range is the detection's: 1000 samples and the margin after them.
+  EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{4200});
+}
+
 TEST_F(SessionActorTest, ToggleDuringPushToTalkStopsAndTheLaterReleaseDoesNothing) {
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed});
