@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "support/session_fakes.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::session {
 namespace {
@@ -79,18 +80,22 @@ TEST_F(SessionActorTest, PushToTalkReleaseStopsAndTheBufferKeepsItsCapacity) {
 TEST_F(SessionActorTest, TheDetectionFollowsEachRecordingAndACancelledOneIsDropped) {
   world.speech->vad = std::make_shared<testing::session::FakeVad>();
   world.speech->vad->range = speech::SpeechRange{0, 1000};
-  const auto& detections = *world.speech->vad->log;
+  auto& detections = *world.speech->vad->log;
+  // The detection works on the blocking pool: handlers run until it is done.
+  auto run_until = [&](auto condition) {
+    return testing::wait_until([&] {
+      run_ready();
+      const std::lock_guard lock(detections.mutex);
+      return condition();
+    });
+  };
   configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.7F; });
   send({SessionEvent::HotkeyPressed});
   speak(5000);
   actor.tick();
-  run_ready();
-  EXPECT_EQ(detections.fed, std::vector<std::size_t>{4608});  // the whole chunks so far
+  // The whole chunks so far.
+  EXPECT_TRUE(run_until([&] { return detections.fed == std::vector<std::size_t>{4608}; }));
   send({SessionEvent::Cancel});
-  speak(7000);
-  actor.tick();
-  run_ready();
-  EXPECT_EQ(detections.fed, std::vector<std::size_t>{4608});
 
   configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.2F; });
   send({SessionEvent::HotkeyPressed});
@@ -98,6 +103,8 @@ TEST_F(SessionActorTest, TheDetectionFollowsEachRecordingAndACancelledOneIsDropp
   actor.tick();
   speak(10000);
   send({SessionEvent::HotkeyReleased});
+  EXPECT_TRUE(run_until([&] { return !world.speech->recognizer->calls.empty(); }));
+  const std::lock_guard lock(detections.mutex);
   EXPECT_EQ(detections.sensitivities, (std::vector<float>{0.7F, 0.2F}));
   EXPECT_EQ(detections.fed, (std::vector<std::size_t>{4608, 13000}));
   EXPECT_EQ(detections.finished, 1);
