@@ -221,7 +221,13 @@ void BM_VadAfterRelease(benchmark::State& state) {
       "die Bibliothek über die ganze Aufnahme: {:.2f} ms\n",
       seconds, ours, kGoalAfterReleaseMs, ours <= kGoalAfterReleaseMs ? "erreicht" : "verfehlt", median_ms(whole));
 }
-BENCHMARK(BM_VadAfterRelease)->Arg(3)->Arg(10)->ArgName("audio_s")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VadAfterRelease)
+    ->Arg(3)
+    ->Arg(10)
+    ->ArgName("audio_s")
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Whether the detection keeps pace with the recording: the computation of
 // one 32 ms chunk.

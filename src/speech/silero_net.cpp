@@ -16,7 +16,7 @@ constexpr std::size_t whole_lanes(std::size_t n) { return (n + kLanes - 1) / kLa
 
 // Eight running sums side by side, so that the compiler turns the loop into
 // vector instructions without reordering a single sum.
-inline float dot(const float* a, const float* b, std::size_t n) {
+[[gnu::always_inline]] inline float dot(const float* a, const float* b, std::size_t n) {
   std::array<float, kLanes> sums{};
   for (std::size_t i = 0; i < n; i += kLanes) {
     for (std::size_t lane = 0; lane < kLanes; ++lane) sums[lane] += a[i + lane] * b[i + lane];
@@ -24,11 +24,12 @@ inline float dot(const float* a, const float* b, std::size_t n) {
   return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
 }
 
-inline float sigmoid(float x) { return 1.0F / (1.0F + std::exp(-x)); }
+[[gnu::always_inline]] inline float sigmoid(float x) { return 1.0F / (1.0F + std::exp(-x)); }
 
 // The chunk with 64 samples mirrored at each edge (the edge sample itself
 // not repeated), rounded to half precision.
-void mirror_chunk(std::span<const float, kSileroChunk> chunk, std::array<float, kFrame>& frame) {
+[[gnu::always_inline]] inline void mirror_chunk(std::span<const float, kSileroChunk> chunk,
+                                                std::array<float, kFrame>& frame) {
   for (std::size_t i = 0; i < kSileroChunk; ++i) frame[kMirrored + i] = round_to_half(chunk[i]);
   for (std::size_t i = 1; i <= kMirrored; ++i) {
     frame[kMirrored - i] = frame[kMirrored + i];
@@ -38,8 +39,8 @@ void mirror_chunk(std::span<const float, kSileroChunk> chunk, std::array<float, 
 
 // Magnitudes [bin][frame] of the Fourier transform, rounded to half
 // precision for the first convolution.
-void magnitudes(const SileroWeights& weights, const std::array<float, kFrame>& frame,
-                std::array<float, kBins * kFourierFrames>& out) {
+[[gnu::always_inline]] inline void magnitudes(const SileroWeights& weights, const std::array<float, kFrame>& frame,
+                                              std::array<float, kBins * kFourierFrames>& out) {
   for (std::size_t bin = 0; bin < kBins; ++bin) {
     const float* real_basis = &weights.fourier_basis[bin * kWindow];
     const float* imaginary_basis = &weights.fourier_basis[(bin + kBins) * kWindow];
@@ -56,7 +57,8 @@ constexpr std::size_t output_length(std::size_t length, std::size_t stride) { re
 
 // One convolution with bias and ReLU over `in` [channel][length]; gives
 // [channel][output length]. The inputs must already be rounded.
-std::size_t convolve(const ConvLayer& layer, const float* in, std::size_t length, float* out) {
+[[gnu::always_inline]] inline std::size_t convolve(const ConvLayer& layer, const float* in, std::size_t length,
+                                                   float* out) {
   std::array<float, whole_lanes(kBins * kKernel)> column{};
   const std::size_t out_length = output_length(length, layer.stride);
   for (std::size_t t = 0; t < out_length; ++t) {
@@ -76,7 +78,8 @@ std::size_t convolve(const ConvLayer& layer, const float* in, std::size_t length
   return out_length;
 }
 
-void lstm_step(const SileroWeights& weights, const std::array<float, kHidden>& input, SileroState& state) {
+[[gnu::always_inline]] inline void lstm_step(const SileroWeights& weights, const std::array<float, kHidden>& input,
+                                             SileroState& state) {
   std::array<float, kGates> gates{};
   for (std::size_t r = 0; r < kGates; ++r) {
     const float from_input = dot(&weights.input_weights[r * kHidden], input.data(), kHidden) + weights.input_bias[r];
@@ -118,7 +121,13 @@ SileroWeights silero_shapes() {
   return weights;
 }
 
-float silero_probability(const SileroWeights& weights, SileroState& state, std::span<const float, kSileroChunk> chunk) {
+// The program builds for the baseline x86-64; processors with AVX2 (nearly
+// all in use) get a second build of the whole chunk with the wider vector
+// registers, a fifth faster here (bench/). Products of half-precision values
+// are exact in single precision, so the two differ only in the order of the
+// sums of the final weighting and the LSTM.
+[[gnu::target_clones("arch=x86-64-v3", "default")]] float silero_probability(
+    const SileroWeights& weights, SileroState& state, std::span<const float, kSileroChunk> chunk) {
   std::array<float, kFrame> frame{};
   mirror_chunk(chunk, frame);
   std::array<float, kBins * kFourierFrames> first{};
