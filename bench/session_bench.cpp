@@ -30,13 +30,11 @@ void BM_PipelineOverhead(benchmark::State& state) {
     world.set_state(core::SessionState::processing);
     session::SessionTimings timings;
     timings.hotkey_at = world.clock->now();
-    session::PipelineJob job{services,
-                             world.desktop->target,
-                             timings,
-                             std::make_shared<const std::vector<float>>(recording),
-                             CancelToken{},
-                             CancelToken{},
-                             llm::Auftrag::Korrektur};
+    auto samples = std::make_shared<const std::vector<float>>(recording);
+    auto vad = session::RecordingVad::start(services, services->settings());
+    vad->finish(samples);
+    session::PipelineJob job{services,       world.desktop->target, timings,       std::move(samples),
+                             std::move(vad), CancelToken{},         CancelToken{}, llm::Auftrag::Korrektur};
     asio::co_spawn(world.io, session::processing_pipeline(std::move(job)), asio::detached);
     world.run();
   }

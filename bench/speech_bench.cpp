@@ -1,7 +1,8 @@
 // Speech figures on the real library with the generated model of Whisper
 // tiny's dimensions: transcribe against a bare whisper_full_with_state on the
 // same samples and parameters (counter "ratio", the median of the per-pair
-// ratios; goal <= 1.03), model load, voice-activity detection and SHA-256
+// ratios; goal <= 1.03), model load, the voice-activity detection's time after
+// the release (goal <= 1 ms) against the library's whole pass, and SHA-256
 // throughput.
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "speech/vad.hpp"
 #include "speech/whisper_api.hpp"
 #include "speech/whisper_recognizer.hpp"
+#include "support/speech/library_vad.hpp"
 #include "support/speech/speech_assets.hpp"
 #include "support/waiting.hpp"
 
@@ -159,24 +161,92 @@ void BM_LoadTinyModel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTinyModel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The detection's thread count is chosen by this figure: more threads than
-// one pay only where they finish sooner in wall-clock time.
-void BM_VadDetect(benchmark::State& state) {
-  const auto threads = static_cast<std::uint32_t>(state.range(1));
-  const auto model = speech::vad_load(assets::silero_model(), threads);
+constexpr double kGoalAfterReleaseMs = 1.0;
+// What the session's tick collects at most between two looks at the capture.
+constexpr std::size_t kLastTickSamples = 4000;
+
+std::vector<float> speech_of_seconds(std::size_t seconds) {
   const auto sample = assets::german_speech_sample();
   std::vector<float> samples;
-  while (samples.size() < static_cast<std::size_t>(state.range(0)) * 16000) {
-    samples.insert(samples.end(), sample.begin(), sample.end());
-  }
-  samples.resize(static_cast<std::size_t>(state.range(0)) * 16000);
-  for (auto _ : state) benchmark::DoNotOptimize(speech::vad_detect(**model, samples, 0.5F));
+  // A length that is no multiple of a chunk: the last one is padded.
+  const std::size_t length = seconds * 16000 + 300;
+  while (samples.size() < length) samples.insert(samples.end(), sample.begin(), sample.end());
+  samples.resize(length);
+  return samples;
 }
-BENCHMARK(BM_VadDetect)
-    ->ArgsProduct({{10}, {1, 2, 4}})
-    ->ArgNames({"audio_s", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+double median_ms(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+// The time from the end of a recording to its range: the detection has
+// followed the recording up to the last tick, the samples of that tick (the
+// worst case, a whole tick's worth), the padded last chunk and the folding
+// remain. Beside it the library's detection over the whole recording, which
+// the program ran here before.
+void BM_VadAfterRelease(benchmark::State& state) {
+  const auto seconds = static_cast<std::size_t>(state.range(0));
+  const auto model = speech::vad_load(assets::silero_model());
+  if (!model) {
+    state.SkipWithError("Das Silero-Modell fehlt");
+    return;
+  }
+  const auto samples = speech_of_seconds(seconds);
+  const std::span<const float> all(samples);
+  const auto followed = all.first(samples.size() - kLastTickSamples);
+  std::vector<double> after_release;
+  for (auto _ : state) {
+    const auto detection = (*model)->start_detection(0.5F);
+    detection->feed(followed);
+    const auto start = Clock::now();
+    detection->feed(all.subspan(followed.size()));
+    benchmark::DoNotOptimize(detection->finish(speech::Stopwatch{}));
+    const std::chrono::duration<double> took = Clock::now() - start;
+    state.SetIterationTime(took.count());
+    after_release.push_back(took.count() * 1000.0);
+  }
+  assets::LibraryVad library;
+  std::vector<double> whole;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(library.segments(samples, speech::vad_segment_rules(0.5F)));
+    whole.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  const double ours = median_ms(after_release);
+  state.counters["after_release_ms"] = ours;
+  state.counters["library_whole_ms"] = median_ms(whole);
+  fmt::print(
+      "Sprachbereich nach dem Loslassen, {} s Diktat: {:.3f} ms (Ziel <= {:.1f} ms): {}; "
+      "die Bibliothek über die ganze Aufnahme: {:.2f} ms\n",
+      seconds, ours, kGoalAfterReleaseMs, ours <= kGoalAfterReleaseMs ? "erreicht" : "verfehlt", median_ms(whole));
+}
+BENCHMARK(BM_VadAfterRelease)
+    ->Arg(3)
+    ->Arg(10)
+    ->ArgName("audio_s")
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Whether the detection keeps pace with the recording: the computation of
+// one 32 ms chunk.
+void BM_VadChunk(benchmark::State& state) {
+  const auto model = speech::vad_load(assets::silero_model());
+  if (!model) {
+    state.SkipWithError("Das Silero-Modell fehlt");
+    return;
+  }
+  const auto samples = speech_of_seconds(1);
+  speech::SileroState recurrent;
+  std::size_t at = 0;
+  for (auto _ : state) {
+    const std::span<const float, speech::kSileroChunk> chunk(samples.data() + at, speech::kSileroChunk);
+    benchmark::DoNotOptimize(speech::silero_probability((*model)->weights(), recurrent, chunk));
+    at = (at + speech::kSileroChunk) % (samples.size() - speech::kSileroChunk);
+  }
+}
+BENCHMARK(BM_VadChunk)->Unit(benchmark::kMicrosecond);
 
 void BM_Sha256SparseFile(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "zarvo-bench-sparse.bin";

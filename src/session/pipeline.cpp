@@ -64,7 +64,7 @@ asio::awaitable<Result<Transcription>> recognise(Run& run) {
   const auto& services = run.services();
   auto recognizer = co_await services.speech->load_recognizer(run.settings);
   if (!recognizer) co_return std::unexpected(recognizer.error());
-  auto signal = co_await trim_to_speech(services, run.settings, run.job.samples);
+  auto signal = co_await trim_to_speech(run.job.vad, run.job.samples);
   if (!signal) co_return Transcription{};
   auto options = speech::recognition_options(run.settings);
   co_return co_await (*recognizer)->transcribe(std::move(*signal), std::move(options), run.job.cancel_token);
@@ -209,29 +209,20 @@ bool snippets_switched_on(const core::Settings& settings) {
          std::ranges::find(settings.integrations.enabled, "snippets") != settings.integrations.enabled.end();
 }
 
-asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const core::Settings& settings,
-                                                       Samples samples) {
-  auto model = co_await services.speech->load_vad_model(settings);
-  if (!model) co_return samples;
-  auto job = [model, samples, sensitivity = settings.audio.vad_sensitivity] {
-    return model->detect(*samples, sensitivity);
-  };
-  auto joined = co_await runtime::run_blocking_job(std::move(job));
-  if (!joined) {
-    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", joined.error()}});
+asio::awaitable<std::optional<Samples>> trim_to_speech(std::shared_ptr<RecordingVad> vad, Samples samples) {
+  if (!vad) co_return samples;
+  const auto outcome = co_await vad->outcome();
+  if (outcome.failure) {
+    log::warn(kSpeechLogTarget, "Der VAD-Thread brach ab", {{"error", *outcome.failure}});
     co_return samples;
   }
-  const Result<std::optional<SpeechRange>>& detected = *joined;
-  if (!detected) {
-    log::warn(kSpeechLogTarget, "VAD fehlgeschlagen, das Signal bleibt unverändert", {{"error", detected.error()}});
-    co_return samples;
-  }
-  if (!*detected) {
+  if (!outcome.detected) co_return samples;
+  if (!outcome.range) {
     log::info(kSpeechLogTarget, "Keine Sprache im Signal, die Erkennung entfällt");
     log_trim(static_cast<double>(samples->size()) / kSamplesPerMs, 0);
     co_return std::nullopt;
   }
-  const auto decision = decide_trim(samples->size(), **detected);
+  const auto decision = decide_trim(samples->size(), *outcome.range);
   if (!decision.trimmed) co_return samples;
   log_trim(static_cast<double>(decision.removed) / kSamplesPerMs, decision.stop - decision.start);
   co_return std::make_shared<const std::vector<float>>(samples->begin() + static_cast<std::ptrdiff_t>(decision.start),

@@ -11,6 +11,7 @@
 #include "base/cancel_token.hpp"
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
+#include "session/recording_vad.hpp"
 #include "session/session_services.hpp"
 #include "session/timings.hpp"
 
@@ -21,6 +22,8 @@ struct PipelineJob {
   std::optional<core::TargetWindow> target;
   SessionTimings timings;
   Samples samples;
+  // The voice-activity detection that followed the recording; null when off.
+  std::shared_ptr<RecordingVad> vad;
   CancelToken cancel_token;
   CancelToken skip_token;
   llm::Auftrag auftrag = llm::Auftrag::Korrektur;
@@ -31,8 +34,8 @@ asio::awaitable<void> processing_pipeline(PipelineJob job);
 // Whether snippets apply to the final text of a dictation.
 bool snippets_switched_on(const core::Settings& settings);
 
-// The signal to recognise; none when voice-activity detection found no speech.
-asio::awaitable<std::optional<Samples>> trim_to_speech(const SessionServices& services, const core::Settings& settings,
-                                                       Samples samples);
+// The signal to recognise, cut to the speech the recording's detection
+// found; none when it found no speech.
+asio::awaitable<std::optional<Samples>> trim_to_speech(std::shared_ptr<RecordingVad> vad, Samples samples);
 
 }  // namespace zarvo::session

@@ -72,7 +72,7 @@ bool SessionActor::skip_post_processing() {
 void SessionActor::tick() {
   if (!capture_) return;
   const auto before = samples_.size();
-  if (auto drained = capture_->drain(samples_); !drained) {
+  if (auto drained = collect(false); !drained) {
     log::error(kSessionLogTarget, "Signal konnte nicht abgeholt werden", {{"error", drained.error()}});
   }
   const auto added = samples_.size() - before;
@@ -125,6 +125,8 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   if (settings.audio.signal_tones)
     services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
   samples_.clear();
+  drop_vad();
+  vad_ = RecordingVad::start(services_, settings);
   (*capture)->spawn_level_task(token);
   if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
     silence_.emplace(settings.audio.vad_silence_ms, settings.audio.vad_sensitivity);
@@ -199,19 +201,29 @@ void SessionActor::stop_recording() {
   start_pipeline(count);
 }
 
+Result<std::size_t> SessionActor::collect(bool last) {
+  auto append = [this, last](std::vector<float>& samples) {
+    auto drained = capture_->drain(samples);
+    if (drained && last) capture_->finish(samples);
+    return drained;
+  };
+  return vad_ ? vad_->grow(samples_, append) : append(samples_);
+}
+
+void SessionActor::drop_vad() {
+  if (auto vad = std::exchange(vad_, nullptr)) vad->drop();
+}
+
 void SessionActor::collect_last_audio() {
-  auto capture = std::move(capture_);
-  if (!capture) return;
+  if (!capture_) return;
   // Read before the finish: a finished capture has no stream left to ask.
-  const auto lost = capture->lost_samples();
-  const auto rate = std::max<std::uint32_t>(capture->sample_rate(), 1);
-  if (auto drained = capture->drain(samples_); drained) {
-    capture->finish(samples_);
-  } else {
+  const auto lost = capture_->lost_samples();
+  const auto rate = std::max<std::uint32_t>(capture_->sample_rate(), 1);
+  if (auto drained = collect(true); !drained) {
     log::error(kSessionLogTarget, "Signal konnte nicht abgeholt werden", {{"error", drained.error()}});
     report(drained.error());
   }
-  capture.reset();
+  capture_.reset();
   if (lost == 0) return;
   const auto verlust_ms = lost * 1000 / rate;
   log::warn(kSessionLogTarget, "Signal ging während der Aufnahme verloren",
@@ -226,20 +238,19 @@ void SessionActor::start_pipeline(std::size_t count) {
   // before the next recording fills it.
   auto samples = std::make_shared<const std::vector<float>>(std::exchange(samples_, {}));
   samples_.reserve(kSampleBufferCapacity);
+  auto vad = std::exchange(vad_, nullptr);
   start_mode_.reset();
   const auto auftrag = auftrag_;
   if (auftrag_ != llm::Auftrag::Korrektur) announce(llm::Auftrag::Korrektur);
   auto timings = timings_;
   timings_.hotkey_at.reset();
-  if (count == 0) {
-    log::debug(kSessionLogTarget, "Kein Signal aufgenommen");
+  if (count == 0 || !try_transition(*services_, core::SessionState::processing)) {
+    if (count == 0) log::debug(kSessionLogTarget, "Kein Signal aufgenommen");
+    if (vad) vad->drop();
     try_transition(*services_, core::SessionState::idle);
     return;
   }
-  if (!try_transition(*services_, core::SessionState::processing)) {
-    try_transition(*services_, core::SessionState::idle);
-    return;
-  }
+  if (vad) vad->finish(samples);
   CancelToken cancel;
   CancelToken skip;
   cancel_token_ = cancel;
@@ -248,6 +259,7 @@ void SessionActor::start_pipeline(std::size_t count) {
                   .target = target_,
                   .timings = timings,
                   .samples = std::move(samples),
+                  .vad = std::move(vad),
                   .cancel_token = cancel,
                   .skip_token = skip,
                   .auftrag = auftrag};
@@ -260,6 +272,7 @@ asio::awaitable<void> SessionActor::cancel_operation() {
   fire(skip_token_);
   capture_.reset();
   silence_.reset();
+  drop_vad();
   samples_.clear();
   co_await end_session();
   co_await deliver_recording_stopped();

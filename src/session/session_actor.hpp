@@ -15,6 +15,7 @@
 #include "llm/auftrag.hpp"
 #include "session/actor_rules.hpp"
 #include "session/discord_steps.hpp"
+#include "session/recording_vad.hpp"
 #include "session/session_event.hpp"
 #include "session/session_services.hpp"
 #include "session/silence_detector.hpp"
@@ -43,6 +44,10 @@ class SessionActor {
   asio::awaitable<void> start_recording(core::HotkeyMode mode);
   asio::awaitable<void> fail_session_start(AppError error);
   void stop_recording();
+  // Appends the capture's new samples to the recording; `last`: also what
+  // the resampler still holds.
+  Result<std::size_t> collect(bool last);
+  void drop_vad();
   void collect_last_audio();
   void start_pipeline(std::size_t count);
   asio::awaitable<void> cancel_operation();
@@ -57,6 +62,7 @@ class SessionActor {
   std::shared_ptr<const SessionServices> services_;
   std::unique_ptr<audio::Capture> capture_;
   std::vector<float> samples_;
+  std::shared_ptr<RecordingVad> vad_;
   std::optional<core::TargetWindow> target_;
   std::optional<SilenceDetector> silence_;
   DiscordSteps discord_;

@@ -1,50 +1,90 @@
 #include "speech/vad.hpp"
-#include "base/log_targets.hpp"
-#include "base/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/sample_rate.hpp"
-#include "speech/backend_registry.hpp"
-#include "speech/library_log.hpp"
-#include "speech/models/model_file_check.hpp"
-#include "speech/stopwatch.hpp"
+#include "base/text.hpp"
+#include "speech/silero_file.hpp"
 
 namespace zarvo::speech {
 namespace {
 
 constexpr const char* kNullPointer = "Whisper returned a null pointer.";
 
-struct SegmentsDeleter {
-  void operator()(whisper_vad_segments* segments) const { whisper_vad_free_segments(segments); }
+class SileroDetection final : public SpeechDetection {
+ public:
+  SileroDetection(const SileroWeights& weights, SegmentRules rules) : weights_(weights), rules_(rules) {}
+
+  void feed(std::span<const float> samples) override {
+    samples_ += samples.size();
+    if (pending_ > 0) {
+      const auto taken = std::min(samples.size(), kSileroChunk - pending_);
+      std::copy_n(samples.begin(), taken, partial_.begin() + static_cast<std::ptrdiff_t>(pending_));
+      pending_ += taken;
+      samples = samples.subspan(taken);
+      if (pending_ < kSileroChunk) return;
+      step(partial_);
+      pending_ = 0;
+    }
+    for (; samples.size() >= kSileroChunk; samples = samples.subspan(kSileroChunk)) {
+      step(samples.first<kSileroChunk>());
+    }
+    std::copy(samples.begin(), samples.end(), partial_.begin());
+    pending_ = samples.size();
+  }
+
+  std::optional<SpeechRange> finish(const Stopwatch& since) override {
+    if (samples_ == 0) return std::nullopt;
+    if (pending_ > 0) {
+      std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(pending_), partial_.end(), 0.0F);
+      step(partial_);
+      pending_ = 0;
+    }
+    const auto segments = speech_segments(probabilities_, rules_);
+    if (segments.empty()) {
+      log::info(kVadLogTarget, "Kein Sprachabschnitt gefunden", {{"ms", since.elapsed_ms()}});
+      return std::nullopt;
+    }
+    const auto range = speech_range_of(segments, samples_);
+    if (!range) return range;
+    log::debug(kVadLogTarget, "Sprachbereich bestimmt",
+               {{"abschnitte", static_cast<int>(segments.size())},
+                {"von_ms", range->start / kSamplesPerMs},
+                {"bis_ms", range->end / kSamplesPerMs},
+                {"ms", since.elapsed_ms()}});
+    return range;
+  }
+
+ private:
+  void step(std::span<const float, kSileroChunk> chunk) {
+    probabilities_.push_back(silero_probability(weights_, state_, chunk));
+  }
+
+  const SileroWeights& weights_;
+  const SegmentRules rules_;
+  SileroState state_;
+  std::vector<float> probabilities_;
+  std::array<float, kSileroChunk> partial_{};
+  std::size_t pending_ = 0;
+  std::size_t samples_ = 0;
 };
-using Segments = std::unique_ptr<whisper_vad_segments, SegmentsDeleter>;
 
 }  // namespace
 
-whisper_vad_context_params vad_context_params(std::uint32_t threads) {
-  whisper_vad_context_params params = whisper_vad_default_context_params();
-  params.n_threads = static_cast<int>(std::clamp<std::uint32_t>(threads, 1, 4));
-  params.use_gpu = false;
-  params.gpu_device = 0;
-  return params;
+std::unique_ptr<SpeechDetection> VadModel::start_detection(float sensitivity) const {
+  return std::make_unique<SileroDetection>(weights_, vad_segment_rules(sensitivity));
 }
 
-whisper_vad_params vad_detection_params(float sensitivity) {
-  whisper_vad_params params = whisper_vad_default_params();
+SegmentRules vad_segment_rules(float sensitivity) {
   const float product = 0.6F * std::clamp(sensitivity, 0.0F, 1.0F);
-  params.threshold = 0.2F + product;
-  params.min_speech_duration_ms = 120;
-  params.min_silence_duration_ms = 100;
-  params.max_speech_duration_s = FLT_MAX;
-  params.speech_pad_ms = 0;
-  params.samples_overlap = 0.1F;
-  return params;
+  return {
+      .threshold = 0.2F + product, .min_speech_ms = 120, .min_silence_ms = 100, .max_speech_s = FLT_MAX, .pad_ms = 0};
 }
 
 std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples) {
@@ -68,61 +108,26 @@ std::optional<SpeechRange> speech_range_of(std::span<const std::pair<float, floa
   return SpeechRange{centiseconds_to_sample(earliest, samples), centiseconds_to_sample(latest, samples)};
 }
 
-Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, std::uint32_t threads) {
+Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return fail(AppError(ErrorKind::model_missing));
   if (!zarvo::text::is_valid_utf8(path.native())) {
     return fail(AppError::config_invalid("Der Pfad zum VAD-Modell enthält Zeichen, die sich nicht darstellen lassen."));
   }
-  if (auto ok = require_backend(); !ok) return fail(ok.error());
-  route_library_log();
   const Stopwatch stopwatch;
-  whisper_vad_context* context = looks_like_vad_model_file(path)
-                                     ? whisper_vad_init_from_file_with_params(path.c_str(), vad_context_params(threads))
-                                     : nullptr;
-  if (context == nullptr) {
+  auto weights = read_silero_file(path);
+  if (!weights)
     return fail(AppError(ErrorKind::transcription, std::string("VAD-Modell nicht ladbar: ") + kNullPointer));
-  }
-  log::info(kVadLogTarget, "Silero-VAD geladen",
-            {{"ms", stopwatch.elapsed_ms()}, {"threads", vad_context_params(threads).n_threads}});
-  return std::make_shared<VadModel>(context);
+  log::info(kVadLogTarget, "Silero-VAD geladen", {{"ms", stopwatch.elapsed_ms()}, {"threads", kVadThreads}});
+  return std::make_shared<VadModel>(std::move(*weights));
 }
 
-Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<const float> samples,
-                                              float sensitivity) {
-  if (samples.empty()) return std::optional<SpeechRange>{};
+std::optional<SpeechRange> vad_detect(const VoiceActivityModel& model, std::span<const float> samples,
+                                      float sensitivity) {
   const Stopwatch stopwatch;
-  Segments segments;
-  int count = 0;
-  {
-    const std::lock_guard lock(model.mutex());
-    segments.reset(whisper_vad_segments_from_samples(model.context(), vad_detection_params(sensitivity), samples.data(),
-                                                     static_cast<int>(samples.size())));
-    if (!segments) return fail(AppError(ErrorKind::transcription, std::string("VAD fehlgeschlagen: ") + kNullPointer));
-    count = whisper_vad_segments_n_segments(segments.get());
-  }
-  if (count <= 0) {
-    log::info(kVadLogTarget, "Kein Sprachabschnitt gefunden", {{"ms", stopwatch.elapsed_ms()}});
-    return std::optional<SpeechRange>{};
-  }
-  std::vector<std::pair<float, float>> times;
-  times.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    times.emplace_back(whisper_vad_segments_get_segment_t0(segments.get(), i),
-                       whisper_vad_segments_get_segment_t1(segments.get(), i));
-  }
-  const auto range = speech_range_of(times, samples.size());
-  if (!range) return range;
-  log::debug(kVadLogTarget, "Sprachbereich bestimmt",
-             {{"abschnitte", count},
-              {"von_ms", range->start / kSamplesPerMs},
-              {"bis_ms", range->end / kSamplesPerMs},
-              {"ms", stopwatch.elapsed_ms()}});
-  return range;
-}
-
-Result<std::optional<SpeechRange>> VadModel::detect(std::span<const float> samples, float sensitivity) {
-  return vad_detect(*this, samples, sensitivity);
+  const auto detection = model.start_detection(sensitivity);
+  detection->feed(samples);
+  return detection->finish(stopwatch);
 }
 
 }  // namespace zarvo::speech

@@ -1,17 +1,21 @@
 #pragma once
-// Voice-activity detection with the Silero model through whisper.cpp, on the
-// processor only: finds the stretch of a recording that holds speech.
+// Voice-activity detection with the Silero model, computed by the program
+// itself exactly as whisper.cpp 1.8.3 computes it, so that a detection can
+// follow a recording chunk by chunk while the user still speaks: finds the
+// stretch of a recording that holds speech.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
-#include "speech/whisper_api.hpp"
+#include "speech/silero_net.hpp"
+#include "speech/stopwatch.hpp"
+#include "speech/vad_segments.hpp"
 
 namespace zarvo::speech {
 
@@ -22,41 +26,41 @@ struct SpeechRange {
   bool operator==(const SpeechRange&) const = default;
 };
 
+// One detection over a recording that arrives piece by piece. Its calls
+// block; one at a time.
+class SpeechDetection {
+ public:
+  virtual ~SpeechDetection() = default;
+  // The next samples of the recording, in pieces of any length.
+  virtual void feed(std::span<const float> samples) = 0;
+  // After the last piece: the last partial chunk, padded with silence, and
+  // all segments folded into one range; none when nothing was said. The
+  // time logged is the time since `since`.
+  virtual std::optional<SpeechRange> finish(const Stopwatch& since) = 0;
+};
+
 // What the session asks of voice-activity detection.
 class VoiceActivityModel {
  public:
   virtual ~VoiceActivityModel() = default;
-  // Blocking. None when no speech was found.
-  virtual Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) = 0;
+  virtual std::unique_ptr<SpeechDetection> start_detection(float sensitivity) const = 0;
 };
 
-// One loaded context; detections on it run one at a time.
+// The loaded Silero network; any number of detections share it.
 class VadModel final : public VoiceActivityModel {
  public:
-  explicit VadModel(whisper_vad_context* context) : context_(context) {}
-  ~VadModel() override { whisper_vad_free(context_); }
-  VadModel(const VadModel&) = delete;
-  VadModel& operator=(const VadModel&) = delete;
-
-  whisper_vad_context* context() const { return context_; }
-  std::mutex& mutex() const { return mutex_; }
-  // vad_detect on this model.
-  Result<std::optional<SpeechRange>> detect(std::span<const float> samples, float sensitivity) override;
+  explicit VadModel(SileroWeights weights) : weights_(std::move(weights)) {}
+  std::unique_ptr<SpeechDetection> start_detection(float sensitivity) const override;
+  const SileroWeights& weights() const { return weights_; }
 
  private:
-  whisper_vad_context* context_;
-  mutable std::mutex mutex_;
+  SileroWeights weights_;
 };
 
-// The detection's own thread count, apart from recognition's: the Silero
-// model is so small that the library's worker threads spend longer spinning
-// and waiting for each other than computing. Measured here (bench/, 10 s of
-// speech): 27 ms on one thread, 6 s on two and 110 s on four while the
-// machine was busy; on an idle machine more threads gained nothing either.
-inline constexpr std::uint32_t kVadThreads = 1;
+// The detection runs on the calling thread alone.
+inline constexpr int kVadThreads = 1;
 
-whisper_vad_context_params vad_context_params(std::uint32_t threads);
-whisper_vad_params vad_detection_params(float sensitivity);
+SegmentRules vad_segment_rules(float sensitivity);
 // A segment time in centiseconds as a sample position within the recording.
 std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples);
 // All segments (start and end in centiseconds) folded into one range from the
@@ -64,7 +68,9 @@ std::uint64_t centiseconds_to_sample(float centiseconds, std::size_t samples);
 std::optional<SpeechRange> speech_range_of(std::span<const std::pair<float, float>> segments, std::size_t samples);
 
 // Blocking; for the blocking pool.
-Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path, std::uint32_t threads);
-Result<std::optional<SpeechRange>> vad_detect(const VadModel& model, std::span<const float> samples, float sensitivity);
+Result<std::shared_ptr<VadModel>> vad_load(const std::filesystem::path& path);
+// One detection over a whole recording at once.
+std::optional<SpeechRange> vad_detect(const VoiceActivityModel& model, std::span<const float> samples,
+                                      float sensitivity);
 
 }  // namespace zarvo::speech

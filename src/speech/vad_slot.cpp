@@ -15,7 +15,7 @@ asio::awaitable<std::shared_ptr<VadModel>> load_vad_model(std::shared_ptr<Speech
   const ModelEntry& entry = speech->env.catalogue->vad_model();
   if (model_info(speech->env.folders, entry).state != ModelState::ready) co_return nullptr;
 
-  auto load = [path = speech->env.folders.models_dir / entry.file_name] { return vad_load(path, kVadThreads); };
+  auto load = [path = speech->env.folders.models_dir / entry.file_name] { return vad_load(path); };
   auto outcome = co_await runtime::run_blocking_job(std::move(load));
   if (!outcome) {
     log::warn(kSpeechLogTarget, "Das Laden des VAD-Modells brach ab", {{"error", outcome.error()}});

@@ -187,6 +187,10 @@ int whisper_lang_id(const char* lang);
 whisper_vad_params whisper_vad_default_params();
 whisper_vad_context_params whisper_vad_default_context_params();
 whisper_vad_context* whisper_vad_init_from_file_with_params(const char* path, whisper_vad_context_params params);
+bool whisper_vad_detect_speech(whisper_vad_context* context, const float* samples, int n_samples);
+int whisper_vad_n_probs(whisper_vad_context* context);
+float* whisper_vad_probs(whisper_vad_context* context);
+whisper_vad_segments* whisper_vad_segments_from_probs(whisper_vad_context* context, whisper_vad_params params);
 whisper_vad_segments* whisper_vad_segments_from_samples(whisper_vad_context* context, whisper_vad_params params,
                                                         const float* samples, int n_samples);
 int whisper_vad_segments_n_segments(whisper_vad_segments* segments);

@@ -30,13 +30,11 @@ class PipelineTest : public ::testing::Test {
     timings.recording_stopped_at = start + std::chrono::milliseconds(2010);
     timings.audio_duration = std::chrono::seconds(2);
     world.clock->advance(std::chrono::milliseconds(2500));
-    PipelineJob job{world.services(),
-                    world.desktop->target,
-                    timings,
-                    std::make_shared<const std::vector<float>>(samples, 0.1f),
-                    cancel,
-                    CancelToken{},
-                    llm::Auftrag::Korrektur};
+    auto recording = std::make_shared<const std::vector<float>>(samples, 0.1f);
+    auto vad = RecordingVad::start(world.services(), world.app_state->settings.copy());
+    if (vad) vad->finish(recording);
+    PipelineJob job{world.services(), world.desktop->target,  timings, recording, vad, cancel,
+                    CancelToken{},    llm::Auftrag::Korrektur};
     asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
     world.run();
   }
@@ -78,6 +76,9 @@ TEST_F(PipelineTest, TheSpeechRangeIsRecognisedWithItsMargins) {
   world.speech->vad->range = speech::SpeechRange{10000, 20000};
   run(32000);
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16400});
+  // The detection that followed the recording was finished over all of it.
+  EXPECT_EQ(world.speech->vad->log->fed, std::vector<std::size_t>{32000});
+  EXPECT_EQ(world.speech->vad->log->finished, 1);
 }
 
 TEST_F(PipelineTest, AMissingModelIsAnErrorWithoutTranscript) {

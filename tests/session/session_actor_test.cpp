@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "support/session_fakes.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::session {
 namespace {
@@ -71,6 +72,44 @@ TEST_F(SessionActorTest, PushToTalkReleaseStopsAndTheBufferKeepsItsCapacity) {
   EXPECT_EQ(actor.buffered_samples(), 0u);
   EXPECT_GE(actor.buffer_capacity(), kSampleBufferCapacity);
   EXPECT_EQ(world.events->named("transcript").size(), 1u);
+}
+
+// The detection is fed while the user speaks, with the sensitivity the
+// recording started with; a cancelled recording's detection is dropped and
+// the next recording starts its own.
+TEST_F(SessionActorTest, TheDetectionFollowsEachRecordingAndACancelledOneIsDropped) {
+  world.speech->vad = std::make_shared<testing::session::FakeVad>();
+  world.speech->vad->range = speech::SpeechRange{0, 1000};
+  auto& detections = *world.speech->vad->log;
+  // The detection works on the blocking pool: handlers run until it is done.
+  auto run_until = [&](auto condition) {
+    return testing::wait_until([&] {
+      run_ready();
+      const std::lock_guard lock(detections.mutex);
+      return condition();
+    });
+  };
+  configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.7F; });
+  send({SessionEvent::HotkeyPressed});
+  speak(5000);
+  actor.tick();
+  // The whole chunks so far.
+  EXPECT_TRUE(run_until([&] { return detections.fed == std::vector<std::size_t>{4608}; }));
+  send({SessionEvent::Cancel});
+
+  configure([](core::Settings& s) { s.audio.vad_sensitivity = 0.2F; });
+  send({SessionEvent::HotkeyPressed});
+  speak(3000);
+  actor.tick();
+  speak(10000);
+  send({SessionEvent::HotkeyReleased});
+  EXPECT_TRUE(run_until([&] { return !world.speech->recognizer->calls.empty(); }));
+  const std::lock_guard lock(detections.mutex);
+  EXPECT_EQ(detections.sensitivities, (std::vector<float>{0.7F, 0.2F}));
+  EXPECT_EQ(detections.fed, (std::vector<std::size_t>{4608, 13000}));
+  EXPECT_EQ(detections.finished, 1);
+  // The range is the detection's: 1000 samples and the margin after them.
+  EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{4200});
 }
 
 TEST_F(SessionActorTest, ToggleDuringPushToTalkStopsAndTheLaterReleaseDoesNothing) {

@@ -55,13 +55,11 @@ TEST_F(WhisperSpeechEngineTest, RecognisesWithTheOptionsOfTheSettingsAndFindsThe
 
   auto vad = testing::run_task(runtime_, engine->load_vad_model(settings_for()));
   ASSERT_TRUE(vad);
-  const auto range = vad->detect(*spoken, 0.5F);
-  ASSERT_TRUE(range && *range);
-  EXPECT_GT((*range)->start, testing::kLeadSilenceSamples - 1600);
-  EXPECT_LT((*range)->end, spoken->size() - testing::kTailSilenceSamples + 1600);
-  const auto silence = vad->detect(std::vector<float>(32000, 0.0F), 0.5F);
-  ASSERT_TRUE(silence);
-  EXPECT_FALSE(*silence);
+  const auto range = speech::vad_detect(*vad, *spoken, 0.5F);
+  ASSERT_TRUE(range);
+  EXPECT_GT(range->start, testing::kLeadSilenceSamples - 1600);
+  EXPECT_LT(range->end, spoken->size() - testing::kTailSilenceSamples + 1600);
+  EXPECT_FALSE(speech::vad_detect(*vad, std::vector<float>(32000, 0.0F), 0.5F));
 }
 
 TEST_F(WhisperSpeechEngineTest, WithoutAModelOrWithVadOffThereIsNothingToUse) {
@@ -101,8 +99,12 @@ TEST_F(WhisperSpeechEngineTest, APipelineRunOnSpokenGermanInsertsTheRecognisedTe
   world.set_state(core::SessionState::processing);
   auto samples = std::make_shared<const std::vector<float>>(testing::spoken_german("Hallo Welt, das ist ein Test"));
   log::LogCapture logs;
-  PipelineJob job{services,      world.desktop->target, SessionTimings{},       samples,
-                  CancelToken{}, CancelToken{},         llm::Auftrag::Korrektur};
+  // The detection that followed the recording, as the actor hands it on.
+  auto vad = RecordingVad::start(services, settings);
+  ASSERT_TRUE(vad);
+  vad->finish(samples);
+  PipelineJob job{services, world.desktop->target, SessionTimings{}, samples,
+                  vad,      CancelToken{},         CancelToken{},    llm::Auftrag::Korrektur};
   asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
   world.run();
 

@@ -85,10 +85,46 @@ class FakeRecognizer final : public zarvo::speech::Recognizer {
   std::vector<std::size_t> calls;
 };
 
+// Detections that answer with a set range and note what they were fed.
 class FakeVad final : public zarvo::speech::VoiceActivityModel {
  public:
-  Result<std::optional<zarvo::speech::SpeechRange>> detect(std::span<const float>, float) override { return range; }
-  Result<std::optional<zarvo::speech::SpeechRange>> range = std::nullopt;
+  struct Detections {
+    std::mutex mutex;
+    std::vector<float> sensitivities;
+    std::vector<std::size_t> fed;  // per detection
+    int finished = 0;
+  };
+
+  std::unique_ptr<zarvo::speech::SpeechDetection> start_detection(float sensitivity) const override {
+    const std::lock_guard lock(log->mutex);
+    log->sensitivities.push_back(sensitivity);
+    log->fed.push_back(0);
+    return std::make_unique<Detection>(log, log->fed.size() - 1, range);
+  }
+
+  std::optional<zarvo::speech::SpeechRange> range;
+  std::shared_ptr<Detections> log = std::make_shared<Detections>();
+
+ private:
+  class Detection final : public zarvo::speech::SpeechDetection {
+   public:
+    Detection(std::shared_ptr<Detections> log, std::size_t index, std::optional<zarvo::speech::SpeechRange> range)
+        : log_(std::move(log)), index_(index), range_(range) {}
+    void feed(std::span<const float> samples) override {
+      const std::lock_guard lock(log_->mutex);
+      log_->fed[index_] += samples.size();
+    }
+    std::optional<zarvo::speech::SpeechRange> finish(const zarvo::speech::Stopwatch&) override {
+      const std::lock_guard lock(log_->mutex);
+      ++log_->finished;
+      return range_;
+    }
+
+   private:
+    std::shared_ptr<Detections> log_;
+    std::size_t index_;
+    std::optional<zarvo::speech::SpeechRange> range_;
+  };
 };
 
 class FakeSpeech final : public zarvo::speech::SpeechEngine {

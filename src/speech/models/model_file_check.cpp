@@ -205,30 +205,7 @@ bool tensors_fit(std::ifstream& in, std::uint64_t file_size, TensorSet expected)
   return static_cast<std::uint64_t>(in.tellg()) == file_size;
 }
 
-bool sane_vad_layers(std::ifstream& in) {
-  std::int32_t version[3]{}, window = 0, context = 0, layers = 0;
-  if (!read(in, version) || !read(in, window) || !read(in, context) || !read(in, layers)) return false;
-  if (!in_range(window, 1, 1 << 16) || !in_range(context, 1, 1 << 16) || !in_range(layers, 1, 16)) return false;
-  // Three sizes per encoder layer, then the four of the decoder.
-  for (std::int32_t i = 0; i < layers * 3 + 4; ++i) {
-    std::int32_t size = 0;
-    if (!read(in, size) || !in_range(size, 1, 4096)) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool looks_like_vad_model_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::uint32_t magic = 0;
-  std::int32_t label_length = 0;
-  if (!in || !read(in, magic) || magic != kMagic || !read(in, label_length) || !in_range(label_length, 1, 64)) {
-    return false;
-  }
-  in.seekg(label_length, std::ios::cur);
-  return sane_vad_layers(in);
-}
 
 Result<void> check_whisper_model_file(const std::filesystem::path& path) {
   std::error_code ec;

@@ -19,9 +19,4 @@ namespace zarvo::speech {
 // its type and shape and its data inside the file.
 Result<void> check_whisper_model_file(const std::filesystem::path& path);
 
-// True when the file starts like whisper.cpp's Silero VAD file: a short model
-// label and sane layer sizes (a Whisper model handed to the VAD loader would
-// abort the process).
-bool looks_like_vad_model_file(const std::filesystem::path& path);
-
 }  // namespace zarvo::speech
