@@ -10,14 +10,13 @@
 #include <system_error>
 #include <utility>
 
+#include "speech/models/ggml_file.hpp"
+
 namespace zarvo::speech {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x67676d6c;
 constexpr std::int32_t kQuantVersionFactor = 1000;
 constexpr std::uint32_t kMaxTokenBytes = 1024;
-constexpr std::int32_t kMaxTensorNameBytes = 128;
-constexpr std::int32_t kMaxTensorDims = 4;
 
 // whisper.cpp lays out the special tokens from fixed ids: 51864 is the English
 // vocabulary, 51865 and 51866 the multilingual ones with 99 and 100
@@ -44,8 +43,8 @@ struct TensorType {
   std::int32_t block_bytes;
 };
 
-constexpr TensorType kF32{0, 1, 4};
-constexpr TensorType kF16{1, 1, 2};
+constexpr TensorType kF32{kGgmlFloat32, 1, 4};
+constexpr TensorType kF16{kGgmlFloat16, 1, 2};
 
 // The weight formats (the header's ftype) whisper.cpp maps to a tensor type;
 // any other makes the loader assert.
@@ -85,17 +84,15 @@ bool sane(const HyperParameters& h) {
          h.n_audio_state % type->block_elements == 0;
 }
 
-using Shape = std::array<std::int64_t, kMaxTensorDims>;
-
 struct ExpectedTensor {
   TensorType type;
-  Shape ne;
+  TensorExtents ne;
   bool seen = false;
 };
 
 using TensorSet = std::map<std::string, ExpectedTensor, std::less<>>;
 
-Shape shape(std::int64_t ne0, std::int64_t ne1 = 1, std::int64_t ne2 = 1) { return {ne0, ne1, ne2, 1}; }
+TensorExtents shape(std::int64_t ne0, std::int64_t ne1 = 1, std::int64_t ne2 = 1) { return {ne0, ne1, ne2, 1}; }
 
 void add_attention(TensorSet& set, const std::string& prefix, std::int64_t d, TensorType weights) {
   for (const char* part : {"query", "key", "value", "out"}) {
@@ -148,21 +145,16 @@ TensorSet expected_tensors(const HyperParameters& h) {
   return set;
 }
 
-template <class T>
-bool read(std::ifstream& in, T& value) {
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(&value), sizeof value));
-}
-
 bool vocabulary_has_blank(std::ifstream& in, const HyperParameters& h) {
   std::int32_t n_mel = 0, n_fft = 0, count = 0;
-  if (!read(in, n_mel) || !read(in, n_fft) || n_mel != h.n_mels || n_fft != kFftBins) return false;
+  if (!read_value(in, n_mel) || !read_value(in, n_fft) || n_mel != h.n_mels || n_fft != kFftBins) return false;
   in.seekg(static_cast<std::streamoff>(n_mel) * n_fft * 4, std::ios::cur);
-  if (!read(in, count) || !in_range(count, 1, h.n_vocab)) return false;
+  if (!read_value(in, count) || !in_range(count, 1, h.n_vocab)) return false;
   bool blank = false;
   std::string token;
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint32_t length = 0;
-    if (!read(in, length) || length > kMaxTokenBytes) return false;
+    if (!read_value(in, length) || length > kMaxTokenBytes) return false;
     token.resize(length);
     if (!in.read(token.data(), length)) return false;
     blank = blank || token == " ";
@@ -172,24 +164,17 @@ bool vocabulary_has_blank(std::ifstream& in, const HyperParameters& h) {
 
 // One tensor header and its data, checked against the expected set.
 bool tensor_fits(std::ifstream& in, std::uint64_t file_size, TensorSet& expected) {
-  std::int32_t n_dims = 0, name_length = 0, type = 0;
-  if (!read(in, n_dims) || !read(in, name_length) || !read(in, type)) return false;
-  if (!in_range(n_dims, 1, kMaxTensorDims) || !in_range(name_length, 1, kMaxTensorNameBytes)) return false;
-  Shape ne{1, 1, 1, 1};
-  for (std::int32_t i = 0; i < n_dims; ++i) {
-    std::int32_t extent = 0;
-    if (!read(in, extent)) return false;
-    ne[static_cast<std::size_t>(i)] = extent;
-  }
-  std::string name(static_cast<std::size_t>(name_length), '\0');
-  if (!in.read(name.data(), name_length)) return false;
-  const auto found = expected.find(name);
-  if (found == expected.end() || found->second.seen || found->second.ne != ne || found->second.type.id != type) {
+  const auto header = read_tensor_header(in, 1);
+  if (!header) return false;
+  const auto found = expected.find(header->name);
+  if (found == expected.end() || found->second.seen || found->second.ne != header->extents ||
+      found->second.type.id != header->type) {
     return false;
   }
   found->second.seen = true;
   const auto& t = found->second.type;
-  const auto bytes = static_cast<std::uint64_t>(ne[0] * ne[1] * ne[2] * ne[3] / t.block_elements * t.block_bytes);
+  const auto bytes =
+      header->elements() / static_cast<std::uint64_t>(t.block_elements) * static_cast<std::uint64_t>(t.block_bytes);
   const auto offset = static_cast<std::uint64_t>(in.tellg());
   if (bytes > file_size - offset) return false;
   in.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
@@ -213,8 +198,8 @@ Result<void> check_whisper_model_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::uint32_t magic = 0;
   HyperParameters h{};
-  if (ec || !in || !read(in, magic) || magic != kMagic || !read(in, h) || !sane(h) || !vocabulary_has_blank(in, h) ||
-      !tensors_fit(in, file_size, expected_tensors(h))) {
+  if (ec || !in || !read_value(in, magic) || magic != kGgmlMagic || !read_value(in, h) || !sane(h) ||
+      !vocabulary_has_blank(in, h) || !tensors_fit(in, file_size, expected_tensors(h))) {
     return fail(AppError(ErrorKind::model_corrupt));
   }
   return {};
