@@ -1,4 +1,4 @@
-// The model-file check (and the look of a VAD file), on the file as a disk
+// The model-file check (and the reader of the Silero file), on the file as a disk
 // would hand it over. Every file the check accepts then goes to the real
 // library, loaded in a child process by the load probe
 // (fuzz/model_load_probe.cpp): the check's promise is that such a file
@@ -13,6 +13,7 @@
 
 #include "fuzz_input.hpp"
 #include "speech/models/model_file_check.hpp"
+#include "speech/silero_file.hpp"
 
 extern char** environ;
 
@@ -75,6 +76,6 @@ void load_in_child(const std::filesystem::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = zarvo::fuzz::write_input("model.bin", zarvo::fuzz::as_text(data, size));
   if (zarvo::speech::check_whisper_model_file(path)) load_in_child(path);
-  (void)zarvo::speech::looks_like_vad_model_file(path);
+  (void)zarvo::speech::read_silero_file(path);
   return 0;
 }
