@@ -124,8 +124,9 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   timings.recording_started_at = services_->clock->now();
   if (settings.audio.signal_tones)
     services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
-  samples_.clear();
+  // The old detection stops reading before the buffer it reads is emptied.
   drop_vad();
+  samples_.clear();
   vad_ = RecordingVad::start(services_, settings);
   (*capture)->spawn_level_task(token);
   if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {

@@ -50,7 +50,6 @@ class Walk {
     }
     if (loud && !in_speech_) {
       in_speech_ = true;
-      open_ = true;
       start_ = sample;
       return;
     }
@@ -59,7 +58,7 @@ class Walk {
   }
 
   std::vector<Span> finish(int audio_length) {
-    if (open_ && audio_length - start_ > min_speech_) spans_.push_back({start_, audio_length});
+    if (in_speech_ && audio_length - start_ > min_speech_) spans_.push_back({start_, audio_length});
     return std::move(spans_);
   }
 
@@ -74,10 +73,8 @@ class Walk {
       return true;
     }
     spans_.push_back({start_, split_end_});
-    open_ = true;
     if (next_start_ < split_end_) {
       in_speech_ = false;
-      open_ = false;
     } else {
       start_ = next_start_;
     }
@@ -96,7 +93,6 @@ class Walk {
   void close() {
     split_end_ = next_start_ = silence_start_ = 0;
     in_speech_ = false;
-    open_ = false;
   }
 
   float threshold_;
@@ -105,8 +101,7 @@ class Walk {
   int min_silence_;
   int max_speech_;
   std::vector<Span> spans_;
-  bool in_speech_ = false;
-  bool open_ = false;  // a segment that the end of the audio closes
+  bool in_speech_ = false;  // a segment is open; the end of the audio closes it
   int start_ = 0;
   int silence_start_ = 0;  // 0: no silence running
   int split_end_ = 0;      // 0: no place to split yet
