@@ -12,10 +12,10 @@
 #include <set>
 #include <string_view>
 
+#include "base/c_string_list.hpp"
 #include "base/os_error.hpp"
+#include "base/own_switches.hpp"
 #include "base/unique_fd.hpp"
-
-extern char** environ;
 
 namespace zarvo {
 
@@ -68,25 +68,17 @@ Result<Pipe> open_pipe(bool child_reads) {
   return Pipe{std::move(read_end), std::move(write_end)};
 }
 
-// "NAME=value" texts of our environment with `changes` applied.
+// "NAME=value" texts of the environment a started program gets, with
+// `changes` applied.
 std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
   std::set<std::string_view> changed;
   for (const auto& [name, value] : changes) changed.insert(name);
   std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!changed.contains(text.substr(0, text.find('=')))) entries.emplace_back(text);
+  for (auto& text : environment_without_own_switches()) {
+    if (!changed.contains(std::string_view(text).substr(0, text.find('=')))) entries.push_back(std::move(text));
   }
   for (const auto& [name, value] : changes) entries.push_back(name + "=" + value);
   return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
 }
 
 class SpawnSetup {
@@ -174,8 +166,8 @@ Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, 
   std::vector<std::string> argv_texts{program};
   argv_texts.insert(argv_texts.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> env_texts = child_environment(options.environment);
-  const auto argv = pointers(argv_texts);
-  const auto envp = pointers(env_texts);
+  const auto argv = c_string_list(argv_texts);
+  const auto envp = c_string_list(env_texts);
   const auto pid = setup.spawn(program, argv.data(), envp.data());
   if (!pid) return fail(AppError::internal(os_error_text(pid.error())));
 

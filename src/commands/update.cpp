@@ -2,15 +2,17 @@
 
 #include <spawn.h>
 
-#include "base/json_writer.hpp"
+#include <string>
+#include <vector>
 
+#include "base/c_string_list.hpp"
+#include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/own_switches.hpp"
 #include "core/update/package_staging.hpp"
 #include "core/update/release_info.hpp"
-
-extern char** environ;
 
 namespace zarvo::commands {
 namespace {
@@ -82,8 +84,10 @@ Result<void> install_update(const InstallContext& context, const core::AppState&
 Result<void> SpawningLauncher::launch(const std::filesystem::path& installer) {
   std::string program = installer.string();
   char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> environment = environment_without_own_switches();
+  const auto envp = c_string_list(environment);
   pid_t pid = 0;
-  if (const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); failed != 0) {
+  if (const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()); failed != 0) {
     return fail(AppError(ErrorKind::update, "Der Installer liess sich nicht starten: " + os_error_text(failed)));
   }
   return {};

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/c_string_list.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "base/read_file.hpp"
@@ -80,13 +81,6 @@ std::vector<std::string> child_environment(const HandoverContext& context) {
   return environment;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 }  // namespace
 
 std::optional<fs::path> cublas_library_dir(const HandoverContext& context) {
@@ -131,8 +125,8 @@ bool start_cuda_build(const fs::path& target, const std::vector<std::string>& ar
   std::vector<std::string> argv_texts{target.string()};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> environment = child_environment(context);
-  auto argv = pointers(argv_texts);
-  auto envp = pointers(environment);
+  auto argv = c_string_list(argv_texts);
+  auto envp = c_string_list(environment);
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, argv_texts.front().c_str(), nullptr, nullptr, argv.data(), envp.data());
   if (failed != 0) {

@@ -4,10 +4,12 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/own_switches.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "support/child_processes.hpp"
 #include "support/runtime_fixture.hpp"
@@ -87,6 +89,19 @@ TEST_F(ChildProcessTest, OurEnvironmentIsInheritedBesideTheChanges) {
   auto child = start("echo \"$ZARVO_INHERITED\"\n", {.output = ChildStream::pipe});
   ::unsetenv("ZARVO_INHERITED");
   EXPECT_EQ(output_of(child).lines, std::vector<std::string>{"from the parent"});
+}
+
+// A switch the program sets for its own libraries stays with it; one the
+// user set before, under the same name, is the user's and is passed on.
+TEST_F(ChildProcessTest, TheProgramsOwnSwitchesAreNotInherited) {
+  ::setenv("ZARVO_USERS_SWITCH", "the user's", 1);
+  set_own_switch("ZARVO_USERS_SWITCH", "ours");
+  set_own_switch("ZARVO_OWN_SWITCH", "ours");
+  auto child = start("echo \"${ZARVO_OWN_SWITCH-unset} $ZARVO_USERS_SWITCH\"\n", {.output = ChildStream::pipe});
+  const auto lines = output_of(child).lines;
+  EXPECT_STREQ(std::getenv("ZARVO_OWN_SWITCH"), "ours");
+  ::unsetenv("ZARVO_USERS_SWITCH");
+  EXPECT_EQ(lines, std::vector<std::string>{"unset the user's"});
 }
 
 TEST_F(ChildProcessTest, WrittenInputReachesTheChildAndClosingEndsIt) {

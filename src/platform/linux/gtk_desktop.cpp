@@ -107,6 +107,7 @@ void load_on_first_show(GtkWidget* window, gpointer p) {
 }  // namespace
 
 Result<std::unique_ptr<GtkDesktop>> GtkDesktop::open(DesktopSetup setup) {
+  set_page_engine_switches();
   if (!gtk_init_check(nullptr, nullptr)) return fail(framework_error("Keine grafische Sitzung erreichbar"));
   if (!setup.window_class.empty()) gdk_set_program_class(setup.window_class.c_str());
   return std::unique_ptr<GtkDesktop>(new GtkDesktop(std::move(setup)));

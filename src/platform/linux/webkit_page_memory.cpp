@@ -2,22 +2,12 @@
 
 #include <malloc.h>
 
-#include <cstdlib>
 #include <system_error>
+
+#include "base/own_switches.hpp"
 
 namespace zarvo::platform {
 namespace {
-
-// The engine reads these switches in the program and in the web process it
-// starts, which inherits them; the user's own settings stay. Drawn on the
-// processor, the pages reach the window through shared memory, never through
-// graphics buffers, so the program need not set up the buffer renderer and
-// the software OpenGL driver behind it (some megabytes of its own).
-void draw_on_processor_without_graphics_driver() {
-  if (has_graphics_driver()) return;
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-}
 
 constexpr guint kSettleSeconds = 2;
 
@@ -32,14 +22,35 @@ void trim_heap_when_settled(WebKitWebView*, WebKitLoadEvent event, gpointer) {
       nullptr);
 }
 
+// Drawn on the processor, the pages reach the window through shared memory,
+// never through graphics buffers, so the program need not set up the buffer
+// renderer. Nor does the toolkit need OpenGL for its windows: asking the
+// server which visuals suit OpenGL would load the software driver.
+void draw_on_processor_without_graphics_driver() {
+  if (has_graphics_driver()) return;
+  set_own_switch("GDK_GL", "disable");
+  set_own_switch("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+  set_own_switch("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+}
+
+// The pages' scripts run briefly, on a click or an event; the script
+// engine's optimising compiler never pays off for them, while its code and
+// data cost the web process some megabytes. The quick first-tier compiler
+// stays.
+void run_scripts_without_optimising_compiler() { set_own_switch("JSC_useDFGJIT", "0"); }
+
 }  // namespace
+
+void set_page_engine_switches() {
+  draw_on_processor_without_graphics_driver();
+  run_scripts_without_optimising_compiler();
+}
 
 void return_freed_memory_after_load(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(trim_heap_when_settled), nullptr);
 }
 
 WebKitWebContext* new_page_context() {
-  draw_on_processor_without_graphics_driver();
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;

@@ -12,12 +12,16 @@ namespace zarvo::platform {
 // A web context that keeps no page or resource caches worth a browser and
 // nothing on disk: the pages store nothing, so the network process need
 // not open the engine's databases.
-// Without a graphics driver it also has the pages drawn on the processor
-// (see below). Call it before the first web view exists.
 // No memory-pressure limits: with the pages' usual size above the
 // conservative threshold, the engine's monitor and the web process's
 // collections kept several cores busy instead of saving memory.
 WebKitWebContext* new_page_context();
+
+// Sets the switches the web engine and the toolkit read at start-up: the
+// pages' scripts run without the optimising compiler and, without a
+// graphics driver, pages and windows are drawn on the processor (see
+// below). Call it before the toolkit opens the display.
+void set_page_engine_switches();
 
 // A moment after the view's page has loaded (and has been drawn), hands the
 // heap memory freed while the page was set up back to the system; the
