@@ -7,14 +7,18 @@
 //   js <label> <body>      run an async function body in the page; its JSON value
 //   op <verb> <label>      show, hide, raise, focus, close, click_through_on/off
 //   emit <name> <json>     an event to every page
+//   emit_to <label> <name> <json>  an event to one window
+//   visible <label>        whether the window is on the screen
+//   release <label>        answers the page's "page_ready" that --hold kept
 //   xid <label>            the window's X11 id
 //   uri <label>            the page address the window shows
 //   foreign <label> <url>  load a page of our own making as if it came from <url>
 //   quit
 //
 // With --hidden the set-up hides the main window, as a start with the
-// desktop does. With --notify TITLE BODY it only shows one notification and
-// exits 0 or 1.
+// desktop does. With --hold LABEL the page of that window gets no answer to
+// its "page_ready" (and so does not say it listens) until "release LABEL".
+// With --notify TITLE BODY it only shows one notification and exits 0 or 1.
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -22,6 +26,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,13 +68,23 @@ class PrintingOpener final : public platform::Opener {
   }
 };
 
-bool answer_test_command(platform::Desktop& desktop, platform::CommandCall& call) {
+// Main thread only: whose "page_ready" the probe holds, and the answer.
+struct HeldReadiness {
+  std::string label;  // empty: none is held
+  std::optional<platform::Reply> reply;
+};
+
+bool answer_test_command(platform::Desktop& desktop, platform::CommandCall& call, HeldReadiness& held) {
   if (call.command == "ping") {
     call.reply.ok("\"pong\"");
     (void)desktop.emit("probe_event", R"({"n":1})");
   } else if (call.command == "page_ready") {
     say("- ready " + call.window + " " + call.args_json);
-    call.reply.ok("null");
+    if (call.window == held.label) {
+      held.reply.emplace(std::move(call.reply));
+    } else {
+      call.reply.ok("null");
+    }
   } else if (call.command == "echo") {
     call.reply.ok(call.args_json);
   } else if (call.command == "fail") {
@@ -143,7 +158,7 @@ Result<void> window_operation(platform::GtkDesktop& desktop, const std::string& 
   return fail(AppError::internal("unbekannte Fensteroperation " + verb));
 }
 
-void carry_out(platform::GtkDesktop& desktop, const Instruction& instruction) {
+void carry_out(platform::GtkDesktop& desktop, const Instruction& instruction, HeldReadiness& held) {
   const auto& tag = instruction.tag;
   if (instruction.verb == "quit") {
     desktop.quit(0);
@@ -151,6 +166,28 @@ void carry_out(platform::GtkDesktop& desktop, const Instruction& instruction) {
   }
   if (instruction.verb == "emit") {
     say(tag + " done " + outcome(desktop.emit(instruction.label, instruction.rest)));
+    return;
+  }
+  if (instruction.verb == "emit_to") {
+    const auto space = instruction.rest.find(' ');
+    say(tag + " done " +
+        outcome(desktop.emit_to(instruction.label, instruction.rest.substr(0, space),
+                                space == std::string::npos ? "" : instruction.rest.substr(space + 1))));
+    return;
+  }
+  if (instruction.verb == "release") {
+    if (instruction.label != held.label || !held.reply) {
+      say(tag + " error nichts gehalten " + instruction.label);
+      return;
+    }
+    held.reply->ok("null");
+    held = {};
+    say(tag + " done ok");
+    return;
+  }
+  if (instruction.verb == "visible") {
+    GtkWindow* window = desktop.gtk_window(instruction.label);
+    say(tag + " visible " + (window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window)) ? "true" : "false"));
     return;
   }
   if (instruction.verb == "op") {
@@ -205,7 +242,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& framework = **desktop;
-  framework.set_command_handler([&](platform::CommandCall& call) { return answer_test_command(framework, call); });
+  HeldReadiness held;
+  if (mode == "--hold" && argc > 2) held.label = argv[2];
+  framework.set_command_handler(
+      [&](platform::CommandCall& call) { return answer_test_command(framework, call, held); });
   framework.set_window_event_handler([&](platform::WindowEvent& event) {
     static constexpr const char* kNames[] = {"close_requested", "focused", "unfocused", "moved", "destroyed"};
     if (event.kind() != platform::WindowEventKind::moved) {
@@ -222,7 +262,7 @@ int main(int argc, char** argv) {
   std::thread input([&] {
     std::string line;
     while (std::getline(std::cin, line)) {
-      framework.post([&framework, instruction = parse(line)] { carry_out(framework, instruction); });
+      framework.post([&framework, &held, instruction = parse(line)] { carry_out(framework, instruction, held); });
     }
     framework.quit(0);
   });

@@ -22,7 +22,7 @@ platform::WindowConfig main_window() {
   w.dark_theme = true;
   // A start with the desktop keeps the main window hidden, often for the
   // whole session; its page is by far the largest.
-  w.page_waits_until_shown = true;
+  w.page_waits_until_needed = true;
   return w;
 }
 
@@ -55,7 +55,11 @@ AppConfig app_config() {
   config.identity = {"Zarvo Dedev", "zarvo-voice", "0.1.6", "de.zarvo.voice"};
   config.windows.push_back(main_window());
   config.windows.push_back(overlay_window("voicebar", "voicebar.html", "Zarvo Dedev Diktatleiste", {520, 110}, false));
-  config.windows.push_back(overlay_window("bearbeiten", "bearbeiten.html", "Zarvo Dedev Bearbeiten", {300, 196}, true));
+  // The voice bar must be there the moment a dictation starts; the edit
+  // window opens only on the edit key, and its first open waits for the page.
+  auto edit = overlay_window("bearbeiten", "bearbeiten.html", "Zarvo Dedev Bearbeiten", {300, 196}, true);
+  edit.page_waits_until_needed = true;
+  config.windows.push_back(std::move(edit));
   config.content_security_policy =
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
       "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost; object-src 'none'; "

@@ -22,10 +22,11 @@ struct WindowConfig {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool visible = true;
-  // The page loads when the window is first on the screen once the start is
-  // done, not when the window is created: a window the start keeps hidden
-  // costs no page until the user opens it.
-  bool page_waits_until_shown = false;
+  // The page loads when the window is first needed, not when it is created:
+  // when it is on the screen once the start is done, or when it is first
+  // shown or sent an event of its own. A window the start keeps hidden costs
+  // no page until it opens.
+  bool page_waits_until_needed = false;
   bool focus_on_create = true;  // takes the focus when it is first shown
   bool focusable = true;        // can take the keyboard focus at all
   bool accept_first_click = false;

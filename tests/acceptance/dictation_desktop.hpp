@@ -88,6 +88,16 @@ class Keys {
 
 inline const Keys kDictationKey{{XK_Control_L, XK_Super_L}};
 inline const Keys kToggleKey{{XK_Control_L, XK_Shift_L, XK_Super_L}};
+inline const Keys kEditKey{{XK_Control_L, XK_Alt_L, XK_Super_L}};
+inline const Keys kSelectAll{{XK_Control_L, XK_a}};
+
+// Whether a window of the program (the edit window, say) has the focus.
+inline bool program_window_in_front() {
+  auto windows = platform::X11ForegroundWindow::open();
+  if (!windows) return false;
+  const auto target = input::capture_target(**windows);
+  return target && target->exe == program_path().filename().string();
+}
 
 // The settings of a dictation program: the stand-in model, no desktop
 // notifications, `input` (a JSON object) for the insertion and `more`

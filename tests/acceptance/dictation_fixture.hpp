@@ -18,9 +18,11 @@ namespace zarvo::testing {
 
 class Dictation : public ::testing::Test {
  protected:
-  static void start_program(std::unique_ptr<DictationProgram>& program, const std::string& input_settings) {
+  // `more`: further members of the settings, as for settings_with_input.
+  static void start_program(std::unique_ptr<DictationProgram>& program, const std::string& input_settings,
+                            const std::string& more = "") {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    program = std::make_unique<DictationProgram>(settings_with_input(input_settings));
+    program = std::make_unique<DictationProgram>(settings_with_input(input_settings, more));
   }
 
   void SetUp() override {

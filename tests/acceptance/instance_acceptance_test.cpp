@@ -25,13 +25,53 @@ bool main_window_shown() {
   return !run_output("xdotool search --onlyvisible --name '^Zarvo Dedev$' 2>/dev/null").empty();
 }
 
+// The edit key needs the post-processing switched on; ordinary dictations
+// stay as spoken.
 class SecondStart : public Dictation {
  protected:
-  static void SetUpTestSuite() { start_program(program_, R"({"method":"clipboard","onTargetChanged":"keep"})"); }
+  static void SetUpTestSuite() {
+    start_program(program_, R"({"method":"clipboard","onTargetChanged":"keep"})",
+                  R"(,"mode":"ai_enhanced","gemini":{"enabled":true,"diktatNachbearbeiten":false})");
+  }
   static void TearDownTestSuite() { program_.reset(); }
   DictationProgram* running() override { return program_.get(); }
   static inline std::unique_ptr<DictationProgram> program_;
 };
+
+// Started hidden, the program has not loaded the edit window's page either:
+// the first edit key loads it, and the window comes up with its request.
+// The page heeds Escape only while it holds a request, and then drops it.
+TEST_F(SecondStart, TheFirstEditKeyLoadsTheEditPageAndItsWindowShowsTheRequest) {
+  const std::vector<std::string> edit_page_loaded = {"Seite geladen", "fenster=\"bearbeiten\""};
+  const std::vector<std::string> dropped = {"Befehl aus der Seite", "fenster=\"bearbeiten\"",
+                                            "befehl=\"bearbeiten_abbrechen\""};
+  const auto fetched = program().count({"Markierung geholt"});
+  if (fetched == 0) {
+    EXPECT_EQ(program().count(edit_page_loaded), 0u) << "the hidden start loaded the edit page";
+  }
+
+  const TargetWindow window("gtk", "Bearbeitungsziel");
+  ASSERT_TRUE(window.active());
+  keyboard.tap(XK_x);
+  ASSERT_EQ(window.wait_for_text("x"), "x");
+  kSelectAll.tap(keyboard);
+  const auto drops = program().count(dropped);
+  kEditKey.tap(keyboard);
+  ASSERT_TRUE(program().wait_for_count({"Markierung geholt", "zeichen=1"}, fetched + 1))
+      << program().program().log_text();
+  // The first open waits for the page to load.
+  ASSERT_TRUE(program().wait_for_count({"Seite bereit", "fenster=\"bearbeiten\""}, 1))
+      << program().program().log_text();
+  ASSERT_TRUE(eventually(program_window_in_front)) << "das Bearbeiten-Fenster kam nicht nach vorn";
+  bool heeded = false;
+  for (int attempt = 0; attempt < 20 && !heeded; ++attempt) {
+    keyboard.tap(XK_Escape);
+    heeded = eventually([&] { return program().count(dropped) > drops; });
+  }
+  EXPECT_TRUE(heeded) << "the edit page had no request when it came up\n" << program().program().log_text();
+  EXPECT_EQ(program().count(edit_page_loaded), 1u);
+  EXPECT_TRUE(program().program().log_lines_with("Fehler in der Seite").empty()) << program().program().log_text();
+}
 
 // Started hidden (as by the autostart), the program runs when the user
 // starts it again from the menu: the second start shows the running

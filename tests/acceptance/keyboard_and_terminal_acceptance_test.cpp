@@ -117,16 +117,7 @@ class EditRunWithAFastService : public Dictation {
   static inline std::unique_ptr<LoopbackLlmDictation> llm_;
 };
 
-const Keys kEditKey{{XK_Control_L, XK_Alt_L, XK_Super_L}};
-const Keys kSelectAll{{XK_Control_L, XK_a}};
 const Keys kPaste{{XK_Control_L, XK_v}};
-
-bool program_window_in_front() {
-  auto windows = platform::X11ForegroundWindow::open();
-  if (!windows) return false;
-  const auto target = input::capture_target(**windows);
-  return target && target->exe == program_path().filename().string();
-}
 
 TEST_F(EditRunWithAFastService, TheReworkedTextReplacesTheSelectionExactly) {
   const TargetWindow window("gtk", "Bearbeitungsziel");

@@ -51,9 +51,10 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override { require_display_and_program(); }
 
+  // The edit window's page waits until the window is first opened.
   void start_and_wait_for_pages(const std::vector<std::string>& extra_environment = {}) {
     ASSERT_TRUE(program.start({}, {}, extra_environment));
-    for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
+    for (const std::string label : {"main", "voicebar"}) {
       ASSERT_TRUE(program.wait_for_log({"Seite geladen", "fenster=\"" + label + "\""}))
           << "the page of " << label << " did not load:\n"
           << program.log_text();

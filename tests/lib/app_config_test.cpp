@@ -63,10 +63,10 @@ TEST(AppConfig, ThreeWindowsInCreationOrder) {
   // Dark for the main window; the small windows follow the system.
   EXPECT_TRUE(find_window(app_config(), "main")->dark_theme);
   EXPECT_FALSE(bar.dark_theme || edit.dark_theme);
-  // The overlays come up on a key press and need their pages at once; only
-  // the main window's page may wait until the window is shown.
-  EXPECT_TRUE(main.page_waits_until_shown);
-  EXPECT_FALSE(bar.page_waits_until_shown || edit.page_waits_until_shown);
+  // The voice bar comes up on a key press and needs its page at once; the
+  // main window's and the edit window's pages wait until they are needed.
+  EXPECT_TRUE(main.page_waits_until_needed && edit.page_waits_until_needed);
+  EXPECT_FALSE(bar.page_waits_until_needed);
 
   EXPECT_EQ(find_window(config, "Main"), nullptr);
 }

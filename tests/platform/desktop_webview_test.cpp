@@ -27,11 +27,21 @@ std::string run(const std::string& command) {
   return output;
 }
 
+// A script's answer as a JSON value, so that two answers compare equal
+// whatever order the engine lists an object's fields in.
+nlohmann::json answer_value(const std::string& answer) {
+  constexpr std::string_view prefix = "result ";
+  if (!answer.starts_with(prefix)) return answer;
+  return nlohmann::json::parse(answer.substr(prefix.size()), nullptr, false);
+}
+
 class DesktopWebview : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
     probe_ = std::make_unique<WebviewProbe>();
+    // The edit window's page loads once the window is first sent a request.
+    ASSERT_EQ(probe_->ask("emit_to bearbeiten probe_wake {}"), "done ok");
     for (const std::string label : {"main", "voicebar", "bearbeiten"}) {
       ASSERT_TRUE(probe_->wait_for_line("- ready " + label)) << "page of " << label << " did not load";
     }
@@ -42,14 +52,6 @@ class DesktopWebview : public ::testing::Test {
     }
   }
   std::string js(const std::string& label, const std::string& body) { return probe_->ask("js " + label + " " + body); }
-
-  // A script's answer as a JSON value, so that two answers compare equal
-  // whatever order the engine lists an object's fields in.
-  static nlohmann::json answer_value(const std::string& answer) {
-    constexpr std::string_view prefix = "result ";
-    if (!answer.starts_with(prefix)) return answer;
-    return nlohmann::json::parse(answer.substr(prefix.size()), nullptr, false);
-  }
 
   std::unique_ptr<WebviewProbe> probe_;
 };
@@ -249,21 +251,21 @@ TEST(NotificationWebview, ShownWithADaemonAndRefusedCleanlyWithoutOne) {
 }
 
 // Hidden by the set-up, as on a start with the desktop, the main window
-// shows no page until it is first on the screen, while the overlays have
-// theirs at once; shown, it loads its page, and hiding it again keeps it.
+// shows no page until it is first on the screen, nor does the hidden edit
+// window, while the voice bar has its page at once; shown, the main window
+// loads its page, and hiding it again keeps it.
 TEST(DesktopWebviewHiddenStart, TheMainWindowLoadsItsPageWhenFirstShown) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
   WebviewProbe probe({"--hidden"});
   ASSERT_TRUE(probe.wait_for_line("- hidden ok"));
-  for (const std::string label : {"voicebar", "bearbeiten"}) {
-    ASSERT_TRUE(probe.wait_for_line("- ready " + label)) << "page of " << label << " did not load";
-  }
-  EXPECT_EQ(probe.ask("uri main"), "uri ");
-  EXPECT_FALSE(probe.saw("- ready main"));
-  // Events for every page pass it by.
+  ASSERT_TRUE(probe.wait_for_line("- ready voicebar")) << "the voice bar's page did not load";
+  // Events for every page pass the unloaded ones by and load none of them.
   EXPECT_EQ(probe.ask("emit state_changed \"recording\""), "done ok");
   EXPECT_EQ(probe.ask("js voicebar return 1"), "result 1");
-  EXPECT_EQ(probe.ask("uri main"), "uri ");
+  for (const std::string label : {"main", "bearbeiten"}) {
+    EXPECT_EQ(probe.ask("uri " + label), "uri ") << label;
+    EXPECT_FALSE(probe.saw("- ready " + label)) << label;
+  }
 
   EXPECT_EQ(probe.ask("op show main"), "done ok");
   ASSERT_TRUE(probe.wait_for_line("- ready main"));
@@ -273,6 +275,45 @@ TEST(DesktopWebviewHiddenStart, TheMainWindowLoadsItsPageWhenFirstShown) {
   EXPECT_EQ(probe.ask("op hide main"), "done ok");
   EXPECT_EQ(probe.ask("op show main"), "done ok");
   EXPECT_EQ(probe.ask("js main return window.__kept"), R"(result "main")") << "showing it again reloaded the page";
+  EXPECT_EQ(probe.finish(), 0);
+}
+
+// The edit window's first open: the request loads its page; the request and
+// what is sent while the page loads reach it in order once it listens (the
+// probe holds that back), and only then does the window show and take the
+// focus. What was sent to every window before the load is not kept.
+TEST(DesktopWebviewFirstOpen, TheRequestWaitsForThePageAndTheWindowWaitsForTheRequest) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+  WebviewProbe probe({"--hold", "bearbeiten"});
+  ASSERT_TRUE(probe.wait_for_line("- ready voicebar"));
+  EXPECT_EQ(probe.ask("emit state_changed \"idle\""), "done ok");
+  EXPECT_EQ(probe.ask("js voicebar return 1"), "result 1");
+  EXPECT_EQ(probe.ask("uri bearbeiten"), "uri ");
+
+  EXPECT_EQ(probe.ask(R"(emit_to bearbeiten bearbeiten_geoeffnet {"zeichen":5,"ziel":"gedit"})"), "done ok");
+  EXPECT_EQ(probe.ask("op show bearbeiten"), "done ok");
+  EXPECT_EQ(probe.ask("op focus bearbeiten"), "done ok");
+  ASSERT_TRUE(probe.wait_for_line("- ready bearbeiten")) << "the request did not load the page";
+  EXPECT_EQ(probe.ask("emit state_changed \"recording\""), "done ok");
+  EXPECT_EQ(probe.ask("visible bearbeiten"), "visible false") << "shown before its page listened";
+  EXPECT_EQ(probe.ask("js bearbeiten return probe.events()"), "result []");
+
+  EXPECT_EQ(probe.ask("release bearbeiten"), "done ok");
+  std::string visible;
+  for (int attempt = 0; attempt < 200 && visible != "visible true"; ++attempt) {
+    visible = probe.ask("visible bearbeiten");
+    if (visible != "visible true") usleep(20'000);
+  }
+  EXPECT_EQ(visible, "visible true");
+  EXPECT_EQ(answer_value(probe.ask("js bearbeiten return probe.events()")),
+            nlohmann::json::parse(R"([{"name":"bearbeiten_geoeffnet","payload":{"zeichen":5,"ziel":"gedit"}},
+                                      {"name":"state_changed","payload":"recording"}])"));
+  EXPECT_TRUE(probe.wait_for_line("- window focused bearbeiten")) << [&] {
+    std::string all;
+    for (const auto& line : probe.lines()) all += line + "\n";
+    return all;
+  }();
+  EXPECT_FALSE(probe.saw("Seite meldet sich nicht bereit"));
   EXPECT_EQ(probe.finish(), 0);
 }
 

@@ -1,10 +1,22 @@
-import { StrictMode, type ReactNode } from 'react';
+import { StrictMode, useEffect, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { announceListening } from './bridge/transport';
+
+// React runs a parent's effects after its children's: by then the page's
+// components have registered their event listeners.
+function ListeningOnceMounted({ children }: { children: ReactNode }) {
+  useEffect(announceListening, []);
+  return children;
+}
 
 function render(pageFile: string, page: ReactNode) {
   const root = document.getElementById('root');
   if (!root) throw new Error(`Das Wurzelelement #root fehlt in ${pageFile}.`);
-  createRoot(root).render(<StrictMode>{page}</StrictMode>);
+  createRoot(root).render(
+    <StrictMode>
+      <ListeningOnceMounted>{page}</ListeningOnceMounted>
+    </StrictMode>,
+  );
 }
 
 /**

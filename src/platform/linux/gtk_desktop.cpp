@@ -93,15 +93,28 @@ void load_page(WebKitWebView* view, const WindowConfig& config) {
   webkit_web_view_load_uri(view, app_url(config.entry_page).c_str());
 }
 
-struct WaitingPage {
-  WebKitWebView* view;  // owned by the window
-  WindowConfig config;
+PageReadiness::Actions page_actions(GtkWindow* window, WebKitWebView* view, const WindowConfig& config) {
+  return {[view, config] { load_page(view, config); },
+          [view](const PageEvent& event) { send_event(view, event.name, event.payload_json); },
+          [window](bool focus) {
+            gtk_widget_show(GTK_WIDGET(window));
+            if (focus) gtk_window_present(window);
+          }};
+}
+
+// A page that never says it listens (its script broke, its process died)
+// must not keep its window off the screen for good.
+constexpr guint kListenPatienceSeconds = 10;
+
+struct ListenDeadline {
+  GtkDesktop* desktop;
+  std::string label;
 };
 
-void load_on_first_show(GtkWidget* window, gpointer p) {
-  const auto* page = static_cast<const WaitingPage*>(p);
-  load_page(page->view, page->config);
-  g_signal_handlers_disconnect_by_data(window, p);  // frees the page record
+gboolean on_listen_deadline(gpointer p) {
+  const auto* deadline = static_cast<const ListenDeadline*>(p);
+  deadline->desktop->stop_waiting_for(deadline->label);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -123,6 +136,8 @@ GtkDesktop::GtkDesktop(DesktopSetup setup)
   bridge_.opener = setup_.opener;
   // Calls arrive on the main thread; the gate runs before any command code.
   bridge_.on_call = [this](CommandCall call) { channel_.dispatch(std::move(call), PageOrigin::local); };
+  bridge_.on_document_started = [this](const std::string& label) { document_started(label); };
+  bridge_.on_page_listens = [this](const std::string& label) { page_listens(label); };
   if (GdkPixbuf* icon = pixbuf_from(setup_.window_icon)) {
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
@@ -133,15 +148,19 @@ GtkDesktop::~GtkDesktop() {
   running_ = false;
   auto windows = std::move(windows_);
   windows_.clear();
-  for (auto& [label, window] : windows) gtk_widget_destroy(GTK_WIDGET(window.window));
+  for (auto& [label, window] : windows) {
+    end_listen_deadline(window);
+    gtk_widget_destroy(GTK_WIDGET(window.window));
+  }
   g_object_unref(context_);
 }
 
 int GtkDesktop::run(const std::function<void()>& setup) {
   for (const auto& config : setup_.windows) create_window(config);
   if (setup) setup();
+  // The set-up has had its say on which windows stay hidden.
   for (auto& [label, window] : windows_) {
-    if (window.config.page_waits_until_shown) load_page_when_shown(window);
+    if (window.config.page_waits_until_needed && gtk_widget_get_visible(GTK_WIDGET(window.window))) window.page.load();
   }
   if (running_ && !windows_.empty()) gtk_main();
   running_ = false;
@@ -190,10 +209,15 @@ void GtkDesktop::create_window(const WindowConfig& config) {
 
   const bool layered = on_wayland() && is_overlay(config) && gtk_layer_is_supported();
   if (layered) make_layer_window(window, config);
-  auto& entry = windows_[config.label];
-  entry = Window{config, window, view, {}, layered, {}, std::nullopt, false};
+  auto& entry = windows_
+                    .insert_or_assign(config.label, Window{.config = config,
+                                                           .window = window,
+                                                           .view = view,
+                                                           .layered = layered,
+                                                           .page = PageReadiness(page_actions(window, view, config))})
+                    .first->second;
   connect_window_events(entry);
-  if (!config.page_waits_until_shown) load_page(view, config);
+  if (!config.page_waits_until_needed) entry.page.load();
   if (config.dark_theme) {
     // A hint per window: the settings' dark preference would darken all three.
     // The window may be realized already (its events need the X window).
@@ -213,15 +237,48 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
 
-// The set-up has had its say on which windows stay hidden.
-void GtkDesktop::load_page_when_shown(const Window& window) {
-  if (gtk_widget_get_visible(GTK_WIDGET(window.window))) {
-    load_page(window.view, window.config);
-    return;
+void GtkDesktop::document_started(const std::string& label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  Window& window = found->second;
+  window.page.document_started();
+  window.document_started_at = std::chrono::steady_clock::now();
+  end_listen_deadline(window);
+  window.listen_deadline = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, kListenPatienceSeconds, on_listen_deadline,
+                                                      new ListenDeadline{this, label},
+                                                      [](gpointer p) { delete static_cast<ListenDeadline*>(p); });
+}
+
+void GtkDesktop::page_listens(const std::string& label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  Window& window = found->second;
+  end_listen_deadline(window);
+  if (!window.page.listening()) {
+    // How long a window waits for its page before it can show.
+    const auto waited = std::chrono::steady_clock::now() - window.document_started_at;
+    log::debug(
+        kDesktopLogTarget, "Seite bereit",
+        {{"fenster", label},
+         {"ms", static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
   }
-  g_signal_connect_data(
-      window.window, "show", G_CALLBACK(load_on_first_show), new WaitingPage{window.view, window.config},
-      [](gpointer p, GClosure*) { delete static_cast<WaitingPage*>(p); }, GConnectFlags{});
+  window.page.page_listens();
+}
+
+void GtkDesktop::stop_waiting_for(const std::string& label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  Window& window = found->second;
+  window.listen_deadline = 0;  // the source ends with this call
+  if (window.page.listening()) return;
+  log::warn(kDesktopLogTarget, "Seite meldet sich nicht bereit, ihr Fenster wartet nicht länger", {{"fenster", label}});
+  window.page.page_listens();
+}
+
+void GtkDesktop::end_listen_deadline(Window& window) {
+  if (window.listen_deadline == 0) return;
+  g_source_remove(window.listen_deadline);
+  window.listen_deadline = 0;
 }
 
 struct GtkDesktop::WindowSignal {
@@ -297,6 +354,7 @@ void GtkDesktop::deliver(WindowEvent& event) {
 void GtkDesktop::forget(const std::string& label) {
   const auto found = windows_.find(label);
   if (found == windows_.end()) return;
+  end_listen_deadline(found->second);
   windows_.erase(found);
   WindowEvent event(label, WindowEventKind::destroyed);
   deliver(event);
@@ -374,11 +432,14 @@ bool GtkDesktop::has_window(std::string_view label) {
 }
 
 Result<void> GtkDesktop::show(std::string_view label) {
-  return with_window(label, [](Window& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+  return with_window(label, [](Window& w) { w.page.show(false); });
 }
 
 Result<void> GtkDesktop::hide(std::string_view label) {
-  return with_window(label, [](Window& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+  return with_window(label, [](Window& w) {
+    w.page.hide();
+    gtk_widget_hide(GTK_WIDGET(w.window));
+  });
 }
 
 Result<void> GtkDesktop::unminimize(std::string_view label) {
@@ -386,7 +447,7 @@ Result<void> GtkDesktop::unminimize(std::string_view label) {
 }
 
 Result<void> GtkDesktop::focus(std::string_view label) {
-  return with_window(label, [](Window& w) { gtk_window_present(w.window); });
+  return with_window(label, [](Window& w) { w.page.show(true); });
 }
 
 Result<void> GtkDesktop::raise(std::string_view label) {
@@ -529,13 +590,13 @@ void GtkDesktop::quit(int exit_code) {
   });
 }
 
-// Events go out in the order they were sent; the payload is checked here, as
-// it becomes part of a script.
+// Events go out in the order they were sent, each page's once it listens;
+// the payload is checked here, as it becomes part of a script.
 Result<void> GtkDesktop::emit(std::string_view event, std::string payload_json) {
   if (!nlohmann::json::accept(payload_json)) return fail(framework_error("Ereignisdaten sind kein JSON"));
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
   post([this, name = std::string(event), payload = std::move(payload_json)] {
-    for (auto& [label, window] : windows_) send_event(window.view, name, payload);
+    for (auto& [label, window] : windows_) window.page.event({name, payload}, EventAudience::every_window);
   });
   return {};
 }
@@ -543,8 +604,10 @@ Result<void> GtkDesktop::emit(std::string_view event, std::string payload_json) 
 Result<void> GtkDesktop::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
   if (!nlohmann::json::accept(payload_json)) return fail(framework_error("Ereignisdaten sind kein JSON"));
   if (!running_) return fail(framework_error("Die Ereignisschleife läuft nicht mehr"));
-  post([this, label = std::string(label), name = std::string(event), payload = std::move(payload_json)] {
-    if (auto* view = web_view(label)) send_event(view, name, payload);
+  post([this, label = std::string(label), name = std::string(event), payload = std::move(payload_json)]() mutable {
+    const auto found = windows_.find(label);
+    if (found != windows_.end())
+      found->second.page.event({std::move(name), std::move(payload)}, EventAudience::this_window);
   });
   return {};
 }

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <span>
@@ -19,6 +20,7 @@
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
 #include "platform/linux/webkit_bridge.hpp"
+#include "platform/page_readiness.hpp"
 #include "platform/rgba_image.hpp"
 #include "platform/window_config.hpp"
 
@@ -31,9 +33,10 @@ class GtkDesktop final : public Desktop {
   ~GtkDesktop() override;
 
   // Creates the windows (loading their pages, but those that wait until
-  // shown only once `setup` has run and they are on the screen), calls
-  // `setup` and runs the main loop until `quit` or until the last window is
-  // gone. On the thread that called `open`.
+  // needed only once `setup` has run and they are on the screen, or when
+  // they are first shown or sent an event of their own), calls `setup` and
+  // runs the main loop until `quit` or until the last window is gone. On the
+  // thread that called `open`.
   int run(const std::function<void()>& setup);
 
   // The web view of a window, for test tools; main thread only.
@@ -68,25 +71,33 @@ class GtkDesktop final : public Desktop {
   void deliver(WindowEvent& event);
   void forget(const std::string& label);
   bool note_position(const std::string& label, PhysicalPosition position);
+  // For the deadline of a page that does not say it listens.
+  void stop_waiting_for(const std::string& label);
 
  private:
   struct Window {
     WindowConfig config;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    PhysicalPosition last_position;
+    PhysicalPosition last_position{};
     // A layer surface of the Wayland compositor (the overlay windows there):
     // placed by margins from the output's corner, clickable only over its
     // click region while it lets clicks through.
     bool layered = false;
-    LogicalPosition layer_position;
-    std::optional<LogicalRect> click_region;
+    LogicalPosition layer_position{};
+    std::optional<LogicalRect> click_region{};
     bool ignores_cursor = false;
+    // Events and showing wait for the page (see page_readiness.hpp).
+    PageReadiness page;
+    std::chrono::steady_clock::time_point document_started_at{};
+    guint listen_deadline = 0;  // GLib source; 0 while none runs
   };
 
   explicit GtkDesktop(DesktopSetup setup);
   void create_window(const WindowConfig& config);
-  void load_page_when_shown(const Window& window);
+  void document_started(const std::string& label);
+  void page_listens(const std::string& label);
+  static void end_listen_deadline(Window& window);
   void connect_window_events(Window& window);
   bool framework_command(CommandCall& call);
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kCommandHandler = "zarvo";
 constexpr const char* kPageLogHandler = "zarvo_log";
+constexpr const char* kListeningHandler = "zarvo_listening";
 
 template <class T>
 struct GFree {
@@ -38,7 +39,9 @@ std::string page_start_script(const std::string& label) {
          R"((() => {
     const send = (type, text) => document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
     const zarvo = Object.freeze({ postMessage: (text) => send('zarvo-bridge-call', text) });
-    Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: Object.freeze({ zarvo }) }) });
+    const zarvo_listening = Object.freeze({ postMessage: () => send('zarvo-bridge-listening', '') });
+    Object.defineProperty(window, 'webkit',
+      { value: Object.freeze({ messageHandlers: Object.freeze({ zarvo, zarvo_listening }) }) });
     const post = (text) => send('zarvo-bridge-log', text);
     const original = console.error.bind(console);
     console.error = (...parts) => { post(parts.map(String).join(' ')); original(...parts); };
@@ -62,6 +65,7 @@ std::string bridge_world_script() {
   const handlers = window.webkit.messageHandlers;
   document.addEventListener('zarvo-bridge-call', (e) => handlers.zarvo.postMessage(String(e.detail)));
   document.addEventListener('zarvo-bridge-log', (e) => handlers.zarvo_log.postMessage(String(e.detail)));
+  document.addEventListener('zarvo-bridge-listening', () => handlers.zarvo_listening.postMessage(''));
 }
 )";
 }
@@ -170,12 +174,18 @@ void on_page_log(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
   log::warn(kDesktopLogTarget, "Fehler in der Seite", {{"fenster", data->label}, {"text", message_text(result)}});
 }
 
-// Where a page stands is otherwise invisible from outside the program.
+void on_page_listens(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer user_data) {
+  auto* data = static_cast<ViewData*>(user_data);
+  if (from_our_page(data->view, data->label)) data->handlers->on_page_listens(data->label);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
+  const auto* data = static_cast<const ViewData*>(p);
+  if (event == WEBKIT_LOAD_STARTED) data->handlers->on_document_started(data->label);
   if (event != WEBKIT_LOAD_FINISHED) return;
+  // Where a page stands is otherwise invisible from outside the program.
   const char* uri = webkit_web_view_get_uri(view);
-  log::debug(kDesktopLogTarget, "Seite geladen",
-             {{"fenster", static_cast<const ViewData*>(p)->label}, {"adresse", uri == nullptr ? "" : uri}});
+  log::debug(kDesktopLogTarget, "Seite geladen", {{"fenster", data->label}, {"adresse", uri == nullptr ? "" : uri}});
 }
 
 }  // namespace
@@ -197,8 +207,10 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
                    G_CALLBACK(on_command_message), data);
   g_signal_connect(content, (std::string("script-message-received::") + kPageLogHandler).c_str(),
                    G_CALLBACK(on_page_log), data);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kCommandHandler, kBridgeWorld);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kPageLogHandler, kBridgeWorld);
+  g_signal_connect(content, (std::string("script-message-received::") + kListeningHandler).c_str(),
+                   G_CALLBACK(on_page_listens), data);
+  for (const char* handler : {kCommandHandler, kPageLogHandler, kListeningHandler})
+    webkit_user_content_manager_register_script_message_handler_in_world(content, handler, kBridgeWorld);
   keep_navigation_on_app_pages(view, label, handlers.opener);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), data);
 

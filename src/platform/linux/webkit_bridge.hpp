@@ -2,7 +2,9 @@
 // The message bridge between our pages and the back end on WebKitGTK.
 //
 // In:  the page posts the JSON text {id, cmd, args} with
-//      window.webkit.messageHandlers.zarvo.postMessage(...).
+//      window.webkit.messageHandlers.zarvo.postMessage(...), and says with
+//      window.webkit.messageHandlers.zarvo_listening.postMessage('') that
+//      its event listeners are in place.
 // Out: window.__zarvo.reply(id, {ok: value}) or ({err: error}), and
 //      window.__zarvo.event(name, payload) for events.
 // At document start every page of ours gets window.__zarvo_window = "<label>".
@@ -27,6 +29,10 @@ namespace zarvo::platform {
 struct BridgeHandlers {
   // A well-formed call from one of our pages; `reply` answers into the view.
   std::function<void(CommandCall call)> on_call;
+  // The view begins a new document: the listeners of the old one are gone.
+  std::function<void(const std::string& label)> on_document_started;
+  // The page's event listeners are in place.
+  std::function<void(const std::string& label)> on_page_listens;
   Opener* opener = nullptr;  // for addresses the user followed; may be null
 };
 

@@ -1,14 +1,21 @@
 // The one place that knows how the pages reach the native side. The back end
 // installs a WebKit script message handler named "zarvo" and talks back by
-// calling window.__zarvo.reply / window.__zarvo.event. Everything above this
-// file only sees `send` and `listen`.
+// calling window.__zarvo.reply / window.__zarvo.event. It holds a page's
+// events, and keeps its window hidden, until the page says through
+// "zarvo_listening" that its listeners are in place. Everything above this
+// file only sees `send`, `listen` and `announceListening`.
 
 export type Reply = { ok: unknown } | { err: unknown };
 type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) => void };
 type Handler = (payload: unknown) => void;
 
 interface NativeSide {
-  webkit?: { messageHandlers?: { zarvo?: { postMessage(message: string): void } } };
+  webkit?: {
+    messageHandlers?: {
+      zarvo?: { postMessage(message: string): void };
+      zarvo_listening?: { postMessage(message: string): void };
+    };
+  };
   __zarvo?: { reply(id: number, reply: Reply): void; event(name: string, payload: unknown): void };
   __zarvo_window?: string;
 }
@@ -57,6 +64,11 @@ export function listen(name: string, handler: Handler): Promise<() => void> {
   return Promise.resolve(() => {
     set.delete(entry);
   });
+}
+
+/** Tells the back end that the page's listeners exist: the events it held for the page come now. */
+export function announceListening() {
+  native.webkit?.messageHandlers?.zarvo_listening?.postMessage('');
 }
 
 /** The label of this page's window: injected by the back end, else derived from the page file. */
