@@ -1,5 +1,7 @@
 #include "overlay/voice_bar.hpp"
 
+#include <optional>
+
 #include "base/log.hpp"
 #include "overlay/voice_bar_klickzone.hpp"
 #include "overlay/voice_bar_placement.hpp"
@@ -13,8 +15,8 @@ core::BarPosition bar_position(const core::AppState& state) {
 
 // Placed again at every active change, so a new position or display takes
 // effect at the next one; shown and raised without taking the focus.
-void show_voicebar(platform::Desktop& desktop, const core::AppState& state) {
-  place_voicebar(desktop, bar_position(state));
+void show_voicebar(platform::Desktop& desktop, core::BarPosition position) {
+  place_voicebar(desktop, position);
   if (auto shown = desktop.show(kVoicebarLabel); !shown) {
     log::warn(kOverlayLogTarget, "Leiste konnte nicht gezeigt werden", {{"error", shown.error()}});
   }
@@ -27,6 +29,23 @@ void hide_voicebar(platform::Desktop& desktop) {
   if (auto hidden = desktop.hide(kVoicebarLabel); !hidden) {
     log::warn(kOverlayLogTarget, "Leiste konnte nicht verborgen werden", {{"error", hidden.error()}});
   }
+}
+
+// The window work of one change goes to the main thread as one job, and the
+// task does not wait for it: a runtime thread that waited there for each of
+// the window's calls held up the dictation's own steps, right after the key
+// is let go. Jobs run in the order posted. The job holds the desktop weakly,
+// as it waits in the desktop's own queue.
+void follow_state(const std::shared_ptr<platform::Desktop>& desktop, std::optional<core::BarPosition> shown_at) {
+  desktop->post([weak = std::weak_ptr(desktop), shown_at] {
+    const auto held = weak.lock();
+    if (!held) return;
+    if (shown_at) {
+      show_voicebar(*held, *shown_at);
+    } else {
+      hide_voicebar(*held);
+    }
+  });
 }
 
 }  // namespace
@@ -62,11 +81,7 @@ asio::awaitable<void> voicebar_visibility_task(std::shared_ptr<platform::Desktop
     const core::SessionState current = states.value();
     const auto held = state.lock();
     if (!held || !desktop->has_window(kVoicebarLabel)) break;
-    if (voicebar_active(current)) {
-      show_voicebar(*desktop, *held);
-    } else {
-      hide_voicebar(*desktop);
-    }
+    follow_state(desktop, voicebar_active(current) ? std::optional(bar_position(*held)) : std::nullopt);
   }
   log::debug(kOverlayLogTarget, "Sichtbarkeitssteuerung der Leiste beendet");
 }

@@ -39,7 +39,8 @@ class RecordingVad : public std::enable_shared_from_this<RecordingVad> {
   static std::shared_ptr<RecordingVad> start(std::shared_ptr<const SessionServices> services,
                                              const core::Settings& settings);
 
-  explicit RecordingVad(float sensitivity) : sensitivity_(sensitivity) {}
+  RecordingVad(float sensitivity, asio::any_io_executor executor)
+      : sensitivity_(sensitivity), executor_(std::move(executor)) {}
 
   // The actor grows the recording only through here: the detection reads
   // the samples where they are, and a growing buffer may move.
@@ -48,8 +49,9 @@ class RecordingVad : public std::enable_shared_from_this<RecordingVad> {
     std::unique_lock lock(mutex_);
     auto result = grow_recording(recording);
     recording_ = recording;
+    const bool claimed = claim_work();
     lock.unlock();
-    work_->notify();
+    if (claimed) post_work();
     return result;
   }
 
@@ -62,24 +64,33 @@ class RecordingVad : public std::enable_shared_from_this<RecordingVad> {
   asio::awaitable<VadOutcome> outcome();
 
  private:
-  static asio::awaitable<void> follow(std::shared_ptr<RecordingVad> self,
-                                      std::shared_ptr<const SessionServices> services, core::Settings settings);
-  // Blocking: feeds the whole chunks that have arrived; once the recording
-  // is complete, the rest and the range. None while the recording goes on.
+  static asio::awaitable<void> load(std::shared_ptr<RecordingVad> self, std::shared_ptr<const SessionServices> services,
+                                    core::Settings settings);
+  // Under the lock: true when there is work for the detection and no job
+  // queued or running, which the caller then posts. Whoever brings the work
+  // hands it to the pool: after the release, each hop through another task
+  // would cost the text a thread's wake-up.
+  bool claim_work();
+  void post_work();
+  // Blocking, one job at a time: catches up and settles once done.
+  void work();
+  // Feeds the whole chunks that have arrived; once the recording is
+  // complete, the rest and the range. None while the recording goes on.
   std::optional<std::optional<SpeechRange>> catch_up();
-  bool dropped();
   void settle(VadOutcome outcome);
 
   const float sensitivity_;
+  const asio::any_io_executor executor_;
   std::mutex mutex_;
   std::span<const float> recording_;
   Samples complete_;
   std::optional<speech::Stopwatch> since_release_;
   bool dropped_ = false;
+  bool busy_ = false;
   std::optional<VadOutcome> outcome_;
-  const std::shared_ptr<runtime::Notifier> work_ = runtime::Notifier::create();
   const std::shared_ptr<runtime::Notifier> settled_ = runtime::Notifier::create();
-  // Only the blocking work touches these, one job at a time.
+  // Set once under the lock when the model is there; then only the job
+  // that holds `busy_` touches them.
   std::shared_ptr<speech::VoiceActivityModel> model_;
   std::unique_ptr<speech::SpeechDetection> detection_;
   std::size_t fed_ = 0;

@@ -28,10 +28,19 @@ class VoiceBarTest : public ::testing::Test {
     runtime_.start();
   }
   platform::FakeWindow bar() const { return *desktop_->window(kVoicebarLabel); }
+  // The visibility task hands its window work to the main thread, which the
+  // test plays here.
+  template <class Condition>
+  bool on_main_until(Condition condition) {
+    return testing::wait_until([&] {
+      desktop_->run_posted();
+      return condition();
+    });
+  }
   // Publishes and waits until the visibility task has acted on it.
   void go_to(SessionState state, int raises_after) {
     state_->state_tx.publish(state);
-    ASSERT_TRUE(testing::wait_until([&] { return bar().raise_count == raises_after; }));
+    ASSERT_TRUE(on_main_until([&] { return bar().raise_count == raises_after; }));
   }
   bool logged(std::string_view message) const { return !capture_.with_message(message, kOverlayLogTarget).empty(); }
 
@@ -80,12 +89,12 @@ TEST_F(VoiceBarTest, ShownAndRaisedAtEveryActiveStateHiddenWhenIdle) {
   go_to(SessionState::processing, 2);
   go_to(SessionState::inserting, 3);
   state_->state_tx.publish(SessionState::idle);
-  ASSERT_TRUE(testing::wait_until([&] { return !bar().visible; }));
+  ASSERT_TRUE(on_main_until([&] { return !bar().visible; }));
   EXPECT_EQ(bar().raise_count, 3);
 
   go_to(SessionState::processing, 4);
   state_->state_tx.publish(SessionState::error);
-  ASSERT_TRUE(testing::wait_until([&] { return !bar().visible; }));
+  ASSERT_TRUE(on_main_until([&] { return !bar().visible; }));
 }
 
 TEST_F(VoiceBarTest, ANewPositionTakesEffectAtTheNextActiveState) {
@@ -102,7 +111,7 @@ TEST_F(VoiceBarTest, OnlyTheLatestOfSeveralTransitionsCounts) {
   state_->state_tx.publish(SessionState::recording);
   state_->state_tx.publish(SessionState::idle);
   runtime_.start();
-  ASSERT_TRUE(testing::wait_until([&] { return logged("Leiste konnte nicht verborgen werden"); }));
+  ASSERT_TRUE(on_main_until([&] { return logged("Leiste konnte nicht verborgen werden"); }));
   EXPECT_EQ(bar().raise_count, 0);
 }
 
@@ -111,7 +120,7 @@ TEST_F(VoiceBarTest, ShowAndRaiseFailuresAreLogged) {
   desktop_->inject_failure("raise", "nein");
   set_up_and_start();
   state_->state_tx.publish(SessionState::recording);
-  ASSERT_TRUE(testing::wait_until([&] { return logged("Leiste liess sich nicht nach oben heben"); }));
+  ASSERT_TRUE(on_main_until([&] { return logged("Leiste liess sich nicht nach oben heben"); }));
   EXPECT_TRUE(logged("Leiste konnte nicht gezeigt werden"));
 }
 

@@ -81,6 +81,20 @@ TEST_F(PipelineTest, TheSpeechRangeIsRecognisedWithItsMargins) {
   EXPECT_EQ(world.speech->vad->log->finished, 1);
 }
 
+// A detection that breaks costs the trim, not the dictation.
+TEST_F(PipelineTest, ABrokenDetectionLeavesTheWholeSignalToTheRecognition) {
+  world.speech->vad = std::make_shared<testing::session::FakeVad>();
+  world.speech->vad->range = speech::SpeechRange{10000, 20000};
+  world.speech->vad->fails = true;
+  log::LogCapture logs;
+  run(32000);
+  const auto broken = logs.with_message("Der VAD-Thread brach ab", kSpeechLogTarget);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0].field("error")->value, "Gewichte unlesbar");
+  EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{32000});
+  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+}
+
 TEST_F(PipelineTest, AMissingModelIsAnErrorWithoutTranscript) {
   world.speech->load_error = AppError(ErrorKind::model_missing);
   run();

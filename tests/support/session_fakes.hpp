@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,18 +100,22 @@ class FakeVad final : public zarvo::speech::VoiceActivityModel {
     const std::lock_guard lock(log->mutex);
     log->sensitivities.push_back(sensitivity);
     log->fed.push_back(0);
-    return std::make_unique<Detection>(log, log->fed.size() - 1, range);
+    return std::make_unique<Detection>(log, log->fed.size() - 1, range, fails);
   }
 
   std::optional<zarvo::speech::SpeechRange> range;
+  // The detection's work ends with an exception, as a broken model's would.
+  bool fails = false;
   std::shared_ptr<Detections> log = std::make_shared<Detections>();
 
  private:
   class Detection final : public zarvo::speech::SpeechDetection {
    public:
-    Detection(std::shared_ptr<Detections> log, std::size_t index, std::optional<zarvo::speech::SpeechRange> range)
-        : log_(std::move(log)), index_(index), range_(range) {}
+    Detection(std::shared_ptr<Detections> log, std::size_t index, std::optional<zarvo::speech::SpeechRange> range,
+              bool fails)
+        : log_(std::move(log)), index_(index), range_(range), fails_(fails) {}
     void feed(std::span<const float> samples) override {
+      if (fails_) throw std::runtime_error("Gewichte unlesbar");
       const std::lock_guard lock(log_->mutex);
       log_->fed[index_] += samples.size();
     }
@@ -124,6 +129,7 @@ class FakeVad final : public zarvo::speech::VoiceActivityModel {
     std::shared_ptr<Detections> log_;
     std::size_t index_;
     std::optional<zarvo::speech::SpeechRange> range_;
+    bool fails_;
   };
 };
 
