@@ -6,6 +6,9 @@ namespace {
 // More idle handles than requests that run at once would only hold sockets.
 constexpr std::size_t kMaxIdleHandles = 4;
 
+// At the first request, not when a client is made: setting up libcurl sets
+// up its TLS library too, megabytes of it, and a program that starts
+// without a request to make need not carry them.
 void initialise_curl_once() {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)initialised;
@@ -13,9 +16,8 @@ void initialise_curl_once() {
 
 }  // namespace
 
-HandlePool::HandlePool() { initialise_curl_once(); }
-
 EasyHandle HandlePool::take() {
+  initialise_curl_once();
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {

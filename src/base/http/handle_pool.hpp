@@ -18,7 +18,7 @@ using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 class HandlePool {
  public:
-  HandlePool();
+  HandlePool() = default;
   HandlePool(const HandlePool&) = delete;
   HandlePool& operator=(const HandlePool&) = delete;
 
