@@ -52,6 +52,15 @@ class DesktopWebview : public ::testing::Test {
     }
   }
   std::string js(const std::string& label, const std::string& body) { return probe_->ask("js " + label + " " + body); }
+  // A window shows once its page has said it listens, which may come a
+  // moment after the page's own ready line.
+  std::string shown_xid(const std::string& label) {
+    std::string xid;
+    for (int attempt = 0; attempt < 200 && (xid = probe_->ask("xid " + label).substr(4)) == "none"; ++attempt) {
+      usleep(50'000);
+    }
+    return xid;
+  }
 
   std::unique_ptr<WebviewProbe> probe_;
 };
@@ -186,10 +195,11 @@ TEST_F(DesktopWebview, ForeignContentGetsNoChannel) {
 TEST_F(DesktopWebview, WindowsFloatAsConfiguredAndStayWhenCloseIsPrevented) {
   ASSERT_EQ(probe_->ask("op show voicebar"), "done ok");
   ASSERT_EQ(probe_->ask("op show bearbeiten"), "done ok");
-  const auto voicebar = probe_->ask("xid voicebar").substr(4);
-  const auto bearbeiten = probe_->ask("xid bearbeiten").substr(4);
-  const auto main = probe_->ask("xid main").substr(4);
+  const auto voicebar = shown_xid("voicebar");
+  const auto bearbeiten = shown_xid("bearbeiten");
+  const auto main = shown_xid("main");
   ASSERT_NE(voicebar, "none");
+  ASSERT_NE(bearbeiten, "none");
 
   // The window manager sets the state once it has mapped the window.
   std::string state;
