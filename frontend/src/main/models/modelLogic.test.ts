@@ -171,16 +171,16 @@ describe('modelChoice', () => {
     expect(choice.zeilen[0].meta).toBe('Gute Genauigkeit · 547 MB laden · ~1.600 MB Grafikspeicher');
   });
 
-  it('marks the stored model active only once it can run, not on a fresh user with nothing downloaded', () => {
-    const fresh = modelChoice(THREE, befund({ cuda: cuda(), hardware: hardware(8000) }), { model: 'gross', backend: 'auto' })!;
-    expect(fresh.zeilen.map((z) => [z.modelId, z.state, z.aktiv])).toEqual([
-      ['gross', 'missing', false],
-      ['mittel', 'missing', false],
-      ['klein', 'missing', false],
-    ]);
-    const ready = THREE.map((m) => (m.id === 'gross' ? { ...m, state: 'ready' as const } : m));
-    const later = modelChoice(ready, befund({ cuda: cuda(), hardware: hardware(8000) }), { model: 'gross', backend: 'auto' })!;
-    expect(later.zeilen.find((z) => z.aktiv)?.modelId).toBe('gross');
+  it('keeps the stored model chosen in every state of its file, a fresh user with nothing downloaded too', () => {
+    for (const state of ['missing', 'partial', 'unverified', 'damaged', 'ready'] as const) {
+      const models = THREE.map((m) => (m.id === 'gross' ? { ...m, state } : m));
+      const choice = modelChoice(models, befund({ cuda: cuda(), hardware: hardware(8000) }), { model: 'gross', backend: 'auto' })!;
+      expect(choice.zeilen.map((z) => [z.modelId, z.aktiv]), state).toEqual([
+        ['gross', true],
+        ['mittel', false],
+        ['klein', false],
+      ]);
+    }
   });
 
   it('on the processor: no GPU hint, memory words for the processor, no recommendation badge for a GPU pick', () => {

@@ -264,9 +264,9 @@ export function modelChoice(
       hinweis,
       state: model.state,
       bundled: model.bundled,
-      // The stored default names a model even before anything is on disk;
-      // only a model that can run is the active one.
-      aktiv: chosen && model.state === 'ready',
+      // The stored choice stays chosen whatever its file's state; the row
+      // says beside it whether it can run yet.
+      aktiv: chosen,
       empfohlen: model.id === empfehlung.modelId && pfad === empfehlung.pfad,
       aufDerPlatte: model.state !== 'missing',
       aktion: action.aktion,

@@ -17,6 +17,19 @@ import { InlineProgress } from '../../models/InlineProgress';
 import { progressBytesText, type ModelChoice, type ModelZeile, type PfadReiter } from '../../models/modelLogic';
 import { useModelAction } from '../../models/useModelAction';
 
+// The stored choice: active once its file is ready, until then chosen with
+// what it still lacks.
+function ChoiceBadge({ zeile }: { zeile: ModelZeile }) {
+  if (zeile.state === 'ready') {
+    return <span className="rounded border border-emerald-400/50 px-1.5 text-[9.5px] font-semibold tracking-wide text-emerald-300">AKTIV</span>;
+  }
+  return (
+    <span className="rounded border border-amber-400/50 px-1.5 text-[9.5px] font-semibold tracking-wide text-amber-300">
+      GEWÄHLT · {(zeile.zustand ?? 'Nicht heruntergeladen').toUpperCase()}
+    </span>
+  );
+}
+
 function ModelChoiceRow({
   zeile,
   progress,
@@ -63,7 +76,7 @@ function ModelChoiceRow({
         <div className="flex flex-wrap items-center gap-1.5">
           <span className="text-[13.5px] font-medium text-zinc-100">{zeile.name}</span>
           {zeile.empfohlen && <span className="rounded bg-white/14 px-1.5 text-[9.5px] font-semibold tracking-wide text-zinc-100">EMPFOHLEN</span>}
-          {zeile.aktiv && <span className="rounded border border-emerald-400/50 px-1.5 text-[9.5px] font-semibold tracking-wide text-emerald-300">AKTIV</span>}
+          {zeile.aktiv && <ChoiceBadge zeile={zeile} />}
         </div>
         <div className="text-[12px] text-zinc-500">{zeile.meta}</div>
         {zeile.hinweis && !progress && <div className="text-[12px] text-zinc-400">{zeile.hinweis}</div>}
