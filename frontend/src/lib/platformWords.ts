@@ -16,6 +16,8 @@ export interface PlatformWords {
   defaultDeviceHint: string;
   followsSystemSettings: string;
   notifications: string;
+  // The file of the CUDA build that the processor build hands over to.
+  cudaProgram: string;
   systemShortcut: string;
   // The key cap of the key that the stored combinations call "Win".
   superKey: string;
@@ -33,6 +35,7 @@ export const PLATFORM_WORDS: Record<Platform, PlatformWords> = {
     defaultDeviceHint: 'Was Windows gerade als Aufnahmegerät führt',
     followsSystemSettings: 'Folgt dem, was in den Windows-Einstellungen gewählt ist',
     notifications: 'Kurze Windows-Meldungen bei Fehlern',
+    cudaProgram: 'zarvo-voice-cuda.exe',
     systemShortcut: 'ein Windows-Kürzel',
     superKey: 'Win',
     superKeyNoun: 'die Windows-Taste',
@@ -47,6 +50,7 @@ export const PLATFORM_WORDS: Record<Platform, PlatformWords> = {
     defaultDeviceHint: 'Was das System gerade als Aufnahmegerät führt',
     followsSystemSettings: 'Folgt dem, was in den Systemeinstellungen gewählt ist',
     notifications: 'Kurze Systemmeldungen bei Fehlern',
+    cudaProgram: 'zarvo-voice-cuda',
     systemShortcut: 'ein Kürzel des Systems',
     superKey: 'Super',
     superKeyNoun: 'die Super-Taste',

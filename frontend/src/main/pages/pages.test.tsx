@@ -200,6 +200,21 @@ describe('SettingsPage', () => {
     expect(backend.callsOf('get_hotkey_way')).toHaveLength(2);
   });
 
+  it('says "Kopiert" for a moment after the lines were copied', async () => {
+    const backend = withSettings();
+    backend.respond('get_hotkey_way', () => ({ way: 'fernbedienung', portalRefusal: null, swayLines: ['bindsym …'], desktopCommands: [] }));
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async () => {} }, configurable: true });
+    navStore.setPage('settings', 'tasten');
+    render(<SettingsPage />);
+    await settle();
+    vi.useFakeTimers();
+    fireEvent.click(screen.getByRole('button', { name: 'Zeilen kopieren' }));
+    await act(async () => {});
+    expect(screen.getByText('Kopiert')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(2000));
+    expect(screen.queryByText('Kopiert')).not.toBeInTheDocument();
+  });
+
   it.each([
     ['x11', /Über X11/],
     ['portal', /Über das Portal des Desktops/],
@@ -270,6 +285,17 @@ describe('SettingsPage', () => {
     await settle();
     expect(appStore.getState().error?.message).toBe('Der Name ist zu lang (höchstens 40 Zeichen).');
     expect(appStore.getState().settings?.general.userName).toBe('Alex');
+  });
+
+  it('names the data service the back end reports in the privacy texts', async () => {
+    const backend = withSettings();
+    backend.respond('get_telemetry_info', () => ({ installation: null, lastSent: null, endpoint: 'https://staging.example.org:8443/v1/telemetrie' }));
+    navStore.setPage('settings', 'datenschutz');
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getByText(/Einmal am Tag, an staging\.example\.org\./)).toBeInTheDocument();
+    expect(screen.getByText(/Zum Protokollversand: Er geht an/)).toHaveTextContent('Er geht an staging.example.org und');
+    expect(screen.queryByText(/daten\.zarvo-voice\.de/)).not.toBeInTheDocument();
   });
 
   it('switches telemetry off before deleting, and says so when the deletion failed', async () => {
@@ -380,6 +406,25 @@ describe('ModelsPage', () => {
     expect(screen.getByRole('slider', { name: 'Threads' })).toBeDisabled();
     expect(screen.getByRole('slider', { name: 'Threads' })).toHaveValue('4');
     expect(screen.getByText('Wirkt nur auf der Grafikkarte — diese Fassung rechnet gerade auf dem Prozessor')).toBeInTheDocument();
+  });
+
+  it('keeps the stored model chosen with the state of its file beside it, and active once it is ready', async () => {
+    const models = whisperModels().map((m) => ({ ...m, state: 'missing' as const }));
+    const backend = withSettings();
+    appStore.setState({ models });
+    backend.respond('get_models', () => models);
+    const view = render(<ModelsPage />);
+    await settle();
+    const stored = screen.getByRole('radio', { name: /Large v3 Turbo \(F16\)/ });
+    expect(stored).toHaveAttribute('aria-checked', 'true');
+    expect(within(stored).getByText('GEWÄHLT · NICHT HERUNTERGELADEN')).toBeInTheDocument();
+    expect(screen.getAllByRole('radio', { checked: true }).filter((r) => r.closest('[aria-label="Modell"]'))).toHaveLength(1);
+    view.unmount();
+
+    appStore.setState({ models: whisperModels().map((m) => ({ ...m, state: m.id === 'large-v3-turbo' ? ('ready' as const) : ('missing' as const) })) });
+    render(<ModelsPage />);
+    await settle();
+    expect(within(screen.getByRole('radio', { name: /Large v3 Turbo \(F16\)/ })).getByText('AKTIV')).toBeInTheDocument();
   });
 
   it('chooses an unverified model only when its check ends ready', async () => {

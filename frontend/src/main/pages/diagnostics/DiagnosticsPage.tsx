@@ -14,6 +14,7 @@ import { LabelValueRow } from '../../components/LabelValueRow';
 import { PageHeader } from '../../components/PageHeader';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
+import { useFlash } from '../../components/useFlash';
 import { computePathLabel } from '../../models/modelLogic';
 import { KeyHint } from '../dashboard/KeyHint';
 import {
@@ -45,20 +46,6 @@ interface Local {
 }
 
 /** A confirmation that goes back after a while; a new one restarts the wait. */
-function useFlash<T>(ms: number): [T | null, (value: T) => void] {
-  const [value, setValue] = useState<T | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  return [
-    value,
-    (next: T) => {
-      clearTimeout(timer.current);
-      setValue(next);
-      timer.current = setTimeout(() => setValue(null), ms);
-    },
-  ];
-}
-
 export function DiagnosticsPage() {
   const store = useAppStore((s) => s);
   const { settings, patch } = useSettingsPatch();

@@ -1,5 +1,6 @@
 // Where the time of a dictation went and why it was slow, in words a user can pass on.
 import { computePathLabel, fitsWithReserve, formatMegabytes as formatMb } from '../../models/modelLogic';
+import { words } from '../../../lib/platformWords';
 import { isHttpProvider, providerName } from '../../../lib/providers';
 import type {
   CudaStatus,
@@ -312,7 +313,7 @@ function processorReason({ settings, cuda, engine }: FindingInput): Reason {
   if (cuda.state === 'ready') {
     return {
       basis: `Die cuBLAS-Laufzeit liegt bereit; diese Fassung ist für ${computePathLabel(engine?.compiledBackend)} übersetzt.${note}`,
-      step: 'Zarvo Dedev neu starten — die Weitergabe an zarvo-voice-cuda.exe greift erst beim nächsten Start.',
+      step: `Zarvo Dedev neu starten — die Weitergabe an ${words.cudaProgram} greift erst beim nächsten Start.`,
       page: null,
     };
   }

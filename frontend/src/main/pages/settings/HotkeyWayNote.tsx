@@ -4,6 +4,7 @@ import { getHotkeyWay } from '../../../lib/bridge/commands';
 import { copyToClipboard } from '../../../lib/clipboard';
 import type { HotkeyWay, Settings } from '../../../lib/types';
 import { SmallButton } from '../../components/Buttons';
+import { useFlash } from '../../components/useFlash';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 
 const DESCRIPTIONS: Record<HotkeyWay['way'], string> = {
@@ -20,7 +21,7 @@ function description(way: HotkeyWay): string {
 }
 
 function CopyableLines({ label, copyLabel, lines }: { label: string; copyLabel: string; lines: string[] }) {
-  const [copied, setCopied] = useState(false);
+  const [copied, flash] = useFlash<true>(2000);
   const text = lines.join('\n');
   return (
     <>
@@ -28,7 +29,7 @@ function CopyableLines({ label, copyLabel, lines }: { label: string; copyLabel: 
         {text}
       </pre>
       <div className="flex items-center gap-2">
-        <SmallButton icon={Copy} label={copyLabel} onClick={() => void copyToClipboard(text).then(setCopied)} />
+        <SmallButton icon={Copy} label={copyLabel} onClick={() => void copyToClipboard(text).then((done) => done && flash(true))} />
         {copied && <span>Kopiert</span>}
       </div>
     </>

@@ -11,7 +11,7 @@ import { CollapsibleExplanation } from '../../components/CollapsibleExplanation'
 import { LabelValueRow } from '../../components/LabelValueRow';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
-import { DATA_SERVICE_HOST, textRecipient, textRoute } from './privacyRules';
+import { dataServiceHost, textRecipient, textRoute } from './privacyRules';
 import { words } from '../../../lib/platformWords';
 
 const dim = (text: string) => <span className="text-zinc-500">{text}</span>;
@@ -155,7 +155,7 @@ export function PrivacyTab() {
       <SettingsGroup>
         <SettingsRow
           title="Anonyme Nutzungsdaten senden"
-          description={`Einmal am Tag, an ${DATA_SERVICE_HOST}. Hilft dabei, die Rückfallkette und die Modellempfehlung an echter Hardware auszurichten statt an Vermutungen`}
+          description={`Einmal am Tag, an ${dataServiceHost(telemetry?.endpoint)}. Hilft dabei, die Rückfallkette und die Modellempfehlung an echter Hardware auszurichten statt an Vermutungen`}
         >
           <Switch label="Anonyme Nutzungsdaten senden" checked={share} disabled={switching} onChange={(on) => void toggleTelemetry(on)} />
         </SettingsRow>
@@ -249,7 +249,7 @@ export function PrivacyTab() {
         Und das Ablaufprotokoll, wenn du es sendest.
       </p>
       <p className="text-[12.5px] text-zinc-400">
-        Zum Protokollversand: Er geht an <span className="text-zinc-300">{DATA_SERVICE_HOST}</span> und ausschliesslich auf
+        Zum Protokollversand: Er geht an <span className="text-zinc-300">{dataServiceHost(telemetry?.endpoint)}</span> und ausschliesslich auf
         deinen Klick hin — nichts daran läuft von selbst. Gesendet werden die Protokolldateien der letzten sieben Tage, der
         Diagnosebericht, die Programmfassung und die Eckdaten des Rechners; erkannte Texte werden vorher entfernt, auch wenn
         sie protokolliert werden. Es geht keine Kennung mit und keine Verbindung zu den Nutzungsdaten. Das Paket liegt

@@ -4,6 +4,14 @@ import type { Settings } from '../../../lib/types';
 /** The maker's data service: usage telemetry and the support log go there. */
 export const DATA_SERVICE_HOST = 'daten.zarvo-voice.de';
 
+/**
+ * The data service's host as the back end names it (a test or staging run
+ * points it elsewhere); the built-in one until its answer is there.
+ */
+export function dataServiceHost(endpoint: string | null | undefined): string {
+  return addressHost(endpoint ?? null) ?? DATA_SERVICE_HOST;
+}
+
 export function textRecipient(settings: Settings): string {
   switch (settings.gemini.provider) {
     case 'codex':
