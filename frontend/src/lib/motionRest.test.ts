@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { IDLE_AFTER_MS, REST_ATTRIBUTE, isMotionResting, watchMotionRest } from './motionRest';
+import { REST_ATTRIBUTE, isMotionResting, watchMotionRest } from './motionRest';
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
@@ -8,6 +8,12 @@ function setVisibility(next: DocumentVisibilityState) {
   visibility = next;
   document.dispatchEvent(new Event('visibilitychange'));
 }
+
+// The pointer over an element of the page, moving to another, and out of the window.
+const pointerEnters = () => document.body.dispatchEvent(new MouseEvent('pointerover', { bubbles: true }));
+const pointerMovesWithin = () =>
+  document.body.dispatchEvent(new MouseEvent('pointerout', { bubbles: true, relatedTarget: document.documentElement }));
+const pointerLeaves = () => document.body.dispatchEvent(new MouseEvent('pointerout', { bubbles: true, relatedTarget: null }));
 
 const rootAttribute = () => document.documentElement.getAttribute(REST_ATTRIBUTE);
 
@@ -39,44 +45,42 @@ describe('watchMotionRest', () => {
     expect(rootAttribute()).toBeNull();
   });
 
-  it('without following the user, neither the focus nor stillness matter', () => {
+  it('without following the user, neither the focus nor the pointer matter', () => {
     focused = false;
     end = watchMotionRest({ followUser: false });
     window.dispatchEvent(new Event('blur'));
-    vi.advanceTimersByTime(IDLE_AFTER_MS * 3);
+    pointerLeaves();
     expect(isMotionResting()).toBe(false);
   });
 
-  it('rests when the window loses the focus and wakes when it gets it back', () => {
+  it('runs while the window has the focus or the pointer, however long the user is still', () => {
     end = watchMotionRest({ followUser: true });
+    vi.advanceTimersByTime(10 * 60_000);
+    expect(isMotionResting()).toBe(false);
+    // Another window takes the focus: the motion holds.
     focused = false;
     window.dispatchEvent(new Event('blur'));
+    expect(isMotionResting()).toBe(true);
+    // The pointer over the window is a look too, focus or not.
+    pointerEnters();
+    expect(isMotionResting()).toBe(false);
+    pointerEnters();
+    pointerMovesWithin();
+    expect(isMotionResting()).toBe(false);
+    pointerLeaves();
     expect(isMotionResting()).toBe(true);
     focused = true;
     window.dispatchEvent(new Event('focus'));
     expect(isMotionResting()).toBe(false);
   });
 
-  it('rests once the user has been still for the idle time, counted from the last movement', () => {
+  it('a hidden or minimised window rests, the focus or the pointer notwithstanding', () => {
     end = watchMotionRest({ followUser: true });
-    vi.advanceTimersByTime(IDLE_AFTER_MS - 1000);
-    window.dispatchEvent(new Event('pointermove'));
-    vi.advanceTimersByTime(IDLE_AFTER_MS - 1);
-    expect(isMotionResting()).toBe(false);
-    vi.advanceTimersByTime(1);
-    expect(isMotionResting()).toBe(true);
-    // A key press wakes it at once, and the quiet time starts over.
-    window.dispatchEvent(new Event('keydown'));
-    expect(isMotionResting()).toBe(false);
-    vi.advanceTimersByTime(IDLE_AFTER_MS);
-    expect(isMotionResting()).toBe(true);
-  });
-
-  it('a moving user does not wake a hidden page', () => {
-    end = watchMotionRest({ followUser: true });
+    pointerEnters();
     setVisibility('hidden');
-    window.dispatchEvent(new Event('pointermove'));
     expect(isMotionResting()).toBe(true);
+    setVisibility('visible');
+    expect(isMotionResting()).toBe(false);
   });
 
   it('ending the watch leaves the page awake and deaf to its events', () => {
@@ -86,7 +90,8 @@ describe('watchMotionRest', () => {
     expect(isMotionResting()).toBe(false);
     expect(rootAttribute()).toBeNull();
     setVisibility('hidden');
-    vi.advanceTimersByTime(IDLE_AFTER_MS * 2);
+    focused = false;
+    window.dispatchEvent(new Event('blur'));
     expect(isMotionResting()).toBe(false);
   });
 });

@@ -162,6 +162,27 @@ describe('shape and waveform', () => {
     }
   });
 
+  it('in a window nobody looks at, the live level still moves while the generated preview holds', async () => {
+    vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    const end = watchMotionRest({ followUser: true });
+    try {
+      const backend = fakeBackend();
+      const live = renderBar({ state: 'recording' });
+      await settle();
+      for (const level of [1, 1]) await emit(backend, 'audio_level', level);
+      expect(live.bars().some((b) => parseFloat(b.style.height) > 4)).toBe(true);
+      live.unmount();
+
+      vi.useFakeTimers();
+      const preview = renderBar({ state: 'recording', simulate: true });
+      act(() => vi.advanceTimersByTime(33 * 10));
+      expect(preview.bars().every((b) => parseFloat(b.style.height) <= 4)).toBe(true);
+    } finally {
+      end();
+      vi.useRealTimers();
+    }
+  });
+
   it('holds the preview still while the page rests, and a hidden bar ignores the live level', async () => {
     let visibility: DocumentVisibilityState = 'visible';
     vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);

@@ -24,8 +24,8 @@ interface LevelDisplay {
  */
 export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertical, pulse, restLength, bars, halo }: LevelDisplay) {
   const wave = useRef(new LevelWave(barCount));
-  const settings = useRef({ active, waveHeight, vertical, pulse });
-  settings.current = { active, waveHeight, vertical, pulse };
+  const settings = useRef({ active, simulate, waveHeight, vertical, pulse });
+  settings.current = { active, simulate, waveHeight, vertical, pulse };
 
   if (wave.current.barCount !== barCount) wave.current = new LevelWave(barCount);
 
@@ -36,8 +36,11 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
   };
 
   // A hidden bar draws nothing, so its samples are not worth a style write.
+  // The live level is what the microphone hears and keeps moving while the
+  // page shows; a generated preview is decoration and rests with the rest.
   const take = (sample: number) => {
-    if (!settings.current.active || isMotionResting()) return;
+    if (!settings.current.active) return;
+    if (settings.current.simulate ? isMotionResting() : document.visibilityState === 'hidden') return;
     const moved = wave.current.push(sample);
     if (settings.current.pulse && halo.current) {
       const { scale, opacity } = wave.current.halo();

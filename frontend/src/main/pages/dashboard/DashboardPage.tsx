@@ -171,14 +171,30 @@ function WeekCard({ usage }: { usage: UsageSummary | null }) {
   );
 }
 
+// The flame's glow lies still behind it: a filter on the flickering shape
+// would be worked out again for every change.
 function Flame({ burning }: { burning: boolean }) {
+  return (
+    <span className="relative inline-flex">
+      {burning && (
+        <span
+          aria-hidden
+          className="pointer-events-none absolute -inset-1.5 translate-y-0.5 bg-[radial-gradient(closest-side,rgba(249,115,22,0.45),transparent)]"
+        />
+      )}
+      <FlameShape burning={burning} />
+    </span>
+  );
+}
+
+function FlameShape({ burning }: { burning: boolean }) {
   return (
     <svg
       width="26"
       height="32"
       viewBox="0 0 26 32"
       aria-hidden
-      className={cn(burning ? 'animate-flamme-flackern drop-shadow-[0_2px_6px_rgba(249,115,22,0.45)]' : 'opacity-40 saturate-[0.3]')}
+      className={cn('relative', burning ? 'animate-flamme-flackern' : 'opacity-40 saturate-[0.3]')}
     >
       <defs>
         <linearGradient id="flamme" x1="0" y1="0" x2="0" y2="1">

@@ -65,7 +65,7 @@ export function VoicePage() {
             onClick={() => setListening(!listening)}
             className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-[7px] border border-white/15 px-2.5 text-[12px] font-medium text-zinc-100 hover:bg-white/8"
           >
-            {listening && <span aria-hidden className="animate-breathe h-1.5 w-1.5 rounded-full bg-emerald-400" />}
+            {listening && <span aria-hidden className="animate-breathe bewegung-lebt h-1.5 w-1.5 rounded-full bg-emerald-400" />}
             {listening ? 'Beenden' : 'Prüfen'}
           </button>
         </div>
