@@ -80,6 +80,7 @@ describe('AiPage', () => {
     await userEvent.clear(address);
     await userEvent.type(address, 'http://api.example.com/v1');
     expect(screen.getByRole('alert')).toHaveTextContent('Unverschlüsselt');
+    expect(screen.getByRole('alert')).toHaveTextContent('den Schlüssel sendet Zarvo Dedev dorthin nicht mit');
     await userEvent.clear(address);
     await userEvent.type(address, 'http://localhost:1234/v1');
     expect(screen.queryByText(/Unverschlüsselt/)).not.toBeInTheDocument();

@@ -215,8 +215,8 @@ function AddressField({ settings, onWrite }: { settings: Settings; onWrite: (add
       {sendsInClear(address) && (
         <span role="alert" className="flex gap-1.5 text-[11.5px] text-amber-300">
           <ShieldAlert size={13} className="mt-px shrink-0" aria-hidden />
-          Unverschlüsselt: Über „http://“ gehen der erkannte Text und der Schlüssel lesbar durchs Netz. Nimm eine Adresse
-          mit „https://“, sofern der Dienst nicht auf diesem Rechner läuft.
+          Unverschlüsselt: Über „http://“ geht der erkannte Text lesbar durchs Netz; den Schlüssel sendet Zarvo Dedev
+          dorthin nicht mit. Nimm eine Adresse mit „https://“, sofern der Dienst nicht auf diesem Rechner läuft.
         </span>
       )}
     </div>
