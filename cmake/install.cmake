@@ -74,7 +74,7 @@ set(CPACK_DEBIAN_CUDA_PACKAGE_NAME zarvo-voice-cuda)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
     "libarchive13, libbrotli1, libcairo2, libcurl4, libdbusmenu-glib4, libfmt9, libgdk-pixbuf-2.0-0, libglib2.0-0, \
 libgtk-3-0, libicu72, libjavascriptcoregtk-4.1-0, libnotify4, libpulse0, libsecret-1-0, libsoup-3.0-0, libssl3, \
-libstdc++6, libwebkit2gtk-4.1-0, libx11-6, libxfixes3, libxi6, libxtst6, libzip4, zlib1g")
+libstdc++6, libwebkit2gtk-4.1-0, libx11-6, libxfixes3, libxi6, libxres1, libxtst6, libzip4, zlib1g")
 set(CPACK_DEBIAN_CUDA_PACKAGE_DEPENDS "zarvo-voice (= ${ZARVO_PACKAGE_VERSION})")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "Zarvo Dedev, the dictation program")
 set(CPACK_COMPONENT_CUDA_DESCRIPTION "Zarvo Dedev for NVIDIA graphics cards")

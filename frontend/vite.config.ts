@@ -8,7 +8,7 @@ import { platformDefine } from './platform.config';
 // library with the command bridge, the icon and class-name utilities, and the
 // voice bar that the main window also shows as a preview.
 const SHARED_CHUNKS = [
-  { name: 'jsx-runtime', test: /node_modules\/(react|react-dom|scheduler)\/|\/src\/lib\/(bridge\/|mountPage|useSubscription)|rolldown[:/]runtime/ },
+  { name: 'jsx-runtime', test: /node_modules\/(react|react-dom|scheduler)\/|\/src\/lib\/(bridge\/|mountPage|useSubscription|motionRest)|rolldown[:/]runtime/ },
   { name: 'globals', test: /node_modules\/(lucide-react|clsx|tailwind-merge)\/|\/src\/lib\/cn\.ts/ },
   { name: 'bar', test: /\/src\/voicebar\/(VoiceBar|barStyles|levelAnimation|useKlickzone|useLevelDisplay)/ },
 ];

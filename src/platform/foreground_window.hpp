@@ -33,9 +33,11 @@ class ForegroundWindow {
   virtual std::optional<ForegroundFacts> foreground() = 0;
   // This process may write into any other user's windows.
   virtual bool own_process_elevated() = 0;
-  // The process holds a pseudo-terminal's master side open, as terminal
-  // emulators do. It takes a look at every file the process has open: a
-  // browser's hundreds cost milliseconds, so the answer is asked for apart.
+  // The process is a terminal emulator: it holds a pseudo-terminal's master
+  // side open, and the desktop knows its program as a terminal emulator (a
+  // program that merely hosts a shell in a panel, an IDE, is none). It takes
+  // a look at every file the process has open: a browser's hundreds cost
+  // milliseconds, so the answer is asked for apart.
   virtual bool runs_terminal(std::uint32_t process_id) = 0;
 };
 

@@ -222,10 +222,11 @@ TEST_F(RealInsertion, TypingIntoAWindowThatStoppedReadingEndsAsUnconfirmedAfterT
   ASSERT_FALSE(inserted);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
   EXPECT_EQ(inserted.error().message(),
-            "ein unbekanntes Fenster hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, "
+            "zarvo_tests_x11 hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, "
             "ist offen.");
 }
 
+// The X server knows the window's process all the same.
 TEST_F(RealInsertion, AWindowThatDoesNotNameItsProcessIsATargetAndGetsTheText) {
   options.method = InputMethod::typing;
   WindowWithoutPid window("Ohne Prozessangabe");
@@ -233,11 +234,11 @@ TEST_F(RealInsertion, AWindowThatDoesNotNameItsProcessIsATargetAndGetsTheText) {
   const auto target = testing::wait_for_active("Ohne Prozessangabe");
   ASSERT_TRUE(target) << "das Fenster ohne _NET_WM_PID zählte nicht als Fenster";
   EXPECT_EQ(target->hwnd, window.id());
-  EXPECT_EQ(target->exe, "");
+  EXPECT_EQ(target->exe, "zarvo_tests_x11");
   EXPECT_FALSE(target->elevated);
   const auto inserted = insert_into(*target, "abc");
   ASSERT_TRUE(inserted) << inserted.error().message();
-  EXPECT_EQ(inserted->ziel, "");
+  EXPECT_EQ(inserted->ziel, "zarvo_tests_x11");
   std::string arrived;
   EXPECT_TRUE(testing::eventually([&] {
     arrived += window.typed();

@@ -8,6 +8,7 @@
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/x11_desktop.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -87,6 +88,58 @@ TEST(TypingAcrossALayoutSwitch, TheNextTextIsTypedOnTheNewLayout) {
   ASSERT_TRUE(input::type_text(**keys, "yz-"));
   ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
   EXPECT_EQ(entry.finish(), "yz-yz-");
+}
+
+// A desktop loads the keyboard map again when a keyboard is plugged in or
+// the layout is applied anew: the codes the sender had bound its umlauts to
+// are empty again, and the next text must bind them anew.
+TEST(TypingAcrossAMapReload, CharactersWithoutAKeyStillArrive) {
+  testing::require_x_server();
+  auto keys = X11KeyInputSender::open();
+  ASSERT_TRUE(keys);
+  auto round_trip = X11WindowRoundTrip::open();
+  ASSERT_TRUE(round_trip);
+  testing::Child entry({testing::gtk_entry_program(), "Neu geladen"});
+  const auto target = testing::wait_for_active("Neu geladen");
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(input::type_text(**keys, "Grüße "));
+  ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
+  ASSERT_EQ(std::system("setxkbmap de && setxkbmap us"), 0);
+  ASSERT_TRUE(input::type_text(**keys, "aus Köln, schön."));
+  ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
+  EXPECT_EQ(entry.finish(), "Grüße aus Köln, schön.");
+}
+
+// Qt keeps its own keyboard state and read a Shift that was only locked too
+// late for the first key; its windows answer a ping only to those who
+// listen on the root window for the root's own changes.
+TEST(TypingIntoQt, GivesExactlyTheTextAndTheWindowConfirmsItAtOnce) {
+  testing::require_x_server();
+  auto keys = X11KeyInputSender::open();
+  ASSERT_TRUE(keys);
+  auto round_trip = X11WindowRoundTrip::open();
+  ASSERT_TRUE(round_trip);
+  const std::string script = std::string(testing::paths::source_dir) + "/tests/support/qt_line_edit.py";
+  for (const std::string version : {"5", "6"}) {
+    testing::TempDir folder;
+    const auto log = folder.path() / "text";
+    setenv("ZARVO_ENTRY_LOG", log.c_str(), 1);
+    testing::Child edit({"/usr/bin/python3", script, version, "Qt-Ziel " + version});
+    unsetenv("ZARVO_ENTRY_LOG");
+    const auto target = testing::wait_for_active("Qt-Ziel " + version);
+    ASSERT_TRUE(target) << "Qt " << version;
+    ASSERT_TRUE(input::type_text(**keys, "Hallo Welt, Grüße."));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2))) << "Qt " << version;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500)) << "Qt " << version;
+    std::string last;
+    EXPECT_TRUE(testing::eventually([&] {
+      std::ifstream in(log);
+      for (std::string line; std::getline(in, line);) last = line.substr(line.find('\t') + 1);
+      return last == "Hallo Welt, Grüße.";
+    })) << "Qt "
+        << version << ": " << last;
+  }
 }
 
 // Ctrl+V under a Cyrillic group must still be Ctrl+V for the program.

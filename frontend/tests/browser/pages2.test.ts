@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { createFakeBackend } from '../../src/testing/fakeBackend';
 import type { Settings } from '../../src/lib/types';
-import { addon, dictationMetrics, verlaufEintrag, whisperModels } from '../../src/testing/records';
+import { addon, dictationMetrics, usageSummary, verlaufEintrag, whisperModels } from '../../src/testing/records';
 import { artifactPath, openWithBackend, servedPages } from './harness';
 
 const served = servedPages();
@@ -112,5 +112,93 @@ describe('the second half of the pages in Chromium', () => {
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
     await page.close();
     expect(problems).toEqual([]);
+  });
+});
+
+// The endless motion of the main window: what it animates, and that it holds
+// its frame while nobody looks, except where it shows a live state.
+describe('endless motion in Chromium', () => {
+  const localDay = (date: Date) =>
+    `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
+
+  type Running = { name: string; iterations: number; properties: string[]; filter: string; shadow: string; state: string; time: number };
+  const endless = (page: Page) =>
+    page.evaluate((): Running[] =>
+      document
+        .getAnimations()
+        .filter((a): a is CSSAnimation => a instanceof CSSAnimation)
+        .filter((a) => a.effect?.getTiming().iterations === Infinity)
+        .map((a) => {
+          const effect = a.effect as KeyframeEffect;
+          const target = getComputedStyle(effect.target as Element, effect.pseudoElement);
+          const properties = effect.getKeyframes().flatMap((k) => Object.keys(k));
+          return {
+            name: a.animationName,
+            iterations: effect.getTiming().iterations as number,
+            properties: [...new Set(properties)].filter((p) => !['offset', 'computedOffset', 'easing', 'composite'].includes(p)).sort(),
+            filter: target.filter,
+            shadow: target.boxShadow,
+            state: a.playState,
+            time: Number(a.currentTime),
+          };
+        }),
+    );
+  const setLooking = (page: Page, looking: boolean) =>
+    page.evaluate((on) => (on ? document.documentElement.removeAttribute('data-ruhe') : document.documentElement.setAttribute('data-ruhe', 'an')), looking);
+
+  it('the dashboard animates transform and opacity alone, and rests on its frame while nobody looks', async () => {
+    const backend = sceneBackend();
+    const today = new Date();
+    const monday = new Date(today);
+    monday.setDate(today.getDate() - ((today.getDay() + 6) % 7));
+    const week = Array.from({ length: 7 }, (_, i) => {
+      const day = new Date(monday);
+      day.setDate(monday.getDate() + i);
+      return { date: localDay(day), words: localDay(day) === localDay(today) ? 120 : 60 };
+    });
+    backend.respond('get_usage_stats', () => ({ ...usageSummary(), week, wordsToday: 120, streakDays: 3 }));
+    const { page, problems } = await openWithBackend(served.browser, backend);
+    await openPage(page, { sidebar: 'Dashboard' });
+    await page.getByRole('heading', { level: 1, name: /, Alex$/ }).waitFor();
+    await page.waitForTimeout(1600);
+
+    const running = await endless(page);
+    expect(running.map((a) => a.name).sort()).toEqual(['flamme-flackern', 'flugbahn-schweben', 'heute-schein']);
+    for (const animation of running) {
+      expect(['opacity', 'transform']).toEqual(expect.arrayContaining(animation.properties));
+      expect([animation.name, animation.filter, animation.state]).toEqual([animation.name, 'none', 'running']);
+      // The glow's shadow is drawn once on its own layer; only its opacity changes.
+      if (animation.name !== 'heute-schein') expect([animation.name, animation.shadow]).toEqual([animation.name, 'none']);
+    }
+    await page.screenshot({ path: artifactPath('page-dashboard-motion.png') });
+
+    await setLooking(page, false);
+    // The pause takes hold with the next frame.
+    await page.waitForTimeout(100);
+    const held = await endless(page);
+    await page.waitForTimeout(400);
+    const later = await endless(page);
+    expect(later.map((a) => a.state)).toEqual(held.map(() => 'paused'));
+    expect(later.map((a) => a.time)).toEqual(held.map((a) => a.time));
+    await setLooking(page, true);
+    expect((await endless(page)).map((a) => a.state)).toEqual(held.map(() => 'running'));
+
+    // With motion off nothing runs endlessly.
+    await page.evaluate(() => document.documentElement.setAttribute('data-bewegung', 'aus'));
+    expect(await endless(page)).toEqual([]);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('the listening dot keeps breathing while nobody looks', async () => {
+    const { page, problems } = await openWithBackend(served.browser, sceneBackend());
+    await openPage(page, { sidebar: 'Stimme' });
+    await page.getByRole('button', { name: 'Prüfen' }).click();
+    await page.getByRole('button', { name: 'Beenden' }).waitFor();
+    await setLooking(page, false);
+    const dot = (await endless(page)).filter((a) => a.name === 'breathe');
+    expect(dot.map((a) => [a.state, a.properties])).toEqual([['running', ['opacity', 'transform']]]);
+    expect(problems).toEqual([]);
+    await page.close();
   });
 });

@@ -1,8 +1,8 @@
 #include "platform/linux/x11_foreground_window.hpp"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -30,14 +30,6 @@ std::optional<std::string> image_path(std::uint32_t pid) {
   return name;
 }
 
-// Another user's program is out of reach the way an elevated one is on
-// Windows; a process we cannot look at counts as such.
-bool owned_by_someone_else(std::uint32_t pid) {
-  struct stat info {};
-  if (stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0) return true;
-  return info.st_uid != geteuid();
-}
-
 std::string class_name(Display* display, Window window) {
   XClassHint hint{};
   if (XGetClassHint(display, window, &hint) == 0) return {};
@@ -45,6 +37,25 @@ std::string class_name(Display* display, Window window) {
   if (hint.res_name != nullptr) XFree(hint.res_name);
   if (hint.res_class != nullptr) XFree(hint.res_class);
   return name;
+}
+
+// The process of the client that made the window, as the server knows it
+// from the client's socket. The window's own _NET_WM_PID is the number the
+// program sees for itself, which inside a sandbox's process namespace
+// (Flatpak, bwrap) names some other process of this machine. 0: the server
+// cannot tell (a client over the network).
+std::uint32_t server_known_pid(Display* display, Window window) {
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success) return 0;
+  std::uint32_t pid = 0;
+  for (long i = 0; i < count && pid == 0; ++i) {
+    const pid_t found = XResGetClientPid(&ids[i]);
+    if (found > 0) pid = static_cast<std::uint32_t>(found);
+  }
+  XResClientIdsDestroy(count, ids);
+  return pid;
 }
 
 // A window shown from another machine (ssh -X) names a process number of
@@ -68,8 +79,20 @@ bool exists(const X11Display& display, Window window) {
 
 }  // namespace
 
+X11ForegroundWindow::X11ForegroundWindow(X11Display display) : display_(std::move(display)) {
+  int event = 0, error = 0, major = 1, minor = 2;
+  server_knows_pids_ = XResQueryExtension(display_.get(), &event, &error) != 0 &&
+                       XResQueryVersion(display_.get(), &major, &minor) != 0 && (major > 1 || minor >= 2);
+}
+
 Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
   return open_on_own_connection<X11ForegroundWindow>();
+}
+
+std::uint32_t X11ForegroundWindow::process_of(Window window) const {
+  if (server_knows_pids_) return server_known_pid(display_.get(), window);
+  if (!shown_from_here(display_, window)) return 0;
+  return static_cast<std::uint32_t>(display_.cardinal(window, "_NET_WM_PID").value_or(0));
 }
 
 std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
@@ -79,19 +102,15 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   if (!exists(display_, *active)) return std::nullopt;
   ForegroundFacts facts;
   facts.window = *active;
-  facts.process_id = static_cast<std::uint32_t>(display_.cardinal(*active, "_NET_WM_PID").value_or(0));
-  if (!shown_from_here(display_, *active)) facts.process_id = 0;
+  facts.process_id = process_of(*active);
   facts.own = facts.process_id == static_cast<std::uint32_t>(getpid());
-  if (facts.process_id != 0) {
-    facts.image_path = image_path(facts.process_id);
-    facts.owner_elevated = owned_by_someone_else(facts.process_id);
-  } else {
-    // Many X clients do not name their process (_NET_WM_PID is optional), or
-    // run elsewhere;
-    // their windows take our input like any other, so the program stays
-    // unknown and the window a target.
-    facts.owner_elevated = false;
-  }
+  // The X server hands every client's input to every window of the display,
+  // whoever runs it: there is no barrier like the Windows integrity levels
+  // to respect, and a window of root or of another user takes the keys like
+  // any other. A process that cannot be looked at, or none that is known,
+  // leaves the program unknown and the window a target.
+  facts.owner_elevated = false;
+  if (facts.process_id != 0) facts.image_path = image_path(facts.process_id);
   auto title = display_.text_property(*active, "_NET_WM_NAME");
   if (!title) title = display_.text_property(*active, "WM_NAME");
   facts.title = title.value_or("");
@@ -101,10 +120,20 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
 
 bool X11ForegroundWindow::own_process_elevated() { return geteuid() == 0; }
 
-// Terminal emulators keep the master side of their shells' terminals open.
+// Terminal emulators keep the master side of their shells' terminals open,
+// and so do the programs with a terminal panel; only the first call
+// themselves terminal emulators.
+bool X11ForegroundWindow::runs_terminal(std::uint32_t process_id) {
+  if (process_id == 0 || !holds_terminal_master(process_id)) return false;
+  const auto path = image_path(process_id);
+  if (!path) return false;
+  std::call_once(emulators_read_, [this] { emulators_.emplace(TerminalEmulators::application_folders()); });
+  return emulators_->declares(std::filesystem::path(*path).filename().string());
+}
+
 // Read with the directory's own descriptor: a path built per file costs as
 // much again.
-bool X11ForegroundWindow::runs_terminal(std::uint32_t process_id) {
+bool X11ForegroundWindow::holds_terminal_master(std::uint32_t process_id) {
   DIR* folder = opendir(("/proc/" + std::to_string(process_id) + "/fd").c_str());
   if (folder == nullptr) return false;
   bool found = false;

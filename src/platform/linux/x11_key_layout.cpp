@@ -61,6 +61,15 @@ X11KeyLayout::~X11KeyLayout() {
   if (map_ != nullptr) XkbFreeKeyboard(map_, 0, True);
 }
 
+bool X11KeyLayout::carries(KeyCode code, KeySym keysym) const {
+  if (code < map_->min_key_code || code > map_->max_key_code) return false;
+  for (int group = 0; group < XkbKeyNumGroups(map_, code); ++group) {
+    for (int level = 0; level < XkbKeyGroupWidth(map_, code, group); ++level)
+      if (XkbKeySymEntry(map_, code, level, group) == keysym) return true;
+  }
+  return false;
+}
+
 int X11KeyLayout::group_of_key(KeyCode code, int group) const {
   const int groups = XkbKeyNumGroups(map_, code);
   if (groups <= 0 || group < groups) return groups <= 0 ? 0 : group;

@@ -48,6 +48,8 @@ class X11KeyLayout {
   // out.
   std::optional<KeyStroke> find(KeySym keysym, int active_group,
                                 const std::function<bool(const KeyStroke&)>& skip = {}) const;
+  // Whether the key gives `keysym` in some group and level.
+  bool carries(KeyCode code, KeySym keysym) const;
   // The group a key resolves `group` to, by its own rule for groups it lacks.
   int group_of_key(KeyCode code, int group) const;
 

@@ -39,19 +39,15 @@ X11SyntheticKeys::X11SyntheticKeys(X11Display display) : display_(std::move(disp
     constexpr unsigned kChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(dpy, XkbUseCoreKbd, kChanges, kChanges);
   }
-  int min_code = 0, max_code = 0, per_code = 0;
-  XDisplayKeycodes(dpy, &min_code, &max_code);
-  KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
-  for (int code = min_code; code <= max_code; ++code) {
-    const KeySym* syms = map + (code - min_code) * per_code;
-    if (std::all_of(syms, syms + per_code, [](KeySym s) { return s == NoSymbol; }))
-      spares_.push_back({static_cast<KeyCode>(code)});
-  }
-  XFree(map);
+  find_spares();
 }
 
 X11SyntheticKeys::~X11SyntheticKeys() {
   if (display_.get() == nullptr) return;
+  // Only the codes that still carry our symbols: a layout loaded since may
+  // have given the others real keys.
+  (void)keyboard_changed();
+  find_spares();
   std::vector<Spare*> bound;
   for (auto& spare : spares_) {
     if (spare.bound == NoSymbol) continue;
@@ -59,6 +55,49 @@ X11SyntheticKeys::~X11SyntheticKeys() {
     bound.push_back(&spare);
   }
   if (!bound.empty()) bind(bound);
+}
+
+X11SyntheticKeys::CoreMap X11SyntheticKeys::CoreMap::read(Display* display) {
+  CoreMap map;
+  XDisplayKeycodes(display, &map.min_code, &map.max_code);
+  KeySym* syms =
+      XGetKeyboardMapping(display, static_cast<KeyCode>(map.min_code), map.max_code - map.min_code + 1, &map.per_code);
+  if (syms == nullptr) {
+    map.max_code = map.min_code - 1;
+    return map;
+  }
+  map.syms.assign(syms, syms + static_cast<std::ptrdiff_t>(map.max_code - map.min_code + 1) * map.per_code);
+  XFree(syms);
+  return map;
+}
+
+std::span<const KeySym> X11SyntheticKeys::CoreMap::of(KeyCode code) const {
+  if (code < min_code || code > max_code) return {};
+  return std::span(syms).subspan(static_cast<std::size_t>((code - min_code) * per_code),
+                                 static_cast<std::size_t>(per_code));
+}
+
+// The codes the server's map leaves empty, and those that carry nothing but
+// a symbol we bound. A binding the server no longer has (a layout was loaded
+// since) is forgotten; a code a layout gave a real key is no spare any more.
+void X11SyntheticKeys::find_spares() {
+  const CoreMap map = CoreMap::read(display_.get());
+  std::vector<Spare> found;
+  for (int number = map.min_code; number <= map.max_code; ++number) {
+    const auto code = static_cast<KeyCode>(number);
+    const auto syms = map.of(code);
+    const auto known = std::ranges::find(spares_, code, &Spare::code);
+    const KeySym ours = known != spares_.end() ? known->bound : NoSymbol;
+    const bool empty = std::ranges::all_of(syms, [](KeySym s) { return s == NoSymbol; });
+    const bool only_ours =
+        ours != NoSymbol && std::ranges::all_of(syms, [&](KeySym s) { return s == NoSymbol || s == ours; }) && !empty;
+    if (only_ours) {
+      found.push_back(*known);
+    } else if (empty) {
+      found.push_back({code, NoSymbol, known != spares_.end() ? known->last_use : 0});
+    }
+  }
+  spares_ = std::move(found);
 }
 
 Result<X11SyntheticKeys> X11SyntheticKeys::open() {
@@ -88,9 +127,13 @@ bool X11SyntheticKeys::keyboard_changed() {
 }
 
 const X11KeyLayout* X11SyntheticKeys::layout() {
-  if (keyboard_changed()) layout_.reset();
+  if (keyboard_changed()) {
+    layout_.reset();
+    find_spares();
+  }
   if (!layout_) {
     if (auto read = X11KeyLayout::read(display_.get())) layout_.emplace(std::move(*read));
+    modifier_keys_ = ModifierKeys::read(display_.get());
   }
   return layout_ ? &*layout_ : nullptr;
 }
@@ -144,6 +187,9 @@ void X11SyntheticKeys::bind(const std::vector<Spare*>& spares) {
     XChangeKeyboardMapping(display_.get(), spare->code, 2, both, 1);
   }
   XSync(display_.get(), False);
+  // The server has told us of our own change by now; only a later change
+  // is news.
+  if (keyboard_changed()) find_spares();
   std::this_thread::sleep_for(kRemapPause);
 }
 
@@ -160,6 +206,47 @@ KeyCode X11SyntheticKeys::spare_for(KeySym keysym, std::uint64_t round_start, st
   return found->code;
 }
 
+// The keys that set Shift and the level modifiers while held; lock keys
+// (Caps Lock, Num Lock) would toggle instead and are left out.
+X11SyntheticKeys::ModifierKeys X11SyntheticKeys::ModifierKeys::read(Display* display) {
+  ModifierKeys keys;
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (map == nullptr) return keys;
+  for (int index = 0; index < 8; ++index) {
+    for (int i = 0; i < map->max_keypermod && keys.codes[index] == 0; ++i) {
+      const KeyCode code = map->modifiermap[index * map->max_keypermod + i];
+      if (code == 0) continue;
+      const KeySym keysym = XkbKeycodeToKeysym(display, code, 0, 0);
+      if (keysym == XK_Shift_L || keysym == XK_Shift_R || keysym == XK_ISO_Level3_Shift ||
+          keysym == XK_ISO_Level5_Shift || keysym == XK_Mode_switch) {
+        keys.codes[index] = code;
+        keys.mods |= 1u << index;
+      }
+    }
+  }
+  XFreeModifiermap(map);
+  return keys;
+}
+
+X11SyntheticKeys::ModifierKeys X11SyntheticKeys::ModifierKeys::for_mods(unsigned wanted) const {
+  ModifierKeys held;
+  for (int index = 0; index < 8; ++index) {
+    if ((wanted & mods & (1u << index)) == 0) continue;
+    held.codes[index] = codes[index];
+    held.mods |= 1u << index;
+  }
+  return held;
+}
+
+bool X11SyntheticKeys::carry(std::span<const KeyStroke> strokes, std::span<const KeySym> keysyms) const {
+  const auto now = X11KeyLayout::read(display_.get());
+  if (!now) return false;
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    if (!now->carries(strokes[i].code, keysyms[i])) return false;
+  }
+  return true;
+}
+
 bool X11SyntheticKeys::tap(KeyCode code) {
   return XTestFakeKeyEvent(display_.get(), code, True, CurrentTime) != 0 &&
          XTestFakeKeyEvent(display_.get(), code, False, CurrentTime) != 0;
@@ -172,21 +259,37 @@ bool X11SyntheticKeys::type(std::u32string_view text) {
   const auto saved = read_locks(display);
   if (keyboard == nullptr || !saved) return false;
   KeyboardLocks now = *saved;
+  // Shift and the level keys are held down for the press rather than
+  // locked: a toolkit that keeps its own XKB state (Qt 5) reads the server's
+  // state when it first sees a key and misses a lock that came before.
   const auto press = [&](const KeyStroke& stroke) {
-    if (now.group != stroke.group || now.locked_mods != stroke.mods || now.latched_mods != 0 ||
-        now.latched_group != 0) {
-      set_locks(display, now, stroke.group, stroke.mods);
-      now = KeyboardLocks{stroke.mods, 0, now.locked_group, 0, now.base_group, stroke.group};
+    const ModifierKeys held = modifier_keys_.for_mods(stroke.mods);
+    const unsigned locked = stroke.mods & ~held.mods;
+    if (now.group != stroke.group || now.locked_mods != locked || now.latched_mods != 0 || now.latched_group != 0) {
+      set_locks(display, now, stroke.group, locked);
+      now = KeyboardLocks{locked, 0, now.locked_group, 0, now.base_group, stroke.group};
     }
-    return tap(stroke.code);
+    bool sent = std::ranges::all_of(held.codes, [&](KeyCode code) {
+      return code == 0 || XTestFakeKeyEvent(display, code, True, CurrentTime) != 0;
+    });
+    sent = sent && tap(stroke.code);
+    for (KeyCode code : held.codes)
+      if (code != 0) sent = XTestFakeKeyEvent(display, code, False, CurrentTime) != 0 && sent;
+    return sent;
   };
   bool sent = true;
   std::size_t next = 0;
   while (sent && next < text.size()) {
+    keyboard = layout();
+    if (keyboard == nullptr) {
+      sent = false;
+      break;
+    }
     // As many characters as one change of the key map can carry.
     const std::uint64_t round_start = uses_;
     std::vector<Spare*> to_bind;
     std::vector<KeyStroke> strokes;
+    std::vector<KeySym> round_keysyms;
     for (; next < text.size(); ++next) {
       const KeySym keysym = keysym_for_char(text[next]);
       auto stroke = stroke_for(*keyboard, keysym, saved->group);
@@ -194,14 +297,23 @@ bool X11SyntheticKeys::type(std::u32string_view text) {
       if (!stroke) stroke = KeyStroke{spare_for(keysym, round_start, to_bind), saved->group, 0};
       if (stroke->code == 0) break;
       strokes.push_back(*stroke);
+      round_keysyms.push_back(keysym);
     }
     if (strokes.empty()) {
       sent = false;
       break;
     }
     if (!to_bind.empty()) bind(to_bind);
-    sent = std::ranges::all_of(strokes, press);
+    // A character counts as typed only when its key carries it: a map
+    // loaded meanwhile (setxkbmap, a keyboard plugged in) takes our
+    // bindings away.
+    sent = carry(strokes, round_keysyms) && std::ranges::all_of(strokes, press);
     XSync(display, False);
+    if (sent && keyboard_changed()) {
+      layout_.reset();
+      find_spares();
+      sent = carry(strokes, round_keysyms);
+    }
   }
   put_back_locks(display, *saved);
   XSync(display, False);

@@ -7,8 +7,11 @@
 // keys went out; so a binding stays until the code is needed for another
 // character (the one unused longest goes first) or the sender ends. The
 // layout is read once and again only after the server announced a change
-// of the keyboard map, so typing starts without fetching it.
+// of the keyboard map, so typing starts without fetching it; such a change
+// (a layout loaded again) also decides anew which codes are spare, since it
+// takes our bindings away and may give formerly empty codes real keys.
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -27,7 +30,7 @@ class X11SyntheticKeys {
   static Result<X11SyntheticKeys> open();
   X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
       : display_(std::move(other.display_)), xkb_event_(other.xkb_event_), spares_(std::move(other.spares_)),
-        uses_(other.uses_), layout_(std::move(other.layout_)) {}
+        uses_(other.uses_), layout_(std::move(other.layout_)), modifier_keys_(other.modifier_keys_) {}
   X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
   ~X11SyntheticKeys();
 
@@ -50,8 +53,28 @@ class X11SyntheticKeys {
   };
   // Null when the server has no XKB map to give.
   const X11KeyLayout* layout();
+  // The server's core key map: the symbols of each code.
+  struct CoreMap {
+    static CoreMap read(Display* display);
+    std::span<const KeySym> of(KeyCode code) const;
+    int min_code = 0;
+    int max_code = -1;
+    int per_code = 0;
+    std::vector<KeySym> syms;
+  };
+  // Per modifier bit, the key that sets it while held (0: none).
+  struct ModifierKeys {
+    static ModifierKeys read(Display* display);
+    // The keys for those of `wanted` that have one.
+    ModifierKeys for_mods(unsigned wanted) const;
+    std::array<KeyCode, 8> codes{};
+    unsigned mods = 0;
+  };
   // Takes the events that came in; true when one told of a new key map.
   bool keyboard_changed();
+  void find_spares();
+  // Whether each stroke's key carries its symbol in the server's map now.
+  bool carry(std::span<const KeyStroke> strokes, std::span<const KeySym> keysyms) const;
   bool is_spare(KeyCode code) const;
   std::optional<KeyStroke> stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const;
   // The spare code carrying `keysym`, binding the longest unused one when no
@@ -67,6 +90,7 @@ class X11SyntheticKeys {
   std::vector<Spare> spares_;
   std::uint64_t uses_ = 0;
   std::optional<X11KeyLayout> layout_;
+  ModifierKeys modifier_keys_;
 };
 
 }  // namespace zarvo::platform

@@ -4,10 +4,7 @@
 
 namespace zarvo::platform {
 
-X11WindowRoundTrip::X11WindowRoundTrip(X11Display display) : display_(std::move(display)) {
-  // Ping answers go to the root window.
-  XSelectInput(display_.get(), display_.root(), SubstructureNotifyMask);
-}
+X11WindowRoundTrip::X11WindowRoundTrip(X11Display display) : display_(std::move(display)) {}
 
 Result<std::unique_ptr<X11WindowRoundTrip>> X11WindowRoundTrip::open() {
   return open_on_own_connection<X11WindowRoundTrip>();
@@ -33,10 +30,23 @@ bool X11WindowRoundTrip::supports_ping(Window window) {
   return found;
 }
 
+// Answers go to the root window, sent to those who listen there for
+// structure changes (Qt) or for changes below it (GTK). The root's events
+// are asked for only while a ping waits: otherwise every window of the
+// desktop that moves would pile up in the queue between pings.
 bool X11WindowRoundTrip::ping(Window window, std::chrono::milliseconds limit) {
   Display* display = display_.get();
+  XSelectInput(display, display_.root(), StructureNotifyMask | SubstructureNotifyMask);
+  const bool answered = ping_listening(window, limit);
+  XSelectInput(display, display_.root(), NoEventMask);
+  XSync(display, False);
   XEvent stale;
   while (XPending(display) > 0) XNextEvent(display, &stale);
+  return answered;
+}
+
+bool X11WindowRoundTrip::ping_listening(Window window, std::chrono::milliseconds limit) {
+  Display* display = display_.get();
   const Atom protocols = display_.atom("WM_PROTOCOLS");
   const Atom ping_atom = display_.atom("_NET_WM_PING");
   const long stamp = next_stamp_++;

@@ -23,6 +23,7 @@ class X11WindowRoundTrip final : public WindowRoundTrip {
  private:
   bool supports_ping(Window window);
   bool ping(Window window, std::chrono::milliseconds limit);
+  bool ping_listening(Window window, std::chrono::milliseconds limit);
 
   std::mutex mutex_;
   X11Display display_;
