@@ -32,6 +32,11 @@ class Dictation : public ::testing::Test {
     ASSERT_TRUE(program().problem().empty()) << program().problem();
   }
   void TearDown() override {
+    // The program logs a call that blocked one of its own threads.
+    if (running() != nullptr) {
+      EXPECT_EQ(program().program().log_text().find("Blockierender Aufruf"), std::string::npos)
+          << "ein eigener Faden des Programms hat gewartet";
+    }
     if (HasFailure() && running() != nullptr)
       std::cerr << "Protokoll des Programms:\n" << program().program().log_text() << "\n";
   }

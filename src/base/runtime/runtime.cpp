@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/runtime/blocking_pool.hpp"
+#include "base/thread_role.hpp"
 
 namespace zarvo::runtime {
 namespace {
@@ -37,7 +38,11 @@ Runtime::~Runtime() { stop(); }
 void Runtime::start() {
   if (started_) return;
   started_ = true;
-  for (std::size_t i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { io_.run(); });
+  for (std::size_t i = 0; i < thread_count_; ++i)
+    threads_.emplace_back([this] {
+      const ThreadRoleScope role(ThreadRole::runtime);
+      io_.run();
+    });
 }
 
 void Runtime::stop() {

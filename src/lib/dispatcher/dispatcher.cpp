@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/json_writer.hpp"
+#include "base/thread_role.hpp"
 #include "platform/command_channel.hpp"
 
 namespace zarvo::lib {
@@ -127,6 +128,9 @@ void Dispatcher::run_sync(const CommandSpec& spec, const SyncHandler& handler, D
     call.reply(false, platform::json_string(args.error()));
     return;
   }
+  // The page's synchronous commands run on the main thread; marked here
+  // too, so that a test calling the dispatcher meets the same rule.
+  const ThreadRoleScope role(ThreadRole::main);
   Result<CommandReply> result;
   try {
     result = handler(*args);

@@ -13,6 +13,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/thread_role.hpp"
 #include "platform/linux/main_loop.hpp"
 #include "platform/linux/webkit_page_memory.hpp"
 
@@ -156,6 +157,7 @@ GtkDesktop::~GtkDesktop() {
 }
 
 int GtkDesktop::run(const std::function<void()>& setup) {
+  const ThreadRoleScope role(ThreadRole::main);
   for (const auto& config : setup_.windows) create_window(config);
   if (setup) setup();
   // The set-up has had its say on which windows stay hidden.
