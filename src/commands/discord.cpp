@@ -10,6 +10,7 @@
 #include "discord/mute_keys.hpp"
 #include "discord/oauth.hpp"
 #include "input/send_input.hpp"
+#include "secrets/keyring_queue.hpp"
 #include "secrets/secret_store.hpp"
 
 namespace zarvo::commands {
@@ -17,9 +18,14 @@ namespace {
 
 using secrets::SecretKind;
 
-bool is_linked(platform::CredentialStore& store) {
-  const auto tokens = discord::load_tokens(store);
-  return tokens && tokens->has_value();
+// Every store call of a task goes to the keyring queue: the keyring may wait
+// for its unlock.
+asio::awaitable<bool> is_linked(std::shared_ptr<platform::CredentialStore> store) {
+  auto load = [store = std::move(store)] {
+    const auto tokens = discord::load_tokens(*store);
+    return tokens && tokens->has_value();
+  };
+  co_return co_await secrets::ask_keyring(std::move(load));
 }
 
 bool will_mute(const core::DiscordSettings& settings, bool hotkey_usable, bool linked) {
@@ -34,7 +40,8 @@ asio::awaitable<Result<std::string>> get_discord_status(std::shared_ptr<core::Ap
   const auto settings = state->settings.copy().discord;
   const auto pipes = discord::count_discord_endpoints(*service->parts().ipc);
   const auto combo = discord::parse_mute_hotkey(settings);
-  const bool linked = is_linked(*service->parts().credentials);
+  auto asking = is_linked(service->parts().credentials);
+  const bool linked = co_await std::move(asking);
   const bool connected = co_await service->rpc_connected();
   json::Writer out;
   out.begin_object();
@@ -103,7 +110,8 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
   log::info(kDiscordServiceLogTarget, "Discord fragt den Nutzer um Freigabe");
   auto code = co_await discord::authorize(*connection, application_id);
   if (!code) co_return fail(std::move(code.error()));
-  auto secret = secrets::read_secret(*parts.credentials, SecretKind::discord_client_secret);
+  auto reading = secrets::read_secret_on_pool(parts.credentials, SecretKind::discord_client_secret);
+  auto secret = co_await std::move(reading);
   if (!secret) co_return fail(std::move(secret.error()));
   if (!*secret) co_return fail(discord::missing_client_secret());
   std::vector<discord::FormField> fields = {{"client_id", application_id},
@@ -113,8 +121,8 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
                                             {"redirect_uri", std::string(discord::kRedirectUri)}};
   auto tokens = co_await discord::request_tokens(parts.token_endpoint, std::move(fields), *parts.clock);
   if (!tokens) co_return fail(std::move(tokens.error()));
-  if (auto stored = discord::store_tokens(*parts.credentials, *tokens); !stored)
-    co_return fail(std::move(stored.error()));
+  auto save = [store = parts.credentials, tokens = *tokens] { return discord::store_tokens(*store, tokens); };
+  if (auto stored = co_await secrets::ask_keyring(std::move(save)); !stored) co_return fail(std::move(stored.error()));
   if (auto authenticated = co_await discord::authenticate(*connection, tokens->access_token); !authenticated) {
     co_return fail(std::move(authenticated.error()));
   }
@@ -125,10 +133,12 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
 
 asio::awaitable<Result<void>> unlink_discord(std::shared_ptr<discord::DiscordService> service) {
   co_await service->disconnect();
-  auto& store = *service->parts().credentials;
-  if (auto deleted = secrets::delete_secret(store, SecretKind::discord_tokens); !deleted) co_return deleted;
-  log::info(kDiscordServiceLogTarget, "Discord-Freigabe zurückgenommen");
-  co_return secrets::delete_secret(store, SecretKind::discord_client_secret);
+  auto delete_both = [store = service->parts().credentials]() -> Result<void> {
+    if (auto deleted = secrets::delete_secret(*store, SecretKind::discord_tokens); !deleted) return deleted;
+    log::info(kDiscordServiceLogTarget, "Discord-Freigabe zurückgenommen");
+    return secrets::delete_secret(*store, SecretKind::discord_client_secret);
+  };
+  co_return co_await secrets::ask_keyring(std::move(delete_both));
 }
 
 asio::awaitable<Result<bool>> set_discord_mute(std::shared_ptr<core::AppState> state,

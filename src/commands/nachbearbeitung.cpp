@@ -61,6 +61,13 @@ std::optional<std::string> optional_key(platform::CredentialStore& store, Secret
   return key ? std::move(*key) : std::nullopt;
 }
 
+// The same for a task, read on the blocking pool.
+asio::awaitable<std::optional<std::string>> optional_key_on_pool(const llm::LlmClients& llm, SecretKind kind) {
+  auto reading = secrets::read_secret_on_pool(llm.umgebung().store, kind);
+  auto key = co_await std::move(reading);
+  co_return key ? std::move(*key) : std::nullopt;
+}
+
 Result<std::string> as_json(Result<std::vector<llm::ModellEintrag>> models) {
   if (!models) return fail(models.error());
   return llm::modelle_json(*models);
@@ -139,7 +146,8 @@ std::string get_nachbearbeitung_verlauf(const llm::LlmClients& llm) { return llm
 asio::awaitable<Result<std::string>> list_gemini_models(std::shared_ptr<llm::LlmClients> llm) {
   auto client = llm->clients().gemini;
   if (!client) co_return fail(AppError(ErrorKind::gemini_unreachable));
-  auto key = secrets::read_secret(llm->store(), SecretKind::gemini_api_key);
+  auto reading = secrets::read_secret_on_pool(llm->umgebung().store, SecretKind::gemini_api_key);
+  auto key = co_await std::move(reading);
   if (!key) co_return fail(key.error());
   if (!*key) co_return fail(AppError(ErrorKind::gemini_auth));
   auto fetch = llm::gemini_modelle_holen(std::move(client), std::move(**key), llm->umgebung().gemini_basis);
@@ -149,7 +157,8 @@ asio::awaitable<Result<std::string>> list_gemini_models(std::shared_ptr<llm::Llm
 asio::awaitable<Result<std::string>> list_openrouter_models(std::shared_ptr<llm::LlmClients> llm) {
   auto client = llm->clients().openrouter;
   if (!client) co_return fail(AppError(ErrorKind::gemini_unreachable));
-  auto key = optional_key(llm->store(), SecretKind::openrouter_api_key);
+  auto reading = optional_key_on_pool(*llm, SecretKind::openrouter_api_key);
+  auto key = co_await std::move(reading);
   auto fetch = llm::openrouter_modelle_holen(std::move(client), std::move(key), llm->umgebung().openrouter_basis);
   co_return as_json(co_await std::move(fetch));
 }
@@ -161,7 +170,9 @@ asio::awaitable<Result<std::string>> list_openai_models(std::shared_ptr<core::Ap
   if (!client) co_return fail(AppError(ErrorKind::gemini_unreachable));
   const auto base = settings.gemini.openai_base_url.value_or("");
   if (text::is_blank(base)) co_return fail(AppError(ErrorKind::gemini, "Es ist noch keine Adresse eingetragen."));
-  auto key = llm::schluessel_fuer_adresse(base, optional_key(llm->store(), SecretKind::openai_api_key));
+  auto reading = optional_key_on_pool(*llm, SecretKind::openai_api_key);
+  auto stored = co_await std::move(reading);
+  auto key = llm::schluessel_fuer_adresse(base, std::move(stored));
   auto fetch = llm::eigener_dienst_modelle_holen(std::move(client), std::move(key), base);
   co_return as_json(co_await std::move(fetch));
 }

@@ -8,6 +8,7 @@
 #include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "discord/mute_keys.hpp"
+#include "secrets/keyring_queue.hpp"
 #include "secrets/secret_store.hpp"
 
 namespace zarvo::discord {
@@ -41,7 +42,8 @@ DiscordService::DiscordService(asio::any_io_executor executor, DiscordParts part
 
 asio::awaitable<Result<Tokens>> DiscordService::refresh(std::string application_id, std::string refresh_token) {
   log::info(kDiscordOauthLogTarget, "Discord-Anmeldung wird erneuert");
-  auto secret = secrets::read_secret(*parts_.credentials, secrets::SecretKind::discord_client_secret);
+  auto reading = secrets::read_secret_on_pool(parts_.credentials, secrets::SecretKind::discord_client_secret);
+  auto secret = co_await std::move(reading);
   if (!secret) co_return fail(std::move(secret.error()));
   if (!*secret) co_return fail(missing_client_secret());
   std::vector<FormField> fields = {{"client_id", std::move(application_id)},
@@ -58,7 +60,9 @@ asio::awaitable<Result<RpcConnection>> DiscordService::ensure_session(core::Disc
         "Entwicklerportal."));
   }
   const std::string application_id = *settings.rpc_application_id;
-  auto loaded = load_tokens(*parts_.credentials);
+  // The keyring may wait for its unlock.
+  auto load = [store = parts_.credentials] { return load_tokens(*store); };
+  auto loaded = co_await secrets::ask_keyring(std::move(load));
   if (!loaded) co_return fail(std::move(loaded.error()));
   if (!*loaded) {
     co_return fail(AppError::config_invalid(
@@ -71,7 +75,9 @@ asio::awaitable<Result<RpcConnection>> DiscordService::ensure_session(core::Disc
     if (!renewed) {
       log::warn(kDiscordServiceLogTarget, "Discord-Anmeldung nicht erneuerbar", {{"error", renewed.error()}});
     } else {
-      if (auto stored = store_tokens(*parts_.credentials, *renewed); !stored) co_return fail(std::move(stored.error()));
+      auto save = [store = parts_.credentials, tokens = *renewed] { return store_tokens(*store, tokens); };
+      if (auto stored = co_await secrets::ask_keyring(std::move(save)); !stored)
+        co_return fail(std::move(stored.error()));
       tokens = std::move(*renewed);
     }
   }

@@ -45,56 +45,61 @@ HttpLauf lauf_for(const Anfrage& anfrage, std::shared_ptr<const http::Client> cl
 }
 
 // The stored key of a provider that needs one, or the reason to skip.
-std::variant<std::string, std::string_view> required_key(const LlmClients& clients, SecretKind kind,
-                                                         std::string_view unreadable) {
-  auto key = secrets::read_secret(clients.store(), kind);
+asio::awaitable<std::variant<std::string, std::string_view>> required_key(const LlmClients& clients, SecretKind kind,
+                                                                          std::string_view unreadable) {
+  auto reading = secrets::read_secret_on_pool(clients.umgebung().store, kind);
+  auto key = co_await std::move(reading);
   if (!key) {
     log::warn(kLlmLogTarget, unreadable, {{"error", key.error()}});
-    return std::string_view("Schlüssel nicht lesbar");
+    co_return std::string_view("Schlüssel nicht lesbar");
   }
-  if (!*key) return std::string_view("kein Schlüssel");
-  return std::move(**key);
+  if (!*key) co_return std::string_view("kein Schlüssel");
+  co_return std::move(**key);
 }
 
-Pruefung check_gemini(const LlmClients& clients, const Anfrage& anfrage) {
+asio::awaitable<Pruefung> check_gemini(const LlmClients& clients, const Anfrage& anfrage) {
   const auto& client = clients.clients().gemini;
-  if (!client) return "kein Client";
-  auto key = required_key(clients, SecretKind::gemini_api_key, "Gemini-Schlüssel nicht lesbar");
-  if (auto* reason = std::get_if<std::string_view>(&key)) return *reason;
+  if (!client) co_return std::string_view("kein Client");
+  auto reading = required_key(clients, SecretKind::gemini_api_key, "Gemini-Schlüssel nicht lesbar");
+  auto key = co_await std::move(reading);
+  if (auto* reason = std::get_if<std::string_view>(&key)) co_return *reason;
   const auto zeitlimit = timeout_of(anfrage.einstellungen.gemini);
-  return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "Gemini"};
+  co_return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "Gemini"};
 }
 
-Pruefung check_openrouter(const LlmClients& clients, const Anfrage& anfrage) {
+asio::awaitable<Pruefung> check_openrouter(const LlmClients& clients, const Anfrage& anfrage) {
   const auto& client = clients.clients().openrouter;
-  if (!client) return "kein Client";
+  if (!client) co_return std::string_view("kein Client");
   const auto& model = anfrage.einstellungen.gemini.openrouter_model;
-  if (!model || model->empty()) return "kein Modell gewählt";
-  auto key = required_key(clients, SecretKind::openrouter_api_key, "OpenRouter-Schlüssel nicht lesbar");
-  if (auto* reason = std::get_if<std::string_view>(&key)) return *reason;
+  if (!model || model->empty()) co_return std::string_view("kein Modell gewählt");
+  auto reading = required_key(clients, SecretKind::openrouter_api_key, "OpenRouter-Schlüssel nicht lesbar");
+  auto key = co_await std::move(reading);
+  if (auto* reason = std::get_if<std::string_view>(&key)) co_return *reason;
   const auto zeitlimit = timeout_of(anfrage.einstellungen.gemini);
-  return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "OpenRouter"};
+  co_return Freigabe{lauf_for(anfrage, client, std::get<std::string>(std::move(key)), zeitlimit), "OpenRouter"};
 }
 
 // The own service needs no key: without one, or when the store cannot be
 // read, it is asked without.
-Pruefung check_eigener_dienst(const LlmClients& clients, const Anfrage& anfrage) {
+asio::awaitable<Pruefung> check_eigener_dienst(const LlmClients& clients, const Anfrage& anfrage) {
   const auto& client = clients.clients().eigener_dienst;
   const auto& settings = anfrage.einstellungen.gemini;
-  if (!client) return "kein Client";
+  if (!client) co_return std::string_view("kein Client");
   const auto base = settings.openai_base_url.value_or("");
-  if (text::is_blank(base)) return "keine Adresse";
-  if (text::is_blank(settings.openai_model.value_or(""))) return "kein Modell gewählt";
+  if (text::is_blank(base)) co_return std::string_view("keine Adresse");
+  if (text::is_blank(settings.openai_model.value_or(""))) co_return std::string_view("kein Modell gewählt");
+  auto reading = secrets::read_secret_on_pool(clients.umgebung().store, SecretKind::openai_api_key);
+  auto stored = co_await std::move(reading);
   std::optional<std::string> key;
-  if (auto stored = secrets::read_secret(clients.store(), SecretKind::openai_api_key); stored) {
+  if (stored) {
     key = std::move(*stored);
   } else {
     log::warn(kLlmLogTarget, "Schlüssel des eigenen Dienstes nicht lesbar, Anfrage ohne", {{"error", stored.error()}});
   }
   const auto zeitlimit =
       ist_lokale_adresse(base) ? langes_zeitlimit(anfrage.auftrag, settings.timeout_ms) : timeout_of(settings);
-  return Freigabe{lauf_for(anfrage, client, schluessel_fuer_adresse(base, std::move(key)), zeitlimit),
-                  "eigener Dienst"};
+  co_return Freigabe{lauf_for(anfrage, client, schluessel_fuer_adresse(base, std::move(key)), zeitlimit),
+                     "eigener Dienst"};
 }
 
 Pruefung check_werkzeug(std::optional<std::filesystem::path> pfad, const Anfrage& anfrage, std::string_view wer) {
@@ -102,15 +107,15 @@ Pruefung check_werkzeug(std::optional<std::filesystem::path> pfad, const Anfrage
   return Werkzeug{std::move(*pfad), wer, langes_zeitlimit(anfrage.auftrag, anfrage.einstellungen.gemini.timeout_ms)};
 }
 
-Pruefung pruefen(const LlmClients& clients, const Anfrage& anfrage) {
+asio::awaitable<Pruefung> pruefen(const LlmClients& clients, const Anfrage& anfrage) {
   switch (anfrage.einstellungen.gemini.provider) {
-    case core::Anbieter::gemini: return check_gemini(clients, anfrage);
-    case core::Anbieter::openrouter: return check_openrouter(clients, anfrage);
-    case core::Anbieter::openai_compatible: return check_eigener_dienst(clients, anfrage);
-    case core::Anbieter::antigravity: return check_werkzeug(antigravity_finden(), anfrage, "Antigravity");
-    case core::Anbieter::codex: return check_werkzeug(codex_finden(), anfrage, "Codex");
+    case core::Anbieter::gemini: co_return co_await check_gemini(clients, anfrage);
+    case core::Anbieter::openrouter: co_return co_await check_openrouter(clients, anfrage);
+    case core::Anbieter::openai_compatible: co_return co_await check_eigener_dienst(clients, anfrage);
+    case core::Anbieter::antigravity: co_return check_werkzeug(antigravity_finden(), anfrage, "Antigravity");
+    case core::Anbieter::codex: co_return check_werkzeug(codex_finden(), anfrage, "Codex");
   }
-  return "kein Client";
+  co_return std::string_view("kein Client");
 }
 
 asio::awaitable<Result<std::string>> ask(const LlmClients& clients, core::Anbieter anbieter, const HttpLauf& lauf) {
@@ -167,7 +172,8 @@ Nachbearbeitung uebersprungen(const Anfrage& anfrage, std::string_view grund) {
 
 asio::awaitable<Nachbearbeitung> anbieter_anfragen(const LlmClients& clients, Anfrage anfrage) {
   log::debug(kLlmLogTarget, "Nachbearbeitung beginnt", {{"auftrag", auftrag_name(anfrage.auftrag)}});
-  auto checked = pruefen(clients, anfrage);
+  auto checking = pruefen(clients, anfrage);
+  auto checked = co_await std::move(checking);
   if (const auto* reason = std::get_if<std::string_view>(&checked)) co_return uebersprungen(anfrage, *reason);
   if (const auto* werkzeug = std::get_if<Werkzeug>(&checked)) {
     auto run = werkzeug_anfragen(clients, anfrage, *werkzeug);

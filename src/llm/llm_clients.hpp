@@ -63,7 +63,6 @@ class LlmClients final : public PostProcessor, public SettingsWarmUp, public std
 
   const HttpClients& clients() const { return clients_; }
   const LlmUmgebung& umgebung() const { return umgebung_; }
-  platform::CredentialStore& store() const { return *umgebung_.store; }
   const Verlauf& verlauf() const { return verlauf_; }
   // Shared by every run; only its own lock guards it.
   VorheizSlot& vorgeheizt() const { return *vorgeheizt_; }

@@ -29,29 +29,42 @@ struct Vorwaermung {
   Fehlerwege fehler;
 };
 
-// A stored key; none when there is none or the store cannot be read.
-std::optional<std::string> stored_key(const LlmClients& clients, SecretKind kind) {
-  auto key = secrets::read_secret(clients.store(), kind);
-  if (!key) return std::nullopt;
-  return std::move(*key);
+// The key the warm-up is asked with: none for a provider without one.
+std::optional<SecretKind> key_kind(core::Anbieter anbieter) {
+  switch (anbieter) {
+    case core::Anbieter::gemini: return SecretKind::gemini_api_key;
+    case core::Anbieter::openrouter: return SecretKind::openrouter_api_key;
+    case core::Anbieter::openai_compatible: return SecretKind::openai_api_key;
+    case core::Anbieter::antigravity:
+    case core::Anbieter::codex: break;
+  }
+  return std::nullopt;
 }
 
-std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const LlmClients& clients) {
+// The stored key of the chosen provider, read on the blocking pool; none
+// when there is none or the store cannot be read.
+asio::awaitable<std::optional<std::string>> stored_key(const core::Settings& settings, const LlmClients& clients) {
+  const auto kind = key_kind(settings.gemini.provider);
+  if (!kind) co_return std::nullopt;
+  auto reading = secrets::read_secret_on_pool(clients.umgebung().store, *kind);
+  auto key = co_await std::move(reading);
+  if (!key) co_return std::nullopt;
+  co_return std::move(*key);
+}
+
+std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const LlmClients& clients,
+                                       std::optional<std::string> key) {
   const auto& gemini = settings.gemini;
   const auto& http = clients.clients();
   switch (gemini.provider) {
     case core::Anbieter::gemini: {
-      if (!http.gemini) return std::nullopt;
-      auto key = stored_key(clients, SecretKind::gemini_api_key);
-      if (!key) return std::nullopt;
+      if (!http.gemini || !key) return std::nullopt;
       http::Request request(http::Method::get, clients.umgebung().gemini_basis + "/models/" + gemini.model);
       request.with_header("x-goog-api-key", *key);
       return Vorwaermung{http.gemini, std::move(request), "Gemini", {gemini_statusfehler, gemini_sendefehler}};
     }
     case core::Anbieter::openrouter: {
-      if (!http.openrouter) return std::nullopt;
-      auto key = stored_key(clients, SecretKind::openrouter_api_key);
-      if (!key) return std::nullopt;
+      if (!http.openrouter || !key) return std::nullopt;
       http::Request request(http::Method::get, clients.umgebung().openrouter_basis + "/key");
       mit_bearer(request, *key);
       return Vorwaermung{
@@ -61,8 +74,8 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
       const auto base = gemini.openai_base_url.value_or("");
       if (!http.eigener_dienst || text::is_blank(base)) return std::nullopt;
       http::Request request(http::Method::get, url_verbinden(base, "/models"));
-      const auto key = schluessel_fuer_adresse(base, stored_key(clients, SecretKind::openai_api_key));
-      if (key) mit_bearer(request, *key);
+      const auto sent_key = schluessel_fuer_adresse(base, std::move(key));
+      if (sent_key) mit_bearer(request, *sent_key);
       return Vorwaermung{http.eigener_dienst,
                          std::move(request),
                          "OpenAiCompatible",
@@ -85,7 +98,9 @@ asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
     co_await antigravity_vorheizen(kMaxAlterBeiAufnahme, clients->vorgeheizt(), einstellungen);
     co_return;
   }
-  auto warm_up = warm_up_for(einstellungen, *clients);
+  auto reading = stored_key(einstellungen, *clients);
+  auto key = co_await std::move(reading);
+  auto warm_up = warm_up_for(einstellungen, *clients, std::move(key));
   if (!warm_up) co_return;
   warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);
   auto austausch = austauschen(warm_up->client, std::move(warm_up->request));

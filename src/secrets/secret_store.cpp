@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "base/log.hpp"
+#include "secrets/keyring_queue.hpp"
 
 namespace zarvo::secrets {
 namespace {
@@ -54,6 +55,12 @@ Result<void> delete_secret(platform::CredentialStore& store, SecretKind kind) {
   }
   log::info(kSecretsLogTarget, "Geheimnis entfernt", {{"eintrag", entry_name(kind)}});
   return {};
+}
+
+asio::awaitable<Result<std::optional<std::string>>> read_secret_on_pool(
+    std::shared_ptr<platform::CredentialStore> store, SecretKind kind) {
+  auto read = [store = std::move(store), kind] { return read_secret(*store, kind); };
+  co_return co_await ask_keyring(std::move(read));
 }
 
 }  // namespace zarvo::secrets

@@ -2,6 +2,9 @@
 // Reading, storing and deleting the program's secrets in the credential
 // store. Secret values never reach a log line or an error text.
 
+#include <asio.hpp>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +25,11 @@ Result<std::optional<std::string>> read_secret(platform::CredentialStore& store,
 Result<void> store_secret(platform::CredentialStore& store, SecretKind kind, std::string_view secret);
 // A missing entry counts as deleted.
 Result<void> delete_secret(platform::CredentialStore& store, SecretKind kind);
+
+// read_secret in the keyring queue, for tasks: a locked keyring waits for
+// the user's unlock, and no runtime thread may wait with it. The job holds
+// the store until it ends, also when its caller gave up.
+asio::awaitable<Result<std::optional<std::string>>> read_secret_on_pool(
+    std::shared_ptr<platform::CredentialStore> store, SecretKind kind);
 
 }  // namespace zarvo::secrets

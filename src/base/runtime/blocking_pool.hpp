@@ -42,14 +42,15 @@ namespace detail {
 
 BlockingPool& blocking_pool_of(const asio::any_io_executor& executor);
 
-template <class Job>
-auto submit_blocking(asio::thread_pool& pool, Job job) {
+// `where` is the pool's executor or a queue on it.
+template <class Executor, class Job>
+auto submit_blocking(Executor where, Job job) {
   using Value = std::invoke_result_t<Job&>;
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, std::optional<Value>)>(
-      [&pool](auto handler, Job job) {
+      [where](auto handler, Job job) {
         auto op = make_pending<std::exception_ptr, std::optional<Value>>(std::move(handler));
         op->on_cancel([op] { op->complete(aborted_exception(), std::nullopt); });
-        asio::post(pool, [op, job = std::move(job)]() mutable {
+        asio::post(where, [op, job = std::move(job)]() mutable {
           try {
             op->complete(nullptr, job());
           } catch (...) {
@@ -69,6 +70,34 @@ void post_blocking(const asio::any_io_executor& executor, Job job) {
   asio::post(detail::blocking_pool_of(executor).pool(), std::move(job));
 }
 
+// A queue on the blocking pool of `executor`: what is posted to it runs on
+// the pool, one job after another in the order posted; the jobs waiting
+// their turn hold no thread of the pool.
+using BlockingQueue = asio::strand<asio::thread_pool::executor_type>;
+inline BlockingQueue blocking_queue(const asio::any_io_executor& executor) {
+  return asio::make_strand(detail::blocking_pool_of(executor).pool().get_executor());
+}
+
+namespace detail {
+
+template <class Executor, class Job>
+asio::awaitable<std::invoke_result_t<Job&>> run_on(Executor where, Job job) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Job&>>) {
+    auto as_value = [job = std::move(job)]() mutable {
+      job();
+      return std::monostate{};
+    };
+    auto submitted = submit_blocking(std::move(where), std::move(as_value));
+    co_await std::move(submitted);
+  } else {
+    auto submitted = submit_blocking(std::move(where), std::move(job));
+    auto result = co_await std::move(submitted);
+    co_return std::move(*result);
+  }
+}
+
+}  // namespace detail
+
 // g++ 12.2 destroys a temporary twice when it is created inside an
 // expression that holds co_await (`co_await f(Thing{})`, also a lambda with
 // captures written in place). Build such arguments as named values first:
@@ -76,19 +105,14 @@ void post_blocking(const asio::any_io_executor& executor, Job job) {
 //   auto loaded = co_await run_blocking(std::move(job));
 template <class Job>
 asio::awaitable<std::invoke_result_t<Job&>> run_blocking(Job job) {
-  auto& pool = detail::blocking_pool_of(co_await asio::this_coro::executor).pool();
-  if constexpr (std::is_void_v<std::invoke_result_t<Job&>>) {
-    auto as_value = [job = std::move(job)]() mutable {
-      job();
-      return std::monostate{};
-    };
-    auto submitted = detail::submit_blocking(pool, std::move(as_value));
-    co_await std::move(submitted);
-  } else {
-    auto submitted = detail::submit_blocking(pool, std::move(job));
-    auto result = co_await std::move(submitted);
-    co_return std::move(*result);
-  }
+  auto where = detail::blocking_pool_of(co_await asio::this_coro::executor).pool().get_executor();
+  co_return co_await detail::run_on(std::move(where), std::move(job));
+}
+
+// As run_blocking, on `queue`: its jobs run one after another.
+template <class Job>
+asio::awaitable<std::invoke_result_t<Job&>> run_queued(BlockingQueue queue, Job job) {
+  co_return co_await detail::run_on(std::move(queue), std::move(job));
 }
 
 }  // namespace zarvo::runtime

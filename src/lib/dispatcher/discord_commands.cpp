@@ -1,9 +1,9 @@
 #include "lib/dispatcher/discord_commands.hpp"
 
-#include "base/runtime/blocking_pool.hpp"
 #include "commands/discord.hpp"
 #include "core/app_state.hpp"
 #include "lib/dispatcher/reply.hpp"
+#include "secrets/keyring_queue.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -32,12 +32,12 @@ Result<void> register_discord_commands(Dispatcher& dispatcher, std::shared_ptr<D
                                   auto store = [service, secret = args.text("secret")] {
                                     return commands::set_discord_client_secret(*service, secret);
                                   };
-                                  co_return reply(co_await runtime::run_blocking(std::move(store)));
+                                  co_return reply(co_await secrets::ask_keyring(std::move(store)));
                                 }),
       dispatcher.register_async("has_discord_secret",
                                 [service](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
                                   auto ask = [service] { return commands::has_discord_secret(*service); };
-                                  co_return reply(co_await runtime::run_blocking(std::move(ask)));
+                                  co_return reply(co_await secrets::ask_keyring(std::move(ask)));
                                 }),
       dispatcher.register_async(
           "link_discord",

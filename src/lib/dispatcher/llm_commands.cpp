@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "base/runtime/blocking_pool.hpp"
 #include "commands/nachbearbeitung.hpp"
 #include "commands/werkzeuge.hpp"
 #include "lib/dispatcher/reply.hpp"
+#include "secrets/keyring_queue.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -30,19 +30,20 @@ std::vector<Result<void>> register_keys(Dispatcher& dispatcher,
                                         const std::shared_ptr<platform::CredentialStore>& store) {
   std::vector<Result<void>> registered;
   // A locked keyring waits for the user to unlock it: on the main thread
-  // that would freeze every window, so the store is asked on the pool.
+  // that would freeze every window, so the store is asked in its queue on
+  // the pool.
   for (const auto& commands : kKeyCommands) {
     registered.push_back(dispatcher.register_async(
         commands.set, [store, kind = commands.kind](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
           auto store_key = [store, kind, key = args.text("key")] {
             return commands::set_provider_key(*store, kind, key);
           };
-          co_return reply(co_await runtime::run_blocking(std::move(store_key)));
+          co_return reply(co_await secrets::ask_keyring(std::move(store_key)));
         }));
     registered.push_back(dispatcher.register_async(
         commands.has, [store, kind = commands.kind](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
           auto ask = [store, kind] { return commands::has_provider_key(*store, kind); };
-          co_return reply(co_await runtime::run_blocking(std::move(ask)));
+          co_return reply(co_await secrets::ask_keyring(std::move(ask)));
         }));
   }
   return registered;

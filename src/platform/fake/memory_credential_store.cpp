@@ -1,5 +1,7 @@
 #include "platform/fake/memory_credential_store.hpp"
 
+#include "base/thread_role.hpp"
+
 namespace zarvo::platform {
 namespace {
 
@@ -15,15 +17,42 @@ std::optional<StoreError> MemoryCredentialStore::scripted_failure(Operation oper
   return StoreError{found->second};
 }
 
+std::unique_lock<std::mutex> MemoryCredentialStore::enter() {
+  check_blocking_allowed("Schlüsselbund");
+  std::unique_lock lock(mutex_);
+  ++waiting_;
+  unlocked_.wait(lock, [this] { return !locked_; });
+  --waiting_;
+  return lock;
+}
+
+void MemoryCredentialStore::lock_keyring() {
+  std::lock_guard lock(mutex_);
+  locked_ = true;
+}
+
+void MemoryCredentialStore::unlock_keyring() {
+  {
+    std::lock_guard lock(mutex_);
+    locked_ = false;
+  }
+  unlocked_.notify_all();
+}
+
+std::size_t MemoryCredentialStore::waiting_calls() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
 std::expected<CredentialEntry, StoreError> MemoryCredentialStore::open(std::string_view service,
                                                                        std::string_view entry) {
-  std::lock_guard lock(mutex_);
+  const auto lock = enter();
   if (auto failure = scripted_failure(Operation::open, key_of(service, entry))) return std::unexpected(*failure);
   return CredentialEntry(*this, std::string(service), std::string(entry));
 }
 
 StoreResult<std::string> MemoryCredentialStore::read(std::string_view service, std::string_view entry) {
-  std::lock_guard lock(mutex_);
+  const auto lock = enter();
   const auto key = key_of(service, entry);
   if (auto failure = scripted_failure(Operation::read, key)) return *failure;
   auto found = secrets_.find(key);
@@ -33,7 +62,7 @@ StoreResult<std::string> MemoryCredentialStore::read(std::string_view service, s
 
 std::optional<StoreError> MemoryCredentialStore::write(std::string_view service, std::string_view entry,
                                                        std::string_view secret) {
-  std::lock_guard lock(mutex_);
+  const auto lock = enter();
   const auto key = key_of(service, entry);
   if (auto failure = scripted_failure(Operation::write, key)) return failure;
   secrets_[key] = std::string(secret);
@@ -41,7 +70,7 @@ std::optional<StoreError> MemoryCredentialStore::write(std::string_view service,
 }
 
 StoreResult<std::monostate> MemoryCredentialStore::remove(std::string_view service, std::string_view entry) {
-  std::lock_guard lock(mutex_);
+  const auto lock = enter();
   const auto key = key_of(service, entry);
   if (auto failure = scripted_failure(Operation::remove, key)) return *failure;
   if (secrets_.erase(key) == 0) return EntryMissing{};

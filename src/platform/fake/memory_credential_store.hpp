@@ -1,7 +1,10 @@
 #pragma once
 // A credential store in memory for tests, with failures that a test scripts
-// per entry and operation.
+// per entry and operation, and a lock that holds every call until it is
+// lifted, as a keyring does while it waits for the user's unlock.
 
+#include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,15 +29,27 @@ class MemoryCredentialStore final : public CredentialStore {
   void fail(Operation operation, std::string_view service, std::string_view entry, std::string description);
   void clear_failures();
 
-  // Direct access to the contents, bypassing scripted failures.
+  // From lock_keyring() until unlock_keyring() every call waits; a test
+  // lifts the lock before the runtime ends, whose pool waits for the calls.
+  void lock_keyring();
+  void unlock_keyring();
+  // The calls waiting for the lock right now.
+  std::size_t waiting_calls() const;
+
+  // Direct access to the contents, bypassing scripted failures and the lock.
   void put(std::string_view service, std::string_view entry, std::string secret);
   std::optional<std::string> secret(std::string_view service, std::string_view entry) const;
 
  private:
   using Key = std::pair<std::string, std::string>;
   std::optional<StoreError> scripted_failure(Operation operation, const Key& key) const;
+  // Checks the calling thread, then waits while the keyring is locked.
+  std::unique_lock<std::mutex> enter();
 
   mutable std::mutex mutex_;
+  std::condition_variable unlocked_;
+  bool locked_ = false;
+  std::size_t waiting_ = 0;
   std::map<Key, std::string> secrets_;
   std::map<std::pair<Operation, Key>, std::string> failures_;
 };

@@ -4,8 +4,13 @@
 
 #include <memory>
 
+#include "base/thread_role.hpp"
+
 namespace zarvo::platform {
 namespace {
+
+// Every call waits for the secret service, a locked keyring for its unlock.
+constexpr std::string_view kWaitName = "Schlüsselbund";
 
 // Items are found by these two attributes (plus the schema name, which
 // libsecret adds), so entries of other programs never match.
@@ -69,6 +74,7 @@ class EntryAttributes {
 
 std::expected<CredentialEntry, StoreError> LibsecretCredentialStore::open(std::string_view service,
                                                                           std::string_view entry) {
+  check_blocking_allowed(kWaitName);
   CallError error;
   std::unique_ptr<SecretService, ServiceUnref> proxy(
       secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
@@ -77,6 +83,7 @@ std::expected<CredentialEntry, StoreError> LibsecretCredentialStore::open(std::s
 }
 
 StoreResult<std::string> LibsecretCredentialStore::read(std::string_view service, std::string_view entry) {
+  check_blocking_allowed(kWaitName);
   const EntryAttributes attributes(service, entry);
   CallError error;
   std::unique_ptr<SecretValue, ValueUnref> value(
@@ -90,6 +97,7 @@ StoreResult<std::string> LibsecretCredentialStore::read(std::string_view service
 
 std::optional<StoreError> LibsecretCredentialStore::write(std::string_view service, std::string_view entry,
                                                           std::string_view secret) {
+  check_blocking_allowed(kWaitName);
   const EntryAttributes attributes(service, entry);
   std::unique_ptr<SecretValue, ValueUnref> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -101,6 +109,7 @@ std::optional<StoreError> LibsecretCredentialStore::write(std::string_view servi
 }
 
 StoreResult<std::monostate> LibsecretCredentialStore::remove(std::string_view service, std::string_view entry) {
+  check_blocking_allowed(kWaitName);
   const EntryAttributes attributes(service, entry);
   CallError error;
   const bool removed =
