@@ -31,6 +31,7 @@
 #include "platform/linux/termination_signals.hpp"
 #include "platform/linux/unix_discord_ipc.hpp"
 #include "platform/linux/unix_single_instance.hpp"
+#include "platform/pooled_notifier.hpp"
 #include "secrets/migrate_secrets.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/runtime_status.hpp"
@@ -160,7 +161,8 @@ HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKe
 // Without the desktop's input parts no text can be inserted: the program
 // then runs without a dictation session.
 std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std::shared_ptr<platform::Desktop>& desktop,
-                                           const std::shared_ptr<platform::AudioHost>& audio_host) {
+                                           const std::shared_ptr<platform::AudioHost>& audio_host,
+                                           std::shared_ptr<platform::Notifier> notifier) {
   auto input = platform::open_desktop_input();
   if (!input) {
     log::error(kLibLogTarget, "Diktat nicht verfügbar, die Texteingabe fehlt", {{"error", input.error()}});
@@ -180,7 +182,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
           [executor, parts](const core::ErrorReport& report) {
             return std::make_shared<lib::DesktopSession>(executor, parts, report);
           },
-      .notifications = platform::system_notifier(),
+      .notifications = std::move(notifier),
       .keys = input->keys,
       .paste_possible = input->paste_possible,
   };
@@ -220,6 +222,9 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   const WindowEventRules rules{state, *desktop, [quit] { quit(); }, tray_presence};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
   const std::shared_ptr<platform::AudioHost> audio_host(&platform::system_audio_host(), [](platform::AudioHost*) {});
+  // One queue for every notification: the service's library is not made
+  // for calls from two threads at once.
+  const auto notifier = std::make_shared<platform::PooledNotifier>(runtime.executor(), platform::system_notifier());
 
   const SetupContext setup_context{
       .desktop = desktop,
@@ -229,7 +234,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .autostart = platform::system_autostart(),
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
-      .session = system_session(runtime, desktop, audio_host),
+      .session = system_session(runtime, desktop, audio_host, notifier),
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .key_way = keys.way,
@@ -244,7 +249,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .llm = {.store = platform::system_credential_store()},
       .damaged = std::move(damaged),
       .notices = notices,
-      .notifier = platform::system_notifier(),
+      .notifier = notifier,
   };
   platform::quit_on_termination_signals([quit] { quit(); });
   const int code = opened->run([&] { setup(setup_context, state, settings_path); });

@@ -2,6 +2,8 @@
 
 #include <libnotify/notify.h>
 
+#include "base/thread_role.hpp"
+
 namespace zarvo::platform {
 
 LibnotifyNotifier::LibnotifyNotifier(std::string app_name) : initialised_(notify_init(app_name.c_str())) {}
@@ -11,6 +13,8 @@ LibnotifyNotifier::~LibnotifyNotifier() {
 }
 
 Result<void> LibnotifyNotifier::notify(std::string_view title, std::string_view body) {
+  // A D-Bus call that waits for the notification service's answer.
+  check_blocking_allowed("Benachrichtigungsdienst");
   if (!initialised_) return fail(AppError::internal("Benachrichtigungen nicht verfügbar"));
   NotifyNotification* notification =
       notify_notification_new(std::string(title).c_str(), std::string(body).c_str(), nullptr);
