@@ -4,11 +4,11 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "audio/signalton_clips.hpp"
 #include "audio/tone_playback.hpp"
 #include "base/log.hpp"
+#include "base/thread_role.hpp"
 
 namespace zarvo::audio {
 namespace {
@@ -59,7 +59,7 @@ void play_signal_tone(platform::AudioHost& host, SignalToneKind kind, SignalTone
 
 void preview_tone_set(platform::AudioHost& host, SignalToneSet set) {
   play_signal_tone(host, SignalToneKind::start, set);
-  std::this_thread::sleep_for(kPreviewPause);
+  pause_this_thread(kPreviewPause);
   play_signal_tone(host, SignalToneKind::stopp, set);
 }
 

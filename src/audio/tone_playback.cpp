@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "audio/wav.hpp"
 #include "base/log.hpp"
+#include "base/thread_role.hpp"
 
 namespace zarvo::audio {
 namespace {
@@ -116,7 +116,7 @@ std::expected<void, std::string> play_clip(platform::AudioHost& host, const Cloc
 
   const auto started_at = clock.now();
   while (!playback->done.load(std::memory_order_acquire) && clock.now() - started_at < kPlaybackLimit)
-    std::this_thread::sleep_for(kPollInterval);
+    pause_this_thread(kPollInterval);
   stream->reset();
   return {};
 }

@@ -1,11 +1,11 @@
 #include "input/waits.hpp"
 
-#include <thread>
+#include "base/thread_role.hpp"
 
 namespace zarvo::input {
 
 Waits real_waits() {
-  return {system_clock(), [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }};
+  return {system_clock(), [](std::chrono::milliseconds duration) { pause_this_thread(duration); }};
 }
 
 Waits manual_waits(ManualClock& clock) {

@@ -1,5 +1,6 @@
 #include "lib/desktop_session.hpp"
 
+#include "base/runtime/blocking_pool.hpp"
 #include "input/insert_text.hpp"
 #include "overlay/bearbeiten_window.hpp"
 
@@ -28,8 +29,11 @@ DesktopSession::DesktopSession(asio::any_io_executor executor, DesktopParts part
 
 std::optional<core::TargetWindow> DesktopSession::capture_target() { return input::capture_target(*parts_.windows); }
 
-Result<void> DesktopSession::bring_to_front(const core::TargetWindow& target) {
-  return parts_.activation->activate(target.hwnd);
+asio::awaitable<Result<void>> DesktopSession::bring_to_front(core::TargetWindow target) {
+  // The window manager answers in its own time, and the activation watches
+  // for it.
+  auto activate = [activation = parts_.activation, window = target.hwnd] { return activation->activate(window); };
+  co_return co_await runtime::run_blocking(std::move(activate));
 }
 
 asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(core::Settings settings, std::string text,

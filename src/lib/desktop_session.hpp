@@ -48,7 +48,7 @@ class DesktopSession final : public session::SessionDesktop {
                  input::Waits waits = input::real_waits());
 
   std::optional<core::TargetWindow> capture_target() override;
-  Result<void> bring_to_front(const core::TargetWindow& target) override;
+  asio::awaitable<Result<void>> bring_to_front(core::TargetWindow target) override;
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
                                                           std::optional<core::TargetWindow> target) override;
   void spawn_bearbeiten_window(core::TargetWindow target) override;

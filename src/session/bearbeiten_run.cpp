@@ -12,6 +12,10 @@ using namespace asio::experimental::awaitable_operators;
 asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
   const auto& services = *job.services;
   auto settings = services.settings();
+  auto bringing = services.desktop->bring_to_front(job.target);
+  if (auto brought = co_await std::move(bringing); !brought) {
+    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", job.target.exe}});
+  }
   auto work = services.llm->nachbearbeiten_auftrag(llm::Auftrag::Bearbeiten, job.auswahl, job.anweisung, settings);
   auto cancelled = runtime::wait_cancelled(job.cancel_token);
   auto first = co_await (std::move(work) || std::move(cancelled));

@@ -34,10 +34,6 @@ std::optional<BearbeitenJob> prepare_edit_run(const std::shared_ptr<const Sessio
     desktop.hide_bearbeiten_window();
     return std::nullopt;
   }
-  auto& target = pending->target;
-  if (!desktop.bring_to_front(target)) {
-    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
-  }
   desktop.hide_bearbeiten_window();
   if (!try_transition(*services, core::SessionState::post_processing)) {
     report_error(services->report, invalid_transition(services->state()));
@@ -46,7 +42,7 @@ std::optional<BearbeitenJob> prepare_edit_run(const std::shared_ptr<const Sessio
   return BearbeitenJob{.services = services,
                        .auswahl = std::move(pending->auswahl),
                        .anweisung = std::move(*pending->anweisung),
-                       .target = std::move(target),
+                       .target = std::move(pending->target),
                        .cancel_token = CancelToken()};
 }
 

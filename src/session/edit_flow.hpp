@@ -14,8 +14,9 @@ namespace zarvo::session {
 // editing is switched off or a dictation is under way.
 void open_edit_window(const SessionServices& services);
 
-// The instruction arrived: takes the pending edit, brings its target back to
-// the front and enters post-processing. None when there is nothing to run.
+// The instruction arrived: takes the pending edit and enters post-processing;
+// the run brings its target back to the front. None when there is nothing to
+// run.
 std::optional<BearbeitenJob> prepare_edit_run(const std::shared_ptr<const SessionServices>& services);
 
 }  // namespace zarvo::session

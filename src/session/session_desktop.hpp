@@ -18,7 +18,8 @@ class SessionDesktop {
   virtual ~SessionDesktop() = default;
   // None when no window has the focus.
   virtual std::optional<core::TargetWindow> capture_target() = 0;
-  virtual Result<void> bring_to_front(const core::TargetWindow& target) = 0;
+  // Waits on the blocking pool until the window manager has done it.
+  virtual asio::awaitable<Result<void>> bring_to_front(core::TargetWindow target) = 0;
   // Moves the session to inserting, then types or pastes the text; the work
   // runs on the blocking pool, and the insertion reports its own failures. Gives the program that received
   // the text, none after a failure.

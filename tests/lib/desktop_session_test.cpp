@@ -60,9 +60,10 @@ TEST_F(DesktopSessionTest, CapturesTheWindowInFrontAndBringsATargetBack) {
   EXPECT_EQ(target->exe, "gedit");
   EXPECT_EQ(target->hwnd, 3U);
 
-  EXPECT_TRUE(session.bring_to_front(core::TargetWindow{"kate", "Titel", "Fenster", 4, false}));
+  EXPECT_TRUE(
+      testing::run_task(runtime, session.bring_to_front(core::TargetWindow{"kate", "Titel", "Fenster", 4, false})));
   EXPECT_EQ(session.capture_target()->exe, "kate");
-  EXPECT_FALSE(session.bring_to_front(core::TargetWindow{"weg", "", "", 99, false}));
+  EXPECT_FALSE(testing::run_task(runtime, session.bring_to_front(core::TargetWindow{"weg", "", "", 99, false})));
 }
 
 TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {

@@ -264,7 +264,7 @@ class FakeAddons final : public addons::AddonEvents {
 class FakeDesktop final : public zarvo::session::SessionDesktop {
  public:
   std::optional<core::TargetWindow> capture_target() override { return target; }
-  Result<void> bring_to_front(const core::TargetWindow&) override { return {}; }
+  asio::awaitable<Result<void>> bring_to_front(core::TargetWindow) override { co_return Result<void>{}; }
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings, std::string text,
                                                           std::optional<core::TargetWindow> into) override {
     (void)core::check_transition(app_state->session_status, app_state->state_tx, core::SessionState::inserting);

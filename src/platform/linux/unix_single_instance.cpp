@@ -20,6 +20,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/thread_role.hpp"
 #include "base/unique_fd.hpp"
 
 namespace zarvo::platform {
@@ -220,7 +221,7 @@ Result<std::optional<std::string>> reach_lock_holder(const Lock& lock, std::stri
       case Exchange::not_listening: break;
     }
     if (Clock::now() >= deadline) return fail(AppError::internal("Das laufende Programm nimmt keine Anfragen an"));
-    std::this_thread::sleep_for(kRetryPause);
+    pause_this_thread(kRetryPause);
   }
 }
 

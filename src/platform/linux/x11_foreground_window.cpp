@@ -8,7 +8,8 @@
 #include <array>
 #include <filesystem>
 #include <string_view>
-#include <thread>
+
+#include "base/thread_role.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -162,7 +163,7 @@ Result<void> X11ForegroundWindow::activate(WindowId window) {
     }
     if (std::chrono::steady_clock::now() >= deadline)
       return fail(AppError::internal("Das Fenster kam nicht nach vorn"));
-    std::this_thread::sleep_for(kActivationLook);
+    pause_this_thread(kActivationLook);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <thread>
 
+#include "base/thread_role.hpp"
 #include "platform/linux/x11_key_map.hpp"
 #include "platform/linux/x11_own_grabs.hpp"
 
@@ -190,7 +190,7 @@ void X11SyntheticKeys::bind(const std::vector<Spare*>& spares) {
   // The server has told us of our own change by now; only a later change
   // is news.
   if (keyboard_changed()) find_spares();
-  std::this_thread::sleep_for(kRemapPause);
+  pause_this_thread(kRemapPause);
 }
 
 KeyCode X11SyntheticKeys::spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind) {
