@@ -15,8 +15,10 @@ class DeviceCapture final : public Capture {
   DeviceCapture(AudioCapture capture, std::shared_ptr<EventSink> events, asio::any_io_executor executor)
       : capture_(std::move(capture)), events_(std::move(events)), executor_(std::move(executor)) {}
 
+  // Closing the stream waits for the sound server: the blocking pool closes
+  // it, wherever the capture ends.
   ~DeviceCapture() override {
-    if (capture_) drop_audio_capture(std::move(*capture_));
+    if (capture_) runtime::post_blocking(executor_, [closing = std::move(capture_)]() mutable { closing.reset(); });
   }
 
   const std::string& device_name() const override { return capture_->device_name(); }
@@ -25,8 +27,7 @@ class DeviceCapture final : public Capture {
   std::uint64_t lost_samples() const override { return capture_->meter()->dropped.load(); }
   Result<std::size_t> drain(std::vector<float>& samples) override { return drain_capture(*capture_, samples); }
   // The audio module's finish drains once more itself; that finds nothing new.
-  // Closing the stream waits for the sound server, and the recording's text
-  // must not: the blocking pool closes it.
+  // The recording's text must not wait for the stream's end.
   void finish(std::vector<float>& samples) override {
     finish_capture(*capture_, samples);
     runtime::post_blocking(executor_, [closing = std::move(capture_)]() mutable { closing.reset(); });

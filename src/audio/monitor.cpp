@@ -1,6 +1,7 @@
 #include "audio/monitor.hpp"
 
 #include "base/log.hpp"
+#include "base/runtime/blocking_pool.hpp"
 
 namespace zarvo::audio {
 namespace {
@@ -25,6 +26,18 @@ void MonitorSlot::take_running_monitor() {
 void MonitorSlot::store(CancelToken token) {
   std::lock_guard lock(mutex_);
   token_ = std::move(token);
+}
+
+void MonitorSlot::stop() {
+  std::lock_guard lock(mutex_);
+  ++stops_;
+  if (token_) token_->cancel();
+  token_.reset();
+}
+
+std::uint64_t MonitorSlot::stops() const {
+  std::lock_guard lock(mutex_);
+  return stops_;
 }
 
 bool MonitorSlot::running() const {
@@ -60,7 +73,9 @@ asio::awaitable<void> monitor_task(AudioCapture capture, CancelToken token, std:
   co_await std::move(ticks);
   (void)events->emit(kMonitorLevelEvent, level_payload(0));
   log::info(kMonitorLogTarget, "Mithören beendet");
-  drop_audio_capture(std::move(capture));
+  // Closing the stream waits for the sound server.
+  auto release = [closing = std::move(capture)]() mutable { drop_audio_capture(std::move(closing)); };
+  runtime::post_blocking(co_await asio::this_coro::executor, std::move(release));
 }
 
 }  // namespace zarvo::audio

@@ -3,6 +3,7 @@
 // whose level goes out as monitor_level every 33 ms; its samples are drained
 // and thrown away. At most one monitor runs: the slot holds its token.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,11 @@ class MonitorSlot {
   void take_running_monitor();
   void store(CancelToken token);
   bool running() const;
+  // The page's stop: takes the running monitor and is counted, so that a
+  // start still opening its device when the stop came can take back what
+  // it opened.
+  void stop();
+  std::uint64_t stops() const;
 
   // Held by a start from stopping the old monitor to storing the new token,
   // so two overlapping starts cannot both leave a monitor running.
@@ -36,6 +42,7 @@ class MonitorSlot {
  private:
   mutable std::mutex mutex_;
   std::optional<CancelToken> token_;
+  std::uint64_t stops_ = 0;
   std::mutex start_mutex_;
 };
 

@@ -28,6 +28,6 @@ Result<void> start_input_monitor(audio::MonitorSlot& slot, const audio::MonitorS
   return audio::start_monitor(slot, services, device ? device : audio.input_device, audio.input_gain);
 }
 
-void stop_input_monitor(audio::MonitorSlot& slot) { slot.take_running_monitor(); }
+void stop_input_monitor(audio::MonitorSlot& slot) { slot.stop(); }
 
 }  // namespace zarvo::commands

@@ -1,12 +1,19 @@
 // The sound-server host against the private daemon of with-audio: what it
 // offers of each device and how its streams behave.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "audio/sound_server.hpp"
 #include "platform/audio_host.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::platform {
@@ -68,6 +75,26 @@ TEST_F(PulseAudioHost, AnInputStreamDeliversWholeFramesUntilDropped) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(samples.load(), after_drop);
   EXPECT_FALSE(odd_block.load());
+}
+
+// A server that takes the connection and never says a word: the wait has
+// a limit of the program's own, instead of holding its caller for good.
+TEST(HungSoundServer, TheListGivesUpWithItsOwnWord) {
+  const zarvo::testing::TempDir folder;
+  const auto socket_path = (folder.path() / "native").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  zarvo::testing::ScopedEnv env;
+  env.set("PULSE_SERVER", "unix:" + socket_path);
+  const auto devices = system_audio_host().input_devices();
+  ::close(listener);
+  ASSERT_FALSE(devices);
+  EXPECT_EQ(devices.error().text, "Der Tondienst hat nicht rechtzeitig geantwortet");
 }
 
 }  // namespace

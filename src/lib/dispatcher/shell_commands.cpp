@@ -72,15 +72,25 @@ std::vector<Result<void>> register_information_and_audio(Dispatcher& dispatcher,
       dispatcher.register_sync(
           "get_letztes_diktat_stand",
           [](const CommandArgs& args) { return reply(commands::get_letztes_diktat_stand(*args.app_state())); }),
-      dispatcher.register_sync(
-          "get_audio_devices",
-          [&host = services.audio](const CommandArgs&) { return reply(commands::get_audio_devices(host)); }),
-      dispatcher.register_sync("start_input_monitor",
-                               [monitor](const CommandArgs& args) {
-                                 return reply(commands::start_input_monitor(args.state<audio::MonitorSlot>("monitor"),
-                                                                            monitor, *args.app_state(),
-                                                                            args.optional_text("device")));
-                               }),
+      // The sound server answers in its own time: both ask it on the pool.
+      dispatcher.register_async("get_audio_devices",
+                                [&host = services.audio](CommandArgs) -> asio::awaitable<Result<CommandReply>> {
+                                  auto ask = [&host] { return commands::get_audio_devices(host); };
+                                  co_return reply(co_await runtime::run_blocking(std::move(ask)));
+                                }),
+      dispatcher.register_async("start_input_monitor",
+                                [monitor](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto slot = args.shared_state<audio::MonitorSlot>("monitor");
+                                  const auto stops = slot->stops();
+                                  auto start = [monitor, slot, stops, state = args.app_state(),
+                                                device = args.optional_text("device")] {
+                                    auto started = commands::start_input_monitor(*slot, monitor, *state, device);
+                                    // The page stopped it while the device opened.
+                                    if (started && slot->stops() != stops) slot->take_running_monitor();
+                                    return started;
+                                  };
+                                  co_return reply(co_await runtime::run_blocking(std::move(start)));
+                                }),
       dispatcher.register_sync("stop_input_monitor",
                                [](const CommandArgs& args) {
                                  commands::stop_input_monitor(args.state<audio::MonitorSlot>("monitor"));

@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace zarvo::platform::pulse {
 
 class PulseConnection {
  public:
+  // Every wait for the server below gives up after this long: a server that
+  // hangs must not hold the caller for good.
+  static constexpr pa_usec_t kPatienceUsec = 5 * PA_USEC_PER_SEC;
+
   // Connects and waits until the context is ready; the error is the
   // server's text.
   static std::expected<std::unique_ptr<PulseConnection>, std::string> open();
@@ -22,10 +27,16 @@ class PulseConnection {
 
   pa_threaded_mainloop* loop() const { return loop_; }
   pa_context* context() const { return context_; }
-  std::string last_error() const { return pa_strerror(pa_context_errno(context_)); }
+  // The server's text, or that it did not answer in time.
+  std::string last_error() const;
 
-  // Waits, with the lock held, until the operation has run its callback.
-  // False when the operation could not be issued.
+  // Waits, with the lock held, until `done` holds, checked at every signal
+  // of the loop; false when the server's time ran out first. Only for the
+  // blocking pool and threads of their own.
+  bool wait_until(const std::function<bool()>& done) const;
+  // Waits, as above, until the operation has run its callback. False when
+  // the operation could not be issued or did not end in time (it is then
+  // cancelled).
   bool wait_for(pa_operation* operation) const;
 
   class Lock {
@@ -44,6 +55,8 @@ class PulseConnection {
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  // Whether the last wait ran out of time; only with the lock held.
+  mutable bool timed_out_ = false;
 };
 
 // Wakes the thread waiting in pa_threaded_mainloop_wait; for use as the

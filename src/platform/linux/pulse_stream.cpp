@@ -83,12 +83,12 @@ class PulseStream final : public AudioStream {
       connected = pa_stream_connect_playback(stream_, device.server_name.c_str(), &attributes, flags, nullptr, nullptr);
     }
     if (connected < 0) return std::unexpected(current_error());
-    for (;;) {
-      const pa_stream_state_t state = pa_stream_get_state(stream_);
-      if (state == PA_STREAM_READY) break;
-      if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(current_error());
-      pa_threaded_mainloop_wait(connection_->loop());
-    }
+    pa_stream* stream = stream_;
+    const bool settled = connection_->wait_until([stream] {
+      const pa_stream_state_t state = pa_stream_get_state(stream);
+      return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) return std::unexpected(current_error());
     ready_ = true;
     return {};
   }
