@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/os_error.hpp"
+#include "base/thread_role.hpp"
 #include "base/unique_fd.hpp"
 
 namespace zarvo {
@@ -52,6 +53,8 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
 }
 
 FileResult save_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  // Two flushes to the disk, which can take seconds on a busy one.
+  check_blocking_allowed("Plattenschreiben");
   const auto tmp = temporary_path_for(path);
   if (auto written = write_and_flush(tmp, bytes); !written) return written;
   if (std::rename(tmp.c_str(), path.c_str()) != 0) return os_failure(errno);

@@ -7,6 +7,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/runtime/blocking_pool.hpp"
 #include "core/config/settings_file.hpp"
 
 namespace zarvo::commands {
@@ -27,7 +28,12 @@ asio::awaitable<std::string> listed(AddonHostRef host, core::AddonSettings setti
 template <class Change>
 void update_addon_settings(core::AppState& state, Change&& change) {
   state.settings.write([&](core::Settings& settings) { change(settings.addons); });
-  if (auto saved = core::persist_settings(state); !saved) {
+}
+
+// The file is flushed to the disk: on the blocking pool.
+asio::awaitable<void> persist_addon_settings(AppStateRef state) {
+  auto persist = [state] { return core::persist_settings(*state); };
+  if (auto saved = co_await runtime::run_blocking(std::move(persist)); !saved) {
     log::error(kAddonCommandsLogTarget, "Add-on-Einstellungen konnten nicht gespeichert werden",
                {{"error", saved.error()}});
   }
@@ -128,6 +134,7 @@ asio::awaitable<Result<std::string>> install_addon(AppStateRef state, AddonHostR
     // the list and switched it on again.
     if (installed->replaced) std::erase(section.enabled, id);
   });
+  co_await persist_addon_settings(state);
   const auto settings = addon_settings(*state);
   co_await addons::start_enabled_addons(host, settings);
   co_return co_await listed(host, settings);
@@ -141,6 +148,7 @@ asio::awaitable<Result<std::string>> uninstall_addon(AppStateRef state, AddonHos
     std::erase(section.enabled, id);
     section.config.erase(id);
   });
+  co_await persist_addon_settings(state);
   co_return co_await listed(host, addon_settings(*state));
 }
 

@@ -13,8 +13,12 @@
 namespace zarvo::commands {
 namespace {
 
-void persist_or_report(core::AppState& state, EventSink& events) {
-  if (auto saved = core::persist_settings(state); !saved) report_settings_save_error(events, saved.error());
+// The file is written later: each job writes the record stored when it
+// runs, so the last one writes the last save.
+void persist_or_report(core::AppState& state, EventSink& events, const FileWork& file_work) {
+  file_work([&state, &events] {
+    if (auto saved = core::persist_settings(state); !saved) report_settings_save_error(events, saved.error());
+  });
 }
 
 }  // namespace
@@ -42,17 +46,18 @@ Result<std::string> save_settings(const SettingsCommandContext& context, core::S
     log::error(kSettingsLogTarget, "Diktattaste konnte nicht übernommen werden", {{"error", hook.error()}});
     return fail(hook.error());
   }
-  persist_or_report(context.state, context.events);
+  persist_or_report(context.state, context.events, context.file_work);
   apply_autostart(context.autostart, stored.general.start_with_windows);
   context.warm_up.spawn(stored);
   return core::serialize_settings_value(stored);
 }
 
-Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook) {
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook,
+                                   const FileWork& file_work) {
   if (auto applied = core::apply_settings(state, core::default_settings()); !applied) return fail(applied.error());
   const core::Settings stored = state.settings.copy();
   (void)apply_hotkey_settings(stored, hook);
-  persist_or_report(state, events);
+  persist_or_report(state, events, file_work);
   return core::serialize_settings_value(stored);
 }
 

@@ -3,6 +3,7 @@
 // configuration. Each returns the reply as JSON text or the error to reply
 // with.
 
+#include <functional>
 #include <string>
 
 #include "base/event_sink.hpp"
@@ -15,6 +16,10 @@
 
 namespace zarvo::commands {
 
+// Runs the file work of a save (the record is written and flushed to the
+// disk) away from the main thread, the jobs in the order handed over.
+using FileWork = std::function<void(std::function<void()> job)>;
+
 // What the framework hands the settings commands.
 struct SettingsCommandContext {
   core::AppState& state;
@@ -24,13 +29,15 @@ struct SettingsCommandContext {
   llm::SettingsWarmUp& warm_up;
   // The keyboard hook's configuration; nullptr until the hook was set up.
   hotkey::HookShared* hook = nullptr;
+  FileWork file_work;
 };
 
 Result<std::string> get_settings(core::AppState& state);
 // `next` is the record read from the argument `settings`.
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next);
 // Deletes no counts and starts no warm-up; `hook` may be null as above.
-Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook);
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook,
+                                   const FileWork& file_work);
 
 // Hands the record's combinations to the hook; writes nothing when any of
 // them does not parse or when the hook was never set up.

@@ -130,6 +130,7 @@ UsageStates usage_states(const SetupContext& context, const std::shared_ptr<core
   UsageStates usage{stats::StatsStore::load(data_folder, system_clock(), context.damaged.get()),
                     telemetry::TelemetryState::load(data_folder, context.damaged.get())};
   context.states.manage("stats", usage.stats);
+  usage.telemetry->save_on(context.runtime.executor());
   context.states.manage("telemetry", usage.telemetry);
   context.runtime.spawn(telemetry::telemetry_task(
       {.app_state = state,
@@ -235,7 +236,8 @@ void create_tray(const SetupContext& context, const core::AppState& state, const
 
 void register_commands(const SetupContext& context, const std::shared_ptr<discord::DiscordService>& discord) {
   // After the hotkeys: the settings save reaches the hook only when it runs.
-  const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current()};
+  const SettingsServices settings{*context.desktop, *context.autostart, hotkey::HookShared::current(),
+                                  context.runtime.executor()};
   const auto quit = context.quit;
   ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   shell.key_way = context.key_way;

@@ -5,6 +5,7 @@
 #include "base/atomic_file.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
+#include "base/runtime/blocking_pool.hpp"
 #include "platform/data_folders.hpp"
 #include "telemetry/installation_id.hpp"
 
@@ -48,16 +49,26 @@ void save_telemetry_file(const std::filesystem::path& path, const TelemetryFile&
   }
 }
 
+void TelemetryState::save_on(const asio::any_io_executor& executor) {
+  save_queue_.emplace(runtime::blocking_queue(executor));
+}
+
 template <class Change>
 void TelemetryState::change_and_save(Change&& change) {
-  std::lock_guard saving(save_lock_);
-  TelemetryFile copy;
   {
     std::lock_guard lock(data_lock_);
     if (!change(data_)) return;
-    copy = data_;
   }
-  save_telemetry_file(path_, copy);
+  if (save_queue_) {
+    asio::post(*save_queue_, [self = shared_from_this()] { self->save(); });
+  } else {
+    save();
+  }
+}
+
+void TelemetryState::save() {
+  std::lock_guard saving(save_lock_);
+  save_telemetry_file(path_, snapshot());
 }
 
 std::optional<std::string> TelemetryState::clone_kennung() const {

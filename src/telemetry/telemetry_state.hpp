@@ -2,10 +2,12 @@
 // The local half of the usage telemetry, shared by the commands, the error
 // report and the upload task; kept in telemetrie.json in the data folder.
 //
-// Every change is saved while the save lock is held from the change through
-// the rename (the data lock only for the change and its copy), so the file
-// always ends with the newest state; the file is replaced atomically, so a
-// torn write can never lose the installation id.
+// Every save copies the state while the save lock is held from the copy
+// through the rename (the data lock only for the change and the copy), so
+// the file always ends with the newest state; the file is replaced
+// atomically, so a torn write can never lose the installation id.
+
+#include <asio.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -19,7 +21,7 @@
 
 namespace zarvo::telemetry {
 
-class TelemetryState final : public core::ErrorCounts {
+class TelemetryState final : public core::ErrorCounts, public std::enable_shared_from_this<TelemetryState> {
  public:
   // Never fails: a missing or unusable file is the empty state, and stays on
   // the disk until the next save. An unusable one is kept beside itself in
@@ -28,6 +30,11 @@ class TelemetryState final : public core::ErrorCounts {
                                               DamagedFiles* damaged = nullptr);
 
   const std::filesystem::path& path() const { return path_; }
+  // From now on every save runs on the blocking pool of `executor`, in the
+  // order of the changes: the file is flushed to the disk, and the error
+  // report and the commands run where nothing may wait. Until then a
+  // change saves at once.
+  void save_on(const asio::any_io_executor& executor);
 
   std::optional<std::string> clone_kennung() const;
   std::optional<std::string> zuletzt_gesendet() const;
@@ -50,8 +57,10 @@ class TelemetryState final : public core::ErrorCounts {
 
   template <class Change>
   void change_and_save(Change&& change);
+  void save();
 
   std::filesystem::path path_;
+  std::optional<asio::strand<asio::thread_pool::executor_type>> save_queue_;
   mutable std::mutex data_lock_;
   TelemetryFile data_;
   std::mutex save_lock_;

@@ -32,13 +32,17 @@ class RecordingWarmUp final : public llm::SettingsWarmUp {
   std::vector<Settings> spawned;
 };
 
+// The program writes on the blocking pool (see the dispatcher's tests); here
+// the file is there when the command returns.
+const FileWork write_at_once = [](std::function<void()> job) { job(); };
+
 class SettingsCommandsTest : public ::testing::Test {
  protected:
   SettingsCommandsTest() { state_.config_path.set(settings_path()); }
 
   fs::path settings_path() const { return temp_.path() / "settings.json"; }
   SettingsCommandContext context(hotkey::HookShared* hook = nullptr) {
-    return {state_, events_, autostart_, stats_, warm_up_, hook};
+    return {state_, events_, autostart_, stats_, warm_up_, hook, write_at_once};
   }
   Settings with(const std::function<void(Settings&)>& change) const {
     Settings s = core::default_settings();
@@ -147,7 +151,8 @@ TEST_F(SettingsCommandsTest, FailedFileWriteIsReportedAndTheSaveStillSucceeds) {
 TEST_F(SettingsCommandsTest, WithoutADataFolderTheSaveIsReportedAsNotLasting) {
   core::AppState without_folder{core::default_settings()};
   const Settings next = with([](Settings& s) { s.general.theme = "hell"; });
-  const auto reply = save_settings({without_folder, events_, autostart_, stats_, warm_up_, nullptr}, next);
+  const auto reply =
+      save_settings({without_folder, events_, autostart_, stats_, warm_up_, nullptr, write_at_once}, next);
   ASSERT_TRUE(succeeded(reply));
   EXPECT_EQ(without_folder.settings.copy(), next);
   const auto errors = events_.named("error");
@@ -232,7 +237,7 @@ TEST_F(SettingsCommandsTest, ResetRestoresDefaultsAndLeavesCountsAndAutostartAlo
   });
   ASSERT_TRUE(save_settings(context(&hook), custom));
   const auto autostart_calls = autostart_.calls().size();
-  const auto reply = reset_settings(state_, events_, &hook);
+  const auto reply = reset_settings(state_, events_, &hook, write_at_once);
   ASSERT_TRUE(succeeded(reply));
   EXPECT_EQ(*reply, core::serialize_settings_value(core::default_settings()));
   EXPECT_EQ(state_.settings.copy(), core::default_settings());

@@ -92,6 +92,8 @@ class TelemetryTask : public testing::RuntimeFixture {
     auto settings = core::default_settings();
     settings.privacy.share_usage_data = true;
     app_state = std::make_shared<core::AppState>(settings);
+    // As in the program: the task's changes are saved on the pool.
+    telemetry->save_on(runtime.executor());
   }
 
   void run(std::string service = "") {
@@ -127,7 +129,9 @@ TEST_F(TelemetryTask, AnAcceptedUploadRecordsItsTimeAndEmptiesTheSentCounts) {
   EXPECT_EQ(body["fehler"], nlohmann::json({{"clipboard", 1}}));
   EXPECT_EQ(body["nutzung"],
             nlohmann::json::parse(R"({"aktive_tage":0,"diktate":0,"sprechdauer_ms":0,"tempo_wpm":null})"));
-  EXPECT_EQ(TelemetryState::load(data.path())->snapshot(), (TelemetryFile{1, id, "2025-03-07T21:30:10Z", {}}));
+  EXPECT_TRUE(testing::wait_until([&] {
+    return TelemetryState::load(data.path())->snapshot() == TelemetryFile{1, id, "2025-03-07T21:30:10Z", {}};
+  }));
   EXPECT_EQ(logs.with_message("Nutzungsdaten gesendet", kTelemetryUploadLogTarget).size(), 1u);
 }
 

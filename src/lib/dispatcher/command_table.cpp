@@ -77,7 +77,7 @@ constexpr std::array kCommands{
     CommandSpec{"get_codex_limits", A, {}},
     // Statistics, telemetry, log upload, Discord and add-ons
     CommandSpec{"get_usage_stats", S, {st("stats")}},
-    CommandSpec{"reset_usage_stats", S, {st("stats")}},
+    CommandSpec{"reset_usage_stats", A, {st("stats")}},
     CommandSpec{"get_telemetry_info", S, {st("telemetry")}},
     CommandSpec{"start_telemetry", S, {st("telemetry")}},
     CommandSpec{"delete_telemetry_data", A, {st("telemetry")}},

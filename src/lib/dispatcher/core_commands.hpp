@@ -3,6 +3,8 @@
 // Their managed states: "state" is the AppState, "stats" the StatsStore,
 // "llm" the llm::LlmClients.
 
+#include <asio.hpp>
+
 #include "base/event_sink.hpp"
 #include "hotkey/hook_shared.hpp"
 #include "lib/dispatcher/dispatcher.hpp"
@@ -15,6 +17,8 @@ struct SettingsServices {
   platform::Autostart& autostart;
   // Unset until the keyboard hook was set up.
   hotkey::HookShared* hook = nullptr;
+  // The runtime whose blocking pool writes the settings file.
+  asio::any_io_executor executor;
 };
 
 Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices services);

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/runtime/blocking_pool.hpp"
 #include "commands/protokoll.hpp"
 #include "commands/stats.hpp"
 #include "commands/telemetry.hpp"
@@ -27,10 +28,14 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
                                [](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::get_usage_stats(args.state<StatsStore>("stats"));
                                }),
-      dispatcher.register_sync("reset_usage_stats",
-                               [events](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::reset_usage_stats(*events, args.state<StatsStore>("stats"));
-                               }),
+      // The emptied file is flushed to the disk: not on the main thread.
+      dispatcher.register_async("reset_usage_stats",
+                                [events](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+                                  auto reset = [events, store = args.shared_state<StatsStore>("stats")] {
+                                    return commands::reset_usage_stats(*events, *store);
+                                  };
+                                  co_return CommandReply(co_await runtime::run_blocking(std::move(reset)));
+                                }),
       dispatcher.register_sync("get_telemetry_info",
                                [service](const CommandArgs& args) -> Result<CommandReply> {
                                  return commands::get_telemetry_info(args.state<TelemetryState>("telemetry"), service);

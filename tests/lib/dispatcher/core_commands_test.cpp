@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/read_file.hpp"
 #include "core/app_state.hpp"
+#include "core/config/settings_read.hpp"
 #include "core/config/settings_write.hpp"
 #include "llm/llm_clients.hpp"
 #include "platform/fake/fake_autostart.hpp"
@@ -10,6 +12,7 @@
 #include "stats/stats_store.hpp"
 #include "support/recording_event_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/waiting.hpp"
 
 namespace zarvo::lib {
 namespace {
@@ -18,7 +21,7 @@ class CoreCommandsTest : public ::testing::Test {
  protected:
   CoreCommandsTest() {
     states_.manage("state", state_);
-    EXPECT_TRUE(register_core_commands(dispatcher_, {events_, autostart_}));
+    EXPECT_TRUE(register_core_commands(dispatcher_, {events_, autostart_, nullptr, runtime_.executor()}));
   }
 
   std::pair<bool, std::string> call(std::string command, std::string args = "{}") {
@@ -59,6 +62,26 @@ TEST_F(CoreCommandsTest, SettingsCommands) {
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
   EXPECT_TRUE(
       call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));
+}
+
+// The test's thread is marked as the main thread while the command runs, as
+// the program's is: a file flushed to the disk there would abort the test.
+TEST_F(CoreCommandsTest, TheSavedFileIsWrittenOffTheMainThreadInTheOrderOfTheSaves) {
+  const zarvo::testing::TempDir data;
+  const auto path = data.path() / "settings.json";
+  state_->config_path.set(path);
+  states_.manage("stats", stats::StatsStore::load(data.path()));
+  states_.manage("llm", llm::llm_clients_erstellen({.store = std::make_shared<platform::MemoryCredentialStore>()}));
+  for (const std::string theme : {"hell", "dunkel", "system"}) {
+    const auto saved = call("save_settings", R"({"settings":{"general":{"theme":")" + theme + R"("}}})");
+    ASSERT_TRUE(saved.first) << saved.second;
+  }
+  EXPECT_TRUE(zarvo::testing::wait_until([&] {
+    const auto text = read_file_bytes(path);
+    if (!text) return false;
+    const auto stored = core::deserialize_settings(*text);
+    return stored && stored->general.theme == "system";
+  }));
 }
 
 }  // namespace

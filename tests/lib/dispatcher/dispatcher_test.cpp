@@ -89,7 +89,7 @@ TEST(CommandTable, HoldsTheSeventySevenCommandsOnceEach) {
   EXPECT_EQ(names.size(), 78u);
   EXPECT_EQ(command_table().size(), 78u);
   // delete_model runs as a task so that a finishing download never blocks the main thread.
-  EXPECT_EQ(sync, 40);
+  EXPECT_EQ(sync, 39);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
@@ -104,7 +104,9 @@ TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
       "has_gemini_key", "set_gemini_key", "has_openrouter_key", "set_openrouter_key", "has_openai_key",
       "set_openai_key", "has_discord_secret", "set_discord_client_secret",
       // the sound server answers in its own time
-      "get_audio_devices", "start_input_monitor"};
+      "get_audio_devices", "start_input_monitor",
+      // the emptied statistics are flushed to the disk
+      "reset_usage_stats"};
   std::set<std::string_view> async;
   for (const auto& spec : command_table()) {
     if (spec.mode == CommandMode::async) async.insert(spec.name);

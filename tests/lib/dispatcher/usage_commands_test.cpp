@@ -57,6 +57,8 @@ class UsageCommands : public ::testing::Test {
  protected:
   UsageCommands() {
     runtime_.start();
+    // As in the program: the commands' changes are saved on the pool.
+    telemetry_->save_on(runtime_.executor());
     states_.manage("state", state_);
     states_.manage("stats", stats_);
     states_.manage("telemetry", telemetry_);
@@ -136,7 +138,8 @@ TEST_F(UsageCommands, DeletionAsksTheServiceAndForgetsOnlyWhenItAgreed) {
   const auto deleted = call("delete_telemetry_data");
   EXPECT_TRUE(deleted.ok);
   EXPECT_EQ(deleted.json, "null");
-  EXPECT_EQ(telemetry::TelemetryState::load(data_.path())->snapshot(), telemetry::TelemetryFile{});
+  EXPECT_TRUE(testing::wait_until(
+      [&] { return telemetry::TelemetryState::load(data_.path())->snapshot() == telemetry::TelemetryFile{}; }));
   EXPECT_EQ(server_.requests().back().body, "");
 }
 
