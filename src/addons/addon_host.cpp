@@ -178,7 +178,7 @@ asio::awaitable<void> AddonHost::end_process(std::unique_ptr<AddonProcess> proce
   if (co_await ended_within(process->child, kShutdownGrace)) {
     log::info(kAddonHostLogTarget, "Add-on beendet", {{"addon", id}});
   } else {
-    process->child.kill_and_wait();
+    process->child.kill();
     log::info(kAddonHostLogTarget, "Add-on abgebrochen, es hat nicht von selbst geendet", {{"addon", id}});
   }
 }
@@ -213,7 +213,7 @@ asio::awaitable<Result<AddonReply>> AddonHost::request(std::string id, std::stri
 void AddonHost::stop_broken(Processes::iterator found, const AppError& error) {
   log::warn(kAddonHostLogTarget, "Add-on gestoppt, seine Verbindung ist gestört",
             {{"addon", found->first}, {"error", error}});
-  found->second->child.kill_and_wait();
+  found->second->child.kill();
   processes_.erase(found);
 }
 

@@ -15,12 +15,18 @@
 #include "base/c_string_list.hpp"
 #include "base/os_error.hpp"
 #include "base/own_switches.hpp"
+#include "base/runtime/blocking_pool.hpp"
+#include "base/thread_role.hpp"
 #include "base/unique_fd.hpp"
 
 namespace zarvo {
 
 struct ChildProcess::State {
   pid_t pid = -1;
+  // The pipes' executor, whose blocking pool reaps a child dropped where
+  // nothing may wait.
+  asio::any_io_executor executor;
+  bool killed = false;
   // Seen to end, but not reaped: until it is, the leader's zombie keeps its
   // number, and so the group's, from being given to another process.
   bool ended = false;
@@ -43,6 +49,15 @@ struct LiveGroups {
 LiveGroups& live_groups() {
   static LiveGroups groups;
   return groups;
+}
+
+// Waits for the child to end; what waitpid gave (below zero when someone
+// else reaped it).
+pid_t reap_child(pid_t pid, int* status = nullptr) {
+  int ignored = 0;
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, status != nullptr ? status : &ignored, 0)) < 0 && errno == EINTR) {}
+  return waited;
 }
 
 // A write to a child that has gone must come back as an error (EPIPE), not
@@ -172,6 +187,7 @@ Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, 
   if (!pid) return fail(AppError::internal(os_error_text(pid.error())));
 
   state->pid = *pid;
+  state->executor = executor;
   {
     std::lock_guard lock(live_groups().mutex);
     live_groups().leaders.insert(*pid);
@@ -187,14 +203,28 @@ ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
-    if (state_) kill_and_wait();
+    end();
     state_ = std::move(other.state_);
   }
   return *this;
 }
 
-ChildProcess::~ChildProcess() {
-  if (state_) kill_and_wait();
+ChildProcess::~ChildProcess() { end(); }
+
+void ChildProcess::end() {
+  if (!state_ || state_->reaped) return;
+  if (current_thread_role() == ThreadRole::other) {
+    kill_and_wait();
+    return;
+  }
+  kill();
+  // The pipes close here, on their own executor's side; the job needs only
+  // the number.
+  state_->input.reset();
+  state_->output.reset();
+  state_->error.reset();
+  runtime::post_blocking(state_->executor, [pid = state_->pid] { reap_child(pid); });
+  state_.reset();
 }
 
 std::optional<ChildInput> ChildProcess::take_input() {
@@ -234,20 +264,24 @@ Result<bool> ChildProcess::has_ended() {
 
 std::optional<int> ChildProcess::exit_code() const { return state_->exit_code; }
 
-void ChildProcess::kill_and_wait() {
-  if (state_->reaped) return;
+void ChildProcess::kill() {
+  if (state_->killed) return;
+  state_->killed = true;
   // The group outlives a leader that ended by itself while helpers it
   // started still run; they go too. The leader is reaped only afterwards,
   // so the group's number cannot have passed to someone else.
   ::kill(-state_->pid, SIGKILL);
   // Out of the live groups before the reap, while the number is still ours.
-  {
-    std::lock_guard lock(live_groups().mutex);
-    live_groups().leaders.erase(state_->pid);
-  }
+  std::lock_guard lock(live_groups().mutex);
+  live_groups().leaders.erase(state_->pid);
+}
+
+void ChildProcess::kill_and_wait() {
+  if (state_->reaped) return;
+  check_blocking_allowed("Kindprozess");
+  kill();
   int status = 0;
-  pid_t waited = 0;
-  while ((waited = ::waitpid(state_->pid, &status, 0)) < 0 && errno == EINTR) {}
+  const pid_t waited = reap_child(state_->pid, &status);
   state_->reaped = true;
   // Reaped elsewhere (waited < 0): nothing is left to wait for.
   if (!state_->ended && waited > 0 && WIFEXITED(status)) state_->exit_code = WEXITSTATUS(status);

@@ -6,7 +6,9 @@
 // Each child leads a process group of its own, and dropping it kills the
 // whole group and reaps the child: tools installed through npm are small
 // wrappers around a native child, and killing only the wrapper would leave
-// that child running.
+// that child running. Dropped on the main thread or a runtime thread, the
+// group is killed at once and the reap, which waits for the child, goes to
+// the blocking pool.
 
 #include <asio.hpp>
 
@@ -70,12 +72,16 @@ class ChildProcess {
   std::optional<int> exit_code() const;
 
   // Kills the process group and reaps the child; nothing happens the second
-  // time. Returns once the child is gone.
+  // time. Returns once the child is gone: not for the program's own threads.
   void kill_and_wait();
+  // Kills the process group at once; the child is reaped when it is dropped.
+  void kill();
 
  private:
   struct State;
   explicit ChildProcess(std::unique_ptr<State> state);
+  // What dropping does.
+  void end();
 
   std::unique_ptr<State> state_;
 };

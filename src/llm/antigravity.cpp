@@ -170,12 +170,12 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
   auto first = co_await (werkzeugzeile(*output) || runtime::sleep_for(window));
   if (first.index() == 1) {
     log::debug(kAntigravityLogTarget, "Antigravity bleibt stumm", {{"ms", ms_since(start)}});
-    prozess.kill_and_wait();
+    prozess.kill();
     co_return AntigravityLauf{Stumm{}};
   }
   auto& line = std::get<0>(first);
   if (!line || !*line) {
-    prozess.kill_and_wait();
+    prozess.kill();
     co_return AntigravityLauf{gemini_error("Antigravity hat den Auftrag nicht angenommen.")};
   }
   const auto angenommen_nach = Clock::now() - start;
@@ -188,12 +188,12 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
     const auto rest = co_await (read_rest(*output, buffer) || runtime::sleep_for(left));
     if (rest.index() == 1) {
       log::debug(kAntigravityLogTarget, "Antigravity hat das Zeitlimit gerissen", {{"ms", ms_since(start)}});
-      prozess.kill_and_wait();
+      prozess.kill();
       co_return AntigravityLauf{AppError(ErrorKind::gemini_unreachable), angenommen_nach};
     }
   }
   log::debug(kAntigravityLogTarget, "Antigravity ist fertig", {{"ms", ms_since(start)}});
-  prozess.kill_and_wait();
+  prozess.kill();
   auto answer = evaluate(buffer);
   if (!answer) co_return AntigravityLauf{std::move(answer.error()), angenommen_nach};
   co_return AntigravityLauf{std::move(*answer), angenommen_nach};

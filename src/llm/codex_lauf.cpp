@@ -78,7 +78,7 @@ asio::awaitable<Result<std::string>> codex_anfragen(CodexLauf lauf) {
   if (!output) co_return fail(gemini_error("Codex gibt nichts aus."));
   auto collected = co_await (collect_turn(*output) || runtime::sleep_for(lauf.zeitlimit));
   if (collected.index() == 1) co_return fail(AppError(ErrorKind::gemini_unreachable));
-  child->kill_and_wait();
+  child->kill();
   co_return codex_antwort_lesen(std::get<0>(collected));
 }
 

@@ -160,7 +160,7 @@ asio::awaitable<Result<CodexLimits>> codex_limits_abfragen() {
   auto output = child->take_output();
   if (!output) co_return fail(gemini_error("Codex gibt nichts aus."));
   auto outcome = co_await (exchange(*input, *output) || runtime::sleep_for(kDeadline));
-  child->kill_and_wait();
+  child->kill();
   if (outcome.index() == 1) co_return fail(AppError(ErrorKind::gemini_unreachable));
   co_return std::get<0>(std::move(outcome));
 }

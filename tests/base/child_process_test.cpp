@@ -250,6 +250,18 @@ TEST_F(ChildProcessTest, ALeaderThatEndedKeepsItsNumberUntilItsGroupIsKilled) {
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(leader)));
 }
 
+// A task that drops its child must not wait for it: the group is killed at
+// once and the child reaped on the blocking pool (a reap on the runtime
+// thread would abort this test).
+TEST_F(ChildProcessTest, DroppedOnARuntimeThreadTheChildIsReapedOnThePool) {
+  auto drop = [this]() -> asio::awaitable<int> {
+    auto child = start("sleep 60\n");
+    co_return child.pid();
+  };
+  const int pid = run_task(runtime, drop());
+  EXPECT_TRUE(testing::wait_until([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }));
+}
+
 TEST_F(ChildProcessTest, WritingToAChildThatHasGoneIsAnError) {
   auto child = start("exit 0\n", {.input = ChildStream::pipe});
   auto input = child.take_input();
