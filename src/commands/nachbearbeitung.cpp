@@ -61,7 +61,7 @@ std::optional<std::string> optional_key(platform::CredentialStore& store, Secret
   return key ? std::move(*key) : std::nullopt;
 }
 
-// The same for a task, read on the blocking pool.
+// The same for a task, read in the keyring queue on the blocking pool.
 asio::awaitable<std::optional<std::string>> optional_key_on_pool(const llm::LlmClients& llm, SecretKind kind) {
   auto reading = secrets::read_secret_on_pool(llm.umgebung().store, kind);
   auto key = co_await std::move(reading);
