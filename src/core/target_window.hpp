@@ -18,6 +18,8 @@ struct TargetWindow {
   // The owner holds the master side of a terminal: a terminal emulator,
   // whatever its name.
   bool runs_terminal = false;
+  // The desktop, a panel or a dock.
+  bool shell = false;
 
   bool operator==(const TargetWindow&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/text.hpp"
+#include "core/config/program_names.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
 #include "input/send_input.hpp"
@@ -164,7 +165,7 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
 // nothing, so it is typed into.
 InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
   const bool typing_app = std::ranges::any_of(
-      options.typing_apps, [&](const std::string& app) { return text::eq_ignore_ascii_case(app, current.exe); });
+      options.typing_apps, [&](const std::string& app) { return core::names_program(app, current.exe); });
   if (typing_app || paste_key_of(current) == PasteKey::none) return InputMethod::typing;
   return options.method;
 }

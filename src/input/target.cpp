@@ -8,10 +8,21 @@
 namespace zarvo::input {
 namespace {
 
-constexpr std::array<std::string_view, 5> kShellFlyouts{"searchui.exe", "searchapp.exe", "searchhost.exe",
-                                                        "shellexperiencehost.exe", "startmenuexperiencehost.exe"};
+// The shell's pop-up hosts: the Windows start menu and search, and the
+// launchers of the Linux desktops that take the focus as a window of their
+// own and close on Esc.
+constexpr std::array<std::string_view, 9> kShellFlyouts{"searchui.exe",
+                                                        "searchapp.exe",
+                                                        "searchhost.exe",
+                                                        "shellexperiencehost.exe",
+                                                        "startmenuexperiencehost.exe",
+                                                        "krunner",
+                                                        "xfce4-appfinder",
+                                                        "albert",
+                                                        "rofi"};
 
-// The desktop and taskbar windows.
+// The Windows desktop and taskbar windows; the Linux desktops' ones are told
+// by their window type (`shell`).
 constexpr std::array<std::string_view, 4> kShellClasses{"Shell_TrayWnd", "Shell_SecondaryTrayWnd", "Progman",
                                                         "WorkerW"};
 
@@ -31,6 +42,7 @@ std::optional<core::TargetWindow> target_of(platform::ForegroundWindow& windows,
   target.class_name = facts->class_name;
   target.hwnd = facts->window;
   target.elevated = facts->owner_elevated && !windows.own_process_elevated();
+  target.shell = facts->shell;
   if (known && known->hwnd == target.hwnd && known->exe == target.exe) {
     target.runs_terminal = known->runs_terminal;
   } else {
@@ -50,7 +62,8 @@ bool is_shell_flyout(std::string_view exe) {
 }
 
 bool is_shell_window(const core::TargetWindow& target) {
-  return is_shell_flyout(target.exe) || std::ranges::find(kShellClasses, target.class_name) != kShellClasses.end();
+  return target.shell || is_shell_flyout(target.exe) ||
+         std::ranges::find(kShellClasses, target.class_name) != kShellClasses.end();
 }
 
 }  // namespace zarvo::input

@@ -23,6 +23,9 @@ platform::WindowConfig main_window() {
   // A start with the desktop keeps the main window hidden, often for the
   // whole session; its page is by far the largest.
   w.page_waits_until_needed = true;
+  // The dashboard shows the last result (a text held back included) and the
+  // error banner from these events alone; no command gives them again.
+  w.kept_events = {{"transcript", platform::KeptEvent::Keep::latest}, {"error", platform::KeptEvent::Keep::each}};
   return w;
 }
 

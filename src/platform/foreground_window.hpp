@@ -23,6 +23,9 @@ struct ForegroundFacts {
   std::string class_name;
   // One of this program's own windows (the edit window, the main window).
   bool own = false;
+  // The desktop itself or one of its panels and docks (on X11 the window
+  // types DESKTOP and DOCK), not an application's window.
+  bool shell = false;
 };
 
 class ForegroundWindow {

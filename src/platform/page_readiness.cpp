@@ -1,19 +1,33 @@
 #include "platform/page_readiness.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zarvo::platform {
 
-PageReadiness::PageReadiness(Actions actions) : actions_(std::move(actions)) {}
+PageReadiness::PageReadiness(Actions actions, std::vector<KeptEvent> kept)
+    : actions_(std::move(actions)), kept_(std::move(kept)) {}
 
 void PageReadiness::event(PageEvent event, EventAudience audience) {
   if (stage_ == Stage::listening) {
     actions_.send(event);
     return;
   }
-  if (stage_ == Stage::not_loaded && audience == EventAudience::every_window) return;
+  if (stage_ == Stage::not_loaded && audience == EventAudience::every_window) {
+    const auto kept = std::ranges::find(kept_, event.name, &KeptEvent::name);
+    if (kept != kept_.end()) keep(std::move(event), kept->keep);
+    return;
+  }
   held_.push_back(std::move(event));
   load();
+}
+
+void PageReadiness::keep(PageEvent event, KeptEvent::Keep how) {
+  const auto same = [&](const PageEvent& held) { return held.name == event.name; };
+  const auto count = static_cast<std::size_t>(std::ranges::count_if(held_, same));
+  const std::size_t room = how == KeptEvent::Keep::latest ? 1 : kKeptEventsEach;
+  if (count >= room) held_.erase(std::ranges::find_if(held_, same));
+  held_.push_back(std::move(event));
 }
 
 void PageReadiness::show(bool focus) {
@@ -38,6 +52,13 @@ void PageReadiness::load() {
 }
 
 void PageReadiness::document_started() { stage_ = Stage::loading; }
+
+bool PageReadiness::process_ended() {
+  if (stage_ == Stage::not_loaded) return false;
+  stage_ = Stage::loading;
+  actions_.load();
+  return true;
+}
 
 void PageReadiness::page_listens() {
   if (stage_ == Stage::listening) return;

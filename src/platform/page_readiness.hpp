@@ -6,13 +6,19 @@
 //
 // An event for every window reaches a page whose load has begun; before
 // that it is dropped, as a page asks for the current state when it starts
-// (a window hidden for hours would otherwise pile up every level reading).
+// (a window hidden for hours would otherwise pile up every level reading),
+// unless the window keeps that event: what a page cannot ask for again (the
+// last result, the errors since the start) waits for it, the latest or each
+// one as the window says, without loading the page.
 // An event meant for this window alone is a request to it: it is kept, and
 // it starts the page's load, as showing the window does.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/window_config.hpp"
 
 namespace zarvo::platform {
 
@@ -23,6 +29,10 @@ struct PageEvent {
 
 enum class EventAudience { every_window, this_window };
 
+// Of the events kept `each`, a page hears this many of each name at most,
+// the newest.
+inline constexpr std::size_t kKeptEventsEach = 20;
+
 class PageReadiness {
  public:
   struct Actions {
@@ -31,7 +41,7 @@ class PageReadiness {
     std::function<void(bool focus)> show;        // shows the window, with the focus when asked
   };
 
-  explicit PageReadiness(Actions actions);
+  explicit PageReadiness(Actions actions, std::vector<KeptEvent> kept = {});
 
   void event(PageEvent event, EventAudience audience);
   void show(bool focus);
@@ -42,6 +52,10 @@ class PageReadiness {
   // A new document replaces the page: its listeners are gone until it says
   // it listens again.
   void document_started();
+  // The page's process ended: a page whose load had begun loads anew and
+  // hears nothing until it listens again; one never loaded stays unloaded.
+  // Whether the page loads anew.
+  bool process_ended();
   // The page's listeners exist: what waited goes out, the events first.
   void page_listens();
 
@@ -50,7 +64,10 @@ class PageReadiness {
  private:
   enum class Stage { not_loaded, loading, listening };
 
+  void keep(PageEvent event, KeptEvent::Keep how);
+
   Actions actions_;
+  std::vector<KeptEvent> kept_;
   Stage stage_ = Stage::not_loaded;
   std::vector<PageEvent> held_;
   bool show_wanted_ = false;

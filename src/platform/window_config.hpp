@@ -4,10 +4,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.hpp"
 
 namespace zarvo::platform {
+
+// An event for every window that a page not yet loaded still hears once it
+// listens: the latest of its name, or each (see page_readiness.hpp).
+struct KeptEvent {
+  enum class Keep { latest, each };
+  std::string name;
+  Keep keep;
+};
 
 struct WindowConfig {
   std::string label;
@@ -27,6 +36,8 @@ struct WindowConfig {
   // shown or sent an event of its own. A window the start keeps hidden costs
   // no page until it opens.
   bool page_waits_until_needed = false;
+  // What the page cannot ask for again once it loads, kept until then.
+  std::vector<KeptEvent> kept_events;
   bool focus_on_create = true;  // takes the focus when it is first shown
   bool focusable = true;        // can take the keyboard focus at all
   bool accept_first_click = false;

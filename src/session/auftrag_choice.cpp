@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "core/config/program_names.hpp"
 #include "session/session_services.hpp"
 
 namespace zarvo::session {
@@ -18,9 +19,8 @@ namespace {
 bool target_is_agent(const core::Settings& settings, const std::optional<core::TargetWindow>& target) {
   if (!dictation_post_processing(settings) || !target || target->exe.empty()) return false;
   const auto exe = text::trim(target->exe);
-  return std::ranges::any_of(settings.gemini.auftrag_ziele, [exe](const std::string& ziel) {
-    return text::eq_ignore_ascii_case(text::trim(ziel), exe);
-  });
+  return std::ranges::any_of(settings.gemini.auftrag_ziele,
+                             [exe](const std::string& ziel) { return core::names_program(text::trim(ziel), exe); });
 }
 
 }  // namespace

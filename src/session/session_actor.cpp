@@ -11,6 +11,7 @@
 #include "session/auftrag_choice.hpp"
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
+#include "session/tick_schedule.hpp"
 
 namespace zarvo::session {
 namespace {
@@ -315,16 +316,24 @@ asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChanne
                                     CancelToken ended) {
   log::debug(kSessionLogTarget, "Session-Actor gestartet");
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  auto due = std::chrono::steady_clock::now();
+  TickSchedule ticks(std::chrono::steady_clock::now(), kTickPeriod);
+  const auto take_tick = [&] {
+    ticks.taken(std::chrono::steady_clock::now());
+    actor.tick();
+  };
   for (;;) {
-    timer.expires_at(due);
+    // Checked before waiting: with events queued the wait below would always
+    // end with an event.
+    if (ticks.is_due(std::chrono::steady_clock::now())) {
+      take_tick();
+      continue;
+    }
+    timer.expires_at(ticks.due());
     auto next_event = events.receive();
     auto next_tick = timer.async_wait(asio::use_awaitable);
     auto first = co_await (std::move(next_event) || std::move(next_tick));
     if (first.index() == 1) {
-      actor.tick();
-      // A late tick is not made up in a burst.
-      due = std::max(due + kTickPeriod, std::chrono::steady_clock::now());
+      take_tick();
       continue;
     }
     const auto& event = std::get<0>(first);

@@ -30,7 +30,7 @@ TEST(AppState, CopiesShareNothingWithTheStoredRecord) {
   AppState state(default_settings());
   Settings copy = state.settings.copy();
   copy.input.typing_apps.push_back("x.exe");
-  EXPECT_EQ(state.settings.copy().input.typing_apps, std::vector<std::string>{"javaw.exe"});
+  EXPECT_EQ(state.settings.copy().input.typing_apps, std::vector<std::string>{"java"});
   const auto apps = state.settings.read([](const Settings& s) { return s.input.typing_apps.size(); });
   EXPECT_EQ(apps, 1u);
 }

@@ -56,6 +56,41 @@ TEST(X11KeyboardHook, HardwareKeysAreRealAndOwnXTestInputIsSynthetic) {
   EXPECT_TRUE(seen[3].synthetic);
 }
 
+// Under a first layout without Latin letters the letter keys still are the
+// letters a combination names, as the Windows codes of a Russian layout are.
+TEST(X11KeyboardHook, LetterKeysAreKnownUnderAFirstLayoutWithoutLatinLetters) {
+  testing::require_x_server();
+  testing::KeyboardLayout layout("-layout ru,us");
+  ASSERT_TRUE(layout.ready());
+  testing::HardwareKeyboard keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  platform::X11KeyboardHook hook;
+  std::mutex mutex;
+  std::vector<platform::KeyEvent> seen;
+  std::atomic<bool> installed{false};
+  std::thread thread([&] {
+    (void)hook.run(
+        [&](const platform::KeyEvent& event) {
+          std::lock_guard lock(mutex);
+          seen.push_back(event);
+        },
+        [] { return std::nullopt; }, [&] { installed = true; });
+  });
+  ASSERT_TRUE(testing::eventually([&] { return installed.load(); }));
+  for (const int group : {0, 1}) {
+    layout.lock(group, 0);
+    keyboard.tap(XK_d);
+  }
+  EXPECT_TRUE(testing::eventually([&] {
+    std::lock_guard lock(mutex);
+    return seen.size() >= 4;
+  }));
+  hook.stop();
+  thread.join();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const auto& event : seen) EXPECT_EQ(event.vk, kVkD);
+}
+
 TEST(KeyboardHookThread, SwallowsTheDictationKeyAndIgnoresOwnTyping) {
   testing::require_x_server();
   testing::HardwareKeyboard keyboard;

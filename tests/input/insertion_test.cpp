@@ -346,6 +346,24 @@ TEST_F(InsertionTest, ShellInFrontAtStartMeansInsertWhereTheFocusIsNow) {
       1u);
 }
 
+TEST_F(InsertionTest, ADictationStartedOnTheDesktopGoesWhereTheFocusIsNow) {
+  auto desktop = testing::window_facts(7, "/usr/bin/xfdesktop", false, "Xfdesktop");
+  desktop.shell = true;
+  fake.windows.set_foreground(desktop);
+  start = capture_target(fake.windows);
+  options.on_target_changed = OnTargetChanged::keep;
+  fake.windows.set_foreground(testing::window_facts(2, "/usr/bin/mousepad"));
+  const auto result = insert("Hallo");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->ziel, "mousepad");
+}
+
+TEST_F(InsertionTest, AStoredWindowsTypingAppStillTypes) {
+  fake.windows.set_foreground(testing::window_facts(1, "/usr/lib/jvm/java-17-openjdk-amd64/bin/java"));
+  options.typing_apps = {"javaw.exe"};
+  EXPECT_EQ(insert("x")->verfahren, InputMethod::typing);
+}
+
 struct ChangedTarget {
   const char* name;
   ClipboardContent before;

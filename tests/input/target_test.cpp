@@ -54,6 +54,22 @@ TEST(ShellWindows, FlyoutByNameAnyCaseAndClassExactly) {
   EXPECT_TRUE(is_shell_window({"explorer.exe", "", "Shell_TrayWnd", 1, false}));
   EXPECT_FALSE(is_shell_window({"notepad.exe", "", "shell_traywnd", 1, false}));
   EXPECT_TRUE(is_shell_window({"searchhost.exe", "", "", 1, false}));
+  EXPECT_TRUE(is_shell_flyout("krunner"));
+}
+
+// xfdesktop, pcmanfm's desktop, panels and plank are told by their window
+// type, whatever their program or class is called.
+TEST(ShellWindows, TheDesktopAndItsPanelsAndDocksAreTheShell) {
+  platform::fake::FakeWindows windows;
+  auto desktop = facts("/usr/bin/pcmanfm");
+  desktop.shell = true;
+  windows.set_foreground(desktop);
+  const auto target = capture_target(windows);
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(target->shell);
+  EXPECT_TRUE(is_shell_window(*target));
+  windows.set_foreground(facts("/usr/bin/pcmanfm"));
+  EXPECT_FALSE(is_shell_window(*capture_target(windows)));
 }
 
 }  // namespace

@@ -277,9 +277,24 @@ TEST(DesktopWebviewHiddenStart, TheMainWindowLoadsItsPageWhenFirstShown) {
     EXPECT_FALSE(probe.saw("- ready " + label)) << label;
   }
 
+  // What the main page cannot ask for again waits for it: the last result
+  // and each error; the rest passed it by.
+  EXPECT_EQ(probe.ask(R"(emit transcript {"text":"erstes"})"), "done ok");
+  EXPECT_EQ(probe.ask(R"(emit error {"kind":"a"})"), "done ok");
+  EXPECT_EQ(probe.ask(R"(emit transcript {"text":"zweites"})"), "done ok");
+  EXPECT_EQ(probe.ask(R"(emit error {"kind":"b"})"), "done ok");
+  EXPECT_EQ(probe.ask("js voicebar return 1"), "result 1");
+  EXPECT_FALSE(probe.saw("- ready main")) << "a kept event loaded the page";
+
   EXPECT_EQ(probe.ask("op show main"), "done ok");
   ASSERT_TRUE(probe.wait_for_line("- ready main"));
   EXPECT_EQ(probe.ask("uri main"), "uri zarvo://app/index.html");
+  EXPECT_EQ(answer_value(probe.ask("js main "
+                                   "while (probe.events().length < 3) await new Promise(r => setTimeout(r, 20)); "
+                                   "return probe.events()")),
+            nlohmann::json::parse(R"([{"name":"error","payload":{"kind":"a"}},
+                                      {"name":"transcript","payload":{"text":"zweites"}},
+                                      {"name":"error","payload":{"kind":"b"}}])"));
   EXPECT_EQ(probe.ask("js main window.__kept = window.__zarvo_window; return window.__kept"), R"(result "main")");
 
   EXPECT_EQ(probe.ask("op hide main"), "done ok");
@@ -324,6 +339,44 @@ TEST(DesktopWebviewFirstOpen, TheRequestWaitsForThePageAndTheWindowWaitsForTheRe
     return all;
   }();
   EXPECT_FALSE(probe.saw("Seite meldet sich nicht bereit"));
+  EXPECT_EQ(probe.finish(), 0);
+}
+
+// The web process the pages share ends (here killed, as a crash would end
+// it): every page loaded so far loads again and works, the program says so
+// in its log, and a page never loaded stays so.
+TEST(DesktopWebviewProcessEnd, EveryLoadedPageLoadsAgain) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under scripts/services/with-webview";
+  WebviewProbe probe({"--hidden"});
+  ASSERT_TRUE(probe.wait_for_line("- started"));
+  ASSERT_EQ(probe.ask("emit_to bearbeiten probe_wake {}"), "done ok");
+  for (const std::string label : {"voicebar", "bearbeiten"}) {
+    ASSERT_TRUE(probe.wait_for_line("- ready " + label)) << label;
+    EXPECT_EQ(probe.ask("js " + label + " window.__kept = 1; return window.__kept"), "result 1") << label;
+  }
+  const auto web_process = run("pgrep -P " + std::to_string(probe.pid()) + " -f WebKitWebProcess");
+  ASSERT_FALSE(web_process.empty()) << "no web process under the probe";
+  ASSERT_EQ(std::system(("kill -KILL " + web_process).c_str()), 0);
+
+  for (const std::string label : {"voicebar", "bearbeiten"}) {
+    EXPECT_TRUE(probe.wait_for([&](const std::string& l) {
+      return l.find("Der Seitenprozess endete, die Seite wird neu geladen") != std::string::npos &&
+             l.find("fenster=\"" + label + "\"") != std::string::npos && l.find("abgestürzt") != std::string::npos;
+    })) << label;
+    EXPECT_TRUE(probe.wait_for_count("- ready " + label, 2)) << label << " did not load again";
+  }
+  // The loads are new documents, and events reach them once they listen.
+  EXPECT_EQ(probe.ask("emit state_changed \"idle\""), "done ok");
+  for (const std::string label : {"voicebar", "bearbeiten"}) {
+    EXPECT_EQ(answer_value(probe.ask("js " + label +
+                                     " while (!probe.events().some(e => e.name === 'state_changed')) "
+                                     "await new Promise(r => setTimeout(r, 20)); "
+                                     "return [window.__kept ?? null, await probe.call('ping', {})]")),
+              nlohmann::json::parse(R"([null, "pong"])"))
+        << label;
+  }
+  EXPECT_EQ(probe.ask("uri main"), "uri ");
+  EXPECT_FALSE(probe.saw("fenster=\"main\""));
   EXPECT_EQ(probe.finish(), 0);
 }
 

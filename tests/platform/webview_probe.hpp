@@ -84,6 +84,8 @@ class WebviewProbe {
     return exit_code_;
   }
 
+  pid_t pid() const { return pid_; }
+
   // Sends "<tag> <instruction>" and returns what follows the tag in its answer.
   std::string ask(const std::string& instruction) {
     const auto tag = "T" + std::to_string(++next_tag_);
@@ -116,6 +118,22 @@ class WebviewProbe {
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return {lines_.begin(), lines_.end()};
+  }
+
+  std::size_t count(const std::string& start) const {
+    std::size_t found = 0;
+    for (const auto& line : lines()) found += line.starts_with(start) ? 1 : 0;
+    return found;
+  }
+
+  // Waits until `count` lines start with `start`.
+  bool wait_for_count(const std::string& start, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kProbePatience, [&] {
+      std::size_t found = 0;
+      for (const auto& line : lines_) found += line.starts_with(start) ? 1 : 0;
+      return found >= count || closed_;
+    }) && !closed_;
   }
 
   bool saw(const std::string& part) const {

@@ -130,6 +130,32 @@ TEST(X11ForegroundWindow, TheProcessBehindAWindowIsTheOneTheServerKnowsWhateverT
   XCloseDisplay(display);
 }
 
+// xfdesktop and pcmanfm's desktop are windows of type DESKTOP, panels and
+// docks (plank) of type DOCK: the shell, not a target of their own.
+TEST(X11ForegroundWindow, TheDesktopWindowIsTheShell) {
+  testing::require_x_server();
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0xFFFFFF);
+  XStoreName(display, window, "Schreibtisch");
+  const Atom types[] = {XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False)};
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(types), 1);
+  XMapWindow(display, window);
+  XSync(display, False);
+  auto windows = X11ForegroundWindow::open();
+  ASSERT_TRUE(windows);
+  ASSERT_TRUE((*windows)->activate(window)) << "das Schreibtischfenster kam nicht nach vorn";
+  std::optional<core::TargetWindow> target;
+  ASSERT_TRUE(testing::eventually([&] {
+    target = input::capture_target(**windows);
+    return target && target->hwnd == window;
+  }));
+  EXPECT_TRUE(target->shell);
+  EXPECT_TRUE(input::is_shell_window(*target));
+  XCloseDisplay(display);
+}
+
 TEST(X11ForegroundWindow, ActivationBringsAnotherWindowToTheFront) {
   testing::require_x_server();
   testing::Child first({testing::gtk_entry_program(), "Erstes"});

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "input/send_input.hpp"
 #include "input/typing.hpp"
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
@@ -181,6 +182,87 @@ TEST(KeysUnderKeyboardState, ALetterKeyIsPressedInAGroupThatHasIt) {
   EXPECT_EQ(layout.state().locked_group, 1);
   EXPECT_EQ(layout.state().locked_mods, LockMask);
   XCloseDisplay(display);
+}
+
+// The server's repeat made quick for one test, and put back afterwards.
+class QuickRepeat {
+ public:
+  QuickRepeat() : display_(XOpenDisplay(nullptr)) {
+    XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay_, &interval_);
+    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, 40, 20);
+    XSync(display_, False);
+  }
+  QuickRepeat(const QuickRepeat&) = delete;
+  QuickRepeat& operator=(const QuickRepeat&) = delete;
+  ~QuickRepeat() {
+    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delay_, interval_);
+    XCloseDisplay(display_);
+  }
+  // Holds a key through XTest on a connection of its own, as another tool
+  // would.
+  void hold_elsewhere(KeySym keysym, std::chrono::milliseconds how_long) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(how_long);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  unsigned delay_ = 660;
+  unsigned interval_ = 40;
+};
+
+// The push-to-mute combination stays down while the user speaks; the
+// focused window must see one press, not the server's repeats.
+TEST(X11SyntheticKeys, AHeldCombinationDoesNotRepeatAndRepeatComesBackAfterwards) {
+  testing::require_x_server();
+  QuickRepeat repeat;
+  auto keys = X11KeyInputSender::open();
+  ASSERT_TRUE(keys);
+  testing::Child entry({testing::gtk_entry_program(), "Halteziel"});
+  const auto target = testing::wait_for_active("Halteziel");
+  ASSERT_TRUE(target);
+
+  auto held = input::press_combo(**keys, {0x4D, core::kShift});
+  ASSERT_TRUE(held);
+  // Twenty repeat intervals and more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(input::release_combo(*held));
+  // Repeat works for XTest keys again once nothing is held.
+  repeat.hold_elsewhere(XK_c, std::chrono::milliseconds(300));
+
+  auto round_trip = X11WindowRoundTrip::open();
+  ASSERT_TRUE(round_trip);
+  ASSERT_TRUE((*round_trip)->answers(target->hwnd, std::chrono::seconds(2)));
+  const std::string text = entry.finish();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(0, 2), "Mc") << text;
+  EXPECT_EQ(text.find('M', 1), std::string::npos) << text;
+  EXPECT_GT(text.size(), 3u) << "another tool's held key repeats: " << text;
+}
+
+bool key_is_down(KeySym keysym) {
+  Display* display = XOpenDisplay(nullptr);
+  char keys[32];
+  XQueryKeymap(display, keys);
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  XCloseDisplay(display);
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+TEST(X11SyntheticKeys, KeysStillHeldAreLetGoWhenTheSenderEnds) {
+  testing::require_x_server();
+  {
+    auto keys = X11SyntheticKeys::open();
+    ASSERT_TRUE(keys);
+    const X11SyntheticKeys::VirtualKeyEvent press[] = {{0x11, true}, {0x4D, true}};
+    ASSERT_TRUE(keys->keys(press));
+    ASSERT_TRUE(testing::eventually([] { return key_is_down(XK_m); }));
+  }
+  EXPECT_TRUE(testing::eventually([] { return !key_is_down(XK_m) && !key_is_down(XK_Control_L); }));
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ TEST_F(SessionActorTest, APromptTargetAnnouncesPromptAtTheStartAndKorrekturAtThe
     s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
-  world.desktop->target = core::TargetWindow{"Claude.exe ", "", "", 3, false};
+  world.desktop->target = core::TargetWindow{"Claude ", "", "", 3, false};
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(actor.auftrag(), llm::Auftrag::Prompt);
   speak(1600);

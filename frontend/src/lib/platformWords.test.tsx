@@ -13,13 +13,14 @@ async function pagesFor(platform: Platform) {
     PLATFORM: platform,
     words: PLATFORM_WORDS[platform],
   }));
-  const [{ appStore }, { GeneralTab }, { KeyCombo }, { latencyFinding }] = await Promise.all([
+  const [{ appStore }, { GeneralTab }, { KeyCombo }, { latencyFinding }, { CommandsCard }] = await Promise.all([
     import('./appStore'),
     import('../main/pages/settings/GeneralTab'),
     import('../main/components/KeyCombo'),
     import('../main/pages/diagnostics/diagnose'),
+    import('../main/pages/ai/CommandsCard'),
   ]);
-  return { appStore, GeneralTab, KeyCombo, latencyFinding };
+  return { appStore, GeneralTab, KeyCombo, latencyFinding, CommandsCard };
 }
 
 afterEach(() => {
@@ -28,11 +29,14 @@ afterEach(() => {
 });
 
 describe('platform words on the pages', () => {
-  it.each<[Platform, { start: string; superKey: string; cudaProgram: string }]>([
-    ['windows', { start: 'Mit Windows starten', superKey: 'Win', cudaProgram: 'zarvo-voice-cuda.exe' }],
-    ['linux', { start: 'Beim Anmelden starten', superKey: 'Super', cudaProgram: 'zarvo-voice-cuda' }],
+  it.each<[Platform, { start: string; superKey: string; cudaProgram: string; promptTargets: string }]>([
+    [
+      'windows',
+      { start: 'Mit Windows starten', superKey: 'Win', cudaProgram: 'zarvo-voice-cuda.exe', promptTargets: 'claude.exe, antigravity.exe' },
+    ],
+    ['linux', { start: 'Beim Anmelden starten', superKey: 'Super', cudaProgram: 'zarvo-voice-cuda', promptTargets: 'claude, antigravity' }],
   ])('on %s the pages name the parts of that system', async (platform, shown) => {
-    const { appStore, GeneralTab, KeyCombo, latencyFinding } = await pagesFor(platform);
+    const { appStore, GeneralTab, KeyCombo, latencyFinding, CommandsCard } = await pagesFor(platform);
     fakeBackend();
     appStore.setState({ ready: true, settings: defaultSettings() });
 
@@ -43,6 +47,13 @@ describe('platform words on the pages', () => {
     const keys = render(<KeyCombo combo="Ctrl+Win" />);
     expect(keys.container).toHaveTextContent(shown.superKey);
     keys.unmount();
+
+    // An empty list of prompt targets shows programs named as this system
+    // names them.
+    const noTargets = defaultSettings();
+    const commands = render(<CommandsCard settings={{ ...noTargets, gemini: { ...noTargets.gemini, auftragZiele: [] } }} />);
+    expect(screen.getByRole('textbox', { name: 'Auftragsziele' })).toHaveAttribute('placeholder', shown.promptTargets);
+    commands.unmount();
 
     // Recognition on the processor although the CUDA runtime is ready: the
     // step names the CUDA build's program file.

@@ -24,6 +24,9 @@ export interface PlatformWords {
   superKeyNoun: string;
   layoutSwitch: string;
   systemVersion: string;
+  // Example program file names for the prompt targets, as the system names
+  // its programs.
+  promptTargetsExample: string;
 }
 
 export const PLATFORM_WORDS: Record<Platform, PlatformWords> = {
@@ -41,6 +44,7 @@ export const PLATFORM_WORDS: Record<Platform, PlatformWords> = {
     superKeyNoun: 'die Windows-Taste',
     layoutSwitch: 'Windows benutzt Win + Leertaste selbst',
     systemVersion: 'Windows-Fassung',
+    promptTargetsExample: 'claude.exe, antigravity.exe',
   },
   linux: {
     startWithSystem: 'Beim Anmelden starten',
@@ -56,6 +60,7 @@ export const PLATFORM_WORDS: Record<Platform, PlatformWords> = {
     superKeyNoun: 'die Super-Taste',
     layoutSwitch: 'Viele Desktops benutzen Super + Leertaste selbst',
     systemVersion: 'Fassung des Betriebssystems',
+    promptTargetsExample: 'claude, antigravity',
   },
 };
 

@@ -35,7 +35,7 @@ export function defaultSettings(): Settings {
       prompt: 'Ctrl+Alt+Win',
       suppressOriginal: true,
     },
-    input: { method: 'clipboard', onTargetChanged: 'keep', restoreClipboard: true, typingApps: ['javaw.exe'] },
+    input: { method: 'clipboard', onTargetChanged: 'keep', restoreClipboard: true, typingApps: ['java'] },
     audio: {
       inputDevice: null,
       inputGain: 1.0,
@@ -73,7 +73,7 @@ export function defaultSettings(): Settings {
       timeoutMs: 4000,
       cloudAcknowledged: false,
       keepCliWarm: false,
-      auftragZiele: ['claude.exe', 'antigravity.exe'],
+      auftragZiele: ['claude', 'antigravity'],
       diktatNachbearbeiten: true,
     },
     discord: {

@@ -1,5 +1,6 @@
 #include "core/config/settings.hpp"
 
+#include "core/config/program_names.hpp"
 #include "core/config/settings_fields.hpp"
 
 namespace zarvo::core {
@@ -17,7 +18,7 @@ HotkeySettings default_hotkey_settings() {
 GeminiSettings default_gemini_settings() {
   GeminiSettings s;
   s.model = "gemini-3.5-flash-lite";
-  s.auftrag_ziele = {"claude.exe", "antigravity.exe"};
+  s.auftrag_ziele = {linux_program_name("claude.exe"), linux_program_name("antigravity.exe")};
   return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/json_text.hpp"
 #include "core/config/anbieter.hpp"
+#include "core/config/program_names.hpp"
 
 namespace zarvo::core {
 
@@ -70,7 +71,7 @@ struct InputSettings {
   InputMethod method = InputMethod::clipboard;
   OnTargetChanged on_target_changed = OnTargetChanged::keep;
   bool restore_clipboard = true;
-  std::vector<std::string> typing_apps{"javaw.exe"};
+  std::vector<std::string> typing_apps{linux_program_name("javaw.exe")};
   bool operator==(const InputSettings&) const = default;
 };
 

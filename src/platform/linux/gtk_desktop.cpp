@@ -139,6 +139,9 @@ GtkDesktop::GtkDesktop(DesktopSetup setup)
   bridge_.on_call = [this](CommandCall call) { channel_.dispatch(std::move(call), PageOrigin::local); };
   bridge_.on_document_started = [this](const std::string& label) { document_started(label); };
   bridge_.on_page_listens = [this](const std::string& label) { page_listens(label); };
+  bridge_.on_web_process_ended = [this](const std::string& label, const std::string& cause) {
+    web_process_ended(label, cause);
+  };
   if (GdkPixbuf* icon = pixbuf_from(setup_.window_icon)) {
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
@@ -211,13 +214,15 @@ void GtkDesktop::create_window(const WindowConfig& config) {
 
   const bool layered = on_wayland() && is_overlay(config) && gtk_layer_is_supported();
   if (layered) make_layer_window(window, config);
-  auto& entry = windows_
-                    .insert_or_assign(config.label, Window{.config = config,
-                                                           .window = window,
-                                                           .view = view,
-                                                           .layered = layered,
-                                                           .page = PageReadiness(page_actions(window, view, config))})
-                    .first->second;
+  auto& entry =
+      windows_
+          .insert_or_assign(config.label,
+                            Window{.config = config,
+                                   .window = window,
+                                   .view = view,
+                                   .layered = layered,
+                                   .page = PageReadiness(page_actions(window, view, config), config.kept_events)})
+          .first->second;
   connect_window_events(entry);
   if (!config.page_waits_until_needed) entry.page.load();
   if (config.dark_theme) {
@@ -265,6 +270,15 @@ void GtkDesktop::page_listens(const std::string& label) {
          {"ms", static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())}});
   }
   window.page.page_listens();
+}
+
+// One crash of the shared web process would otherwise leave every window
+// blank until the program starts again.
+void GtkDesktop::web_process_ended(const std::string& label, const std::string& cause) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end() || !running_ || !found->second.page.process_ended()) return;
+  log::warn(kDesktopLogTarget, "Der Seitenprozess endete, die Seite wird neu geladen",
+            {{"fenster", label}, {"grund", cause}});
 }
 
 void GtkDesktop::stop_waiting_for(const std::string& label) {

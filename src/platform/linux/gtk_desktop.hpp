@@ -97,6 +97,7 @@ class GtkDesktop final : public Desktop {
   void create_window(const WindowConfig& config);
   void document_started(const std::string& label);
   void page_listens(const std::string& label);
+  void web_process_ended(const std::string& label, const std::string& cause);
   static void end_listen_deadline(Window& window);
   void connect_window_events(Window& window);
   bool framework_command(CommandCall& call);

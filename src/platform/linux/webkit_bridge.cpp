@@ -188,6 +188,20 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   log::debug(kDesktopLogTarget, "Seite geladen", {{"fenster", data->label}, {"adresse", uri == nullptr ? "" : uri}});
 }
 
+const char* ending_cause(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "abgestürzt";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "Speichergrenze überschritten";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "vom Programm beendet";
+  }
+  return "unbekannt";
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer p) {
+  const auto* data = static_cast<const ViewData*>(p);
+  if (data->handlers->on_web_process_ended) data->handlers->on_web_process_ended(data->label, ending_cause(reason));
+}
+
 }  // namespace
 
 WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label, const BridgeHandlers& handlers,
@@ -213,6 +227,7 @@ WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string&
     webkit_user_content_manager_register_script_message_handler_in_world(content, handler, kBridgeWorld);
   keep_navigation_on_app_pages(view, label, handlers.opener);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), data);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

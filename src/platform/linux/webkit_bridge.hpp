@@ -33,6 +33,9 @@ struct BridgeHandlers {
   std::function<void(const std::string& label)> on_document_started;
   // The page's event listeners are in place.
   std::function<void(const std::string& label)> on_page_listens;
+  // The view's web process ended (shared by all our views: it ends for each);
+  // `cause` says why, in words for the log.
+  std::function<void(const std::string& label, const std::string& cause)> on_web_process_ended;
   Opener* opener = nullptr;  // for addresses the user followed; may be null
 };
 

@@ -1,11 +1,13 @@
 #include "platform/linux/x11_foreground_window.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <dirent.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -72,6 +74,21 @@ bool shown_from_here(const X11Display& display, Window window) {
   return there == here || there.substr(0, there.find('.')) == here.substr(0, here.find('.'));
 }
 
+// The desktop (xfdesktop, pcmanfm's desktop), a panel or a dock (plank)
+// says so by its window type.
+bool is_shell_part(const X11Display& display, Window window) {
+  const auto types = display.property(window, display.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+  if (!types || types->format != 32) return false;
+  const Atom desktop = display.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+  const Atom dock = display.atom("_NET_WM_WINDOW_TYPE_DOCK");
+  for (std::size_t i = 0; i < types->items; ++i) {
+    Atom type = None;
+    std::memcpy(&type, types->data.data() + i * sizeof(long), sizeof(type));
+    if (type == desktop || type == dock) return true;
+  }
+  return false;
+}
+
 // The active-window property may still name a window that just closed.
 bool exists(const X11Display& display, Window window) {
   XWindowAttributes attributes{};
@@ -116,6 +133,7 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   if (!title) title = display_.text_property(*active, "WM_NAME");
   facts.title = title.value_or("");
   facts.class_name = class_name(display_.get(), *active);
+  facts.shell = is_shell_part(display_, *active);
   return facts;
 }
 

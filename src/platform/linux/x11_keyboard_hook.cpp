@@ -46,6 +46,19 @@ unsigned int modifier_mask_of(Display* display, KeySym keysym) {
   return mask;
 }
 
+// The Windows virtual key of a key code: the first group of the keyboard map
+// whose symbol names one, as a Windows layout keeps the Latin letters' codes
+// on a Cyrillic or Greek layout. A first layout `ru` gives the D key
+// Cyrillic_ve in group 1 and d only in group 2.
+std::uint16_t virtual_key_of_code(Display* display, KeyCode code) {
+  for (int group = 0; group < XkbNumKbdGroups; ++group) {
+    const KeySym keysym = XkbKeycodeToKeysym(display, code, group, 0);
+    if (keysym == NoSymbol) continue;
+    if (const auto vk = virtual_key_for_keysym(keysym); vk != kUnnamedVirtualKey) return vk;
+  }
+  return kUnnamedVirtualKey;
+}
+
 // A grab matches exact modifier states, so every Caps Lock and Num Lock
 // variant is grabbed as well. The grab lives on a connection of its own: the
 // server sends no raw events to the client that holds the active grab.
@@ -152,7 +165,7 @@ Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swa
       const auto code = static_cast<unsigned>(raw->detail) & 0xFF;
       const bool known_down = down[code];
       down[code] = is_down;
-      KeyEvent key{virtual_key_for_keysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0)), is_down,
+      KeyEvent key{virtual_key_of_code(dpy, static_cast<KeyCode>(code)), is_down,
                    synthetic_sources.contains(raw->sourceid)};
       XFreeEventData(dpy, &next.xcookie);
       // Some senders repeat releases; a key that is not down cannot go up.

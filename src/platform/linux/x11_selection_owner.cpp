@@ -25,16 +25,17 @@ bool is_text_target(std::string_view name) { return std::ranges::find(kTextTarge
 
 constexpr const char* kHistoryHint = kHistoryHintName.data();
 
-// STRING is Latin-1 by definition; what it cannot hold becomes '?'.
+// STRING is Latin-1 by definition; every character it cannot hold becomes
+// one '?'.
 Bytes latin1_of(const std::string& utf8) {
   Bytes out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t code_point = length == 1 ? lead : 0x100;
     if (length == 2 && i + 1 < utf8.size())
-      out.push_back(static_cast<std::uint8_t>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
-    else
-      out.push_back(length == 1 ? lead : '?');
+      code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+    out.push_back(code_point <= 0xFF ? static_cast<std::uint8_t>(code_point) : '?');
     i += length;
   }
   return out;
@@ -54,16 +55,18 @@ struct X11SelectionOwner::Transfer {
   Bytes owned;
   const Bytes* data;
   std::size_t offset = 0;
+  std::chrono::steady_clock::time_point last_step = std::chrono::steady_clock::now();
 };
 
-Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* selection) {
+Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* selection,
+                                                                   std::chrono::milliseconds patience) {
   auto display = X11Display::open();
   if (!display) return fail(display.error());
   int error_base = 0;
   int event_base = 0;
   if (!XFixesQueryExtension(display->get(), &event_base, &error_base))
     return fail(AppError::internal("Der X-Server kennt XFixes nicht"));
-  std::unique_ptr<X11SelectionOwner> owner(new X11SelectionOwner(std::move(*display), selection));
+  std::unique_ptr<X11SelectionOwner> owner(new X11SelectionOwner(std::move(*display), selection, patience));
   owner->xfixes_event_base_ = event_base;
   int wake_pipe[2];
   if (pipe(wake_pipe) != 0) return fail(AppError::internal("Weckleitung nicht angelegt"));
@@ -77,17 +80,20 @@ Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* s
   return owner;
 }
 
-X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection)
-    : display_(std::move(display)), selection_(display_.atom(selection)),
-      window_(make_property_window(display_.get())) {}
+X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection, std::chrono::milliseconds patience)
+    : display_(std::move(display)), selection_(display_.atom(selection)), window_(make_property_window(display_.get())),
+      patience_(patience) {}
 
 X11SelectionOwner::~X11SelectionOwner() {
   stopping_ = true;
-  if (wake_write_) {
-    const char wake = 1;
-    [[maybe_unused]] auto written = write(wake_write_.get(), &wake, 1);
-  }
+  wake();
   if (thread_.joinable()) thread_.join();
+}
+
+void X11SelectionOwner::wake() {
+  if (!wake_write_) return;
+  const char byte = 1;
+  [[maybe_unused]] auto written = write(wake_write_.get(), &byte, 1);
 }
 
 void X11SelectionOwner::own(SelectionContent content) {
@@ -99,6 +105,17 @@ void X11SelectionOwner::own(SelectionContent content) {
   // Keys sent next travel on another connection; the server must have made
   // us the owner before it sees a Ctrl+V.
   XSync(display_.get(), False);
+  // The server's word of our own change came with that answer, into the
+  // queue the serving thread reads; a counter that moved only later would
+  // pass for another program's change (a copy that came in).
+  wait_until_handled();
+}
+
+void X11SelectionOwner::wait_until_handled() {
+  const std::uint64_t ticket = handling_asked_.fetch_add(1) + 1;
+  wake();
+  std::unique_lock lock(handled_mutex_);
+  handled_changed_.wait_for(lock, std::chrono::seconds(1), [&] { return handled_ >= ticket || stopping_; });
 }
 
 std::shared_ptr<const SelectionContent> X11SelectionOwner::served() const {
@@ -110,13 +127,35 @@ void X11SelectionOwner::serve() {
   Display* display = display_.get();
   std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
   while (!stopping_) {
+    const std::uint64_t asked = handling_asked_.load();
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
       handle(event);
     }
-    poll(fds.data(), fds.size(), 500);
+    drop_stalled_transfers();
+    {
+      std::lock_guard lock(handled_mutex_);
+      handled_ = asked;
+    }
+    handled_changed_.notify_all();
+    if (poll(fds.data(), fds.size(), poll_timeout_ms()) > 0 && (fds[1].revents & POLLIN) != 0) {
+      std::array<char, 64> bytes{};
+      [[maybe_unused]] auto taken = read(wake_read_.get(), bytes.data(), bytes.size());
+    }
   }
+  handled_changed_.notify_all();
+}
+
+// Until the first stalled transfer is due to be dropped.
+int X11SelectionOwner::poll_timeout_ms() const {
+  auto timeout = std::chrono::milliseconds(500);
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& transfer : transfers_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->last_step + patience_ - now);
+    timeout = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(0), timeout);
+  }
+  return static_cast<int>(timeout.count());
 }
 
 void X11SelectionOwner::handle(XEvent& event) {
@@ -135,6 +174,7 @@ void X11SelectionOwner::handle(XEvent& event) {
     case PropertyNotify:
       if (event.xproperty.state == PropertyDelete) continue_transfer(event.xproperty);
       break;
+    case DestroyNotify: drop_transfers_of(event.xdestroywindow.window); break;
     default: break;
   }
 }
@@ -211,11 +251,14 @@ bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom 
   } else {
     transfer->data = data;  // kept alive by the shared content
   }
-  XSelectInput(display, request.requestor, PropertyChangeMask);
+  // Its deletions of the property ask for the next step; a window that goes
+  // away ends the transfer.
+  XSelectInput(display, request.requestor, PropertyChangeMask | StructureNotifyMask);
   const long size = static_cast<long>(transfer->data->size());
   XChangeProperty(display, request.requestor, property, display_.atom("INCR"), 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
   transfers_.push_back(std::move(transfer));
+  open_transfers_ = transfers_.size();
   return true;
 }
 
@@ -230,7 +273,37 @@ void X11SelectionOwner::continue_transfer(const XPropertyEvent& event) {
                   transfer.data->data() + transfer.offset, static_cast<int>(length));
   XFlush(display_.get());
   transfer.offset += length;
-  if (length == 0) transfers_.erase(found);
+  transfer.last_step = std::chrono::steady_clock::now();
+  if (length == 0) forget_transfer(found);
+}
+
+void X11SelectionOwner::drop_transfers_of(Window requestor) {
+  std::erase_if(transfers_, [&](const auto& transfer) { return transfer->requestor == requestor; });
+  open_transfers_ = transfers_.size();
+}
+
+// A reader that stopped asking for the next step (it hung, or gave up
+// without a word) would otherwise hold the content for good.
+void X11SelectionOwner::drop_stalled_transfers() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto transfer = transfers_.begin(); transfer != transfers_.end();) {
+    if (now - (*transfer)->last_step < patience_) {
+      ++transfer;
+      continue;
+    }
+    const auto next = transfer - transfers_.begin();
+    forget_transfer(transfer);
+    transfer = transfers_.begin() + next;
+  }
+}
+
+// The requestor's events are no longer wanted once no transfer goes to it.
+void X11SelectionOwner::forget_transfer(std::vector<std::unique_ptr<Transfer>>::iterator transfer) {
+  const Window requestor = (*transfer)->requestor;
+  transfers_.erase(transfer);
+  open_transfers_ = transfers_.size();
+  if (std::ranges::none_of(transfers_, [&](const auto& other) { return other->requestor == requestor; }))
+    XSelectInput(display_.get(), requestor, NoEventMask);
 }
 
 }  // namespace zarvo::platform

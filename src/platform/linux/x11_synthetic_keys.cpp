@@ -30,6 +30,20 @@ KeySym keysym_for_char(char32_t c) {
   return 0x01000000 | c;
 }
 
+// The server repeats XTest keys by the core keyboard's per-key setting.
+bool repeats(Display* display, KeyCode code) {
+  XKeyboardState state{};
+  XGetKeyboardControl(display, &state);
+  return (state.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+}
+
+void set_repeat(Display* display, KeyCode code, bool on) {
+  XKeyboardControl control{};
+  control.key = code;
+  control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+  XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
+}
+
 }  // namespace
 
 X11SyntheticKeys::X11SyntheticKeys(X11Display display) : display_(std::move(display)) {
@@ -44,6 +58,8 @@ X11SyntheticKeys::X11SyntheticKeys(X11Display display) : display_(std::move(disp
 
 X11SyntheticKeys::~X11SyntheticKeys() {
   if (display_.get() == nullptr) return;
+  // Keys the server still holds for us would stay down after we are gone.
+  release_held();
   // Only the codes that still carry our symbols: a layout loaded since may
   // have given the others real keys.
   (void)keyboard_changed();
@@ -155,10 +171,48 @@ bool X11SyntheticKeys::keys(std::span<const VirtualKeyEvent> presses) {
   // Each press puts the locks back, so one look serves the whole sequence.
   const X11KeyLayout* keyboard = layout();
   const auto locks = read_locks(display);
+  track_held(presses);
   const bool sent =
       std::ranges::all_of(presses, [&](const VirtualKeyEvent& key) { return send_key(keyboard, locks, key); });
+  resume_repeat();
   XFlush(display);
   return sent;
+}
+
+void X11SyntheticKeys::track_held(std::span<const VirtualKeyEvent> presses) {
+  for (const VirtualKeyEvent& key : presses) {
+    const auto found = std::ranges::find(held_, key.vk, &HeldKey::vk);
+    if (key.down && found == held_.end()) held_.push_back({key.vk, 0});
+    if (!key.down && found != held_.end()) held_.erase(found);
+  }
+}
+
+// Off before the key goes down: the server arms a key's repeat as it goes
+// down. Requests on one connection are carried out in order.
+void X11SyntheticKeys::pause_repeat(std::uint16_t vk, KeyCode code) {
+  if (std::ranges::find(paused_, code, &PausedRepeat::code) != paused_.end()) return;
+  Display* display = display_.get();
+  paused_.push_back({vk, code, repeats(display, code)});
+  set_repeat(display, code, false);
+}
+
+void X11SyntheticKeys::resume_repeat() {
+  Display* display = display_.get();
+  std::erase_if(paused_, [&](const PausedRepeat& paused) {
+    if (std::ranges::find(held_, paused.vk, &HeldKey::vk) != held_.end()) return false;
+    if (paused.was_on) set_repeat(display, paused.code, true);
+    return true;
+  });
+}
+
+void X11SyntheticKeys::release_held() {
+  std::lock_guard lock(mutex_);
+  Display* display = display_.get();
+  for (auto key = held_.rbegin(); key != held_.rend(); ++key)
+    if (key->code != 0) XTestFakeKeyEvent(display, key->code, False, CurrentTime);
+  held_.clear();
+  resume_repeat();
+  XSync(display, False);
 }
 
 bool X11SyntheticKeys::send_key(const X11KeyLayout* layout, const std::optional<KeyboardLocks>& locks,
@@ -174,6 +228,10 @@ bool X11SyntheticKeys::send_key(const X11KeyLayout* layout, const std::optional<
   if (!IsModifierKey(keysym) && layout != nullptr && locks) stroke = stroke_for(*layout, keysym, locks->group);
   const KeyCode code = stroke ? stroke->code : XKeysymToKeycode(display, keysym);
   if (code == 0) return false;
+  if (const auto held = std::ranges::find(held_, key.vk, &HeldKey::vk); key.down && held != held_.end()) {
+    held->code = code;
+    pause_repeat(key.vk, code);
+  }
   if (!stroke || !key.down) return XTestFakeKeyEvent(display, code, key.down ? True : False, CurrentTime) != 0;
   set_locks(display, *locks, stroke->group, stroke->mods);
   const bool sent = XTestFakeKeyEvent(display, code, True, CurrentTime) != 0;

@@ -10,6 +10,10 @@
 // of the keyboard map, so typing starts without fetching it; such a change
 // (a layout loaded again) also decides anew which codes are spare, since it
 // takes our bindings away and may give formerly empty codes real keys.
+// A key left held after a batch (a push-to-mute combination) does not
+// repeat: the server's autorepeat is off for its code while the program
+// holds it (for the user's keyboard too, which shares the setting), and held
+// keys are let go when the sender ends.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +34,8 @@ class X11SyntheticKeys {
   static Result<X11SyntheticKeys> open();
   X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
       : display_(std::move(other.display_)), xkb_event_(other.xkb_event_), spares_(std::move(other.spares_)),
-        uses_(other.uses_), layout_(std::move(other.layout_)), modifier_keys_(other.modifier_keys_) {}
+        uses_(other.uses_), layout_(std::move(other.layout_)), modifier_keys_(other.modifier_keys_),
+        held_(std::move(other.held_)), paused_(std::move(other.paused_)) {}
   X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
   ~X11SyntheticKeys();
 
@@ -83,6 +88,13 @@ class X11SyntheticKeys {
   void bind(const std::vector<Spare*>& spares);
   bool tap(KeyCode code);
   bool send_key(const X11KeyLayout* layout, const std::optional<KeyboardLocks>& locks, VirtualKeyEvent key);
+  // Keeps `held_` as it will be after the batch; called before it goes out.
+  void track_held(std::span<const VirtualKeyEvent> presses);
+  // Before a held key goes down on `code`.
+  void pause_repeat(std::uint16_t vk, KeyCode code);
+  // For the codes of keys no longer held.
+  void resume_repeat();
+  void release_held();
 
   std::mutex mutex_;
   X11Display display_;
@@ -91,6 +103,20 @@ class X11SyntheticKeys {
   std::uint64_t uses_ = 0;
   std::optional<X11KeyLayout> layout_;
   ModifierKeys modifier_keys_;
+  // Keys pressed and not let go, in press order, with the code each went
+  // down on (0 until it went).
+  struct HeldKey {
+    std::uint16_t vk;
+    KeyCode code;
+  };
+  std::vector<HeldKey> held_;
+  // The codes whose autorepeat we switched off, and whether it was on.
+  struct PausedRepeat {
+    std::uint16_t vk;
+    KeyCode code;
+    bool was_on;
+  };
+  std::vector<PausedRepeat> paused_;
 };
 
 }  // namespace zarvo::platform

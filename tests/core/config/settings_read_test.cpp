@@ -60,7 +60,7 @@ TEST(SettingsRead, CasesOfTheReadingRules) {
        }},
       {R"({"input": {"typingApps": []}})", "", [](const Settings& s) { EXPECT_TRUE(s.input.typing_apps.empty()); }},
       {R"({"input": {}})", "",
-       [](const Settings& s) { EXPECT_EQ(s.input.typing_apps, std::vector<std::string>{"javaw.exe"}); }},
+       [](const Settings& s) { EXPECT_EQ(s.input.typing_apps, std::vector<std::string>{"java"}); }},
       {R"({"input": {"typingApps": null}})", "invalid type: null, expected a sequence at line 1 column 29"},
       {R"({"input": {"typingApps": ["a", 1]}})", "invalid type: integer `1`, expected a string at line 1 column 32"},
       {R"({"mode": "local", "general": {}, "mode": "local"})", "duplicate field `mode` at line 1 column 39"},

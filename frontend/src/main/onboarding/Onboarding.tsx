@@ -6,6 +6,7 @@ import { downloadModel, getAudioDevices, getCudaStatus, installCudaRuntime } fro
 import { IpcError, messageOf } from '../../lib/bridge/ipc';
 import { cn } from '../../lib/cn';
 import { formatBytes } from '../../lib/format';
+import { useKeysArrive } from '../../lib/keysArrive';
 import { switchTelemetry } from '../../lib/telemetrySwitch';
 import type { AudioDevice, CudaStatus, Settings, Transcript } from '../../lib/types';
 import { useSettingsPatch } from '../../lib/useSettingsPatch';
@@ -285,8 +286,8 @@ function ModelStep({ settings, patch }: { settings: Settings; patch: Patch }) {
 
 function HotkeyStep({ settings, tried, recognised }: { settings: Settings; tried: boolean; recognised: string | null }) {
   const sessionState = useAppStore((s) => s.sessionState);
-  const hookActive = useAppStore((s) => s.appInfo?.hotkeyActive);
-  const message = hotkeyMessage(hookActive, tried, recognised);
+  const keysActive = useKeysArrive();
+  const message = hotkeyMessage(keysActive, tried, recognised);
   return (
     <Step
       title="Probier die Tastenkombination"

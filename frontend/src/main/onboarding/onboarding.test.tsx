@@ -76,8 +76,8 @@ describe('the guide rules', () => {
     [true, true, null, false, 'Angekommen. Gleich steht hier, was erkannt wurde.'],
     [true, true, '  ', false, 'Es wurde nichts erkannt.'],
     [true, true, 'Hallo Welt', false, '„Hallo Welt" — mehr ist es nicht.'],
-  ])('hook %s, tried %s, recognised %j', (hook, tried, text, amber, start) => {
-    const message = hotkeyMessage(hook, tried, text);
+  ])('keys arrive %s, tried %s, recognised %j', (keys, tried, text, amber, start) => {
+    const message = hotkeyMessage(keys, tried, text);
     expect(message.amber).toBe(amber);
     expect(message.text.startsWith(start)).toBe(true);
   });
@@ -219,6 +219,25 @@ describe('Onboarding', () => {
     expect(screen.getByText('Angekommen. Gleich steht hier, was erkannt wurde.')).toBeInTheDocument();
     act(() => appStore.setLastTranscript({ text: 'Jetzt neu', language: 'de', metrics: null, nachbearbeitung: null, inserted: true }));
     expect(screen.getByText('„Jetzt neu" — mehr ist es nicht.')).toBeInTheDocument();
+  });
+
+  // On a Wayland desktop the X11 hook may not run at all while the desktop's
+  // portal or its key bindings (through the remote control) carry the keys.
+  it.each([
+    ['x11', false, 'Der Tastenhook ist nicht aktiv'],
+    ['x11', true, 'Klappt es nicht, geht es auch ohne'],
+    ['portal', false, 'Klappt es nicht, geht es auch ohne'],
+    ['fernbedienung', false, 'Klappt es nicht, geht es auch ohne'],
+  ] as const)('on the key step with the keys going by %s and the hook running %s says %j', async (way, hook, start) => {
+    const backend = fakeBackend();
+    backend.respond('get_hotkey_way', () => ({ way, portalRefusal: null, swayLines: [], desktopCommands: [] }));
+    appStore.setState({ ready: true, settings: defaultSettings(), appInfo: { ...APP_INFO, hotkeyActive: hook }, models: whisperModels() });
+    render(<Onboarding />);
+    await settle();
+    await walkTo('Probier die Tastenkombination');
+    await settle();
+    expect(screen.getByText(new RegExp('^' + start))).toBeInTheDocument();
+    expect(backend.callsOf('get_hotkey_way').length).toBeGreaterThan(0);
   });
 
   it('finishes with one save of the name and the completed flag', async () => {

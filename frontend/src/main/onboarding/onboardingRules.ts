@@ -64,8 +64,8 @@ export interface HotkeyMessage {
   amber: boolean;
 }
 
-export function hotkeyMessage(hookActive: boolean | undefined, tried: boolean, recognised: string | null): HotkeyMessage {
-  if (hookActive !== true)
+export function hotkeyMessage(keysActive: boolean, tried: boolean, recognised: string | null): HotkeyMessage {
+  if (!keysActive)
     return {
       amber: true,
       text: 'Der Tastenhook ist nicht aktiv — die Kombination wird gerade nicht erkannt. Überspring diesen Schritt; unter „Einstellungen" steht später, wie es damit aussieht.',

@@ -1,4 +1,5 @@
 import { useState, type ReactNode } from 'react';
+import { words } from '../../../lib/platformWords';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
 import type { Settings } from '../../../lib/types';
 import { Card } from '../../components/Card';
@@ -93,7 +94,7 @@ export function CommandsCard({ settings }: { settings: Settings }) {
         >
           <CommitField
             aria-label="Auftragsziele"
-            placeholder="claude.exe, antigravity.exe"
+            placeholder={words.promptTargetsExample}
             className="w-full"
             value={joinList(g.auftragZiele)}
             onDraft={setTargetsDraft}

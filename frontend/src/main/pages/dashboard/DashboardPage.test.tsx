@@ -5,7 +5,7 @@ import { emit, fakeBackend, settle, startStore } from '../../../../tests/fake';
 import { appStore } from '../../../lib/appStore';
 import { navStore } from '../../../lib/navStore';
 import type { Settings } from '../../../lib/types';
-import { addon, dictationMetrics, usageSummary, whisperModels } from '../../../testing/records';
+import { addon, APP_INFO, dictationMetrics, ENGINE_STATUS, usageSummary, whisperModels } from '../../../testing/records';
 import { DashboardPage } from './DashboardPage';
 
 const readyModels = () => whisperModels().map((m, i) => (i === 0 ? { ...m, state: 'ready' as const } : m));
@@ -44,6 +44,25 @@ describe('DashboardPage', () => {
     await settle();
     expect(appStore.getState().settings!.privacy.countWordFrequency).toBe(true);
     expect(screen.getByText('„Projekt“ sagst du am häufigsten — 12-mal.')).toBeInTheDocument();
+  });
+
+  // The X11 hook does not run where the desktop's portal or its key bindings
+  // carry the keys; the step is done all the same.
+  it.each([
+    ['x11', false, 'Tastenkombination aktiv'],
+    ['x11', true, 'Erstes Diktat erkannt'],
+    ['portal', false, 'Erstes Diktat erkannt'],
+    ['fernbedienung', false, 'Erstes Diktat erkannt'],
+  ] as const)('with the keys going by %s and the hook running %s names %j as the next step', async (way, hook, next) => {
+    const backend = fakeBackend();
+    backend.respond('get_models', () => readyModels());
+    backend.respond('get_engine_status', () => ({ ...ENGINE_STATUS, loaded: true }));
+    backend.respond('get_app_info', () => ({ ...APP_INFO, hotkeyActive: hook }));
+    backend.respond('get_hotkey_way', () => ({ way, portalRefusal: null, swayLines: [], desktopCommands: [] }));
+    await startStore();
+    render(<DashboardPage />);
+    await settle();
+    expect(screen.getByRole('button', { name: new RegExp(`Nächster Schritt${next}`) })).toBeInTheDocument();
   });
 
   it('shows a text that did not arrive even with the last result hidden, and closes it', async () => {

@@ -5,6 +5,7 @@ import { addonView } from '../../../lib/bridge/commands';
 import { copyToClipboard } from '../../../lib/clipboard';
 import { cn } from '../../../lib/cn';
 import { formatCount, formatDecimal } from '../../../lib/format';
+import { useKeysArrive } from '../../../lib/keysArrive';
 import { navStore } from '../../../lib/navStore';
 import type { AddonInfo, AddonViewData, Settings, Transcript, UsageSummary } from '../../../lib/types';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
@@ -561,7 +562,6 @@ function LastResult({ transcript, settings }: { transcript: Transcript; settings
 export function DashboardPage() {
   const { settings, patch } = useSettingsPatch();
   const sessionState = useAppStore((s) => s.sessionState);
-  const appInfo = useAppStore((s) => s.appInfo);
   const engine = useAppStore((s) => s.engineStatus);
   const models = useAppStore((s) => s.models);
   const usage = useAppStore((s) => s.usage);
@@ -572,7 +572,8 @@ export function DashboardPage() {
   if (data) buildUpShown = true;
 
   const setup = needsSetup(engine, models);
-  const steps = setupSteps(models, engine, appInfo, lastTranscript);
+  const keysActive = useKeysArrive();
+  const steps = setupSteps(models, engine, keysActive, lastTranscript);
   const next = steps.find((s) => !s.done);
   const verlauf = addons.find((a) => a.id === VERLAUF && a.enabled && a.running);
   const countOn = (key: 'countWordFrequency' | 'countTargetApps') => () =>

@@ -1,6 +1,6 @@
 // The dashboard's figures, computed from the store: greeting, goal, week, streak, hours, speed, lists, steps.
 import { formatCount as grouped } from '../../../lib/format';
-import type { AppInfo, EngineStatus, ModelInfo, Transcript, UsageSummary } from '../../../lib/types';
+import type { EngineStatus, ModelInfo, Transcript, UsageSummary } from '../../../lib/types';
 
 /** "1 Wort", "2 Wörter": the count with the singular only for exactly one. */
 export const counted = (n: number, singular: string, plural: string) => `${grouped(n)} ${n === 1 ? singular : plural}`;
@@ -217,13 +217,13 @@ export interface Step {
 export function setupSteps(
   models: ModelInfo[],
   engine: EngineStatus | null,
-  appInfo: AppInfo | null,
+  keysActive: boolean,
   lastTranscript: Transcript | null,
 ): Step[] {
   return [
     { id: 'model-ready', label: 'Sprachmodell heruntergeladen', done: models.some((m) => m.state === 'ready'), page: 'models' },
     { id: 'engine-loaded', label: 'Erkennung im Speicher', done: engine?.loaded === true, page: 'models' },
-    { id: 'hotkey-active', label: 'Tastenkombination aktiv', done: appInfo?.hotkeyActive === true, page: 'settings', kategorie: 'tasten' },
+    { id: 'hotkey-active', label: 'Tastenkombination aktiv', done: keysActive, page: 'settings', kategorie: 'tasten' },
     { id: 'first-transcript', label: 'Erstes Diktat erkannt', done: lastTranscript !== null, page: null },
   ];
 }
