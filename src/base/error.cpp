@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include "base/json_writer.hpp"
+#include "base/platform_words.hpp"
 
 namespace zarvo {
 namespace {
@@ -17,7 +18,7 @@ struct KindRow {
 
 // clang-format off
 constexpr std::array<KindRow, kErrorKindCount> kRows{{
-  {"no_input_device", "Es wurde kein Aufnahmegerät gefunden.", "Schliesse ein Mikrofon an und prüfe die Windows-Soundeinstellungen.", false},
+  {"no_input_device", "Es wurde kein Aufnahmegerät gefunden.", kPlatformWords.no_input_device_hint, false},
   {"input_device_unavailable", "Das Mikrofon „{}“ ist nicht verfügbar.", "", false},
   {"microphone_access_denied", "Der Zugriff auf das Mikrofon wurde verweigert.", "Erlaube den Mikrofonzugriff unter Einstellungen › Datenschutz › Mikrofon.", false},
   {"audio", "Fehler im Audiosystem: {}", "", false},

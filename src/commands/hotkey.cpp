@@ -4,6 +4,7 @@
 
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
+#include "base/platform_words.hpp"
 #include "core/config/hotkey.hpp"
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/remote_control.hpp"
@@ -15,12 +16,13 @@ constexpr std::uint32_t kVkSpace = 0x20;
 
 std::optional<std::string> warning_for(const core::Hotkey& hotkey) {
   if (hotkey.key == kVkSpace && hotkey.modifiers == core::kWin)
-    return "Win+Leertaste wechselt in Windows normalerweise das Tastaturlayout. Zarvo Dedev fängt die Kombination "
-           "ab, wodurch diese Funktion entfällt.";
+    return fmt::format("{} Zarvo Dedev fängt die Kombination ab, wodurch diese Funktion entfällt.",
+                       kPlatformWords.layout_switch_warning);
   if (hotkey.key != 0) return std::nullopt;
   if (hotkey.modifiers == (core::kCtrl | core::kWin))
-    return "Strg+Win leitet mehrere Windows-Kürzel ein, etwa Strg+Win+D für einen neuen virtuellen Desktop. Zarvo "
-           "Dedev startet dann kurz eine Aufnahme und verwirft sie wieder, sobald die dritte Taste folgt.";
+    return fmt::format(
+        "{} Zarvo Dedev startet dann kurz eine Aufnahme und verwirft sie wieder, sobald die dritte Taste folgt.",
+        kPlatformWords.ctrl_super_warning);
   return "Kombinationen ohne Haupttaste lösen aus, sobald alle Umschalttasten gehalten werden. Sie lassen sich nicht "
          "vor anderen Anwendungen verbergen.";
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "base/platform_words.hpp"
 #include "lib/app_icon.hpp"
 
 namespace zarvo::lib {
@@ -69,7 +72,11 @@ AppConfig app_config() {
       "base-uri 'self'; frame-ancestors 'none'";
   config.updater = {{kDefaultUpdateEndpoint}, kDefaultUpdatePubkey, "passive"};
   config.default_window_icon = app_icon(kWindowIconSide);
-  config.package = {"Zarvo Dedev", {0, 1, 6}, "Zarvo", "Native AI Dedev-to-Text für Windows", "zarvo-voice"};
+  config.package = {"Zarvo Dedev",
+                    {0, 1, 6},
+                    "Zarvo",
+                    fmt::format("Native AI Dedev-to-Text für {}", kPlatformWords.name),
+                    "zarvo-voice"};
   return config;
 }
 

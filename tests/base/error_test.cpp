@@ -20,7 +20,7 @@ struct Row {
 // The table as the pages and the usage counters know it.
 const Row kRows[] = {
     {0, "no_input_device", "Es wurde kein Aufnahmegerät gefunden.",
-     std::string("Schliesse ein Mikrofon an und prüfe die Windows-Soundeinstellungen."), false},
+     std::string("Schliesse ein Mikrofon an und prüfe die Soundeinstellungen des Systems."), false},
     {1, "input_device_unavailable", "Das Mikrofon „{}“ ist nicht verfügbar.", std::nullopt, false},
     {2, "microphone_access_denied", "Der Zugriff auf das Mikrofon wurde verweigert.",
      std::string("Erlaube den Mikrofonzugriff unter Einstellungen › Datenschutz › Mikrofon."), false},

@@ -11,11 +11,11 @@ using hotkey::HookShared;
 using hotkey::HookStatus;
 
 const std::string kLayoutWarning =
-    "Win+Leertaste wechselt in Windows normalerweise das Tastaturlayout. Zarvo Dedev fängt die Kombination ab, "
+    "Super+Leertaste wechselt auf vielen Desktops das Tastaturlayout. Zarvo Dedev fängt die Kombination ab, "
     "wodurch diese Funktion entfällt.";
 const std::string kCtrlWinWarning =
-    "Strg+Win leitet mehrere Windows-Kürzel ein, etwa Strg+Win+D für einen neuen virtuellen Desktop. Zarvo Dedev "
-    "startet dann kurz eine Aufnahme und verwirft sie wieder, sobald die dritte Taste folgt.";
+    "Strg+Super leitet auf manchen Desktops eigene Kürzel ein. Zarvo Dedev startet dann kurz eine Aufnahme und "
+    "verwirft sie wieder, sobald die dritte Taste folgt.";
 const std::string kModifierOnlyWarning =
     "Kombinationen ohne Haupttaste lösen aus, sobald alle Umschalttasten gehalten werden. Sie lassen sich nicht vor "
     "anderen Anwendungen verbergen.";

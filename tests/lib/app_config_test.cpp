@@ -26,7 +26,7 @@ TEST(AppConfig, IdentityAndPackage) {
   EXPECT_EQ(config.identity.identifier, "de.zarvo.voice");
   EXPECT_EQ(config.package.name, "Zarvo Dedev");
   EXPECT_EQ(config.package.version, (SemanticVersion{0, 1, 6}));
-  EXPECT_EQ(config.package.description, "Native AI Dedev-to-Text für Windows");
+  EXPECT_EQ(config.package.description, "Native AI Dedev-to-Text für Linux");
   EXPECT_EQ(config.package.package_name, "zarvo-voice");
 }
 
