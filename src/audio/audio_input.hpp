@@ -1,6 +1,8 @@
 #pragma once
 // The microphone and the signal tones as the session uses them.
 
+#include <asio.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,8 +37,10 @@ class Capture {
 class AudioInput {
  public:
   virtual ~AudioInput() = default;
-  // None as the device: the default input device.
-  virtual Result<std::unique_ptr<Capture>> start_capture(std::optional<std::string> device, float gain) = 0;
+  // None as the device: the default input device. Opening it waits for the
+  // sound server, on the blocking pool.
+  virtual asio::awaitable<Result<std::unique_ptr<Capture>>> start_capture(std::optional<std::string> device,
+                                                                          float gain) = 0;
   // Plays on a thread of its own and returns at once.
   virtual void play_signal_tone(SignalToneKind tone, core::SignalToneSet set) = 0;
 };

@@ -45,10 +45,12 @@ class DeviceCapture final : public Capture {
 
 }  // namespace
 
-Result<std::unique_ptr<Capture>> DeviceAudioInput::start_capture(std::optional<std::string> device, float gain) {
-  auto capture = audio::start_capture(*host_, device, gain);
-  if (!capture) return std::unexpected(capture.error());
-  return std::make_unique<DeviceCapture>(std::move(*capture), events_, executor_);
+asio::awaitable<Result<std::unique_ptr<Capture>>> DeviceAudioInput::start_capture(std::optional<std::string> device,
+                                                                                  float gain) {
+  auto open = [host = host_, device = std::move(device), gain] { return audio::start_capture(*host, device, gain); };
+  auto capture = co_await runtime::run_blocking(std::move(open));
+  if (!capture) co_return std::unexpected(capture.error());
+  co_return std::unique_ptr<Capture>(std::make_unique<DeviceCapture>(std::move(*capture), events_, executor_));
 }
 
 void DeviceAudioInput::play_signal_tone(SignalToneKind tone, core::SignalToneSet set) {

@@ -17,7 +17,8 @@ class DeviceAudioInput final : public AudioInput {
                    asio::any_io_executor executor)
       : host_(std::move(host)), events_(std::move(events)), executor_(std::move(executor)) {}
 
-  Result<std::unique_ptr<Capture>> start_capture(std::optional<std::string> device, float gain) override;
+  asio::awaitable<Result<std::unique_ptr<Capture>>> start_capture(std::optional<std::string> device,
+                                                                  float gain) override;
   void play_signal_tone(SignalToneKind tone, core::SignalToneSet set) override;
 
  private:

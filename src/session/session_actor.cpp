@@ -108,11 +108,13 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
     co_return;
   }
   const auto settings = services_->settings();
-  auto capture = services_->audio->start_capture(settings.audio.input_device, settings.audio.input_gain);
+  auto opening = services_->audio->start_capture(settings.audio.input_device, settings.audio.input_gain);
+  auto capture = co_await std::move(opening);
   if (!capture && capture.error().kind() == ErrorKind::input_device_unavailable && settings.audio.input_device) {
     log::warn(kSessionLogTarget, "Weiche auf das Standardgerät aus", {{"error", capture.error()}});
     report(capture.error());
-    capture = services_->audio->start_capture(std::nullopt, settings.audio.input_gain);
+    auto fallback = services_->audio->start_capture(std::nullopt, settings.audio.input_gain);
+    capture = co_await std::move(fallback);
   }
   if (!capture) {
     co_await fail_session_start(capture.error());

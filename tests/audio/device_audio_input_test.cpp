@@ -21,7 +21,13 @@ TEST(DeviceAudioInput, FinishingHandsTheSamplesOverAndTheBlockingPoolClosesTheSt
   host->set_default_input(device);
   DeviceAudioInput input(host, std::make_shared<testing::RecordingEventSink>(), context.get_executor());
 
-  auto capture = input.start_capture(std::nullopt, 1.0f);
+  std::optional<Result<std::unique_ptr<Capture>>> opened;
+  asio::co_spawn(
+      context, input.start_capture(std::nullopt, 1.0f),
+      [&](std::exception_ptr, Result<std::unique_ptr<Capture>> result) { opened.emplace(std::move(result)); });
+  context.run();
+  ASSERT_TRUE(opened);
+  auto& capture = *opened;
   ASSERT_TRUE(capture) << capture.error().message();
   ASSERT_TRUE(device->feed(std::vector<float>(1600, 0.25f)));
   std::vector<float> samples;

@@ -49,13 +49,14 @@ class FakeCapture final : public zarvo::audio::Capture {
 
 class FakeAudio final : public zarvo::audio::AudioInput {
  public:
-  Result<std::unique_ptr<zarvo::audio::Capture>> start_capture(std::optional<std::string> device, float) override {
+  asio::awaitable<Result<std::unique_ptr<zarvo::audio::Capture>>> start_capture(std::optional<std::string> device,
+                                                                                float) override {
     requested.push_back(device);
-    if (device && !devices_present) return fail(AppError(ErrorKind::input_device_unavailable, *device));
-    if (!default_present) return fail(AppError(ErrorKind::no_input_device));
+    if (device && !devices_present) co_return fail(AppError(ErrorKind::input_device_unavailable, *device));
+    if (!default_present) co_return fail(AppError(ErrorKind::no_input_device));
     auto capture = std::make_unique<FakeCapture>(device.value_or("Standard"), batches);
     capture->lost = lost;
-    return capture;
+    co_return std::unique_ptr<zarvo::audio::Capture>(std::move(capture));
   }
   void play_signal_tone(zarvo::audio::SignalToneKind tone, core::SignalToneSet) override { tones.push_back(tone); }
 
