@@ -36,7 +36,8 @@ std::optional<BearbeitenJob> prepare_edit_run(const std::shared_ptr<const Sessio
   }
   auto& target = pending->target;
   if (!desktop.bring_to_front(target)) {
-    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", target.exe}});
+    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen",
+              {{"ziel", log::Identifying{target.exe}}});
   }
   desktop.hide_bearbeiten_window();
   if (!try_transition(*services, core::SessionState::post_processing)) {
