@@ -83,8 +83,9 @@ class Transfer {
     if (sink_error_) return std::unexpected(HttpError{ErrorClass::sink, *sink_error_});
     if (code == CURLE_OK || (declined_ && code == CURLE_WRITE_ERROR)) return std::move(head_);
     if (cancel_.is_cancelled()) return std::unexpected(cancelled());
-    const auto error_class = head_.status != 0 && breaks_off(code) ? ErrorClass::broken_answer : classify(code);
-    return std::unexpected(HttpError{error_class, failure_text(code, error_text)});
+    if (head_.status != 0 && breaks_off(code))
+      return std::unexpected(HttpError{ErrorClass::broken_answer, failure_text(code, error_text), head_.status});
+    return std::unexpected(HttpError{classify(code), failure_text(code, error_text)});
   }
 
  private:
