@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/daily_file_writer.hpp"
 #include "base/log_dir.hpp"
 #include "base/log_filter.hpp"
@@ -38,9 +39,7 @@ std::optional<std::string> override_from_environment() {
 std::optional<std::filesystem::path> create_log_folder(const std::optional<std::filesystem::path>& data_dir) {
   if (!data_dir) return std::nullopt;
   auto folder = *data_dir / "logs";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
+  if (!create_private_folders(folder)) return std::nullopt;
   return folder;
 }
 
