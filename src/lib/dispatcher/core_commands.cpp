@@ -32,7 +32,8 @@ Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices ser
                                }),
       dispatcher.register_sync("reset_settings",
                                [services](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::reset_settings(*args.app_state(), services.events, services.hook);
+                                 return commands::reset_settings(*args.app_state(), services.events,
+                                                                 args.state<stats::StatsStore>("stats"), services.hook);
                                }),
       dispatcher.register_sync("get_session_state",
                                [](const CommandArgs& args) -> Result<CommandReply> {
