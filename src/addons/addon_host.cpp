@@ -79,7 +79,8 @@ asio::awaitable<Result<AddonReply>> send_addon_request(AddonProcess& process, st
     auto read = co_await (process.output.next_line() || deadline.async_wait(asio::use_awaitable));
     if (read.index() == 1) co_return fail(time_out(id, event));
     auto& next = std::get<0>(read);
-    if (!next || !*next) process.broken = true;
+    // One line that is not UTF-8 fails this exchange only; the add-on stays.
+    if ((!next && process.output.spent()) || (next && !*next)) process.broken = true;
     if (!next) co_return fail(addon_error("Die Ausgabe des Add-ons brach ab: " + next.error().detail()));
     if (!*next) co_return fail(addon_error("Das Add-on hat sich beendet."));
     const std::string trimmed(text::trim(**next));

@@ -128,6 +128,21 @@ TEST_F(AddonHostTest, BrokenExchangesStopTheAddOnSoThatItCanBeStartedAgain) {
   EXPECT_EQ(request("keins", "view.render").error().message(), "Das Add-on keins läuft nicht.");
 }
 
+// A line that is not UTF-8 spoils the exchange it came in, nothing more: the
+// output is still in step, and the add-on keeps running and answering.
+TEST_F(AddonHostTest, ALineThatIsNotUtf8FailsItsExchangeOnly) {
+  add({.id = "wirr", .behaviour = "garbled"});
+  ASSERT_EQ(started(start("wirr")), "");
+  const auto first = request("wirr", "view.render");
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().message().starts_with("Die Ausgabe des Add-ons brach ab: ")) << first.error().message();
+  EXPECT_TRUE(running("wirr"));
+  const auto second = request("wirr", "view.render");
+  ASSERT_TRUE(second) << second.error().message();
+  EXPECT_TRUE(second->view);
+  EXPECT_TRUE(logs.with_message("Add-on gestoppt, seine Verbindung ist gestört").empty());
+}
+
 TEST_F(AddonHostTest, ABrokenSubscriberIsStoppedAndTheOthersStillHearTheEvent) {
   add({.id = "absturz", .behaviour = "crash"});
   const auto listening = add({.id = "hoert"});
