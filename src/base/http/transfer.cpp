@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "base/http/handle_pool.hpp"
+
 namespace zarvo::http {
 namespace {
 
@@ -197,6 +199,7 @@ void set_client_options(CURL* handle, const ClientOptions& options) {
   if (options.idle_connection_lifetime) {
     curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idle_connection_lifetime->count()));
   }
+  if (options.http2_ping_interval) set_upkeep_interval(handle, *options.http2_ping_interval);
 }
 
 void set_request_limits(CURL* handle, const Request& request) {
