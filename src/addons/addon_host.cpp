@@ -8,6 +8,7 @@
 
 #include "addons/request_settings.hpp"
 #include "base/child_process.hpp"
+#include "base/identifying.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -78,15 +79,16 @@ asio::awaitable<Result<AddonReply>> send_addon_request(AddonProcess& process, st
     auto read = co_await (process.output.next_line() || deadline.async_wait(asio::use_awaitable));
     if (read.index() == 1) co_return fail(time_out(id, event));
     auto& next = std::get<0>(read);
-    if (!next || !*next) process.broken = true;
+    // One line that is not UTF-8 fails this exchange only; the add-on stays.
+    if ((!next && process.output.spent()) || (next && !*next)) process.broken = true;
     if (!next) co_return fail(addon_error("Die Ausgabe des Add-ons brach ab: " + next.error().detail()));
     if (!*next) co_return fail(addon_error("Das Add-on hat sich beendet."));
     const std::string trimmed(text::trim(**next));
     auto reply = read_reply_line(trimmed, number);
     if (std::holds_alternative<NotJson>(reply)) {
-      log::debug(kAddonHostLogTarget, trimmed);
+      log::debug(kAddonHostLogTarget, identifying(trimmed));
     } else if (std::holds_alternative<OtherJson>(reply)) {
-      log::debug(kAddonHostLogTarget, trimmed);
+      log::debug(kAddonHostLogTarget, identifying(trimmed));
     } else {
       co_return std::move(std::get<Result<AddonReply>>(reply));
     }
@@ -97,7 +99,7 @@ asio::awaitable<void> forward_error_output(ChildLineReader error_output, std::st
   for (;;) {
     auto line = co_await error_output.next_line();
     if (!line || !*line) co_return;
-    log::debug(kAddonHostLogTarget, **line, {{"addon", id}});
+    log::debug(kAddonHostLogTarget, identifying(**line), {{"addon", id}});
   }
 }
 

@@ -38,11 +38,16 @@ fs::path previous_version_path(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().string() + std::string(kPreviousVersionEnding));
 }
 
-// The entry program must run: packages carry no permissions of their own.
-void mark_runnable(const fs::path& program) {
-  struct stat status {};
-  if (::stat(program.c_str(), &status) == 0) {
-    ::chmod(program.c_str(), (status.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
+// Packages carry no permissions of their own, and the entry program may
+// start any other program of its package: every file of it may run, for
+// whoever may read it.
+void mark_runnable(const fs::path& folder) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator files(folder, error), end; !error && files != end; files.increment(error)) {
+    struct stat status {};
+    if (::lstat(files->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const auto mode = status.st_mode & 07777;
+    ::chmod(files->path().c_str(), mode | ((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2));
   }
 }
 
@@ -71,14 +76,14 @@ Result<Unpacked> fetch_and_unpack(const std::string& url, const fs::path& downlo
   if (!fs::is_regular_file(unpack / manifest->entry, error)) {
     return fail(addon_error(fmt::format("Im Paket fehlt die Programmdatei {}.", manifest->entry)));
   }
-  mark_runnable(unpack / manifest->entry);
+  mark_runnable(unpack);
   if (auto written = write_package_digest(unpack, *digest); !written) return fail(std::move(written.error()));
   return Unpacked{std::move(*manifest), std::move(*digest)};
 }
 
 // Moves the unpacked add-on to its folder, the old version aside first and
 // back again when the new one cannot take its place.
-Result<bool> place(const fs::path& unpack, const fs::path& target) {
+Result<void> place(const fs::path& unpack, const fs::path& target) {
   const auto previous = previous_version_path(target);
   std::error_code error;
   const bool replacing = is_present(target);
@@ -95,7 +100,7 @@ Result<bool> place(const fs::path& unpack, const fs::path& target) {
     return fail(addon_error("Das Add-on liess sich nicht ablegen: " + error.message()));
   }
   remove_quietly(previous);
-  return replacing;
+  return {};
 }
 
 asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost> host, AddonSource source,
@@ -118,7 +123,7 @@ asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost>
              {"fassung", unpacked->manifest.version},
              {"quelle", text},
              {"sha256", unpacked->digest}});
-  co_return InstalledAddon{std::move(unpacked->manifest), std::move(text), std::move(unpacked->digest), *placed};
+  co_return InstalledAddon{std::move(unpacked->manifest), std::move(text), std::move(unpacked->digest)};
 }
 
 }  // namespace
@@ -170,10 +175,16 @@ asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std:
   if (!target) co_return fail(std::move(target.error()));
   co_await host->stop_addon_process(id);
   std::error_code error;
-  if (fs::is_directory(fs::symlink_status(*target, error))) {
+  const auto status = fs::symlink_status(*target, error);
+  error.clear();  // no folder of that name is no error
+  // A link in the add-on's place goes itself; what it leads to is not the
+  // program's to delete.
+  if (fs::is_symlink(status)) {
+    fs::remove(*target, error);
+  } else if (fs::is_directory(status)) {
     fs::remove_all(*target, error);
-    if (error) co_return fail(addon_error("Das Add-on liess sich nicht entfernen: " + error.message()));
   }
+  if (error) co_return fail(addon_error("Das Add-on liess sich nicht entfernen: " + error.message()));
   log::info(kAddonsLogTarget, "Add-on entfernt", {{"kennung", id}});
   co_return Result<void>{};
 }

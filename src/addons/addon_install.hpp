@@ -22,8 +22,6 @@ struct InstalledAddon {
   AddonManifest manifest;
   std::string source_text;
   std::string package_sha256;
-  // An earlier version was in the add-on's folder and has been replaced.
-  bool replaced = false;
 };
 
 // Downloads, unpacks and checks the package, stops the add-on of its id and

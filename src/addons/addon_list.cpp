@@ -28,8 +28,12 @@ std::optional<std::string> mime_type_of(std::string_view icon) {
   return std::nullopt;
 }
 
+// 64 hex digits and a line feed; anything much longer is no digest, and
+// reading it whole at every list would cost its size each time.
+constexpr std::uint64_t kLongestDigestFile = 1024;
+
 std::optional<std::string> package_digest(const fs::path& folder) {
-  auto bytes = read_regular_file(folder / kPackageDigestFile);
+  auto bytes = read_regular_file(folder / kPackageDigestFile, kLongestDigestFile);
   if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
   return std::string(text::trim(*bytes));
 }
@@ -52,7 +56,7 @@ std::optional<std::string> icon_data_address(const fs::path& folder, const std::
     log::debug(kAddonsLogTarget, "Sinnbild zu gross, wird übergangen", {{"pfad", file}});
     return std::nullopt;
   }
-  auto bytes = read_regular_file(file);
+  auto bytes = read_regular_file(file, kIconByteLimit);
   if (!bytes) return std::nullopt;
   return "data:" + *mime + ";base64," + base64_encode(*bytes);
 }

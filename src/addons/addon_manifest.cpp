@@ -45,9 +45,9 @@ bool read_choice(json::Reader& reader, AddonChoice& choice) {
 bool read_setting(json::Reader& reader, AddonSetting& setting) {
   std::set<std::string, std::less<>> seen;
   std::string type;
-  // Kept unread until the type is known: a boolean ignores its options,
-  // whatever they hold.
-  std::optional<nlohmann::json> options;
+  // Passed over until the type is known: a boolean ignores its options,
+  // whatever they hold, while a choice reads them strictly.
+  std::optional<std::size_t> options;
   const bool read = reader.read_map([&](std::string key) {
     if (key != "key" && key != "label" && key != "description" && key != "type" && key != "options" &&
         key != "default") {
@@ -59,7 +59,8 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
     if (key == "description") return read_optional_text(reader, setting.description);
     if (key == "type") return reader.read_string(type);
     if (key == "default") return reader.read_value(setting.default_value);
-    return reader.read_value(options.emplace());
+    options = reader.place();
+    return reader.skip_value();
   });
   if (!read) return false;
   for (const std::string_view required : {"key", "label", "type"}) {
@@ -70,10 +71,9 @@ bool read_setting(json::Reader& reader, AddonSetting& setting) {
   } else if (type == "choice") {
     if (!options) return reader.fail_here("missing field `options`");
     std::vector<AddonChoice> choices;
-    auto option_reader = json::Reader::from_value(*options);
-    if (!option_reader.read_sequence([&] { return read_choice(option_reader, choices.emplace_back()); })) {
-      return reader.fail_here(option_reader.error_text());
-    }
+    const bool read_choices = reader.read_again(
+        *options, [&] { return reader.read_sequence([&] { return read_choice(reader, choices.emplace_back()); }); });
+    if (!read_choices) return false;
     setting.kind = AddonChoiceSetting{std::move(choices)};
   } else {
     return reader.fail_here("unknown variant `" + type + "`, expected `boolean` or `choice`");

@@ -28,12 +28,14 @@ struct AddonNetwork {
   // arrives; a release answer larger than `max_release_bytes` likewise.
   std::uint64_t max_package_bytes = 64ull << 20;
   std::uint64_t max_release_bytes = 1ull << 20;
-  // A connection that moves nothing for this long is given up.
+  // A download that moves less than `lowest_package_rate` bytes a second
+  // for this long is given up: a server that trickles a byte now and then
+  // would otherwise hold an installation, and its lock, for hours, while a
+  // slow but real line still brings a large package home.
   std::chrono::seconds stall_timeout{30};
-  // The whole exchange: a server that trickles a byte now and then would
-  // otherwise hold an installation, and its lock, for ever.
+  std::uint32_t lowest_package_rate = 8 * 1024;
+  // The whole release answer, a few kilobytes.
   std::chrono::milliseconds release_time_limit{60000};
-  std::chrono::milliseconds package_time_limit{1800000};
   std::chrono::milliseconds connect_timeout{15000};
 
   http::ClientOptions client_options() const;

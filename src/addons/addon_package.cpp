@@ -115,8 +115,8 @@ Result<void> extract_entry(zip_t* archive, zip_uint64_t index, const fs::path& f
 
 Result<std::string> download_package(const std::string& url, const fs::path& file, const AddonNetwork& network) {
   http::Request request(http::Method::get, url);
-  request.low_speed = http::LowSpeedLimit{.bytes_per_second = 1, .duration = network.stall_timeout};
-  request.timeout = network.package_time_limit;
+  request.low_speed =
+      http::LowSpeedLimit{.bytes_per_second = network.lowest_package_rate, .duration = network.stall_timeout};
   const http::Client client(network.client_options());
   PackageSink sink(file, network.max_package_bytes);
   auto head = client.stream(request, sink);

@@ -1,6 +1,7 @@
 #include "addons/line_protocol.hpp"
 
 #include "addons/addon_manifest.hpp"
+#include "base/identifying.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
@@ -21,7 +22,7 @@ AddonReply reply_of(const nlohmann::json& reply) {
 Result<AddonReply> refusal_of(const nlohmann::json& reply) {
   const auto error = reply.find("error");
   if (error != reply.end() && error->is_string()) {
-    return fail(addon_error("Das Add-on meldet: " + error->get<std::string>()));
+    return fail(addon_error("Das Add-on meldet: " + identifying(error->get<std::string>())));
   }
   return fail(addon_error("Das Add-on meldet: ohne Angabe eines Grundes"));
 }

@@ -146,7 +146,7 @@ Result<AudioCapture> start_capture(platform::AudioHost& host, const std::optiona
     return fail(audio_error("Aufnahme nicht startbar: " + started.error().text));
 
   log::info(kCaptureLogTarget, "Aufnahme gestartet",
-            {{"device", name},
+            {{"device", log::Identifying{name}},
              {"sample_rate", config->sample_rate},
              {"channels", config->channels},
              {"format", platform::sample_format_upper_name(config->format)}});

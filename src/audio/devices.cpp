@@ -33,7 +33,7 @@ Result<std::vector<AudioDevice>> get_audio_devices(platform::AudioHost& host) {
     }
     auto config = device->default_input_config();
     if (!config) {
-      log::debug(kDevicesLogTarget, "Gerät ohne lesbares Format übersprungen", {{"device", *name}});
+      log::debug(kDevicesLogTarget, "Gerät ohne lesbares Format übersprungen", {{"device", log::Identifying{*name}}});
       continue;
     }
     listed.push_back({*name, default_name == *name, config->sample_rate, config->channels});

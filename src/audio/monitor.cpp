@@ -52,7 +52,7 @@ Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, c
   auto capture = start_capture(services.host, device, gain);
   if (!capture) return fail(capture.error());
   CancelToken token;
-  log::info(kMonitorLogTarget, "Mithören begonnen", {{"device", capture->device_name()}});
+  log::info(kMonitorLogTarget, "Mithören begonnen", {{"device", log::Identifying{capture->device_name()}}});
   slot.store(token);
   spawn_monitor_task(services.runtime, std::move(*capture), std::move(token), services.events);
   return {};

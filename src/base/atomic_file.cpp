@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "base/thread_role.hpp"
 #include "base/unique_fd.hpp"
@@ -16,7 +17,7 @@ namespace {
 std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error_text(code)); }
 
 FileResult write_and_flush(const std::filesystem::path& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode));
   if (!fd) return os_failure(errno);
   FileResult result;
   if (auto written = write_all(fd.get(), bytes); !written) result = os_failure(written.error());
@@ -37,13 +38,20 @@ FileResult flush_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileResult create_parent_folders(const std::filesystem::path& path) {
-  const auto folder = path.parent_path();
+FileResult create_private_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return os_failure(ec.value());
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  if (folder.has_parent_path() && folder.parent_path() != folder) {
+    if (auto parent = create_private_folders(folder.parent_path()); !parent) return parent;
+  }
+  if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return os_failure(errno);
+  if (!std::filesystem::is_directory(folder, ec)) return os_failure(ENOTDIR);
   return {};
+}
+
+FileResult create_parent_folders(const std::filesystem::path& path) {
+  return create_private_folders(path.parent_path());
 }
 
 std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
@@ -58,7 +66,13 @@ FileResult save_file_atomically(const std::filesystem::path& path, std::string_v
   const auto tmp = temporary_path_for(path);
   if (auto written = write_and_flush(tmp, bytes); !written) return written;
   if (std::rename(tmp.c_str(), path.c_str()) != 0) return os_failure(errno);
-  return flush_folder(path);
+  // The new content is in place and every reader sees it; only its survival
+  // of a power loss is less certain, which is no failed save.
+  if (auto flushed = flush_folder(path); !flushed) {
+    log::warn(kFileLogTarget, "Ordner nach dem Speichern nicht auf die Platte geschrieben",
+              {{"datei", path}, {"error", flushed.error()}});
+  }
+  return {};
 }
 
 }  // namespace zarvo

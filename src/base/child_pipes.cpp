@@ -78,10 +78,8 @@ Result<std::optional<std::string>> ChildLineReader::checked(std::string line) {
     failed_ = true;
     return fail(AppError::internal("Eine Zeile der Prozessausgabe ist zu lang."));
   }
-  if (!text::is_valid_utf8(line)) {
-    failed_ = true;
-    return fail(AppError::internal("Die Prozessausgabe ist kein gültiges UTF-8."));
-  }
+  // The line is whole and behind it the output is in step: the reader goes on.
+  if (!text::is_valid_utf8(line)) return fail(AppError::internal("Die Prozessausgabe ist kein gültiges UTF-8."));
   return std::optional<std::string>(std::move(line));
 }
 

@@ -43,10 +43,13 @@ class ChildLineReader {
   // The next line without its line feed (nor a carriage return before it);
   // the last line may lack the line feed. None at the end of the output. A
   // read failure, a line that is not valid UTF-8 and a line above the cap
-  // are errors, and the reader is spent after one.
+  // are errors; after a read failure or an over-long line the reader is
+  // spent, after a line that is not UTF-8 the next call reads the next line.
   //
   // Cancelling the wait loses nothing: a later call goes on where it was.
   asio::awaitable<Result<std::optional<std::string>>> next_line();
+  // True once an error left nothing more to read.
+  bool spent() const { return failed_; }
   // Everything still to come, as bytes (no UTF-8 check), up to the end of
   // the output; more than `cap` bytes are an error, as a child that prints
   // on and on gives no usable output.

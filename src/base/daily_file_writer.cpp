@@ -1,6 +1,10 @@
 #include "base/daily_file_writer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
+#include "base/atomic_file.hpp"
 #include "base/utc_text.hpp"
 
 #include <algorithm>
@@ -21,8 +25,12 @@ void report(std::string_view what, const std::filesystem::path& path, const std:
   fmt::print(stderr, "Protokoll: {} {}: {} (os error {})\n", what, path.string(), error.message(), error.value());
 }
 
+// The log names the user's programs and devices: the user's alone.
 std::unique_ptr<std::FILE, int (*)(std::FILE*)> open_for_append(const std::filesystem::path& path) {
-  return {std::fopen(path.c_str(), "ab"), &std::fclose};
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (fd >= 0 && file == nullptr) ::close(fd);
+  return {file, &std::fclose};
 }
 
 struct AgedFile {

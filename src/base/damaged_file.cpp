@@ -1,6 +1,10 @@
 #include "base/damaged_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <ctime>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "base/log.hpp"
@@ -21,11 +25,44 @@ std::string utc_stamp(std::chrono::system_clock::time_point now) {
   return std::string(text, length);
 }
 
+bool same_content(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (!fs::is_regular_file(a, error) || !fs::is_regular_file(b, error)) return false;
+  if (fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  std::array<char, 65536> one{};
+  std::array<char, 65536> other{};
+  while (first && second) {
+    first.read(one.data(), one.size());
+    second.read(other.data(), other.size());
+    if (first.gcount() != second.gcount() || !std::equal(one.begin(), one.begin() + first.gcount(), other.begin()))
+      return false;
+  }
+  return !first.bad() && !second.bad() && first.eof() && second.eof();
+}
+
+// A copy kept at an earlier start of the very same damaged content: the
+// file stays damaged until the user saves, and a copy at every start would
+// fill the folder.
+std::optional<fs::path> earlier_copy(const fs::path& file, std::string_view prefix) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  fs::directory_iterator entries(file.parent_path().empty() ? fs::path(".") : file.parent_path(), error);
+  for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+    const auto& candidate = entries->path();
+    if (candidate.filename().string().starts_with(prefix) && same_content(file, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<fs::path, std::string> copy_damaged_file(const fs::path& file,
                                                        std::chrono::system_clock::time_point now) {
-  const std::string base = file.filename().string() + ".beschaedigt-" + utc_stamp(now);
+  const std::string prefix = file.filename().string() + ".beschaedigt-";
+  if (auto earlier = earlier_copy(file, prefix)) return *earlier;
+  const std::string base = prefix + utc_stamp(now);
   std::error_code error;
   for (int n = 1; n <= kNamesPerSecond; ++n) {
     const fs::path copy = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));

@@ -25,7 +25,8 @@ struct DamagedFile {
 };
 
 // The copy beside `file`, named after `now`; never replaces a file (a second
-// copy in the same second gets a number). Readable by the owner only.
+// copy in the same second gets a number). Readable by the owner only. When
+// an earlier copy holds the same content, that one is the copy.
 std::expected<std::filesystem::path, std::string> copy_damaged_file(const std::filesystem::path& file,
                                                                     std::chrono::system_clock::time_point now);
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include "base/identifying.hpp"
 #include "base/json_writer.hpp"
 #include "base/platform_words.hpp"
 
@@ -72,6 +73,13 @@ constexpr std::string_view kHintCheckTyped =
 
 const KindRow& row(ErrorKind kind) { return kRows[static_cast<std::size_t>(kind)]; }
 
+// The kinds whose data names a program, a window or a device; every other
+// kind's text carries marks of its own where its maker put them.
+bool names_identifying(ErrorKind kind) {
+  return kind == ErrorKind::target_changed || kind == ErrorKind::text_injection_failed ||
+         kind == ErrorKind::input_device_unavailable;
+}
+
 }  // namespace
 
 std::string_view error_code(ErrorKind kind) { return row(kind).code; }
@@ -113,22 +121,28 @@ AppError AppError::typing_not_confirmed(std::string target) {
 
 // text_injection_failed naming the target: with the clipboard flag a paste it
 // never fetched, without it typed keys it did not confirm in time.
-std::string AppError::message() const {
+std::string AppError::text(bool marked) const {
+  auto data = [&](const std::string& value) { return marked && names_identifying(kind_) ? identifying(value) : value; };
   if (kind_ == ErrorKind::text_injection_failed && flag_)
-    return fmt::format("{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.", text_);
+    return fmt::format("{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.",
+                       data(text_));
   if (kind_ == ErrorKind::text_injection_failed && !text_.empty())
     return fmt::format("{} hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.",
-                       text_);
+                       data(text_));
   const auto format = row(kind_).message;
   switch (kind_) {
     case ErrorKind::insufficient_vram:
     case ErrorKind::auswahl_zu_lang: return fmt::format(fmt::runtime(format), first_, second_);
-    case ErrorKind::target_changed: return fmt::format(fmt::runtime(format), text_, second_text_);
+    case ErrorKind::target_changed: return fmt::format(fmt::runtime(format), data(text_), data(second_text_));
     default:
-      if (format.find("{}") != std::string_view::npos) return fmt::format(fmt::runtime(format), text_);
+      if (format.find("{}") != std::string_view::npos) return fmt::format(fmt::runtime(format), data(text_));
       return std::string(format);
   }
 }
+
+std::string AppError::message() const { return without_identifying_marks(text(false)); }
+
+std::string AppError::log_text() const { return text(true); }
 
 std::optional<std::string> AppError::hint() const {
   if (kind_ == ErrorKind::target_changed) {

@@ -107,14 +107,20 @@ class AppError {
   const std::string& target() const { return second_text_; }
   bool text_in_clipboard() const { return flag_; }
 
-  // The error's text form: the message with its data filled in.
+  // The error's text form: the message with its data filled in, as the
+  // user reads it.
   std::string message() const;
+  // The message as the log holds it: the names of programs, windows and
+  // devices it carries are marked (base/identifying).
+  std::string log_text() const;
   std::optional<std::string> hint() const;
   bool recoverable() const;
 
   bool operator==(const AppError&) const = default;
 
  private:
+  std::string text(bool marked) const;
+
   ErrorKind kind_;
   std::string text_;
   std::string second_text_;

@@ -401,6 +401,16 @@ bool Reader::skip_value() {
   return true;
 }
 
+bool Reader::read_again(std::size_t place, const std::function<bool()>& read) {
+  const auto next = next_;
+  const auto consumed = consumed_;
+  next_ = place;
+  if (!read()) return false;
+  next_ = next;
+  consumed_ = consumed;
+  return true;
+}
+
 bool Reader::finish() {
   if (error_) return false;
   const Token& t = peek();

@@ -94,6 +94,12 @@ class Reader {
 
   // Skips one value of any depth (no depth limit, no recursion).
   bool skip_value();
+  // Where the reader stands. A value skipped from there can be read once its
+  // meaning is known, with all the checks of the typed reads (a repeated key
+  // included): `read_again` reads from `place` and, when that succeeds,
+  // goes on where the reader stood before.
+  std::size_t place() const { return next_; }
+  bool read_again(std::size_t place, const std::function<bool()>& read);
   // After the top-level value only white space may follow.
   bool finish();
 

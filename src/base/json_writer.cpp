@@ -95,9 +95,44 @@ void Writer::boolean(bool flag) {
   out_ += flag ? "true" : "false";
 }
 
-void Writer::raw(std::string_view json_text) {
+// Replays compact JSON text through a pretty writer, one token at a time.
+class Relayout final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit Relayout(Writer& writer) : w_(writer) {}
+
+  bool null() override { return w_.null(), true; }
+  bool boolean(bool value) override { return w_.boolean(value), true; }
+  bool number_integer(number_integer_t value) override { return w_.number(std::int64_t{value}), true; }
+  bool number_unsigned(number_unsigned_t value) override { return w_.number(std::uint64_t{value}), true; }
+  bool number_float(number_float_t, const string_t& text) override { return w_.literal(text), true; }
+  bool string(string_t& value) override { return w_.string(value), true; }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return w_.begin_object(), true; }
+  bool key(string_t& name) override { return w_.key(name), true; }
+  bool end_object() override { return w_.end_object(), true; }
+  bool start_array(std::size_t) override { return w_.begin_array(), true; }
+  bool end_array() override { return w_.end_array(), true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  Writer& w_;
+};
+
+void Writer::literal(std::string_view text) {
   before_value();
-  out_ += json_text;
+  out_ += text;
+}
+
+void Writer::raw(std::string_view json_text) {
+  if (layout_ == Layout::pretty) {
+    // Checked whole first: a text that is no JSON is taken as it stands
+    // rather than half replayed.
+    if (nlohmann::json::accept(json_text)) {
+      Relayout relayout(*this);
+      if (nlohmann::json::sax_parse(json_text, &relayout)) return;
+    }
+  }
+  literal(json_text);
 }
 
 void Writer::null() {

@@ -40,7 +40,9 @@ class Writer {
   void number(double value);
   // A generic value, its objects in ascending key order.
   void value(const nlohmann::json& value);
-  // A value already written as compact JSON text, taken as it stands.
+  // A value already written as compact JSON text, taken as it stands; in
+  // the pretty layout it is laid out like the rest, its order and number
+  // forms kept.
   void raw(std::string_view json_text);
 
   // A text, flag, number or std::nullopt by its type; an optional is its
@@ -81,6 +83,9 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
+  friend class Relayout;
+  // Text written as one value, as it stands.
+  void literal(std::string_view text);
   void before_value();
   void open(char bracket);
   void close(char bracket);

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include <fmt/format.h>
+#include "base/identifying.hpp"
 #include "base/utc_text.hpp"
 
 namespace zarvo::log {
@@ -62,6 +63,13 @@ std::string float_text(float value) {
 
 }  // namespace
 
+Field::Field(std::string_view field_name, Identifying text)
+    : name(field_name), value(without_identifying_marks(text.text)), written(identifying(text.text)) {}
+
+Field::Field(std::string_view field_name, const AppError& error) : name(field_name), value(error.message()) {
+  if (auto logged = error.log_text(); logged != value) written = std::move(logged);
+}
+
 Field::Field(std::string_view field_name, double number) : name(field_name), value(float_text(number)), quoted(false) {}
 Field::Field(std::string_view field_name, float number) : name(field_name), value(float_text(number)), quoted(false) {}
 
@@ -102,7 +110,8 @@ std::string format_line(const Record& record) {
     line += ' ';
     line += field.name;
     line += '=';
-    line += field.quoted ? quote_value(field.value) : field.value;
+    const auto& text = field.written ? *field.written : field.value;
+    line += field.quoted ? quote_value(text) : text;
   }
   return line;
 }

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,18 +25,29 @@ enum class Level : std::uint8_t { trace, debug, info, warn, error };
 
 std::string_view level_name(Level level);  // "TRACE" .. "ERROR"
 
+// A value that names the user or what they work with (base/identifying):
+// written between the marks the support bundle masks.
+struct Identifying {
+  std::string_view text;
+};
+
 // One named field. Texts are written quoted (with \" and \\ escaped, so a
 // quote inside a value can never end it); numbers and truth values bare.
 struct Field {
   std::string name;
-  std::string value;
+  std::string value;  // as the user reads it
   bool quoted = true;
+  // What the log line holds when it differs from `value`: the value with its
+  // identifying parts marked.
+  std::optional<std::string> written;
 
   Field(std::string_view field_name, std::string_view text) : name(field_name), value(text) {}
   Field(std::string_view field_name, const char* text) : name(field_name), value(text) {}
   Field(std::string_view field_name, const std::string& text) : name(field_name), value(text) {}
   Field(std::string_view field_name, const std::filesystem::path& path) : name(field_name), value(path.string()) {}
-  Field(std::string_view field_name, const AppError& error) : name(field_name), value(error.message()) {}
+  Field(std::string_view field_name, Identifying text);
+  // The error's message, its identifying data marked in the line.
+  Field(std::string_view field_name, const AppError& error);
   Field(std::string_view field_name, bool flag) : name(field_name), value(flag ? "true" : "false"), quoted(false) {}
   template <std::integral T>
   requires(!std::same_as<T, bool>) Field(std::string_view field_name, T number)

@@ -9,6 +9,7 @@ namespace zarvo {
 
 inline constexpr std::string_view kLibLogTarget = "zarvo_voice_lib";
 inline constexpr std::string_view kRuntimeLogTarget = "zarvo_voice_lib::runtime";
+inline constexpr std::string_view kFileLogTarget = "zarvo_voice_lib::files";
 
 inline constexpr std::string_view kDesktopLogTarget = "zarvo_voice_lib::platform::desktop";
 

@@ -128,12 +128,7 @@ asio::awaitable<Result<std::string>> install_addon(AppStateRef state, AddonHostR
   auto installed = co_await addons::install_from_source(host, std::move(source));
   if (!installed) co_return fail(std::move(installed.error()));
   const auto& id = installed->manifest.id;
-  update_addon_settings(*state, [&](core::AddonSettings& section) {
-    section.sources[id] = installed->source_text;
-    // New code runs only once the user has seen its source and version in
-    // the list and switched it on again.
-    if (installed->replaced) std::erase(section.enabled, id);
-  });
+  update_addon_settings(*state, [&](core::AddonSettings& section) { section.sources[id] = installed->source_text; });
   co_await persist_addon_settings(state);
   const auto settings = addon_settings(*state);
   co_await addons::start_enabled_addons(host, settings);

@@ -87,6 +87,13 @@ asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, 
   request.with_header("content-encoding", "gzip");
   request.timeout = kLogUploadTimeLimit;
   const auto answer = co_await telemetry::send_to_data_service(std::move(request), telemetry::AnswerBody::read);
+  // An answer that had begun counts by its status: a success whose body
+  // breaks off is no readable receipt, which needs no log entry.
+  if (!answer && answer.error().error_class == http::ErrorClass::broken_answer) {
+    const auto status = answer.error().status;
+    if (status < 200 || status > 299) co_return fail(telemetry::map_upload_status(status));
+    co_return fail(AppError(ErrorKind::protokoll_abgewiesen));
+  }
   if (!answer && answer.error().error_class == http::ErrorClass::sink) {
     log::error(kLogUploadLogTarget, "Antwort ohne Code oder Frist", {{"error", answer.error().text}});
     co_return fail(AppError(ErrorKind::protokoll_abgewiesen));

@@ -21,6 +21,23 @@ void persist_or_report(core::AppState& state, EventSink& events, const FileWork&
   });
 }
 
+struct CountSwitches {
+  bool words;
+  bool targets;
+};
+
+CountSwitches count_switches(core::AppState& state) {
+  return state.settings.read([](const core::Settings& s) {
+    return CountSwitches{s.privacy.count_word_frequency, s.privacy.count_target_apps};
+  });
+}
+
+// Counts the user no longer wants kept go, whatever switched them off.
+void delete_switched_off_counts(stats::CountDeletion& stats, CountSwitches before, const core::Settings& stored) {
+  if (before.words && !stored.privacy.count_word_frequency) stats.delete_word_counts();
+  if (before.targets && !stored.privacy.count_target_apps) stats.delete_target_counts();
+}
+
 }  // namespace
 
 Result<std::string> get_settings(core::AppState& state) {
@@ -29,9 +46,7 @@ Result<std::string> get_settings(core::AppState& state) {
 
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next) {
   if (auto dictation = core::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());
-  const auto [old_word_counts, old_target_counts] = context.state.settings.read([](const core::Settings& s) {
-    return std::pair{s.privacy.count_word_frequency, s.privacy.count_target_apps};
-  });
+  const auto before = count_switches(context.state);
   // Every check that can refuse the save runs before the stored record is
   // replaced, the hook's own parse included, so a refused save changes
   // nothing.
@@ -40,8 +55,7 @@ Result<std::string> save_settings(const SettingsCommandContext& context, core::S
   if (auto applied = core::apply_settings(context.state, std::move(next)); !applied) return fail(applied.error());
 
   const core::Settings stored = context.state.settings.copy();
-  if (old_word_counts && !stored.privacy.count_word_frequency) context.stats.delete_word_counts();
-  if (old_target_counts && !stored.privacy.count_target_apps) context.stats.delete_target_counts();
+  delete_switched_off_counts(context.stats, before, stored);
   if (auto hook = apply_hotkey_settings(stored, context.hook); !hook) {
     log::error(kSettingsLogTarget, "Diktattaste konnte nicht übernommen werden", {{"error", hook.error()}});
     return fail(hook.error());
@@ -52,10 +66,12 @@ Result<std::string> save_settings(const SettingsCommandContext& context, core::S
   return core::serialize_settings_value(stored);
 }
 
-Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook,
-                                   const FileWork& file_work) {
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, stats::CountDeletion& stats,
+                                   hotkey::HookShared* hook, const FileWork& file_work) {
+  const auto before = count_switches(state);
   if (auto applied = core::apply_settings(state, core::default_settings()); !applied) return fail(applied.error());
   const core::Settings stored = state.settings.copy();
+  delete_switched_off_counts(stats, before, stored);
   (void)apply_hotkey_settings(stored, hook);
   persist_or_report(state, events, file_work);
   return core::serialize_settings_value(stored);

@@ -35,9 +35,11 @@ struct SettingsCommandContext {
 Result<std::string> get_settings(core::AppState& state);
 // `next` is the record read from the argument `settings`.
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next);
-// Deletes no counts and starts no warm-up; `hook` may be null as above.
-Result<std::string> reset_settings(core::AppState& state, EventSink& events, hotkey::HookShared* hook,
-                                   const FileWork& file_work);
+// Deletes the counts whose switch the reset turns off, as a save does;
+// leaves the autostart entry alone and starts no warm-up; `hook` may be null
+// as above.
+Result<std::string> reset_settings(core::AppState& state, EventSink& events, stats::CountDeletion& stats,
+                                   hotkey::HookShared* hook, const FileWork& file_work);
 
 // Hands the record's combinations to the hook; writes nothing when any of
 // them does not parse or when the hook was never set up.

@@ -15,6 +15,7 @@
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "base/read_file.hpp"
+#include "core/config/settings_file.hpp"
 
 extern char** environ;
 
@@ -35,7 +36,7 @@ bool is_file(const fs::path& path) {
 
 // An unreadable or damaged file counts as the automatic choice.
 ComputePath read_compute_path(const fs::path& settings_path) {
-  const auto text = read_text_file(settings_path);
+  const auto text = read_settings_text(settings_path);
   if (!text) {
     log::info(kHandoverLogTarget, "Einstellungen für die Weitergabe nicht lesbar — es gilt auto",
               {{"path", settings_path}, {"error", text.error().text}});

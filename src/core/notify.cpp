@@ -25,7 +25,7 @@ std::string notification_body(std::string_view message) {
 
 void report_error(const ErrorReport& report, const AppError& error) {
   const auto ipc = to_ipc_error(error);
-  log::warn(kSessionLogTarget, "Fehler gemeldet", {{"kind", ipc.kind}, {"message", ipc.message}});
+  log::warn(kSessionLogTarget, "Fehler gemeldet", {{"kind", ipc.kind}, {"message", error}});
   if (report.telemetry && report.app_state->settings.copy().privacy.share_usage_data) {
     report.telemetry->count_and_save(ipc.kind);
   }

@@ -191,7 +191,7 @@ asio::awaitable<Result<void>> authenticate(RpcConnection& connection, std::strin
   const auto& data = data_of(*reply);
   const auto user = data.is_object() && data.contains("user") ? data.at("user") : nlohmann::json();
   const std::string account = find_text(user, "username").value_or("?");
-  log::info(kDiscordRpcLogTarget, "Bei Discord angemeldet", {{"konto", account}});
+  log::info(kDiscordRpcLogTarget, "Bei Discord angemeldet", {{"konto", log::Identifying{account}}});
   co_return Result<void>{};
 }
 

@@ -56,7 +56,7 @@ core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow cu
   const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
   if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
     log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen",
-              {{"error", tapped.error()}, {"flyout", current.exe}});
+              {{"error", tapped.error()}, {"flyout", log::Identifying{current.exe}}});
     return current;
   }
   const auto start = desktop.waits.clock.now();
@@ -65,10 +65,12 @@ core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow cu
     const auto now = capture_target(desktop.windows);
     if (!now || now->hwnd == current.hwnd || is_shell_flyout(now->exe)) continue;
     log::info(kInputLogTarget, "Flyout der Shell geschlossen, dahinter liegt das Ziel",
-              {{"flyout", current.exe}, {"dahinter", now->exe}, {"nach_ms", desktop.waits.since(start).count()}});
+              {{"flyout", log::Identifying{current.exe}},
+               {"dahinter", log::Identifying{now->exe}},
+               {"nach_ms", desktop.waits.since(start).count()}});
     return *now;
   }
-  log::warn(kInputLogTarget, "Flyout der Shell bleibt vorn", {{"flyout", current.exe}});
+  log::warn(kInputLogTarget, "Flyout der Shell bleibt vorn", {{"flyout", log::Identifying{current.exe}}});
   return current;
 }
 
@@ -84,7 +86,9 @@ AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& tex
     if (!in_clipboard) (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
   }
   log::warn(kInputLogTarget, "Fenster gewechselt — der Text wurde nicht eingefügt",
-            {{"erwartet", start.exe}, {"gefunden", current.exe}, {"in_zwischenablage", in_clipboard}});
+            {{"erwartet", log::Identifying{start.exe}},
+             {"gefunden", log::Identifying{current.exe}},
+             {"in_zwischenablage", in_clipboard}});
   return AppError::target_changed(or_unknown(current.exe), or_unknown(start.exe), in_clipboard);
 }
 
@@ -139,7 +143,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
                                             [&] { return desktop.clipboard.requests().text != before.text; });
   if (pasted && !fetched) {
     log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt — er bleibt in der Zwischenablage",
-              {{"ziel", current.exe}, {"gewartet_ms", kFetchLimit.count()}});
+              {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kFetchLimit.count()}});
     return fail(AppError::paste_not_fetched(or_unknown(current.exe)));
   }
   desktop.waits.sleep(kPasteSettle);
@@ -157,7 +161,7 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
   if (auto typed = type_text(desktop.keys, text); !typed) return typed;
   if (desktop.round_trip.answers(current.hwnd, kAnswerLimit)) return {};
   log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
-            {{"ziel", current.exe}, {"gewartet_ms", kAnswerLimit.count()}});
+            {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kAnswerLimit.count()}});
   return fail(AppError::typing_not_confirmed(or_unknown(current.exe)));
 }
 
@@ -191,19 +195,21 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   if (start) {
     if (is_shell_window(*start)) {
       log::info(kInputLogTarget, "Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt",
-                {{"shell", start->exe}, {"klasse", start->class_name}, {"jetzt", current.exe}});
+                {{"shell", log::Identifying{start->exe}},
+                 {"klasse", log::Identifying{start->class_name}},
+                 {"jetzt", log::Identifying{current.exe}}});
     } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
       return fail(refuse_changed_target(desktop, text, *start, current));
     }
   }
   if (current.elevated) {
-    log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", current.exe}});
+    log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", log::Identifying{current.exe}}});
     return fail(AppError(ErrorKind::target_elevated));
   }
   const InputMethod method = method_for(current, options);
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
-            {{"process", current.exe}, {"method", input_method_name(method)}, {"chars", chars}});
+            {{"process", log::Identifying{current.exe}}, {"method", input_method_name(method)}, {"chars", chars}});
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
   InsertionOutcome outcome{current.exe, chars, method, false};
   if (method == InputMethod::typing) {
@@ -218,9 +224,10 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
 
 std::optional<std::string> report_insertion(EventSink& events, const Result<InsertionOutcome>& outcome) {
   if (outcome) {
-    log::info(
-        kSessionLogTarget, "Text eingefügt",
-        {{"ziel", outcome->ziel}, {"verfahren", input_method_name(outcome->verfahren)}, {"zeichen", outcome->zeichen}});
+    log::info(kSessionLogTarget, "Text eingefügt",
+              {{"ziel", log::Identifying{outcome->ziel}},
+               {"verfahren", input_method_name(outcome->verfahren)},
+               {"zeichen", outcome->zeichen}});
     if (outcome->content_lost)
       (void)emit_error_event(events, to_ipc_error(AppError(ErrorKind::clipboard_content_lost)));
     return outcome->ziel;

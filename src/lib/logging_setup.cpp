@@ -4,28 +4,20 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/daily_file_writer.hpp"
 #include "base/log_dir.hpp"
 #include "base/log_filter.hpp"
 #include "base/log_layers.hpp"
+#include "core/config/settings_file.hpp"
 #include "platform/data_folders.hpp"
 
 namespace zarvo::lib {
 namespace {
 
 constexpr int kStartFailureExitCode = 101;
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 // A value that is not valid UTF-8 cannot be a valid directive list either,
 // so it ends up where an absent one does: at the defaults.
@@ -38,9 +30,7 @@ std::optional<std::string> override_from_environment() {
 std::optional<std::filesystem::path> create_log_folder(const std::optional<std::filesystem::path>& data_dir) {
   if (!data_dir) return std::nullopt;
   auto folder = *data_dir / "logs";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
+  if (!create_private_folders(folder)) return std::nullopt;
   return folder;
 }
 
@@ -48,7 +38,7 @@ std::optional<std::filesystem::path> create_log_folder(const std::optional<std::
 
 bool read_debug_logging_flag(const std::optional<std::filesystem::path>& data_dir) {
   if (!data_dir) return false;
-  const auto text = read_file(*data_dir / "settings.json");
+  const auto text = core::read_settings_text(*data_dir / "settings.json");
   if (!text) return false;
   const auto settings = nlohmann::json::parse(*text, nullptr, false);
   if (!settings.is_object()) return false;

@@ -142,7 +142,7 @@ asio::awaitable<void> antigravity_stderr_lesen(ChildLineReader error) {
     if (trimmed.empty()) continue;
     ++counted;
     if (counted <= kStderrLines) {
-      log::debug(kAntigravityLogTarget, "Antigravity meldet auf stderr", {{"zeile", trimmed}});
+      log::debug(kAntigravityLogTarget, "Antigravity meldet auf stderr", {{"zeile", log::Identifying{trimmed}}});
     } else if (counted == kStderrLines + 1) {
       log::debug(kAntigravityLogTarget, "Weitere stderr-Zeilen bleiben ungezeigt", {{"grenze", kStderrLines}});
     }
@@ -180,8 +180,9 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
   }
   const auto angenommen_nach = Clock::now() - start;
   const auto event = antigravity::ereignis_lesen(**line);
-  log::debug(kAntigravityLogTarget, "Antigravity meldet sich",
-             {{"erste_zeile", event ? event->event : std::string("?")}, {"nach_ms", ms_since(start)}});
+  log::debug(
+      kAntigravityLogTarget, "Antigravity meldet sich",
+      {{"erste_zeile", log::Identifying{event ? event->event : std::string("?")}}, {"nach_ms", ms_since(start)}});
   std::string buffer = **line + "\n";
   if (!event || event->event != "result") {
     const auto left = std::max(Clock::duration::zero(), zeitlimit - (Clock::now() - start));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ranges>
 
+#include "base/identifying.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -133,7 +134,7 @@ Result<std::string> codex_antwort_lesen(std::string_view ausgabe) {
   for (const auto& event : std::views::reverse(events)) {
     const auto message = error_message(event);
     if (!message || text::is_blank(*message)) continue;
-    return fail(gemini_error("Codex: " + detail_or_message(text::trim(*message))));
+    return fail(gemini_error("Codex: " + identifying(detail_or_message(text::trim(*message)))));
   }
   return fail(gemini_error("Codex hat keine Antwort gemeldet. Ist die Anmeldung noch gültig?"));
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/child_process.hpp"
+#include "base/identifying.hpp"
 #include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/runtime/cancel_wait.hpp"
@@ -121,7 +122,8 @@ Result<CodexLimits> codex_limits_lesen(const nlohmann::json& antwort) {
   if (const auto error = antwort.find("error"); error != antwort.end()) {
     if (error->is_object()) {
       const auto message = error->find("message");
-      if (message != error->end() && message->is_string()) return fail(gemini_error(message->get<std::string>()));
+      if (message != error->end() && message->is_string())
+        return fail(gemini_error(identifying(message->get<std::string>())));
     }
     return fail(gemini_error("Codex hat die Auskunft verweigert."));
   }

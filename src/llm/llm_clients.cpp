@@ -74,12 +74,9 @@ http::ClientOptions llm_client_options(const LlmUmgebung& umgebung) {
   options.connect_timeout = std::chrono::milliseconds(3s);
   options.idle_connection_lifetime = 600s;
   options.tcp_keepalive = 30s;
-  // No HTTP/2 keep-alive pings every 30 s: libcurl sends none on its own
-  // while a connection idles, only when the program calls its upkeep on the
-  // very handle that holds the connection, which would take a timer walking
-  // the whole pool. The TCP keep-alive above and the pool's long idle
-  // lifetime keep the connection the warm-up opened usable for the request
-  // that follows.
+  // With the pool's long idle lifetime, the keep-alives keep the connection
+  // the warm-up opened usable for the request that follows.
+  options.http2_ping_interval = 30s;
   options.ca_file = umgebung.ca_file;
   return options;
 }

@@ -6,8 +6,6 @@
 #include <chrono>
 
 #include "base/http/status_text.hpp"
-#include "base/log.hpp"
-#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "llm/chat_koerper.hpp"
 #include "llm/http_austausch.hpp"
@@ -61,11 +59,9 @@ bool ist_lokale_adresse(std::string_view url) {
 }
 
 std::optional<std::string> schluessel_fuer_adresse(std::string_view url, std::optional<std::string> key) {
+  // Without a log line: the warm-up asks at every recording start and the
+  // model list must write none; the provider page tells the user.
   if (!key || scheme_is(url, "https") || ist_lokale_adresse(url)) return key;
-  log::warn(kLlmLogTarget,
-            "Der eigene Dienst ist unverschlüsselt und nicht auf diesem Rechner erreichbar, der Schlüssel wird "
-            "nicht mitgesendet",
-            {{"host", core::host_aus_url(text::trim(url)).value_or("-")}});
   return std::nullopt;
 }
 

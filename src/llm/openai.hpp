@@ -30,7 +30,8 @@ std::string url_verbinden(std::string_view base, std::string_view path);
 bool ist_lokale_adresse(std::string_view url);
 
 // The key as it may travel to `url`: over HTTPS, or over plain HTTP to this
-// computer only. A remote plain-HTTP address gets none, and the log says why.
+// computer only. A remote plain-HTTP address gets none; the provider page
+// says so, the log does not.
 std::optional<std::string> schluessel_fuer_adresse(std::string_view url, std::optional<std::string> key);
 
 AppError eigener_dienst_statusfehler(int status);

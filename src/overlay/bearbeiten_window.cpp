@@ -41,7 +41,7 @@ std::string opened_payload(std::uint64_t zeichen, std::string_view ziel) {
 }
 
 void warn_on_failure(const Result<void>& done, std::string_view message) {
-  if (!done) log::warn(kBearbeitenLogTarget, message, {{"error", done.error().message()}});
+  if (!done) log::warn(kBearbeitenLogTarget, message, {{"error", done.error()}});
 }
 
 // Physical pixels become the framework's logical ones at the window's scale.
@@ -80,7 +80,7 @@ asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std:
   auto& kontext = **fetched;
   const std::uint64_t zeichen = text::char_count(kontext.auswahl);
   const std::string ziel = kontext.target.exe;
-  log::info(kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", ziel}});
+  log::info(kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", log::Identifying{ziel}}});
   state->bearbeiten.replace(std::move(kontext));
   present(*parts.desktop, *parts.screens, opened_payload(zeichen, ziel));
 }
@@ -93,8 +93,7 @@ void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWi
 void hide_bearbeiten_window(platform::Desktop& desktop) {
   if (!desktop.has_window(kBearbeitenLabel)) return;
   if (auto hidden = desktop.hide(kBearbeitenLabel); !hidden) {
-    log::warn(kBearbeitenLogTarget, "Bearbeiten-Fenster konnte nicht verborgen werden",
-              {{"error", hidden.error().message()}});
+    log::warn(kBearbeitenLogTarget, "Bearbeiten-Fenster konnte nicht verborgen werden", {{"error", hidden.error()}});
   }
 }
 

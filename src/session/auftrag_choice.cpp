@@ -29,7 +29,8 @@ llm::Auftrag choose_auftrag(const core::Settings& settings, const std::optional<
                             const std::optional<std::string>& addon_mode) {
   auto auftrag = llm::Auftrag::Korrektur;
   if (target_is_agent(settings, target)) {
-    log::debug(kSessionLogTarget, "Zielprogramm ist ein Agent, Diktat gilt als Auftrag", {{"ziel", target->exe}});
+    log::debug(kSessionLogTarget, "Zielprogramm ist ein Agent, Diktat gilt als Auftrag",
+               {{"ziel", log::Identifying{target->exe}}});
     auftrag = llm::Auftrag::Prompt;
   }
   if (addon_mode == "prompt") auftrag = llm::Auftrag::Prompt;

@@ -145,7 +145,7 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   const auto metrics = compute_metrics(timings);
   log::info(kSessionLogTarget, "Aufnahme gestartet",
             {{"via", mode_name(mode)},
-             {"device", (*capture)->device_name()},
+             {"device", log::Identifying{(*capture)->device_name()}},
              {"rate", (*capture)->sample_rate()},
              {"channels", (*capture)->channels()},
              {"stille_erkennung", silence_.has_value()},

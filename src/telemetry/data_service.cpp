@@ -47,12 +47,30 @@ std::string percent_encode_segment(std::string_view text) {
 
 namespace {
 
-class IgnoredBody final : public http::BodySink {
+// Takes in the body of a successful answer only, and only up to the size of
+// a receipt; any other status counts by itself, however long its body.
+class ReadBody final : public http::BodySink {
  public:
-  std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead&) override {
-    return http::BodyWanted::no;
+  ReadBody(std::string& body, bool wanted) : body_(body), wanted_(wanted) {}
+
+  std::expected<http::BodyWanted, std::string> begin(const http::ResponseHead& head) override {
+    if (!wanted_ || !head.is_success()) return http::BodyWanted::no;
+    if (const auto announced = head.content_length(); announced && *announced > kLargestReceipt) return too_long();
+    return http::BodyWanted::yes;
   }
-  std::expected<void, std::string> write(std::string_view) override { return {}; }
+  std::expected<void, std::string> write(std::string_view piece) override {
+    if (body_.size() + piece.size() > kLargestReceipt) return too_long();
+    body_.append(piece);
+    return {};
+  }
+
+ private:
+  static std::unexpected<std::string> too_long() {
+    return std::unexpected("the body is longer than " + std::to_string(kLargestReceipt) + " bytes");
+  }
+
+  std::string& body_;
+  bool wanted_;
 };
 
 }  // namespace
@@ -61,14 +79,10 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_ser
                                                                                      AnswerBody body) {
   auto send = [request = std::move(request), body]() mutable -> std::expected<http::Response, http::HttpError> {
     const http::Client client;
-    if (body == AnswerBody::read) {
-      request.max_body_bytes = kLargestReceipt;
-      return client.send(request);
-    }
-    IgnoredBody ignored;
-    auto head = client.stream(request, ignored);
-    if (!head) return std::unexpected(std::move(head.error()));
     http::Response response;
+    ReadBody read(response.body, body == AnswerBody::read);
+    auto head = client.stream(request, read);
+    if (!head) return std::unexpected(std::move(head.error()));
     static_cast<http::ResponseHead&>(response) = std::move(*head);
     return response;
   };

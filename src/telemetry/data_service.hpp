@@ -39,8 +39,9 @@ DataService data_service_from_environment();
 // every other byte becomes %XX.
 std::string percent_encode_segment(std::string_view text);
 
-// Only the receipt of a log upload is read; every other answer's status
-// alone counts and its body is never taken in.
+// Only the receipt of a log upload is read, and only from a successful
+// answer; every other answer's status alone counts and its body is never
+// taken in.
 enum class AnswerBody : bool { ignored, read };
 
 // A receipt is a few dozen bytes; a body past this is no receipt.
@@ -49,7 +50,8 @@ inline constexpr std::uint64_t kLargestReceipt = 64 * 1024;
 // Sends one request on the blocking pool through a new client with default
 // settings: nothing of a request to the data service is shared with other
 // connections. A body that is read and runs past `kLargestReceipt` fails
-// with class `sink`.
+// with class `sink`; one that breaks off fails with class `broken_answer`
+// and the answer's status.
 asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_service(
     http::Request request, AnswerBody body = AnswerBody::ignored);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/log.hpp"
 #include "base/read_file.hpp"
@@ -19,19 +20,28 @@ struct Candidate {
   fs::path path;
 };
 
+// Read through links, so a link to a file counts as that file.
+std::optional<Candidate> candidate_of(const fs::directory_entry& entry) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(entry.path(), error)) || error) return std::nullopt;
+  const auto written = entry.last_write_time(error);
+  if (error) return std::nullopt;
+  return Candidate{written, entry.path()};
+}
+
 std::optional<std::vector<Candidate>> list_candidates(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return std::nullopt;
   std::vector<Candidate> candidates;
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (error) break;
-    std::error_code entry_error;
-    const auto& entry = *entries;
-    if (!fs::is_regular_file(fs::status(entry.path(), entry_error)) || entry_error) continue;
-    const auto written = entry.last_write_time(entry_error);
-    if (entry_error) continue;
-    candidates.push_back({written, entry.path()});
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    // An entry that cannot be read is left out; the listing goes on as far
+    // as it can (after a failed step the iterator stands at its end).
+    if (error) {
+      error.clear();
+      continue;
+    }
+    if (auto candidate = candidate_of(*entries)) candidates.push_back(std::move(*candidate));
   }
   std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
     if (a.written != b.written) return a.written > b.written;
@@ -41,10 +51,10 @@ std::optional<std::vector<Candidate>> list_candidates(const fs::path& folder) {
 }
 
 // Logs run to megabytes, so the text is copied only where a step changes it.
-std::string prepared_content(std::string_view bytes, std::size_t limit) {
+std::string prepared_content(std::string_view bytes, std::size_t limit, std::string_view home) {
   const std::string repaired = text::is_valid_utf8(bytes) ? std::string() : text::valid_utf8(bytes);
   auto cleaned = erkannten_text_entfernen(repaired.empty() ? bytes : std::string_view(repaired));
-  auto content = werte_schwaerzen(cleaned.text);
+  auto content = home_folder_masked(werte_schwaerzen(cleaned.text), home);
   if (cleaned.removed > 0) content.insert(0, fmt::format("[{} Zeilen mit erkanntem Text entfernt]\n", cleaned.removed));
   return anfang_kuerzen(std::move(content), limit);
 }
@@ -63,13 +73,14 @@ std::vector<ProtokollDatei> protokolldateien_sammeln(const std::optional<fs::pat
     log::warn(kLogUploadLogTarget, "Protokollverzeichnis nicht lesbar", {{"dir", *folder}});
     return {};
   }
+  const char* home = std::getenv("HOME");
   std::vector<ProtokollDatei> files;
   std::size_t used = 0;
   for (const auto& candidate : *candidates) {
     if (used >= kLogBudget) break;
     auto bytes = read_file_bytes(candidate.path);
     if (!bytes) continue;
-    auto content = prepared_content(*bytes, std::min(kLogBudget - used, kLogFileLimit));
+    auto content = prepared_content(*bytes, std::min(kLogBudget - used, kLogFileLimit), home ? home : "");
     used += content.size();
     files.push_back({file_name(candidate.path), std::move(content)});
   }

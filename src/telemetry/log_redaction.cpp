@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/identifying.hpp"
 #include "base/text.hpp"
 
 namespace zarvo::telemetry {
@@ -51,6 +52,11 @@ std::size_t bare_length(std::string_view rest) {
     at += c.length;
   }
   return at;
+}
+
+bool continues_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string shortening_note(std::size_t omitted) {
@@ -147,9 +153,28 @@ RemovedRecords erkannten_text_entfernen(std::string_view text) {
 }
 
 std::string werte_schwaerzen(std::string_view text) {
-  auto masked = field_values_masked(text);
+  auto masked = field_values_masked(identifying_masked(text, kMasked));
   if (masked.find(kChangedTargetOpening) == std::string::npos) return masked;
   return names_in_messages_masked(masked);
+}
+
+std::string home_folder_masked(std::string_view text, std::string_view home) {
+  while (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
+  // A home of "/" would mask every path; no home, nothing to find.
+  if (home.size() <= 1) return std::string(text);
+  std::string out;
+  std::size_t copied = 0;
+  for (auto at = text.find(home); at != std::string_view::npos; at = text.find(home, at + 1)) {
+    const auto end = at + home.size();
+    // "/home/al" is no part of "/home/alice".
+    if (end < text.size() && continues_name(text[end])) continue;
+    out.append(text.substr(copied, at - copied));
+    out.append(kMasked);
+    copied = end;
+    at = end - 1;
+  }
+  out.append(text.substr(copied));
+  return out;
 }
 
 std::string anfang_kuerzen(std::string whole, std::size_t limit) {

@@ -22,13 +22,19 @@ struct RemovedRecords {
 // first four bytes are digits and whose fifth is "-".
 RemovedRecords erkannten_text_entfernen(std::string_view text);
 
-// Replaces every value of a field that names a program or window ("ziel=",
-// "process=", "jetzt=", "klasse=", ...) by "<geschwärzt>", and the two names
-// inside the changed-target message. A
+// Replaces every identifying value the log marked (base/identifying),
+// whatever message or field holds it, by "<geschwärzt>"; so too every value
+// of a field that names a program or window ("ziel=", "process=", "jetzt=",
+// "klasse=", ...) and the two names inside the changed-target message,
+// which files written before the marks existed hold unmarked. A
 // quoted value runs to its closing quote; a backslash inside it escapes the
 // next character, as the log writer writes quotes and backslashes, so no
 // part of an escaped value stays behind.
 std::string werte_schwaerzen(std::string_view text);
+
+// Every mention of the user's home folder (not of a longer name that begins
+// like it), as paths below it are logged, replaced by "<geschwärzt>".
+std::string home_folder_masked(std::string_view text, std::string_view home);
 
 // The text itself when it fits `limit` bytes; else its end behind the note
 // "[Anfang gekürzt: N Bytes weggelassen, das Ende ist vollständig]", at most

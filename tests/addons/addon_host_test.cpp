@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/identifying.hpp"
 #include "base/log.hpp"
 #include "support/runtime_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -69,8 +70,11 @@ TEST_F(AddonHostTest, RequestsAreNumberedAndOnlyInitCarriesTheProgram) {
   EXPECT_EQ(logs.with_message("Add-on gestartet", "zarvo_voice_lib::addons::host").at(0).field("fassung")->value,
             "1.0.0");
   EXPECT_EQ(logs.with_message("Add-on beendet").size(), 1u);
-  EXPECT_TRUE(testing::wait_until([&] { return !logs.with_message("bearbeitet init").empty(); }));
-  EXPECT_EQ(logs.with_message("bearbeitet init").at(0).field("addon")->value, "notiz");
+  // What the add-on prints is its own: marked as such, so that no support
+  // bundle carries it.
+  const auto init_line = identifying("bearbeitet init");
+  EXPECT_TRUE(testing::wait_until([&] { return !logs.with_message(init_line).empty(); }));
+  EXPECT_EQ(logs.with_message(init_line).at(0).field("addon")->value, "notiz");
 }
 
 TEST_F(AddonHostTest, FailedInitStopsTheAddOn) {
@@ -101,8 +105,8 @@ TEST_F(AddonHostTest, FreeTextAndForeignRepliesAreSkipped) {
   auto reply = request("plaudert", "view.render");
   ASSERT_TRUE(reply) << reply.error().message();
   EXPECT_TRUE(reply->view);
-  EXPECT_FALSE(logs.with_message("Hallo vom Add-on", "zarvo_voice_lib::addons::host").empty());
-  EXPECT_FALSE(logs.with_message(R"({"id": 99999, "ok": true})").empty());
+  EXPECT_FALSE(logs.with_message(identifying("Hallo vom Add-on"), "zarvo_voice_lib::addons::host").empty());
+  EXPECT_FALSE(logs.with_message(identifying(R"({"id": 99999, "ok": true})")).empty());
 }
 
 // No later exchange could work with an add-on whose output ended or broke:
@@ -122,6 +126,21 @@ TEST_F(AddonHostTest, BrokenExchangesStopTheAddOnSoThatItCanBeStartedAgain) {
   ASSERT_EQ(started(start("lang")), "") << "started again as a sync would";
   EXPECT_TRUE(running("lang"));
   EXPECT_EQ(request("keins", "view.render").error().message(), "Das Add-on keins läuft nicht.");
+}
+
+// A line that is not UTF-8 spoils the exchange it came in, nothing more: the
+// output is still in step, and the add-on keeps running and answering.
+TEST_F(AddonHostTest, ALineThatIsNotUtf8FailsItsExchangeOnly) {
+  add({.id = "wirr", .behaviour = "garbled"});
+  ASSERT_EQ(started(start("wirr")), "");
+  const auto first = request("wirr", "view.render");
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().message().starts_with("Die Ausgabe des Add-ons brach ab: ")) << first.error().message();
+  EXPECT_TRUE(running("wirr"));
+  const auto second = request("wirr", "view.render");
+  ASSERT_TRUE(second) << second.error().message();
+  EXPECT_TRUE(second->view);
+  EXPECT_TRUE(logs.with_message("Add-on gestoppt, seine Verbindung ist gestört").empty());
 }
 
 TEST_F(AddonHostTest, ABrokenSubscriberIsStoppedAndTheOthersStillHearTheEvent) {
@@ -175,7 +194,9 @@ TEST_F(AddonHostTest, AReplyAfterItsDeadlineIsSkippedByTheNextExchange) {
   ASSERT_TRUE(next) << next.error().message();
   EXPECT_TRUE(next->view);
   const auto records = logs.records();
-  EXPECT_EQ(std::ranges::count_if(records, [](const log::Record& r) { return r.message.starts_with(R"({"id":2,)"); }),
+  EXPECT_EQ(std::ranges::count_if(
+                records,
+                [](const log::Record& r) { return without_identifying_marks(r.message).starts_with(R"({"id":2,)"); }),
             1);
 }
 

@@ -143,6 +143,20 @@ TEST(AddonManifest, MalformedManifestsNameTheFile) {
   }
 }
 
+// An option read as a generic value would keep the last of two equal keys;
+// the option is a record, and a record refuses a repeated field. A boolean
+// setting's options are never read.
+TEST(AddonManifest, ARepeatedKeyInAnOptionIsRefused) {
+  const auto manifest = [](std::string_view type) {
+    return R"({"formatVersion":1,"id":"a","name":"n","version":"1","entry":"e","settings":[{"key":"k","label":"L",)"
+           R"("type":")" +
+           std::string(type) + R"(","options":[{"value":"a","value":"b","label":"x"}],"default":"a"}]})";
+  };
+  const auto error = parse_error(manifest("choice"));
+  EXPECT_TRUE(error.starts_with("addon.json ist fehlerhaft: duplicate field `value`")) << error;
+  EXPECT_TRUE(parse_addon_manifest(manifest("boolean")));
+}
+
 TEST(AddonManifest, NullDefaultCountsAsPresentAndWhitespaceAroundIsFine) {
   auto manifest = with("settings", {{{"key", "k"}, {"label", "L"}, {"type", "boolean"}, {"default", nullptr}}});
   auto parsed = parse_addon_manifest(" \r\n\t" + manifest.dump() + "\n ");

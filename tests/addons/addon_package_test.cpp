@@ -139,13 +139,12 @@ TEST_F(PackageDownload, SizeCapAndStall) {
   EXPECT_TRUE(download("/stall.zip").error().message().starts_with("Der Download brach ab: "));
 }
 
-// A server too slow to finish, yet not so slow within the stall limit's
-// window that it would end the transfer: only the limit on the whole
-// download ends it, long before the server would.
-TEST_F(PackageDownload, TheWholeDownloadHasATimeLimit) {
-  network.package_time_limit = std::chrono::seconds(1);
-  server.set_hold_limit(std::chrono::seconds(20));
-  server.serve_download("/trickle.zip", testing::DownloadContent::pattern(500), testing::DownloadMode::stall, 100);
+// A server that keeps the connection moving, a byte now and then, far below
+// any real transfer rate: the floor on the rate ends the download within
+// the stall window, not after the server's own hours.
+TEST_F(PackageDownload, ATrickleBelowARealTransferRateEndsTheDownload) {
+  network.stall_timeout = std::chrono::seconds(1);
+  server.serve_download("/trickle.zip", testing::DownloadContent::pattern(500), testing::DownloadMode::trickle);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(download("/trickle.zip").error().message().starts_with("Der Download brach ab: "));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));

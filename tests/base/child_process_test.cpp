@@ -29,12 +29,15 @@ struct ReadAll {
   std::optional<std::string> error;
 };
 
+// Up to the end, or up to an error that leaves nothing more to read; an
+// error for one line is noted and the reading goes on.
 asio::awaitable<ReadAll> read_all(ChildLineReader reader) {
   ReadAll result;
   while (true) {
     auto line = co_await reader.next_line();
     if (!line) {
       result.error = line.error().detail();
+      if (!reader.spent()) continue;
       co_return result;
     }
     if (!*line) co_return result;
@@ -128,7 +131,7 @@ TEST_F(ChildProcessTest, LinesAreSplitAtLineFeedsAndCheckedAsTheyCome) {
       {"empty lines stay", "\\n\\nx\\n", {"", "", "x"}, false},
       {"lone carriage return is kept", "a\\rb\\n", {"a\rb"}, false},
       {"umlauts are valid", "Gr\\303\\274\\303\\237e\\n", {"Grüße"}, false},
-      {"invalid UTF-8 stops the reading", "ok\\n\\377bad\\nnever\\n", {"ok"}, true},
+      {"an invalid UTF-8 line fails alone", "ok\\n\\377bad\\nnext\\n", {"ok", "next"}, true},
       {"a cut sequence at the end is invalid", "ok\\n\\303", {"ok"}, true},
   };
   for (const auto& test_case : cases) {

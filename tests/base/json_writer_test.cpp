@@ -64,7 +64,10 @@ TEST(JsonWriter, NarrowIntegersAreNumbers) {
   EXPECT_EQ(w.text(), "[2,-3,255]");
 }
 
-TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextStandsAsItIs) {
+// Stored generic values (an add-on's settings) are kept as compact text; in
+// the pretty file they are laid out like the rest, in their own order and
+// with their numbers as written.
+TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextIsLaidOutWithTheRest) {
   Writer w(Layout::pretty);
   w.begin_object();
   w.member("text", std::string("ä\"b"));
@@ -74,11 +77,15 @@ TEST(JsonWriter, MembersTakeTheirFormFromTheTypeAndRawTextStandsAsItIs) {
   w.member("present", std::optional<double>(1500.0));
   w.member("none", std::nullopt);
   w.key("entry");
-  w.raw(R"({"b":1,"a":[]})");
+  w.raw(R"({"b":1,"a":[],"z":{"f":2.50,"s":"q\"x"}})");
   w.end_object();
   EXPECT_EQ(w.text(),
             "{\n  \"text\": \"ä\\\"b\",\n  \"flag\": false,\n  \"count\": 7,\n  \"absent\": null,\n"
-            "  \"present\": 1500.0,\n  \"none\": null,\n  \"entry\": {\"b\":1,\"a\":[]}\n}");
+            "  \"present\": 1500.0,\n  \"none\": null,\n  \"entry\": {\n    \"b\": 1,\n    \"a\": [],\n"
+            "    \"z\": {\n      \"f\": 2.50,\n      \"s\": \"q\\\"x\"\n    }\n  }\n}");
+  Writer compact;
+  compact.raw(R"({"b":1,"a":[]})");
+  EXPECT_EQ(compact.text(), R"({"b":1,"a":[]})");
 }
 
 TEST(JsonWriter, GenericValuesWriteObjectKeysInByteOrder) {

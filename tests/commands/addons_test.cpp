@@ -166,20 +166,31 @@ TEST_F(AddonCommandsTest, InstallFromARepositoryRelease) {
   EXPECT_EQ(run(check_addon_update(state, host, "unbekannt")).value(), "null");
 }
 
-TEST_F(AddonCommandsTest, AnUpdateReplacesTheAddOnAndWaitsToBeSwitchedOnAgain) {
+// The new version's entry starts a second program of its package, which
+// must run although no package carries permissions.
+TEST_F(AddonCommandsTest, AnUpdateOfAnEnabledAddOnKeepsItEnabledAndStartsTheNewVersion) {
   testing::write_test_addon(root, {.id = "notiz", .version = "1.0.0"});
   enable("notiz");
   state->settings.write([](core::Settings& settings) { settings.addons.config["notiz"] = {R"({"laut":true})"}; });
   ASSERT_EQ(started(run(host->start_addon_process("notiz", addon_settings()))), "");
-  serve_package("/neu.zip", {.id = "notiz", .version = "2.0.0"});
+  const TestAddon next{.id = "notiz", .version = "2.0.0"};
+  testing::TempDir scratch;
+  testing::write_zip(scratch.path() / "p.zip", {{"addon.json", testing::test_addon_manifest(next).dump()},
+                                                {"run.sh", "#!/bin/sh\nexec ./bin/helfer \"$@\"\n"},
+                                                {"bin/helfer", testing::test_addon_program(next)}});
+  server.serve_download("/neu.zip", testing::DownloadContent::of(read_file_bytes(scratch.path() / "p.zip").value()),
+                        testing::DownloadMode::full);
   ASSERT_TRUE(install(server.url("/neu.zip")));
-  EXPECT_FALSE(running("notiz"));
-  EXPECT_TRUE(addon_settings().enabled.empty());
+  EXPECT_EQ(addon_settings().enabled, std::vector<std::string>{"notiz"});
+  EXPECT_TRUE(running("notiz"));
+  const auto requests = testing::test_addon_requests(root / "notiz");
+  ASSERT_FALSE(requests.empty()) << "the new version answered its init";
+  EXPECT_EQ(requests.front().at("event"), "init");
   EXPECT_EQ(addon_settings().config.at("notiz").compact, R"({"laut":true})");
   EXPECT_EQ(list()[0]["version"], "2.0.0");
 }
 
-TEST_F(AddonCommandsTest, ASyncWaitingForAnUpdateStartsNothingTheUpdateSwitchedOff) {
+TEST_F(AddonCommandsTest, ASyncWaitingForAnInstallationGoesByTheSettingsItLeaves) {
   testing::write_test_addon(root, {.id = "notiz"});
   enable("notiz");
   auto updating = run(host->installation_lock().lock());
@@ -255,6 +266,17 @@ TEST_F(AddonCommandsTest, RemovalTakesTheFolderAndTheSettingsEntries) {
   EXPECT_TRUE(run(uninstall_addon(state, host, "nie")));
   EXPECT_EQ(logs.with_message("Add-on entfernt").size(), 2u);
   EXPECT_TRUE(run(uninstall_addon(state, host, "X")).error().message().starts_with("Die Kennung darf nur"));
+}
+
+// A link in an add-on's place is taken away; the folder it leads to is not
+// the program's and stays whole.
+TEST_F(AddonCommandsTest, RemovingALinkedAddOnTakesTheLinkOnly) {
+  const auto elsewhere = testing::write_test_addon(temp.path() / "anderswo", {.id = "verweis"});
+  fs::create_directories(root);
+  fs::create_directory_symlink(elsewhere, root / "verweis");
+  ASSERT_TRUE(run(uninstall_addon(state, host, "verweis")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "verweis")));
+  EXPECT_TRUE(fs::exists(elsewhere / "addon.json"));
 }
 
 TEST_F(AddonCommandsTest, AFailedSaveStillInstalls) {

@@ -228,21 +228,27 @@ TEST_F(SettingsCommandsTest, BeforeTheHookIsSetUpNothingIsWrittenOrLogged) {
   EXPECT_EQ(refused.error().kind(), ErrorKind::hotkey_invalid);
 }
 
-TEST_F(SettingsCommandsTest, ResetRestoresDefaultsAndLeavesCountsAndAutostartAlone) {
+// The defaults count nothing: the counts kept while a switch was on go with
+// the reset, as they go when the user switches it off.
+TEST_F(SettingsCommandsTest, ResetRestoresDefaultsDeletesSwitchedOffCountsAndLeavesAutostartAlone) {
   hotkey::HookShared hook;
   const Settings custom = with([](Settings& s) {
     s.general.start_with_windows = true;
     s.privacy.count_word_frequency = true;
+    s.privacy.count_target_apps = true;
     s.hotkey.dictation = "F9";
   });
   ASSERT_TRUE(save_settings(context(&hook), custom));
   const auto autostart_calls = autostart_.calls().size();
-  const auto reply = reset_settings(state_, events_, &hook, write_at_once);
+  const auto reply = reset_settings(state_, events_, stats_, &hook, write_at_once);
   ASSERT_TRUE(succeeded(reply));
   EXPECT_EQ(*reply, core::serialize_settings_value(core::default_settings()));
   EXPECT_EQ(state_.settings.copy(), core::default_settings());
   EXPECT_EQ(on_disk(), core::default_settings());
-  EXPECT_EQ(stats_.word_deletions, 0);
+  EXPECT_EQ(stats_.word_deletions, 1);
+  EXPECT_EQ(stats_.target_deletions, 1);
+  ASSERT_TRUE(succeeded(reset_settings(state_, events_, stats_, &hook, write_at_once)));
+  EXPECT_EQ(stats_.word_deletions, 1) << "counts already off are not deleted again";
   EXPECT_EQ(autostart_.calls().size(), autostart_calls);
   EXPECT_TRUE(autostart_.enabled());
   EXPECT_EQ(warm_up_.spawned.size(), 1u);

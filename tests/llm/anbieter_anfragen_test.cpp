@@ -161,12 +161,8 @@ TEST_F(LlmRuns, ARemotePlainHttpServiceNeverGetsTheStoredKey) {
   const auto result = dictate("hallo welt");
   EXPECT_EQ(result.ausgang, Ausgang::verworfen);
   EXPECT_EQ(entry_of(result)["zeitlimitMs"], 500.0);
-  EXPECT_EQ(logs.with_message("Der eigene Dienst ist unverschlüsselt und nicht auf diesem Rechner erreichbar, der "
-                              "Schlüssel wird nicht mitgesendet",
-                              kLlmLogTarget)
-                .size(),
-            1U);
   EXPECT_EQ(logs.text().find("geheim"), std::string::npos);
+  EXPECT_EQ(logs.text().find("unverschlüsselt"), std::string::npos) << "the provider page says it, not every run";
 }
 
 TEST_F(LlmRuns, ChecksThatFailSkipTheRunAndSendNothing) {

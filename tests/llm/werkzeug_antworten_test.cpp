@@ -2,6 +2,7 @@
 // Antigravity request line and model listing, the Codex quota reading.
 #include <gtest/gtest.h>
 
+#include "base/identifying.hpp"
 #include "llm/antigravity.hpp"
 #include "llm/antigravity_modelle.hpp"
 #include "llm/codex.hpp"
@@ -14,7 +15,7 @@ namespace {
 std::string outcome(const Result<std::string>& result) {
   if (result) return "ok:" + *result;
   return std::string(result.error().code()) +
-         (result.error().kind() == ErrorKind::gemini ? ":" + result.error().detail() : "");
+         (result.error().kind() == ErrorKind::gemini ? ":" + without_identifying_marks(result.error().detail()) : "");
 }
 
 constexpr const char* kKeineAntwort = "gemini:Codex hat keine Antwort gemeldet. Ist die Anmeldung noch gültig?";

@@ -150,6 +150,14 @@ void send_download(const Download& download, Gate& gate, const httplib::Request&
         send_bytes(content, 0, cut, sink);
         return false;
       });
+    case DownloadMode::trickle:
+      return response.set_content_provider(size, type, [content](std::size_t, std::size_t, httplib::DataSink& sink) {
+        for (std::uint64_t at = 0; at < content.size(); ++at) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          if (!send_bytes(content, at, at + 1, sink)) return false;
+        }
+        return true;
+      });
   }
 }
 

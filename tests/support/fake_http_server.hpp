@@ -73,6 +73,7 @@ enum class DownloadMode {
   over_long,       // 200 with 100 bytes more than the content, Content-Length saying so
   stall,           // the head and cut_at bytes, then nothing until release_held() or the hold limit
   close_mid_body,  // no Content-Length; cut_at bytes, then a clean close, which ends the body early
+  trickle,         // the head, then one byte every 200 ms: moving, but far below any real transfer rate
 };
 
 class FakeHttpServer {

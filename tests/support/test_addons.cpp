@@ -31,6 +31,7 @@ while IFS= read -r line; do
       late) if [ ! -e late.done ]; then : > late.done; sleep 1.7; fi ;;
       chatty) echo "Hallo vom Add-on"; echo '{"id": 99999, "ok": true}' ;;
       crash) exit 3 ;;
+      garbled) if [ ! -e garbled.done ]; then : > garbled.done; printf '\377kaputt\n'; fi ;;
       long) head -c 5242880 /dev/zero | tr '\0' x; echo ;;
     esac
   fi

@@ -23,6 +23,7 @@ namespace zarvo::testing {
 //   "stuck"     answers "init", then reads nothing more
 //   "chatty"    free text and a foreign JSON line before each event's reply
 //   "crash"     ends without a reply at its first event
+//   "garbled"   a line that is not UTF-8 before its first event's reply
 //   "long"      a 5 MiB line before each event's reply
 //   "stubborn"  keeps running after the shutdown line
 struct TestAddon {

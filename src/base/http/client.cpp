@@ -1,5 +1,8 @@
 #include "base/http/client.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "base/http/handle_pool.hpp"
 #include "base/http/transfer.hpp"
 
@@ -30,9 +33,22 @@ class StringSink final : public BodySink {
   std::optional<std::uint64_t> limit_;
 };
 
+// Sleeps between rounds on its own thread, never on a caller's.
+void run_upkeep(const std::stop_token& stop, HandlePool& pool, std::chrono::milliseconds interval) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  while (!wake.wait_for(lock, stop, interval, [] { return false; }) && !stop.stop_requested()) pool.upkeep(interval);
+}
+
 }  // namespace
 
-Client::Client(ClientOptions options) : options_(std::move(options)), pool_(std::make_unique<HandlePool>()) {}
+Client::Client(ClientOptions options) : options_(std::move(options)), pool_(std::make_unique<HandlePool>()) {
+  if (const auto interval = options_.http2_ping_interval) {
+    upkeep_ = std::jthread([pool = pool_.get(), interval = std::chrono::milliseconds(*interval)](
+                               const std::stop_token& stop) { run_upkeep(stop, *pool, interval); });
+  }
+}
 
 Client::~Client() = default;
 

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <memory>
+#include <thread>
 
 #include "base/cancel_token.hpp"
 #include "base/http/body_sink.hpp"
@@ -36,6 +37,9 @@ class Client {
  private:
   ClientOptions options_;
   std::unique_ptr<HandlePool> pool_;
+  // With HTTP/2 pings: runs the idle connections' upkeep at their interval
+  // until the client goes.
+  std::jthread upkeep_;
 };
 
 }  // namespace zarvo::http

@@ -25,6 +25,10 @@ struct ClientOptions {
   // How long an idle connection stays in the pool for the next request; none:
   // libcurl's own 118 s.
   std::optional<std::chrono::seconds> idle_connection_lifetime;
+  // HTTP/2 PING frames on the client's connections at this interval, also
+  // while no request is open, so that servers and middle boxes keep an idle
+  // connection for the next request; none: no pings.
+  std::optional<std::chrono::seconds> http2_ping_interval;
 };
 
 }  // namespace zarvo::http

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
+
 namespace zarvo::http {
 namespace {
 
@@ -38,7 +40,7 @@ std::expected<BodyWanted, std::string> FileSink::begin(const ResponseHead& head)
 
 std::expected<void, std::string> FileSink::open(bool append) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  UniqueFd opened(::open(path_.c_str(), flags, 0666));
+  UniqueFd opened(::open(path_.c_str(), flags, kPrivateFileMode));
   if (!opened) return std::unexpected(system_error_text(errno));
   fd_ = std::move(opened);
   resumed_ = append;
@@ -69,9 +71,12 @@ std::expected<void, std::string> FileSink::flush() {
   return written;
 }
 
+// On the disk before the caller renames the file and marks it done: a power
+// loss must not leave a finished name on bytes that never arrived.
 std::expected<void, std::string> FileSink::finish() {
   if (!fd_) return {};
   auto flushed = flush();
+  if (flushed && ::fsync(fd_.get()) != 0) flushed = std::unexpected(system_error_text(errno));
   finished_ = true;
   if (auto closed = fd_.close(); !closed && flushed) return std::unexpected(system_error_text(closed.error()));
   return flushed;

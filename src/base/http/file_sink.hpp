@@ -31,8 +31,8 @@ class FileSink final : public BodySink {
   std::expected<BodyWanted, std::string> begin(const ResponseHead& head) override;
   std::expected<void, std::string> write(std::string_view piece) override;
 
-  // Writes what is still buffered and closes the file; reports what the
-  // system says about it. Destroying an unfinished sink still writes the
+  // Writes what is still buffered, flushes the file to the disk and closes
+  // it; reports what the system says about it. Destroying an unfinished sink still writes the
   // buffer out, ignoring failures.
   std::expected<void, std::string> finish();
 

@@ -16,6 +16,10 @@ void initialise_curl_once() {
 
 }  // namespace
 
+void set_upkeep_interval(CURL* handle, std::chrono::milliseconds interval) {
+  curl_easy_setopt(handle, CURLOPT_UPKEEP_INTERVAL_MS, static_cast<long>(interval.count()));
+}
+
 EasyHandle HandlePool::take() {
   initialise_curl_once();
   {
@@ -35,6 +39,15 @@ void HandlePool::give_back(EasyHandle handle) {
   curl_easy_reset(handle.get());
   std::lock_guard lock(mutex_);
   if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
+}
+
+void HandlePool::upkeep(std::chrono::milliseconds interval) {
+  std::lock_guard lock(mutex_);
+  for (const auto& handle : idle_) {
+    // The reset after the last request took the interval away.
+    set_upkeep_interval(handle.get(), interval);
+    curl_easy_upkeep(handle.get());
+  }
 }
 
 }  // namespace zarvo::http

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,6 +17,10 @@ struct EasyCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
+// How often libcurl's connection upkeep (on HTTP/2 a PING frame) may run on
+// the handle's connections.
+void set_upkeep_interval(CURL* handle, std::chrono::milliseconds interval);
+
 class HandlePool {
  public:
   HandlePool() = default;
@@ -26,6 +31,9 @@ class HandlePool {
   EasyHandle take();
   // Keeps the handle, and with it its connections, for a later request.
   void give_back(EasyHandle handle);
+  // Runs the connection upkeep of every idle handle: the pings that keep
+  // their connections alive while no request uses them.
+  void upkeep(std::chrono::milliseconds interval);
 
  private:
   std::mutex mutex_;

@@ -21,6 +21,8 @@ enum class ErrorClass : std::uint8_t {
 struct HttpError {
   ErrorClass error_class = ErrorClass::other;
   std::string text;
+  // broken_answer: the status of the answer that broke off.
+  int status = 0;
 
   bool operator==(const HttpError&) const = default;
 };

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "base/http/handle_pool.hpp"
+
 namespace zarvo::http {
 namespace {
 
@@ -83,8 +85,9 @@ class Transfer {
     if (sink_error_) return std::unexpected(HttpError{ErrorClass::sink, *sink_error_});
     if (code == CURLE_OK || (declined_ && code == CURLE_WRITE_ERROR)) return std::move(head_);
     if (cancel_.is_cancelled()) return std::unexpected(cancelled());
-    const auto error_class = head_.status != 0 && breaks_off(code) ? ErrorClass::broken_answer : classify(code);
-    return std::unexpected(HttpError{error_class, failure_text(code, error_text)});
+    if (head_.status != 0 && breaks_off(code))
+      return std::unexpected(HttpError{ErrorClass::broken_answer, failure_text(code, error_text), head_.status});
+    return std::unexpected(HttpError{classify(code), failure_text(code, error_text)});
   }
 
  private:
@@ -196,6 +199,7 @@ void set_client_options(CURL* handle, const ClientOptions& options) {
   if (options.idle_connection_lifetime) {
     curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idle_connection_lifetime->count()));
   }
+  if (options.http2_ping_interval) set_upkeep_interval(handle, *options.http2_ping_interval);
 }
 
 void set_request_limits(CURL* handle, const Request& request) {

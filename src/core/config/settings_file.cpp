@@ -4,6 +4,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/read_file.hpp"
+#include "base/text.hpp"
 #include "core/config/settings_read.hpp"
 #include "core/config/settings_write.hpp"
 #include "core/config/validation.hpp"
@@ -26,15 +27,22 @@ std::filesystem::path settings_file_path() {
   return *folder / "settings.json";
 }
 
+std::expected<std::string, FileReadError> read_settings_text(const std::filesystem::path& path) {
+  auto bytes = read_regular_file(path, kSettingsFileLimit);
+  if (!bytes && bytes.error().too_large) {
+    bytes.error().text = "Datei größer als " + std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MiB";
+  }
+  if (bytes && !text::is_valid_utf8(*bytes)) return std::unexpected(FileReadError{false, false, kInvalidUtf8Text});
+  return bytes;
+}
+
 Settings load_settings(const std::filesystem::path& path, DamagedFiles& damaged) {
-  std::error_code size_error;
-  if (const auto size = std::filesystem::file_size(path, size_error); !size_error && size > kSettingsFileLimit) {
-    const std::string error = "Datei größer als " + std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MiB";
-    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", error}});
-    damaged.keep(kConfigLogTarget, path, error);
+  const auto text = read_settings_text(path);
+  if (!text && text.error().too_large) {
+    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", text.error().text}});
+    damaged.keep(kConfigLogTarget, path, text.error().text);
     return default_settings();
   }
-  const auto text = read_text_file(path);
   if (!text) {
     if (text.error().not_found) {
       log::info(kConfigLogTarget, "Keine Konfiguration vorhanden, Standardwerte", {{"path", path}});

@@ -3,9 +3,12 @@
 // temporary file and a rename on every change.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <string>
 
 #include "base/damaged_file.hpp"
+#include "base/read_file.hpp"
 #include "base/result.hpp"
 #include "core/app_state.hpp"
 #include "core/config/settings.hpp"
@@ -19,6 +22,11 @@ std::filesystem::path settings_file_path();
 // A settings file larger than this is not read: it is read whole, and its
 // parsed form takes many times its size.
 inline constexpr std::uintmax_t kSettingsFileLimit = 4 * 1024 * 1024;
+
+// settings.json as text, as every reader at start takes it: only a regular
+// file (a FIFO or a device of that name is never waited for) of at most
+// kSettingsFileLimit bytes, in UTF-8.
+std::expected<std::string, FileReadError> read_settings_text(const std::filesystem::path& path);
 
 // Never fails and never overwrites: a missing, unreadable, damaged, invalid
 // or oversized file gives the defaults and a log line; but for a missing

@@ -42,7 +42,7 @@ constexpr std::array kCommands{
     // Settings, audio, models, CUDA runtime and hardware
     CommandSpec{"get_settings", S, {st("state")}},
     CommandSpec{"save_settings", S, {st("state"), st("stats"), st("llm"), {"settings", ParamType::settings}}},
-    CommandSpec{"reset_settings", S, {st("state")}},
+    CommandSpec{"reset_settings", S, {st("state"), st("stats")}},
     CommandSpec{"get_audio_devices", A, {}},
     CommandSpec{"get_vad_model", S, {st("speech")}},
     CommandSpec{"get_engine_status", S, {st("speech")}},

@@ -47,7 +47,8 @@ Result<void> register_core_commands(Dispatcher& dispatcher, SettingsServices ser
                                }),
       dispatcher.register_sync("reset_settings",
                                [services, queue](const CommandArgs& args) -> Result<CommandReply> {
-                                 return commands::reset_settings(*args.app_state(), services.events, services.hook,
+                                 return commands::reset_settings(*args.app_state(), services.events,
+                                                                 args.state<stats::StatsStore>("stats"), services.hook,
                                                                  file_work(args, queue));
                                }),
       dispatcher.register_sync("get_session_state",

@@ -31,7 +31,7 @@ CudaAdvice cuda_advice(const std::optional<hardware::GpuInfo>& gpu, std::uint64_
   if (!capability) return not_recommended(true, *gpu, "Die Rechenfähigkeit der Karte liess sich nicht feststellen.");
   if (*capability < kMinimumComputeCapability) {
     return not_recommended(false, *gpu,
-                           fmt::format("Die Karte hat Rechenfähigkeit {}. Zarvo Dedev braucht mindestens {} — CUDA 13 "
+                           fmt::format("Die Karte hat Rechenfähigkeit {}. Zarvo Dedev braucht mindestens {} — CUDA 12 "
                                        "unterstützt ältere Karten nicht mehr.",
                                        float_plain_text(*capability), float_plain_text(kMinimumComputeCapability)));
   }

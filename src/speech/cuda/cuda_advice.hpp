@@ -19,8 +19,9 @@ struct CudaAdvice {
   bool operator==(const CudaAdvice&) const = default;
 };
 
-// CUDA 13 dropped the older cards.
-inline constexpr float kMinimumComputeCapability = 7.5F;
+// The oldest cards the CUDA 12.9 build's speech library is compiled for
+// (Maxwell); CUDA 12 dropped the cards before them.
+inline constexpr float kMinimumComputeCapability = 5.0F;
 // The need when the chosen model is not in the catalogue: the largest model.
 inline constexpr std::uint32_t kFallbackMemoryNeedMb = 1700;
 

@@ -1,6 +1,8 @@
 #include "core/config/settings_file.hpp"
 #include "support/build_paths.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <thread>
 
@@ -144,6 +146,44 @@ TEST_F(SettingsFileTest, AnOversizedFileIsNotReadAndIsKept) {
   ASSERT_EQ(damaged_.list().size(), 1u);
   EXPECT_EQ(fs::file_size(damaged_.list()[0].copy), text.size());
   EXPECT_EQ(fs::file_size(path()), text.size());
+}
+
+// Every reader at start takes the file the same way: a FIFO of that name
+// never holds the start, a file past the limit is not read.
+TEST_F(SettingsFileTest, StartUpReadsNeverWaitAndKeepTheLimit) {
+  fs::create_directories(path().parent_path());
+  ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+  const auto fifo = read_settings_text(path());
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().text, kNotRegularText);
+  EXPECT_EQ(load_settings(path(), damaged_), default_settings());
+  fs::remove(path());
+  write_settings(std::string(kSettingsFileLimit + 1, ' '));
+  const auto large = read_settings_text(path());
+  ASSERT_FALSE(large);
+  EXPECT_TRUE(large.error().too_large);
+  write_settings("{\"advanced\":{\"debugLogging\":true}}");
+  EXPECT_EQ(read_settings_text(path()).value(), "{\"advanced\":{\"debugLogging\":true}}");
+}
+
+// The file stays damaged until the user saves; each start finds the copy
+// it kept before and makes no second one.
+TEST_F(SettingsFileTest, ADamagedFileIsCopiedOnceOverManyStarts) {
+  write_settings("{ kaputt");
+  for (int start = 0; start < 3; ++start) {
+    DamagedFiles damaged;
+    EXPECT_EQ(load_settings(path(), damaged), default_settings());
+    ASSERT_EQ(damaged.list().size(), 1u);
+    EXPECT_FALSE(damaged.list()[0].copy.empty());
+  }
+  std::size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(path().parent_path()))
+    copies += entry.path().filename().string().starts_with("settings.json.beschaedigt-") ? 1 : 0;
+  EXPECT_EQ(copies, 1u);
+  write_settings("{ anders kaputt");
+  DamagedFiles damaged;
+  (void)load_settings(path(), damaged);
+  EXPECT_EQ(read_file_bytes(damaged.list().at(0).copy).value(), "{ anders kaputt") << "other damage, its own copy";
 }
 
 TEST_F(SettingsFileTest, MissingFileAndFolderGiveDefaultsAndCreateNothing) {

@@ -53,12 +53,13 @@ TEST_F(CoreCommandsTest, SessionStateCommands) {
 TEST_F(CoreCommandsTest, SettingsCommands) {
   const std::string defaults = core::serialize_settings_value(core::default_settings());
   EXPECT_EQ(call("get_settings"), std::make_pair(true, defaults));
-  EXPECT_EQ(call("reset_settings"), std::make_pair(true, defaults));
+  EXPECT_EQ(call("reset_settings").second, R"("state not managed for field `stats` on command `reset_settings`")");
   EXPECT_EQ(call("save_settings", R"({"settings":{}})").second,
             R"("state not managed for field `stats` on command `save_settings`")");
   const zarvo::testing::TempDir data;
   states_.manage("stats", stats::StatsStore::load(data.path()));
   states_.manage("llm", llm::llm_clients_erstellen({.store = std::make_shared<platform::MemoryCredentialStore>()}));
+  EXPECT_EQ(call("reset_settings"), std::make_pair(true, defaults));
   EXPECT_EQ(call("save_settings", R"({"settings":{}})"), std::make_pair(true, defaults));
   EXPECT_TRUE(
       call("save_settings", R"({"settings":{"mode":"laut"}})").second.starts_with(R"("invalid args `settings`)"));

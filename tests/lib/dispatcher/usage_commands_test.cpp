@@ -195,6 +195,27 @@ TEST_F(UsageCommands, UploadAnswersAndTheirErrors) {
   }
 }
 
+// The status counts before the body, however long that is; a receipt that
+// breaks off is no receipt, and no fault of the connection worth a log entry.
+TEST_F(UsageCommands, TheStatusCountsFirstAndABrokenReceiptIsRefusedQuietly) {
+  const std::pair<int, std::string> long_answers[] = {
+      {413, "protokoll_zu_gross"}, {429, "protokoll_ueberlastet"}, {503, "protokoll_ueberlastet"}};
+  for (const auto& [status, kind] : long_answers) {
+    SCOPED_TRACE(status);
+    logs_.clear();
+    auto response = answer_with(status);
+    response.body = std::string(100 * 1024, 'x');
+    server_.on("POST", "/v1/protokoll", response);
+    EXPECT_EQ(kind_of(call("protokoll_senden", R"({"bericht":"x"})")), kind);
+    EXPECT_TRUE(logs_.with_message("Antwort ohne Code oder Frist").empty()) << logs_.text();
+  }
+  logs_.clear();
+  server_.serve_download("/v1/protokoll", testing::DownloadContent::of(R"({"code":"AB12","gueltig_bis":"morgen"})"),
+                         testing::DownloadMode::short_body, 10, "POST");
+  EXPECT_EQ(kind_of(call("protokoll_senden", R"({"bericht":"x"})")), "protokoll_abgewiesen");
+  for (const auto& record : logs_.records()) EXPECT_LT(record.level, log::Level::warn) << logs_.text();
+}
+
 // Detecting the hardware, reading and redacting up to 48 MiB of logs and
 // packing them take seconds, which a runtime thread would spend away from
 // the session and every other task.

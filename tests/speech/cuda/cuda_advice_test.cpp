@@ -21,7 +21,7 @@ constexpr const char* kCard = "NVIDIA GeForce RTX 3060";
 
 std::string capability_reason(const std::string& capability) {
   return "Die Karte hat Rechenfähigkeit " + capability +
-         ". Zarvo Dedev braucht mindestens 7.5 — CUDA 13 unterstützt ältere Karten nicht mehr.";
+         ". Zarvo Dedev braucht mindestens 5 — CUDA 12 unterstützt ältere Karten nicht mehr.";
 }
 
 class Advice : public ::testing::TestWithParam<AdviceCase> {};
@@ -48,10 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                    700,
                    {true, false, kCard, "Die Rechenfähigkeit der Karte liess sich nicht feststellen."}},
         AdviceCase{
-            "old_card_with_plenty_of_memory", "6.1", 24000, 700, {false, false, kCard, capability_reason("6.1")}},
+            "old_card_with_plenty_of_memory", "3.7", 24000, 700, {false, false, kCard, capability_reason("3.7")}},
         AdviceCase{
-            "whole_capability_prints_without_a_point", "7.0", 8000, 700, {false, false, kCard, capability_reason("7")}},
-        AdviceCase{"exactly_the_minimum", "7.5", 8000, 700, {true, true, kCard, std::nullopt}},
+            "whole_capability_prints_without_a_point", "3.0", 8000, 700, {false, false, kCard, capability_reason("3")}},
+        AdviceCase{"exactly_the_minimum", "5.0", 8000, 700, {true, true, kCard, std::nullopt}},
+        AdviceCase{"pascal_runs_on_cuda_12", "6.1", 8000, 700, {true, true, kCard, std::nullopt}},
         AdviceCase{"twelve_is_compared_as_a_number", "12.0", 8000, 1700, {true, true, kCard, std::nullopt}},
         AdviceCase{"one_megabyte_short",
                    "8.6",
