@@ -240,7 +240,7 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   shell.key_way = context.key_way;
   shell.remote_program = context.remote_program;
-  shell.paste_possible = !context.session || context.session->paste_possible;
+  if (context.session) shell.abilities = context.session->abilities;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered :
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),

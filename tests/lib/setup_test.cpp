@@ -244,12 +244,14 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
 // What the desktop offers reaches the pages: the key tab's way and the
 // settings page's whether pasting works, as the session's parts found it.
 TEST_F(Setup, TheDesktopsWaysReachThePages) {
-  seams.paste_possible = false;
+  seams.abilities = {.paste = false, .window_list = false};
   run_setup();
   EXPECT_EQ(nlohmann::json::parse(call("get_hotkey_way"))["way"], "fernbedienung");
   const auto insertion = nlohmann::json::parse(call("get_insertion_way"));
   EXPECT_EQ(insertion["paste"], false);
   EXPECT_TRUE(insertion["hint"].is_string());
+  EXPECT_EQ(insertion["target"], false);
+  EXPECT_EQ(insertion["edit"], false);
 }
 
 TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {

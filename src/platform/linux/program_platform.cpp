@@ -134,7 +134,7 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
               "Der Compositor gibt keinen Zugriff auf die Zwischenablage, eingefügt wird durch Tippen",
               {{"error", clipboard.error()}});
     input.clipboard = std::make_shared<UnavailableClipboard>();
-    input.paste_possible = false;
+    input.abilities.paste = false;
   }
   std::shared_ptr<WaylandWindows> windows;
   const char* own_app_id = g_get_prgname();
@@ -144,13 +144,13 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
     log::info(kDesktopLogTarget, "Der Compositor nennt das Fenster im Vordergrund nicht, das Ziel bleibt unbekannt",
               {{"error", listed.error()}});
     windows = std::make_shared<UnknownWindows>();
+    input.abilities.window_list = false;
   }
   input.windows = windows;
   input.activation = windows;
   input.round_trip = windows;
-  log::info(
-      kDesktopLogTarget, "Texteingabe über den Wayland-Compositor",
-      {{"einfuegen", input.paste_possible}, {"fensterliste", !std::dynamic_pointer_cast<UnknownWindows>(windows)}});
+  log::info(kDesktopLogTarget, "Texteingabe über den Wayland-Compositor",
+            {{"einfuegen", input.abilities.paste}, {"fensterliste", input.abilities.window_list}});
   return input;
 }
 
