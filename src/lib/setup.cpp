@@ -212,12 +212,25 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
   return handle;
 }
 
+// On a Wayland desktop the compositor sees every key first and its bindings
+// call the remote control whatever window has the focus; the X11 hook sees
+// the same press again when an XWayland program has it. Once the bindings
+// have called, they are the desktop's way for every window, and the hook
+// stays quiet: one press never starts or ends a dictation twice.
+hotkey::HotkeyEventSender hook_beside_the_bindings(const SetupContext& context, hotkey::HotkeyEventSender send) {
+  if (!context.remote_keys) return send;
+  return [send = std::move(send), remote = context.remote_keys, way = context.key_way](hotkey::HotkeyEvent event) {
+    if (remote->called() && way->way() == platform::KeyWay::remote_control) return;
+    send(event);
+  };
+}
+
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
                    const std::shared_ptr<session::SessionHandle>& session) {
   auto send = session::hotkey_requests([session](session::SessionEvent event) { session->send_session_event(event); });
   // Also when the hook cannot start: the remote control is then the only way.
   if (context.remote_keys) context.remote_keys->connect(send);
-  if (auto started = context.start_hotkeys(state, send); !started) {
+  if (auto started = context.start_hotkeys(state, hook_beside_the_bindings(context, send)); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
   }

@@ -180,6 +180,30 @@ TEST_F(Setup, TheBridgeWaitsFromTheFirstStepAndTheKeysReachTheSession) {
   }));
 }
 
+// Where the compositor's bindings call the remote control, the X11 hook
+// inside XWayland sees the same presses again: once the bindings have
+// called, its events go nowhere, so one press never starts twice or stops
+// what the other began.
+TEST_F(Setup, OnceTheDesktopsBindingsCallTheHookInsideXWaylandStaysQuiet) {
+  run_setup();
+  ASSERT_TRUE(forwarder);
+  change_settings([](core::Settings& settings) { settings.hotkey.mode = core::HotkeyMode::toggle; });
+  const auto recordings = [&] {
+    std::size_t count = 0;
+    for (const auto& event : desktop->events())
+      if (event.name == "state_changed" && event.payload_json == "\"recording\"") ++count;
+    return count;
+  };
+  ASSERT_TRUE(remote_keys->press(hotkey::HotkeyEvent::Toggled));
+  ASSERT_TRUE(testing::wait_until([&] { return recordings() == 1; }));
+  forwarder(hotkey::HotkeyEvent::Toggled);
+  forwarder(hotkey::HotkeyEvent::Aborted);
+  forwarder(hotkey::HotkeyEvent::Pressed);
+  // The forwarder names each request it passes on as it passes it.
+  EXPECT_EQ(logs.with_message("Hotkey-Ereignis weitergereicht").size(), 1U) << "only the remote control's";
+  EXPECT_EQ(recordings(), 1U);
+}
+
 TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
   hotkey_result = fail(AppError(ErrorKind::hotkey_invalid, "Strg+Nix"));
 

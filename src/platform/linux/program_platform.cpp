@@ -31,6 +31,7 @@
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 #include "platform/wayland/wayland_unseen_input.hpp"
+#include "platform/xwayland_routed_keys.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -181,10 +182,23 @@ GlobalKeys system_keyboard_hook() {
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 
+// The compositor's keys, and beside XWayland the X server's for the X
+// programs; without an X display the compositor's alone.
+std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> compositor) {
+  if (std::getenv("DISPLAY") == nullptr) return compositor;
+  auto x_windows = shared(X11ForegroundWindow::open());
+  auto x_server = x11_key_input();
+  if (!x_windows || !x_server) {
+    log::warn(kDesktopLogTarget, "XWayland nicht erreichbar, auch X-Programme bekommen die Tasten vom Compositor",
+              {{"error", x_windows ? x_server.error() : x_windows.error()}});
+    return compositor;
+  }
+  return std::make_shared<XWaylandRoutedKeys>(std::move(compositor), std::move(*x_server), std::move(*x_windows));
+}
+
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {
-    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection)))
-      return std::shared_ptr<KeyInputSender>(std::move(*keys));
+    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection))) return beside_xwayland(std::move(*keys));
     if (auto keys = portal_keyboard()) return keys;
     log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
   }
