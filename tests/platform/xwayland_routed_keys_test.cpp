@@ -29,7 +29,8 @@ TEST(XWaylandRoutedKeys, EachBatchGoesTheWayOfTheWindowInFront) {
   EXPECT_EQ(keys.send(paste), 4U);
 
   using Batches = std::vector<std::vector<KeyInput>>;
-  EXPECT_EQ(compositor->batches(), (Batches{{std::begin(hello), std::end(hello)}, {std::begin(paste), std::end(paste)}}));
+  EXPECT_EQ(compositor->batches(),
+            (Batches{{std::begin(hello), std::end(hello)}, {std::begin(paste), std::end(paste)}}));
   EXPECT_EQ(x_server->batches(), (Batches{{std::begin(paste), std::end(paste)}, {std::begin(hello), std::end(hello)}}));
 }
 
