@@ -220,7 +220,11 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
 hotkey::HotkeyEventSender hook_beside_the_bindings(const SetupContext& context, hotkey::HotkeyEventSender send) {
   if (!context.remote_keys) return send;
   return [send = std::move(send), remote = context.remote_keys, way = context.key_way](hotkey::HotkeyEvent event) {
-    if (remote->called() && way->way() == platform::KeyWay::remote_control) return;
+    if (remote->called() && way->way() == platform::KeyWay::remote_control) {
+      log::debug(kHotkeyLogTarget, "Taste aus XWayland übergangen, die Tastenbelegung des Desktops meldet sie",
+                 {{"event", hotkey::hotkey_event_name(event)}});
+      return;
+    }
     send(event);
   };
 }

@@ -23,7 +23,6 @@
 namespace zarvo::testing {
 namespace {
 
-constexpr std::uint16_t kVkD = 0x44;
 // A second name of the text field's program: its windows get this
 // application id, which the settings list among the programs typed into.
 constexpr const char* kTypedProgram = "zarvo_getippt";
@@ -145,18 +144,16 @@ class SwayDictation : public ::testing::Test {
     program_ = std::make_unique<SessionProgram>();
     problem_ = program_->start(settings_with_input(
         R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true,"typingApps":[")" +
-            std::string(kTypedProgram) + R"("]})",
-        // The keys the bindings below hold: the X11 hook inside XWayland
-        // knows them too.
-        R"(,"hotkey":{"dictation":"Ctrl+Alt+D"})"));
-    // Push to talk as the README tells sway users to bind it.
-    if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Alt+d exec " + program_->remote("--diktat-start")) &&
-                              sway("bindsym --release Ctrl+Alt+d exec " + program_->remote("--diktat-stop"))))
+        std::string(kTypedProgram) + R"("]})"));
+    // Push to talk as the README tells sway users to bind it, on the
+    // default keys (Ctrl+Win), which the X11 hook inside XWayland knows too.
+    if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Super_L exec " + program_->remote("--diktat-start")) &&
+                              sway("bindsym --release Ctrl+Super_L exec " + program_->remote("--diktat-stop"))))
       problem_ = "sway nahm die Tastenbelegung nicht an";
   }
   static void TearDownTestSuite() {
-    (void)sway("unbindsym --release Ctrl+Alt+d");
-    (void)sway("unbindsym Ctrl+Alt+d");
+    (void)sway("unbindsym --release Ctrl+Super_L");
+    (void)sway("unbindsym Ctrl+Super_L");
     program_.reset();
   }
   void SetUp() override {
@@ -171,17 +168,17 @@ class SwayDictation : public ::testing::Test {
 
   static const RunningProgram& program() { return program_->program(); }
 
-  // Holds Ctrl+Alt+D on the virtual keyboard while the sentence is spoken,
+  // Holds Ctrl+Win on the virtual keyboard while the sentence is spoken,
   // lets go, and waits until the dictation has ended.
   void dictate_holding_the_keys() {
     const auto recordings = program().count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program().count({"Zustandswechsel", "to=\"idle\""});
-    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl), platform::key_down(platform::kVkMenu),
-                                        platform::key_down(kVkD)};
+    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl),
+                                        platform::key_down(platform::kVkLeftWin)};
     ASSERT_EQ(parts.keys->send(press), std::size(press));
     ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
     ASSERT_TRUE(speak());
-    const platform::KeyInput release[] = {platform::key_up(kVkD), platform::key_up(platform::kVkMenu),
+    const platform::KeyInput release[] = {platform::key_up(platform::kVkLeftWin),
                                           platform::key_up(platform::kVkControl)};
     ASSERT_EQ(parts.keys->send(release), std::size(release));
     ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
