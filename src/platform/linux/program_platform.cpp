@@ -182,8 +182,11 @@ GlobalKeys system_keyboard_hook() {
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 
-// The compositor's keys, and beside XWayland the X server's for the X
-// programs; without an X display the compositor's alone.
+namespace {
+
+// The compositor's keys (its virtual keyboard or the portal's), and beside
+// XWayland the X server's for the X programs; without an X display the
+// compositor's alone.
 std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> compositor) {
   if (std::getenv("DISPLAY") == nullptr) return compositor;
   auto x_windows = shared(X11ForegroundWindow::open());
@@ -196,10 +199,12 @@ std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> 
   return std::make_shared<XWaylandRoutedKeys>(std::move(compositor), std::move(*x_server), std::move(*x_windows));
 }
 
+}  // namespace
+
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {
     if (auto keys = shared(VirtualKeyboardKeyInput::open(connection))) return beside_xwayland(std::move(*keys));
-    if (auto keys = portal_keyboard()) return keys;
+    if (auto keys = portal_keyboard()) return beside_xwayland(std::move(keys));
     log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
   }
   return x11_key_input();
