@@ -60,6 +60,7 @@ constexpr std::array<KindRow, kErrorKindCount> kRows{{
   {"invalid_transition", "Der Vorgang ist im Zustand „{}“ nicht möglich.", "", false},
   {"cancelled", "Der Vorgang wurde abgebrochen.", "", false},
   {"internal", "Interner Fehler: {}", "", false},
+  {"bearbeiten_nicht_moeglich", "Bearbeiten geht in dieser Sitzung nicht: {}", "", true},
 }};
 // clang-format on
 

@@ -53,9 +53,11 @@ enum class ErrorKind : std::uint8_t {
   invalid_transition,
   cancelled,
   internal,
+  // Added after the first release: the ones before keep their index.
+  bearbeiten_nicht_moeglich,
 };
 
-inline constexpr std::size_t kErrorKindCount = 41;
+inline constexpr std::size_t kErrorKindCount = 42;
 
 std::string_view error_code(ErrorKind kind);
 

@@ -1,5 +1,8 @@
 #include "input/auswahl.hpp"
 
+#include <optional>
+#include <string>
+
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/text.hpp"
@@ -18,6 +21,18 @@ constexpr std::uint16_t kVkC = 0x43;
 constexpr auto kAnswerLimit = 300ms;
 constexpr auto kCopyWait = 300ms;
 constexpr auto kCopyLookPause = 15ms;
+
+// Why the edit key cannot work on this desktop; none where it can. Checked
+// before any key goes out: a blind Ctrl+C into an unknown window may stop
+// the program running in a terminal.
+std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilities) {
+  if (!abilities.window_list)
+    return "Der Desktop nennt Zarvo Dedev das Fenster im Vordergrund nicht. Ein Terminal wäre so nicht zu erkennen, "
+           "und dort würde Strg+C das laufende Programm abbrechen.";
+  if (!abilities.paste)
+    return "Der Desktop lässt kein Programm an die Zwischenablage, die Markierung lässt sich so nicht lesen.";
+  return std::nullopt;
+}
 
 bool clipboard_changed(InsertionDesktop& desktop, std::uint64_t before) {
   const auto start = desktop.waits.clock.now();
@@ -45,6 +60,7 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 }  // namespace
 
 Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
+  if (auto limit = edit_limit(desktop.abilities)) return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
   if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());

@@ -3,6 +3,7 @@
 
 #include "input/waits.hpp"
 #include "platform/clipboard.hpp"
+#include "platform/desktop_abilities.hpp"
 #include "platform/foreground_window.hpp"
 #include "platform/key_input.hpp"
 #include "platform/modifier_state.hpp"
@@ -17,6 +18,7 @@ struct InsertionDesktop {
   platform::KeyInputSender& keys;
   platform::ModifierState& held_keys;
   Waits waits;
+  platform::DesktopAbilities abilities{};
 };
 
 }  // namespace zarvo::input

@@ -15,8 +15,10 @@ struct OwnedInsertionDesktop {
 };
 
 std::shared_ptr<input::InsertionDesktop> insertion_desktop(const DesktopParts& parts, input::Waits waits) {
-  auto owned = std::make_shared<OwnedInsertionDesktop>(OwnedInsertionDesktop{
-      parts, {*parts.windows, *parts.round_trip, *parts.clipboard, *parts.keys, *parts.held_keys, std::move(waits)}});
+  auto owned = std::make_shared<OwnedInsertionDesktop>(
+      OwnedInsertionDesktop{parts,
+                            {*parts.windows, *parts.round_trip, *parts.clipboard, *parts.keys, *parts.held_keys,
+                             std::move(waits), parts.abilities}});
   return {owned, &owned->view};
 }
 
@@ -38,7 +40,7 @@ asio::awaitable<Result<void>> DesktopSession::bring_to_front(core::TargetWindow 
 
 asio::awaitable<std::optional<std::string>> DesktopSession::insert_text(core::Settings settings, std::string text,
                                                                         std::optional<core::TargetWindow> target) {
-  if (!parts_.paste_possible) settings.input.method = core::InputMethod::typing;
+  if (!parts_.abilities.paste) settings.input.method = core::InputMethod::typing;
   co_return co_await input::insert_text(report_.events, report_.app_state, insertion_, std::move(settings),
                                         std::move(text), std::move(target));
 }

@@ -17,6 +17,7 @@
 #include "core/notify.hpp"
 #include "input/insertion_desktop.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_abilities.hpp"
 #include "platform/pointer_monitors.hpp"
 #include "platform/window_activation.hpp"
 #include "session/session_desktop.hpp"
@@ -34,9 +35,9 @@ struct DesktopParts {
   std::shared_ptr<platform::KeyInputSender> keys;
   std::shared_ptr<platform::ModifierState> held_keys;
   std::shared_ptr<platform::PointerMonitors> screens;
-  // False where the desktop lets no program own the clipboard: every text
-  // is typed, whatever the settings say.
-  bool paste_possible = true;
+  // Without the clipboard every text is typed, whatever the settings say;
+  // the edit key works only where the desktop offers all it needs.
+  platform::DesktopAbilities abilities{};
 };
 
 class DesktopSession final : public session::SessionDesktop {

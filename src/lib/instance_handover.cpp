@@ -35,6 +35,7 @@ bool RemoteKeys::press(hotkey::HotkeyEvent event) const {
     send = send_;
   }
   if (!send) return false;
+  called_.store(true);
   send(event);
   return true;
 }

@@ -3,6 +3,7 @@
 // ends. Its request is one line naming a command; the running program
 // answers one line. New commands join the table of the running program.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,10 +50,14 @@ class RemoteKeys {
   void connect(hotkey::HotkeyEventSender send);
   // False while nothing is connected.
   bool press(hotkey::HotkeyEvent event) const;
+  // Some key came through the remote control, so the desktop's key bindings
+  // call it.
+  bool called() const { return called_.load(); }
 
  private:
   mutable std::mutex mutex_;
   hotkey::HotkeyEventSender send_;
+  mutable std::atomic<bool> called_{false};
 };
 
 // The running program's commands by request word; each tells whether it

@@ -169,9 +169,8 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
     return std::nullopt;
   }
   const auto executor = runtime.executor();
-  const lib::DesktopParts parts{desktop,           input->windows,   input->activation,
-                                input->round_trip, input->clipboard, input->keys,
-                                input->held_keys,  input->screens,   input->paste_possible};
+  const lib::DesktopParts parts{desktop,     input->windows,   input->activation, input->round_trip, input->clipboard,
+                                input->keys, input->held_keys, input->screens,    input->abilities};
   return SessionSeams{
       .audio = std::make_shared<audio::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =
@@ -184,7 +183,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
           },
       .notifications = std::move(notifier),
       .keys = input->keys,
-      .paste_possible = input->paste_possible,
+      .abilities = input->abilities,
   };
 }
 

@@ -213,12 +213,29 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
   return handle;
 }
 
+// On a Wayland desktop the compositor sees every key first and its bindings
+// call the remote control whatever window has the focus; the X11 hook sees
+// the same press again when an XWayland program has it. Once the bindings
+// have called, they are the desktop's way for every window, and the hook
+// stays quiet: one press never starts or ends a dictation twice.
+hotkey::HotkeyEventSender hook_beside_the_bindings(const SetupContext& context, hotkey::HotkeyEventSender send) {
+  if (!context.remote_keys) return send;
+  return [send = std::move(send), remote = context.remote_keys, way = context.key_way](hotkey::HotkeyEvent event) {
+    if (remote->called() && way->way() == platform::KeyWay::remote_control) {
+      log::debug(kHotkeyLogTarget, "Taste aus XWayland übergangen, die Tastenbelegung des Desktops meldet sie",
+                 {{"event", hotkey::hotkey_event_name(event)}});
+      return;
+    }
+    send(event);
+  };
+}
+
 void start_hotkeys(const SetupContext& context, const core::AppState& state,
                    const std::shared_ptr<session::SessionHandle>& session) {
   auto send = session::hotkey_requests([session](session::SessionEvent event) { session->send_session_event(event); });
   // Also when the hook cannot start: the remote control is then the only way.
   if (context.remote_keys) context.remote_keys->connect(send);
-  if (auto started = context.start_hotkeys(state, send); !started) {
+  if (auto started = context.start_hotkeys(state, hook_beside_the_bindings(context, send)); !started) {
     log::error(kLibLogTarget, "Diktattaste nicht verfügbar", {{"error", started.error()}});
     (void)emit_error_event(*context.desktop, to_ipc_error(started.error()));
   }
@@ -242,7 +259,7 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   shell.key_way = context.key_way;
   shell.remote_program = context.remote_program;
-  shell.paste_possible = !context.session || context.session->paste_possible;
+  if (context.session) shell.abilities = context.session->abilities;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered :
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),

@@ -30,6 +30,7 @@
 #include "platform/autostart.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_abilities.hpp"
 #include "platform/discord_ipc.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
@@ -54,9 +55,9 @@ struct SessionSeams {
   std::shared_ptr<platform::Notifier> notifications;
   // Synthetic keys, also for the Discord mute combination.
   std::shared_ptr<platform::KeyInputSender> keys;
-  // False where the desktop lets no program own the clipboard: every text
-  // is typed, and the settings page says why.
-  bool paste_possible = true;
+  // What the desktop lets the program do; where something is missing the
+  // session does without it and the settings page says why.
+  platform::DesktopAbilities abilities{};
 };
 
 // Starts the keyboard hook with its forwarder to the session.

@@ -4,7 +4,9 @@
 // are held on a virtual keyboard, the sentence is spoken into the
 // microphone, and the exact text arrives in a Wayland-native window, typed
 // and pasted, with the user's clipboard back afterwards and the bar shown as
-// a layer surface. Three rounds in a row.
+// a layer surface. Three rounds in a row. With sway's XWayland on, as on a
+// user's desktop, the same holds for X programs: an xterm typed into and a
+// GTK field of an X program pasted into.
 // gtest, then what Xlib's macros would break, then the desktop.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 
 #include "platform/virtual_keys.hpp"
@@ -20,7 +23,6 @@
 namespace zarvo::testing {
 namespace {
 
-constexpr std::uint16_t kVkD = 0x44;
 // A second name of the text field's program: its windows get this
 // application id, which the settings list among the programs typed into.
 constexpr const char* kTypedProgram = "zarvo_getippt";
@@ -50,7 +52,10 @@ class SessionProgram {
         return "Das Heim liess sich nicht übergeben";
       arguments.insert(arguments.begin(), {"--reuid=" + user, "--regid=" + user, "--init-groups", "--"});
     }
-    if (!program_.start(arguments, {}, {"XDG_RUNTIME_DIR=" + environment_value("ZARVO_SWAY_RUNTIME")}))
+    // sway hands every program it starts its XWayland's display.
+    if (!program_.start(arguments, {},
+                        {"XDG_RUNTIME_DIR=" + environment_value("ZARVO_SWAY_RUNTIME"),
+                         "DISPLAY=" + environment_value("ZARVO_SWAY_X_DISPLAY")}))
       return "Programm startet nicht";
     if (!program_.wait_for_log({"Texteingabe über den Wayland-Compositor", "einfuegen=true", "fensterliste=true"}) ||
         !program_.wait_for_log({"Weg der Diktattaste", "fernbedienung"}) ||
@@ -72,6 +77,59 @@ class SessionProgram {
   RunningProgram program_;
 };
 
+// The desktop user's command line: XWayland lets only that user in.
+std::vector<std::string> as_desktop_user(std::vector<std::string> command) {
+  const std::string user = environment_value("ZARVO_SWAY_USER");
+  std::vector<std::string> line;
+  if (!user.empty()) line = {"setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups", "--"};
+  line.insert(line.end(), {"env", "DISPLAY=" + environment_value("ZARVO_SWAY_X_DISPLAY")});
+  line.insert(line.end(), command.begin(), command.end());
+  return line;
+}
+
+// An X program under XWayland as the desktop's user, with a folder it may
+// write what arrived into.
+class XWaylandTarget {
+ public:
+  // `command` gets the file it reports into.
+  XWaylandTarget(std::string title, const std::function<std::vector<std::string>(const std::string&)>& command)
+      : title_(std::move(title)), received_(prepared_folder() / "received"),
+        child_(as_desktop_user(command(received_.string()))) {}
+
+  // Waits until the compositor has put it in front.
+  bool in_front(platform::ForegroundWindow& windows) const {
+    return eventually([&] {
+      const auto facts = windows.foreground();
+      return facts && facts->title == title_;
+    });
+  }
+  std::string received() const {
+    std::ifstream in(received_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+ private:
+  std::filesystem::path prepared_folder() {
+    const std::string user = environment_value("ZARVO_SWAY_USER");
+    if (!user.empty() && std::system(("chown '" + user + ":' '" + folder_.path().string() + "'").c_str()) != 0)
+      ADD_FAILURE() << "Der Ordner liess sich nicht übergeben";
+    return folder_.path();
+  }
+  std::string title_;
+  TempDir folder_;
+  std::filesystem::path received_;
+  Child child_;
+};
+
+// The last text of the test field's log (see WaylandEntry).
+std::string last_entry_text(const std::string& log) {
+  const auto line_start = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+  const std::string line = log.substr(line_start == std::string::npos ? 0 : line_start + 1);
+  const auto tab = line.find('\t');
+  return tab == std::string::npos || line.size() < tab + 2 ? std::string()
+                                                           : line.substr(tab + 1, line.size() - tab - 2);
+}
+
 bool sway(const std::string& command) { return std::system(("swaymsg '" + command + "' >/dev/null").c_str()) == 0; }
 
 std::string sway_log() {
@@ -87,14 +145,15 @@ class SwayDictation : public ::testing::Test {
     problem_ = program_->start(settings_with_input(
         R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true,"typingApps":[")" +
         std::string(kTypedProgram) + R"("]})"));
-    // Push to talk as the README tells sway users to bind it.
-    if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Alt+d exec " + program_->remote("--diktat-start")) &&
-                              sway("bindsym --release Ctrl+Alt+d exec " + program_->remote("--diktat-stop"))))
+    // Push to talk as the README tells sway users to bind it, on the
+    // default keys (Ctrl+Win), which the X11 hook inside XWayland knows too.
+    if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Super_L exec " + program_->remote("--diktat-start")) &&
+                              sway("bindsym --release Ctrl+Super_L exec " + program_->remote("--diktat-stop"))))
       problem_ = "sway nahm die Tastenbelegung nicht an";
   }
   static void TearDownTestSuite() {
-    (void)sway("unbindsym --release Ctrl+Alt+d");
-    (void)sway("unbindsym Ctrl+Alt+d");
+    (void)sway("unbindsym --release Ctrl+Super_L");
+    (void)sway("unbindsym Ctrl+Super_L");
     program_.reset();
   }
   void SetUp() override {
@@ -109,17 +168,17 @@ class SwayDictation : public ::testing::Test {
 
   static const RunningProgram& program() { return program_->program(); }
 
-  // Holds Ctrl+Alt+D on the virtual keyboard while the sentence is spoken,
+  // Holds Ctrl+Win on the virtual keyboard while the sentence is spoken,
   // lets go, and waits until the dictation has ended.
   void dictate_holding_the_keys() {
     const auto recordings = program().count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program().count({"Zustandswechsel", "to=\"idle\""});
-    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl), platform::key_down(platform::kVkMenu),
-                                        platform::key_down(kVkD)};
+    const platform::KeyInput press[] = {platform::key_down(platform::kVkControl),
+                                        platform::key_down(platform::kVkLeftWin)};
     ASSERT_EQ(parts.keys->send(press), std::size(press));
     ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
     ASSERT_TRUE(speak());
-    const platform::KeyInput release[] = {platform::key_up(kVkD), platform::key_up(platform::kVkMenu),
+    const platform::KeyInput release[] = {platform::key_up(platform::kVkLeftWin),
                                           platform::key_up(platform::kVkControl)};
     ASSERT_EQ(parts.keys->send(release), std::size(release));
     ASSERT_TRUE(program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
@@ -163,6 +222,48 @@ TEST_F(SwayDictation, HeldKeysInsertTheSpokenTextTypedAndPastedThreeTimesInARow)
   // window among the others.
   EXPECT_NE(sway_log().find("zarvo-voicebar"), std::string::npos);
   EXPECT_EQ(run_output("swaymsg -t get_tree").find("Zarvo Dedev Diktatleiste"), std::string::npos);
+}
+
+// X programs under XWayland get exactly the sentence: xterm, which has no
+// paste key, typed; an X program's GTK field pasted, through sway's bridge
+// between the Wayland clipboard and the X one. The X11 hook inside XWayland
+// sees the held keys too and must not start or end anything of its own.
+TEST_F(SwayDictation, XWaylandProgramsGetTheSpokenTextTypedAndPastedThreeTimesInARow) {
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("Runde " + std::to_string(round));
+    const std::string before = "Vorher X " + std::to_string(round);
+    const testing::WlCopy other("text/plain;charset=utf-8", before, folder.path() / "vorher");
+    ASSERT_TRUE(other.owns());
+    const auto recordings = program().count({"Zustandswechsel", "to=\"recording\""});
+
+    const auto typed_before = program().count({"Text eingefügt", "verfahren=\"Typing\"", "xterm"});
+    {
+      const XWaylandTarget xterm("X-Terminal", [](const std::string& received) {
+        return std::vector<std::string>{"xterm", "-u8", "-T", "X-Terminal",
+                                        "-e",    "sh",  "-c", "stty -icanon -echo; exec cat > '" + received + "'"};
+      });
+      ASSERT_TRUE(xterm.in_front(*parts.windows));
+      ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
+      EXPECT_TRUE(eventually([&] { return xterm.received() == kDictatedSentence; })) << xterm.received();
+    }
+    EXPECT_EQ(program().count({"Text eingefügt", "verfahren=\"Typing\"", "xterm"}), typed_before + 1);
+
+    const auto pasted_before = program().count({"Text eingefügt", "verfahren=\"Clipboard\""});
+    {
+      const XWaylandTarget entry("X-Feld", [](const std::string& received) {
+        return std::vector<std::string>{"env", "GDK_BACKEND=x11", "ZARVO_ENTRY_LOG=" + received, gtk_entry_program(),
+                                        "X-Feld"};
+      });
+      ASSERT_TRUE(entry.in_front(*parts.windows));
+      ASSERT_NO_FATAL_FAILURE(dictate_holding_the_keys());
+      EXPECT_TRUE(eventually([&] { return last_entry_text(entry.received()) == kDictatedSentence; }))
+          << entry.received();
+    }
+    EXPECT_EQ(program().count({"Text eingefügt", "verfahren=\"Clipboard\""}), pasted_before + 1);
+    EXPECT_EQ(wl_paste(), before);
+    EXPECT_EQ(program().count({"Zustandswechsel", "to=\"recording\""}), recordings + 2)
+        << "one recording per held press, none of the hook's own";
+  }
 }
 
 }  // namespace

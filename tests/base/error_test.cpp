@@ -94,6 +94,7 @@ const Row kRows[] = {
     {38, "invalid_transition", "Der Vorgang ist im Zustand „{}“ nicht möglich.", std::nullopt, false},
     {39, "cancelled", "Der Vorgang wurde abgebrochen.", std::nullopt, false},
     {40, "internal", "Interner Fehler: {}", std::nullopt, false},
+    {41, "bearbeiten_nicht_moeglich", "Bearbeiten geht in dieser Sitzung nicht: {}", std::nullopt, true},
 };
 
 // Builds each kind with sample data: texts "X", numbers 7 and 3, and for

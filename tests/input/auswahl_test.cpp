@@ -112,6 +112,32 @@ TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIs
   EXPECT_EQ(fake.clipboard.opens(), 0);
 }
 
+// A Wayland desktop without a window list (GNOME, KDE) cannot tell a
+// terminal, and one without the clipboard protocol cannot give the copy
+// back: the edit key is refused with that limit before any Ctrl+C goes out.
+TEST_F(FetchSelectionTest, ADesktopThatCannotTellTheWindowOrReadTheCopyRefusesBeforeAnythingIsSent) {
+  copies(ClipboardContent{"markiert", {}});
+  struct Case {
+    platform::DesktopAbilities abilities;
+    const char* named_limit;
+  };
+  for (const auto& [abilities, named_limit] :
+       {Case{{.paste = true, .window_list = false}, "Fenster im Vordergrund nicht"},
+        Case{{.paste = false, .window_list = false}, "Fenster im Vordergrund nicht"},
+        Case{{.paste = false, .window_list = true}, "Zwischenablage"}}) {
+    fake.desktop.abilities = abilities;
+    const auto result = fetch_selection(fake.desktop, target);
+    ASSERT_FALSE(result) << named_limit;
+    EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_nicht_moeglich);
+    EXPECT_TRUE(result.error().message().starts_with("Bearbeiten geht in dieser Sitzung nicht: "));
+    EXPECT_NE(result.error().message().find(named_limit), std::string::npos) << result.error().message();
+  }
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_EQ(fake.clipboard.opens(), 0);
+  fake.desktop.abilities = {};
+  EXPECT_EQ(fetch_selection(fake.desktop, target)->auswahl, "markiert");
+}
+
 TEST_F(FetchSelectionTest, RefusedCtrlCEndsTheFetchWithoutTouchingTheClipboard) {
   fake.keys.recorder.accept_at_most(1);
   const auto result = fetch_selection(fake.desktop, target);

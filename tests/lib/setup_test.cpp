@@ -180,6 +180,30 @@ TEST_F(Setup, TheBridgeWaitsFromTheFirstStepAndTheKeysReachTheSession) {
   }));
 }
 
+// Where the compositor's bindings call the remote control, the X11 hook
+// inside XWayland sees the same presses again: once the bindings have
+// called, its events go nowhere, so one press never starts twice or stops
+// what the other began.
+TEST_F(Setup, OnceTheDesktopsBindingsCallTheHookInsideXWaylandStaysQuiet) {
+  run_setup();
+  ASSERT_TRUE(forwarder);
+  change_settings([](core::Settings& settings) { settings.hotkey.mode = core::HotkeyMode::toggle; });
+  const auto recordings = [&] {
+    std::size_t count = 0;
+    for (const auto& event : desktop->events())
+      if (event.name == "state_changed" && event.payload_json == "\"recording\"") ++count;
+    return count;
+  };
+  ASSERT_TRUE(remote_keys->press(hotkey::HotkeyEvent::Toggled));
+  ASSERT_TRUE(testing::wait_until([&] { return recordings() == 1; }));
+  forwarder(hotkey::HotkeyEvent::Toggled);
+  forwarder(hotkey::HotkeyEvent::Aborted);
+  forwarder(hotkey::HotkeyEvent::Pressed);
+  // The forwarder names each request it passes on as it passes it.
+  EXPECT_EQ(logs.with_message("Hotkey-Ereignis weitergereicht").size(), 1U) << "only the remote control's";
+  EXPECT_EQ(recordings(), 1U);
+}
+
 TEST_F(Setup, AFailedHotkeyStartIsReportedAndTheSetupGoesOn) {
   hotkey_result = fail(AppError(ErrorKind::hotkey_invalid, "Strg+Nix"));
 
@@ -244,12 +268,14 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
 // What the desktop offers reaches the pages: the key tab's way and the
 // settings page's whether pasting works, as the session's parts found it.
 TEST_F(Setup, TheDesktopsWaysReachThePages) {
-  seams.paste_possible = false;
+  seams.abilities = {.paste = false, .window_list = false};
   run_setup();
   EXPECT_EQ(nlohmann::json::parse(call("get_hotkey_way"))["way"], "fernbedienung");
   const auto insertion = nlohmann::json::parse(call("get_insertion_way"));
   EXPECT_EQ(insertion["paste"], false);
   EXPECT_TRUE(insertion["hint"].is_string());
+  EXPECT_EQ(insertion["target"], false);
+  EXPECT_EQ(insertion["edit"], false);
 }
 
 TEST_F(Setup, WithoutTheSessionSeamsThereIsNoSessionAndNoKeysButTheTrayStays) {

@@ -70,6 +70,29 @@ TEST_F(VirtualKeyboardTest, TypesMoreCharactersThanOneKeymapHoldsInOrder) {
   EXPECT_TRUE(entry.shows(text)) << entry.text();
 }
 
+// XWayland takes no key code above 255 (it clips the keymap there): however
+// many different characters a text holds, every key the keymap binds and
+// every code it sends stays within 8..255 in XKB's numbering, the keymap
+// being bound anew as often as needed.
+TEST(VirtualKeyboardKeymap, EveryCodeStaysWhereX11CanCarryIt) {
+  VirtualKeyboardKeymap keymap;
+  std::u32string text;
+  for (char32_t c = U'\u4E00'; c < U'\u4E00' + 900; ++c) text += c;
+  std::size_t placed = 0;
+  int changes = 0;
+  while (placed < text.size()) {
+    const auto placement = keymap.place(std::u32string_view(text).substr(placed));
+    ASSERT_FALSE(placement.codes.empty());
+    for (const std::uint32_t code : placement.codes) EXPECT_LE(code + 8, 255U);
+    changes += placement.changed ? 1 : 0;
+    placed += placement.codes.size();
+    const std::string described = keymap.text();
+    for (std::size_t at = described.find("<K"); at != std::string::npos; at = described.find("<K", at + 2))
+      EXPECT_LE(std::stoul(described.substr(at + 2)), 255U);
+  }
+  EXPECT_GE(changes, 4) << "900 characters need several keymaps";
+}
+
 // Held modifiers go with this keyboard's keys and nowhere else: Ctrl+A
 // selects everything, and once released the next letters type plainly.
 TEST_F(VirtualKeyboardTest, ModifiersActOnlyWhileHeld) {

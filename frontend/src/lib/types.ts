@@ -340,6 +340,12 @@ export interface InsertionWay {
   paste: boolean;
   /** Why every text is typed instead; null where pasting works. */
   hint: string | null;
+  /** Whether the desktop names the window in front (and so its terminals). */
+  target: boolean;
+  targetHint: string | null;
+  /** Whether the edit key can copy the selection safely. */
+  edit: boolean;
+  editHint: string | null;
 }
 
 export interface HotkeyCheck {

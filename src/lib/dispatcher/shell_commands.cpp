@@ -122,9 +122,10 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  return reply(
                                      commands::hotkey_way_json(*way, args.app_state()->settings.copy(), program));
                                }),
-      dispatcher.register_sync(
-          "get_insertion_way",
-          [paste = services.paste_possible](const CommandArgs&) { return reply(commands::insertion_way_json(paste)); }),
+      dispatcher.register_sync("get_insertion_way",
+                               [abilities = services.abilities](const CommandArgs&) {
+                                 return reply(commands::insertion_way_json(abilities));
+                               }),
   };
 }
 

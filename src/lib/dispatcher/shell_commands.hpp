@@ -19,6 +19,7 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_abilities.hpp"
 #include "platform/key_way.hpp"
 
 namespace zarvo::lib {
@@ -52,8 +53,8 @@ struct ShellCommandServices {
   std::shared_ptr<const platform::KeyWayState> key_way =
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
-  // False where the desktop lets no program own the clipboard.
-  bool paste_possible = true;
+  // What the desktop lets the program do, for the settings page.
+  platform::DesktopAbilities abilities{};
 };
 
 // Fails (internal) only when a command is missing from the table.

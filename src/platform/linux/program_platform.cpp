@@ -31,6 +31,7 @@
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 #include "platform/wayland/wayland_unseen_input.hpp"
+#include "platform/xwayland_routed_keys.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -134,7 +135,7 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
               "Der Compositor gibt keinen Zugriff auf die Zwischenablage, eingefügt wird durch Tippen",
               {{"error", clipboard.error()}});
     input.clipboard = std::make_shared<UnavailableClipboard>();
-    input.paste_possible = false;
+    input.abilities.paste = false;
   }
   std::shared_ptr<WaylandWindows> windows;
   const char* own_app_id = g_get_prgname();
@@ -144,13 +145,13 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
     log::info(kDesktopLogTarget, "Der Compositor nennt das Fenster im Vordergrund nicht, das Ziel bleibt unbekannt",
               {{"error", listed.error()}});
     windows = std::make_shared<UnknownWindows>();
+    input.abilities.window_list = false;
   }
   input.windows = windows;
   input.activation = windows;
   input.round_trip = windows;
-  log::info(
-      kDesktopLogTarget, "Texteingabe über den Wayland-Compositor",
-      {{"einfuegen", input.paste_possible}, {"fensterliste", !std::dynamic_pointer_cast<UnknownWindows>(windows)}});
+  log::info(kDesktopLogTarget, "Texteingabe über den Wayland-Compositor",
+            {{"einfuegen", input.abilities.paste}, {"fensterliste", input.abilities.window_list}});
   return input;
 }
 
@@ -181,11 +182,29 @@ GlobalKeys system_keyboard_hook() {
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
 
+namespace {
+
+// The compositor's keys (its virtual keyboard or the portal's), and beside
+// XWayland the X server's for the X programs; without an X display the
+// compositor's alone.
+std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> compositor) {
+  if (std::getenv("DISPLAY") == nullptr) return compositor;
+  auto x_windows = shared(X11ForegroundWindow::open());
+  auto x_server = x11_key_input();
+  if (!x_windows || !x_server) {
+    log::warn(kDesktopLogTarget, "XWayland nicht erreichbar, auch X-Programme bekommen die Tasten vom Compositor",
+              {{"error", x_windows ? x_server.error() : x_windows.error()}});
+    return compositor;
+  }
+  return std::make_shared<XWaylandRoutedKeys>(std::move(compositor), std::move(*x_server), std::move(*x_windows));
+}
+
+}  // namespace
+
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {
-    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection)))
-      return std::shared_ptr<KeyInputSender>(std::move(*keys));
-    if (auto keys = portal_keyboard()) return keys;
+    if (auto keys = shared(VirtualKeyboardKeyInput::open(connection))) return beside_xwayland(std::move(*keys));
+    if (auto keys = portal_keyboard()) return beside_xwayland(std::move(keys));
     log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
   }
   return x11_key_input();

@@ -10,6 +10,7 @@
 #include "platform/clipboard.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_abilities.hpp"
 #include "platform/desktop_setup.hpp"
 #include "platform/foreground_window.hpp"
 #include "platform/global_shortcuts.hpp"
@@ -68,8 +69,9 @@ struct DesktopInput {
   std::shared_ptr<KeyInputSender> keys;
   std::shared_ptr<ModifierState> held_keys;
   std::shared_ptr<PointerMonitors> screens;
-  // False where the clipboard cannot be owned: every text is typed.
-  bool paste_possible = true;
+  // Without the clipboard every text is typed; without the window list
+  // the target stays unknown.
+  DesktopAbilities abilities{};
 };
 
 // Wayland's parts in a Wayland session whose compositor answers, X11's

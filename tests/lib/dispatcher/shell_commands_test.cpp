@@ -66,7 +66,7 @@ class ShellCommandsTest : public ::testing::Test {
         .installer = launcher_,
         .hook_status = hook_status_,
         .key_way = key_way_,
-        .paste_possible = false,
+        .abilities = {.paste = false, .window_list = true},
     };
     EXPECT_TRUE(register_shell_commands(dispatcher_, std::move(services)));
   }
@@ -318,16 +318,33 @@ TEST_F(ShellCommandsTest, AfterTheDesktopRefusedItsShortcutsTheKeyTabSaysWhy) {
 }
 
 // Where the compositor keeps the clipboard to itself, the settings page
-// hears why every text is typed; the stored method is not touched.
-TEST_F(ShellCommandsTest, ThePageHearsWhetherPastingWorksInThisSession) {
+// hears why every text is typed and why the edit key is off; the stored
+// method is not touched.
+TEST_F(ShellCommandsTest, ThePageHearsWhatThisSessionOffers) {
   const auto before = state_->settings.copy().input.method;
   const auto answer = call("get_insertion_way");
   ASSERT_TRUE(answer.first) << answer.second;
-  EXPECT_TRUE(answer.second.starts_with(R"({"paste":false,"hint":"In dieser Sitzung wird jeder Text getippt)"))
-      << answer.second;
+  const auto way = nlohmann::json::parse(answer.second);
+  EXPECT_EQ(way["paste"], false);
+  EXPECT_TRUE(way["hint"].get<std::string>().starts_with("In dieser Sitzung wird jeder Text getippt")) << way;
   EXPECT_NE(answer.second.find("zwlr_data_control_manager_v1"), std::string::npos);
+  EXPECT_EQ(way["target"], true);
+  EXPECT_TRUE(way["targetHint"].is_null());
+  EXPECT_EQ(way["edit"], false);
+  EXPECT_NE(way["editHint"].get<std::string>().find("Zwischenablage"), std::string::npos) << way;
   EXPECT_EQ(state_->settings.copy().input.method, before);
-  EXPECT_EQ(commands::insertion_way_json(true), R"({"paste":true,"hint":null})");
+}
+
+TEST(InsertionWay, EachMissingPartOfTheDesktopHasItsHint) {
+  const auto all = nlohmann::json::parse(commands::insertion_way_json({}));
+  EXPECT_EQ(all, nlohmann::json::parse(
+                     R"({"paste":true,"hint":null,"target":true,"targetHint":null,"edit":true,"editHint":null})"));
+  const auto unlisted = nlohmann::json::parse(commands::insertion_way_json({.paste = true, .window_list = false}));
+  EXPECT_EQ(unlisted["paste"], true);
+  EXPECT_EQ(unlisted["target"], false);
+  EXPECT_NE(unlisted["targetHint"].get<std::string>().find("zwlr_foreign_toplevel_manager_v1"), std::string::npos);
+  EXPECT_EQ(unlisted["edit"], false);
+  EXPECT_NE(unlisted["editHint"].get<std::string>().find("Terminal"), std::string::npos);
 }
 
 class UpdateThroughTheDispatcherTest : public ShellCommandsTest {

@@ -266,6 +266,10 @@ describe('SettingsPage', () => {
     backend.respond('get_insertion_way', () => ({
       paste: false,
       hint: 'In dieser Sitzung wird jeder Text getippt: Der Wayland-Compositor lässt kein Programm an die Zwischenablage.',
+      target: true,
+      targetHint: null,
+      edit: false,
+      editHint: 'Die Bearbeiten-Taste ist aus: Ohne Zwischenablage lässt sich die Markierung nicht lesen.',
     }));
     render(<SettingsPage />);
     await settle();
@@ -273,6 +277,31 @@ describe('SettingsPage', () => {
     expect(screen.getByText(/In dieser Sitzung wird jeder Text getippt/)).toBeInTheDocument();
     expect(backend.callsOf('save_settings')).toHaveLength(0);
     expect(appStore.getState().settings?.input.method).toBe('clipboard');
+  });
+
+  it('says on the key tab which of paste, target window and edit key this session offers, and why one is missing', async () => {
+    const backend = withSettings();
+    navStore.setPage('settings', 'tasten');
+    const everything = render(<SettingsPage />);
+    await settle();
+    expect(screen.getAllByText('In dieser Sitzung da')).toHaveLength(3);
+    expect(screen.queryByText('In dieser Sitzung nicht da')).not.toBeInTheDocument();
+    everything.unmount();
+
+    backend.respond('get_insertion_way', () => ({
+      paste: true,
+      hint: null,
+      target: false,
+      targetHint: 'Der Wayland-Compositor nennt das Fenster im Vordergrund nicht: Der Text geht dorthin, wo der Fokus liegt.',
+      edit: false,
+      editHint: 'Die Bearbeiten-Taste ist aus: Ohne Fensterliste ist ein Terminal nicht zu erkennen.',
+    }));
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getAllByText('In dieser Sitzung da')).toHaveLength(1);
+    expect(screen.getAllByText('In dieser Sitzung nicht da')).toHaveLength(2);
+    expect(screen.getByText(/nennt das Fenster im Vordergrund nicht/)).toBeInTheDocument();
+    expect(screen.getByText(/Ohne Fensterliste ist ein Terminal nicht zu erkennen/)).toBeInTheDocument();
   });
 
   it('shows a refused name in the banner and keeps the stored one', async () => {

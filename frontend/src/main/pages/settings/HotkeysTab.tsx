@@ -8,6 +8,7 @@ import { SettingsGroup, SettingsRow } from '../../components/Settings';
 import { Switch } from '../../components/Switch';
 import { HotkeyCapture } from './HotkeyCapture';
 import { HotkeyWayNote } from './HotkeyWayNote';
+import { SessionAbilities } from './SessionAbilities';
 import { isModifierOnly } from './hotkeyCapture';
 import { words } from '../../../lib/platformWords';
 
@@ -57,6 +58,7 @@ export function HotkeysTab() {
         </SettingsRow>
       </SettingsGroup>
       <HotkeyWayNote hotkey={hotkey} />
+      <SessionAbilities />
       <SettingsGroup>
         <SettingsRow
           title="Taste abfangen"

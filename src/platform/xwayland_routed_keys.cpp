@@ -1,0 +1,15 @@
+#include "platform/xwayland_routed_keys.hpp"
+
+namespace zarvo::platform {
+
+XWaylandRoutedKeys::XWaylandRoutedKeys(std::shared_ptr<KeyInputSender> compositor,
+                                       std::shared_ptr<KeyInputSender> x_server,
+                                       std::shared_ptr<ForegroundWindow> x_windows)
+    : compositor_(std::move(compositor)), x_server_(std::move(x_server)), x_windows_(std::move(x_windows)) {}
+
+std::size_t XWaylandRoutedKeys::send(std::span<const KeyInput> inputs) {
+  KeyInputSender& way = x_windows_->foreground() ? *x_server_ : *compositor_;
+  return way.send(inputs);
+}
+
+}  // namespace zarvo::platform
