@@ -327,7 +327,7 @@ export interface AudioDevice {
 // shortcut portal, or the remote control the desktop's key bindings call,
 // with the lines that bind it in sway's config.
 export interface HotkeyWay {
-  way: 'x11' | 'portal' | 'fernbedienung';
+  way: 'x11' | 'kde' | 'portal' | 'fernbedienung';
   /** Why the desktop's shortcuts were given up for the remote control; null while they were not. */
   portalRefusal: string | null;
   swayLines: string[];

@@ -12,6 +12,7 @@
 #include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gtk_desktop.hpp"
+#include "platform/linux/kde_global_shortcuts.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
 #include "platform/linux/portal_client.hpp"
@@ -26,6 +27,7 @@
 #include "platform/linux/x11_pointer_monitors.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/pending_key_input.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
@@ -77,21 +79,26 @@ std::shared_ptr<WaylandConnection> session_compositor() {
 }
 
 // The RemoteDesktop portal's keyboard, for compositors without virtual
-// keyboards (GNOME, KDE Plasma). One session serves every part: each would
-// otherwise ask the user anew.
+// keyboards (GNOME, KDE Plasma). One session serves every part for the
+// program's life: each would otherwise ask the user anew. Where the desktop
+// asks (GNOME, at every start), nothing of the start waits for the answer;
+// only the first keys do.
 std::shared_ptr<KeyInputSender> portal_keyboard() {
   static std::once_flag once;
   static std::shared_ptr<KeyInputSender> keys;
   std::call_once(once, [] {
     const auto data_folder = app_data_dir();
     if (!data_folder || portal_interface_version(kRemoteDesktopInterface) < 1) return;
-    auto opened = shared(open_portal_key_input(*data_folder));
-    if (!opened) {
-      log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
-                {{"error", opened.error()}});
-      return;
-    }
-    keys = std::move(*opened);
+    log::info(kDesktopLogTarget,
+              "Zarvo Dedev bittet den Desktop um seine Tastatur (Fernsteuerungs-Portal): erlaubt der Nutzer im Dialog "
+              "des Desktops die Fernsteuerung, kann Zarvo Dedev Text eintippen und einfügen, sonst nicht");
+    keys = std::make_shared<PendingKeyInput>([folder = *data_folder]() -> Result<std::unique_ptr<KeyInputSender>> {
+      auto opened = open_portal_key_input(folder);
+      if (!opened)
+        log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
+                  {{"error", opened.error()}});
+      return opened;
+    });
   });
   return keys;
 }
@@ -173,9 +180,11 @@ std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyN
 
 GlobalKeys system_keyboard_hook() {
   const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
-  const KeyWay way =
-      choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"), portal_offers_global_shortcuts);
-  auto shortcuts = way == KeyWay::portal ? std::make_shared<PortalGlobalShortcuts>() : nullptr;
+  const KeyWay way = choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
+                                    {kde_offers_global_shortcuts, portal_offers_global_shortcuts});
+  std::shared_ptr<GlobalShortcuts> shortcuts;
+  if (way == KeyWay::kde_shortcuts) shortcuts = std::make_shared<KdeGlobalShortcuts>();
+  if (way == KeyWay::portal) shortcuts = std::make_shared<PortalGlobalShortcuts>();
   return {std::make_shared<KeyWayState>(way), std::make_shared<X11KeyboardHook>(), std::move(shortcuts)};
 }
 

@@ -9,6 +9,7 @@ import { SettingsGroup, SettingsRow } from '../../components/Settings';
 
 const DESCRIPTIONS: Record<HotkeyWay['way'], string> = {
   x11: 'Über X11: Zarvo Dedev sieht die Tasten selbst, in jedem Programm.',
+  kde: 'Über die Tastenkürzel von KDE Plasma: der Desktop meldet das Drücken und Loslassen, auch das Halten der Diktattaste geht. Ändern lässt sich die Belegung auch in den Systemeinstellungen unter Kurzbefehle, Eintrag Zarvo Dedev. Eine Kombination aus Umschalttasten allein meldet KDE nicht.',
   portal:
     'Über das Portal des Desktops für Tastenkürzel: der Desktop fragt einmal nach und meldet die Tasten. Ändern lässt sich die Belegung auch in seinen Systemeinstellungen.',
   fernbedienung:
