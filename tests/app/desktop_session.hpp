@@ -98,7 +98,8 @@ inline std::string focused_title() {
   const std::string marker = "zarvo-focus-" + std::to_string(::getpid()) + "-" + std::to_string(++asked);
   const std::filesystem::path script =
       std::filesystem::path(environment_value("ZARVO_DESKTOP_HOMES")) / (marker + ".js");
-  std::ofstream(script) << "print('" << marker << "=' + (workspace.activeClient ? workspace.activeClient.caption : ''));\n";
+  std::ofstream(script) << "print('" << marker
+                        << "=' + (workspace.activeClient ? workspace.activeClient.caption : ''));\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                            std::filesystem::perms::others_read);
   const std::string gdbus = "gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.";
@@ -118,6 +119,20 @@ inline std::string focused_title() {
   return title;
 }
 
+// Gives the window `title` the focus as a user's click does (GNOME's
+// Shell, asked by the test): a headless GNOME focuses no window that
+// appears without a user's input.
+inline bool click_on(const std::string& title) {
+  const std::string script =
+      "const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == " + std::string("\"") +
+      title + "\"); if (w) w.activate(global.get_current_time()); !!w";
+  return eventually([&] {
+    return run_output("gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval " +
+                      shell_word(script) + " 2>/dev/null")
+               .find("'true'") != std::string::npos;
+  });
+}
+
 // Waits until the desktop gives `title` the focus.
 inline bool focus_on(const std::string& title) {
   return eventually([&] { return focused_title() == title; });
@@ -127,8 +142,7 @@ inline bool focus_on(const std::string& title) {
 // as root, the desktop's runtime folder, and its home handed to that user.
 class DesktopProgram {
  public:
-  DesktopProgram()
-      : program_(environment_value("ZARVO_DESKTOP_USER").empty() ? program_path() : "/usr/bin/setpriv") {}
+  DesktopProgram() : program_(environment_value("ZARVO_DESKTOP_USER").empty() ? program_path() : "/usr/bin/setpriv") {}
 
   // Starts it and waits until its recognition is warm; empty when it is,
   // else what went wrong.

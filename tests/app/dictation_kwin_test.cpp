@@ -40,8 +40,8 @@ class KwinDictation : public ::testing::Test {
     const auto recordings = program.count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program.count({"Zustandswechsel", "to=\"idle\""});
     ASSERT_TRUE(keys.press({kKeyCtrl, kKeyAlt, kKeyD}));
-    ASSERT_TRUE(program.program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1,
-                                               kDictationPatience))
+    ASSERT_TRUE(
+        program.program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience))
         << program.program().log_text();
     ASSERT_TRUE(speak());
     EXPECT_EQ(focused_title(), target) << "die Leiste nahm dem Ziel den Fokus";

@@ -40,11 +40,11 @@ constexpr std::int32_t kQtModifierMask = 0x1e000000;
 
 // Qt's codes of the XKB key names the settings can produce.
 constexpr std::array<QtName, 21> kQtKeys{{
-    {"BackSpace", 0x01000003}, {"Tab", 0x01000001},       {"Return", 0x01000004},    {"Pause", 0x01000008},
-    {"Caps_Lock", 0x01000024}, {"Escape", 0x01000000},    {"space", 0x20},           {"Prior", 0x01000016},
-    {"Next", 0x01000017},      {"End", 0x01000011},       {"Home", 0x01000010},      {"Left", 0x01000012},
-    {"Up", 0x01000013},        {"Right", 0x01000014},     {"Down", 0x01000015},      {"Insert", 0x01000006},
-    {"Delete", 0x01000007},    {"Control_L", 0x01000021}, {"Alt_L", 0x01000023},     {"Shift_L", 0x01000020},
+    {"BackSpace", 0x01000003}, {"Tab", 0x01000001},       {"Return", 0x01000004}, {"Pause", 0x01000008},
+    {"Caps_Lock", 0x01000024}, {"Escape", 0x01000000},    {"space", 0x20},        {"Prior", 0x01000016},
+    {"Next", 0x01000017},      {"End", 0x01000011},       {"Home", 0x01000010},   {"Left", 0x01000012},
+    {"Up", 0x01000013},        {"Right", 0x01000014},     {"Down", 0x01000015},   {"Insert", 0x01000006},
+    {"Delete", 0x01000007},    {"Control_L", 0x01000021}, {"Alt_L", 0x01000023},  {"Shift_L", 0x01000020},
     {"Super_L", 0x01000022},
 }};
 constexpr std::int32_t kQtF1 = 0x01000030;
@@ -83,9 +83,9 @@ std::string take_message(GError* error) {
 GVariant* call(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply,
                std::string* problem) {
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_sync(bus, kKdeShortcutsService, kDaemonPath, kDaemonInterface, method,
-                                                 parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                                                 &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(bus, kKdeShortcutsService, kDaemonPath, kDaemonInterface, method, parameters, reply,
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (answer == nullptr && problem != nullptr) *problem = fmt::format("{}: {}", method, take_message(error));
   g_clear_error(&error);
   return answer;
@@ -149,8 +149,8 @@ Result<void> bind_all(GDBusConnection* bus, const std::vector<ShortcutBinding>& 
     if (!bound) return fail(bound.error());
     if (*bound == 0) {
       if (&binding == &bindings.front())
-        return fail(AppError::internal(fmt::format("KDE hat die Taste „{}“ schon einem anderen Programm gegeben",
-                                                   binding.preferred_trigger)));
+        return fail(AppError::internal(
+            fmt::format("KDE hat die Taste „{}“ schon einem anderen Programm gegeben", binding.preferred_trigger)));
       log::warn(kKeyboardHookLogTarget, "KDE hat ein Tastenkürzel einem anderen Programm gegeben",
                 {{"kuerzel", binding.id}, {"taste", binding.preferred_trigger}});
       continue;
@@ -181,7 +181,8 @@ std::string component_path(GDBusConnection* bus) {
   if (answer == nullptr) {
     // kglobalaccel's own rule for the object's name.
     std::string name = kKdeShortcutsComponent;
-    std::ranges::replace_if(name, [](char c) { return !g_ascii_isalnum(c) && c != '_'; }, '_');
+    std::ranges::replace_if(
+        name, [](char c) { return !g_ascii_isalnum(c) && c != '_'; }, '_');
     return "/component/" + name;
   }
   const char* path = nullptr;
@@ -315,10 +316,9 @@ bool kde_offers_global_shortcuts() {
     g_clear_error(&error);
     return false;
   }
-  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", "NameHasOwner",
-                                                 g_variant_new("(s)", kKdeShortcutsService), G_VARIANT_TYPE("(b)"),
-                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* answer = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kKdeShortcutsService), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   g_object_unref(bus);
   if (answer == nullptr) {
     g_clear_error(&error);

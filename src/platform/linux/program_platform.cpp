@@ -1,5 +1,6 @@
 #include "platform/linux/program_platform.hpp"
 
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include <cstdlib>
@@ -164,6 +165,16 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
 }  // namespace
 
 Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
+  // Without a layer shell (GNOME) a Wayland window cannot refuse the
+  // focus: the voice bar would take the keyboard from the target and
+  // receive the dictation. Under XWayland it floats above without it.
+  if (const auto connection = session_compositor();
+      connection && !connection->offers("zwlr_layer_shell_v1") && std::getenv("DISPLAY") != nullptr) {
+    log::info(kDesktopLogTarget,
+              "Der Compositor kennt keine Overlay-Ebene, die Fenster von Zarvo Dedev laufen unter XWayland, damit die "
+              "Diktatleiste dem Ziel den Fokus nicht nimmt");
+    gdk_set_allowed_backends("x11");
+  }
   auto opened = GtkDesktop::open(std::move(setup));
   if (!opened) return fail(opened.error());
   std::shared_ptr<GtkDesktop> desktop = std::move(*opened);

@@ -1,0 +1,111 @@
+// A dictation as a GNOME user has it: gnome-shell headless with XWayland
+// (scripts/services/with-gnome), the program as the desktop's user, its
+// toggle command bound as a GNOME custom shortcut (GNOME 43 has no
+// GlobalShortcuts portal and reports only the press of its own shortcuts),
+// the desktop's remote-desktop dialog accepted once, and the exact text
+// typed into a Wayland-native GTK field and an XWayland xterm while the
+// target keeps the focus.
+#include "app/desktop_session.hpp"
+
+#include <iostream>
+
+namespace zarvo::testing {
+namespace {
+
+constexpr const char* kMediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
+constexpr const char* kBindingPath = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/zarvo-test/";
+
+bool gsettings(const std::string& arguments) {
+  return std::system(as_desktop_user("gsettings " + arguments + " >/dev/null").c_str()) == 0;
+}
+
+class GnomeDictation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!in_desktop_session("gnome")) return;
+    program_ = std::make_unique<DesktopProgram>();
+    problem_ = program_->start(settings_with_input(R"({"method":"typing","onTargetChanged":"keep"})"));
+    // Ready before anyone answered the desktop's dialog.
+    if (problem_.empty() && program_->count({"Tastatur des Portals bereit"}) != 0)
+      problem_ = "Das Portal fragte nicht, oder der Start wartete auf den Dialog";
+    if (problem_.empty()) problem_ = accept_the_dialog();
+    if (problem_.empty() && !bind_the_toggle_command())
+      problem_ = "GNOME nahm das Tastenkürzel nicht an";
+  }
+  static void TearDownTestSuite() {
+    (void)gsettings(std::string("reset ") + kMediaKeys + " custom-keybindings");
+    program_.reset();
+  }
+
+  // The remote-desktop dialog as a user answers it: the switch "Allow
+  // remote interaction" on, then Share.
+  static std::string accept_the_dialog() {
+    if (!click_on("Remote desktop") || !focus_on("Remote desktop"))
+      return "Kein Dialog des Desktops erschienen; das Protokoll:\n" + program_->program().log_text();
+    const DesktopKeyboard keys;
+    // At a user's pace: the dialog's widgets follow the keys one by one.
+    for (const int key : {15, 57, 15, 15, 57}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!keys.tap({key})) return "Tasten für den Dialog nicht angenommen";
+    }
+    if (!program_->program().wait_for_log({"Tastatur des Portals bereit"}))
+      return "Die Tastatur des Portals wurde nicht frei; das Protokoll:\n" + program_->program().log_text();
+    return {};
+  }
+
+  // Ctrl+Alt+H runs the toggle command, as the key tab tells a GNOME user.
+  static bool bind_the_toggle_command() {
+    const std::string binding = std::string(kMediaKeys) + ".custom-keybinding:" + kBindingPath;
+    return gsettings(std::string("set ") + kMediaKeys + " custom-keybindings \"['" + kBindingPath + "']\"") &&
+           gsettings("set " + binding + " name 'Zarvo Dedev umschalten'") &&
+           gsettings("set " + binding + " command " + shell_word(program_->remote("--diktat-umschalten"))) &&
+           gsettings("set " + binding + " binding '<Control><Alt>h'");
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(in_desktop_session("gnome")) << "Kein GNOME: dieser Test läuft unter scripts/services/with-gnome";
+    ASSERT_TRUE(problem_.empty()) << problem_;
+  }
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "Protokoll des Programms:\n" << program_->program().log_text() << "\n";
+  }
+
+  // Taps the bound shortcut, speaks, taps it again; the target keeps the
+  // focus while the bar shows.
+  void dictate_toggling(const std::string& target) {
+    const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
+    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
+    ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1,
+                                                 kDictationPatience));
+    ASSERT_TRUE(speak());
+    EXPECT_EQ(focused_title(), target) << "die Leiste nahm dem Ziel den Fokus";
+    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
+    ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
+    EXPECT_EQ(focused_title(), target);
+  }
+
+  DesktopKeyboard keys;
+  static inline std::unique_ptr<DesktopProgram> program_;
+  static inline std::string problem_;
+};
+
+TEST_F(GnomeDictation, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTerminal) {
+  const auto inserted = program_->count({"Text eingefügt", "verfahren=\"Typing\""});
+  {
+    const WaylandEntry field("Getipptes Feld");
+    ASSERT_TRUE(focus_on(field.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_toggling(field.title()));
+    EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+  }
+  {
+    const TargetWindow terminal("xterm", "Getipptes Terminal");
+    ASSERT_TRUE(focus_on(terminal.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_toggling(terminal.title()));
+    EXPECT_EQ(terminal.wait_for_text(kDictatedSentence), kDictatedSentence);
+  }
+  EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 2);
+}
+
+}  // namespace
+}  // namespace zarvo::testing
