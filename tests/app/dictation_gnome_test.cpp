@@ -29,8 +29,7 @@ class GnomeDictation : public ::testing::Test {
     if (problem_.empty() && program_->count({"Tastatur des Portals bereit"}) != 0)
       problem_ = "Das Portal fragte nicht, oder der Start wartete auf den Dialog";
     if (problem_.empty()) problem_ = accept_the_dialog();
-    if (problem_.empty() && !bind_the_toggle_command())
-      problem_ = "GNOME nahm das Tastenkürzel nicht an";
+    if (problem_.empty() && !bind_the_toggle_command()) problem_ = "GNOME nahm das Tastenkürzel nicht an";
   }
   static void TearDownTestSuite() {
     (void)gsettings(std::string("reset ") + kMediaKeys + " custom-keybindings");
@@ -76,8 +75,8 @@ class GnomeDictation : public ::testing::Test {
     const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
     ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
-    ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1,
-                                                 kDictationPatience));
+    ASSERT_TRUE(
+        program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
     ASSERT_TRUE(speak());
     EXPECT_EQ(focused_title(), target) << "die Leiste nahm dem Ziel den Fokus";
     ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
