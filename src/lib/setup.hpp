@@ -30,6 +30,7 @@
 #include "platform/autostart.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/discord_ipc.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
@@ -82,6 +83,9 @@ struct SetupContext {
   std::shared_ptr<const platform::KeyWayState> key_way =
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
+  // The desktop's own command shortcuts, and the program as they call it.
+  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::string shortcut_program = std::string(hotkey::kRemoteProgram);
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

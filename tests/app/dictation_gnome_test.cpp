@@ -1,19 +1,24 @@
 // A dictation as a GNOME user has it: gnome-shell headless with XWayland
 // (scripts/services/with-gnome), the program as the desktop's user, its
-// toggle command bound as a GNOME custom shortcut (GNOME 43 has no
+// toggle command entered as a GNOME custom shortcut by the key tab's button (GNOME 43 has no
 // GlobalShortcuts portal and reports only the press of its own shortcuts),
 // the desktop's remote-desktop dialog accepted once, and the exact text
 // typed into a Wayland-native GTK field and an XWayland xterm while the
 // target keeps the focus.
 #include "app/desktop_session.hpp"
 
+#include <pwd.h>
+#include <sys/wait.h>
+
 #include <iostream>
+
+#include "commands/desktop_shortcuts.hpp"
+#include "platform/linux/gnome_shortcut_commands.hpp"
 
 namespace zarvo::testing {
 namespace {
 
 constexpr const char* kMediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
-constexpr const char* kBindingPath = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/zarvo-test/";
 
 bool gsettings(const std::string& arguments) {
   return std::system(as_desktop_user("gsettings " + arguments + " >/dev/null").c_str()) == 0;
@@ -52,13 +57,30 @@ class GnomeDictation : public ::testing::Test {
     return {};
   }
 
-  // Ctrl+Alt+H runs the toggle command, as the key tab tells a GNOME user.
+  // What the key tab's button does: the toggle command entered as a GNOME
+  // custom shortcut, with the key proposed for the default toggle key
+  // (modifiers only, which GNOME cannot bind), Ctrl+Alt+D. Done as the
+  // desktop's user, whose settings database it is.
   static bool bind_the_toggle_command() {
-    const std::string binding = std::string(kMediaKeys) + ".custom-keybinding:" + kBindingPath;
-    return gsettings(std::string("set ") + kMediaKeys + " custom-keybindings \"['" + kBindingPath + "']\"") &&
-           gsettings("set " + binding + " name 'Zarvo Dedev umschalten'") &&
-           gsettings("set " + binding + " command " + shell_word(program_->remote("--diktat-umschalten"))) &&
-           gsettings("set " + binding + " binding '<Control><Alt>h'");
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string user = environment_value("ZARVO_DESKTOP_USER");
+      if (!user.empty()) {
+        const passwd* entry = getpwnam(user.c_str());
+        if (entry == nullptr || setgid(entry->pw_gid) != 0 || setuid(entry->pw_uid) != 0) _exit(2);
+      }
+      const std::string home = environment_value("ZARVO_DESKTOP_HOME");
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", environment_value("ZARVO_DESKTOP_RUNTIME").c_str(), 1);
+      platform::GnomeShortcutCommands gnome;
+      core::HotkeySettings keys;
+      keys.toggle = "Ctrl+Shift+Win";
+      const auto entered = gnome.enter(commands::remote_shortcut_commands(keys, program_->remote("")));
+      _exit(entered && gnome.entered().size() == 1 && gnome.entered()[0].binding == "<Control><Alt>d" ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   void SetUp() override {
@@ -74,12 +96,12 @@ class GnomeDictation : public ::testing::Test {
   void dictate_toggling(const std::string& target) {
     const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
     const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
-    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
+    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyD}));
     ASSERT_TRUE(
         program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
     ASSERT_TRUE(speak());
     EXPECT_EQ(focused_title(), target) << "die Leiste nahm dem Ziel den Fokus";
-    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyH}));
+    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyD}));
     ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
     EXPECT_EQ(focused_title(), target);
   }

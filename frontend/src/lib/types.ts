@@ -326,6 +326,12 @@ export interface AudioDevice {
 // How the dictation keys reach the program: the X11 key hook, the desktop's
 // shortcut portal, or the remote control the desktop's key bindings call,
 // with the lines that bind it in sway's config.
+/** The desktop's own command shortcuts (GNOME's) and the program's entries there. */
+export interface DesktopShortcuts {
+  available: boolean;
+  entered: { name: string; command: string; binding: string }[];
+}
+
 export interface HotkeyWay {
   way: 'x11' | 'kde' | 'portal' | 'fernbedienung';
   /** Why the desktop's shortcuts were given up for the remote control; null while they were not. */

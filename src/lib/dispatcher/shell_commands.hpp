@@ -19,6 +19,7 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/desktop.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/key_way.hpp"
 
 namespace zarvo::lib {
@@ -52,6 +53,10 @@ struct ShellCommandServices {
   std::shared_ptr<const platform::KeyWayState> key_way =
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
+  // The desktop's own command shortcuts (GNOME's) and the running program
+  // by its absolute path, as they call it; none where the desktop has none.
+  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::string shortcut_program = std::string(hotkey::kRemoteProgram);
   // False where the desktop lets no program own the clipboard.
   bool paste_possible = true;
 };

@@ -12,6 +12,7 @@
 #include "platform/data_folders.hpp"
 #include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
+#include "platform/linux/gnome_shortcut_commands.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/kde_global_shortcuts.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
@@ -186,6 +187,10 @@ std::shared_ptr<CredentialStore> system_credential_store() { return std::make_sh
 std::shared_ptr<Autostart> system_autostart() { return std::make_shared<XdgAutostart>(default_autostart_folder()); }
 
 std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); }
+
+std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands() {
+  return std::make_shared<GnomeShortcutCommands>();
+}
 
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 

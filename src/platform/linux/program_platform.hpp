@@ -11,6 +11,7 @@
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/foreground_window.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
@@ -41,6 +42,8 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
+// GNOME's custom shortcuts.
+std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands();
 // Where the global keys come from: the desktop's shortcuts when set, the
 // X11 hook otherwise (beside the shortcuts, the hook to go on with should
 // the desktop refuse them), and the way the user has.
