@@ -35,12 +35,12 @@ std::string binding_or(const std::optional<std::string>& combo, std::string prop
 
 std::vector<platform::ShortcutCommand> remote_shortcut_commands(const core::HotkeySettings& keys,
                                                                 std::string_view program) {
-  std::vector<platform::ShortcutCommand> commands{
-      {"Zarvo Dedev: Diktat umschalten", fmt::format("{} --diktat-umschalten", program),
-       binding_or(keys.toggle, "<Control><Alt>d")}};
+  std::vector<platform::ShortcutCommand> commands{{"Zarvo Dedev: Diktat umschalten",
+                                                   fmt::format("{} --diktat-umschalten", program),
+                                                   binding_or(keys.toggle, "<Control><Alt>d")}};
   if (keys.prompt && !keys.prompt->empty())
-    commands.push_back(
-        {"Zarvo Dedev: Bearbeiten", fmt::format("{} --bearbeiten", program), binding_or(keys.prompt, "<Control><Alt>e")});
+    commands.push_back({"Zarvo Dedev: Bearbeiten", fmt::format("{} --bearbeiten", program),
+                        binding_or(keys.prompt, "<Control><Alt>e")});
   return commands;
 }
 

@@ -230,6 +230,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
       .session = system_session(runtime, desktop, audio_host),
+      .portal_keyboard = platform::typing_through_portal(),
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .key_way = keys.way,

@@ -241,6 +241,7 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   shell.key_way = context.key_way;
   shell.remote_program = context.remote_program;
   shell.desktop_shortcuts = context.desktop_shortcuts;
+  shell.portal_keyboard = context.portal_keyboard;
   shell.shortcut_program = context.shortcut_program;
   shell.paste_possible = !context.session || context.session->paste_possible;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};

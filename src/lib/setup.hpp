@@ -75,6 +75,9 @@ struct SetupContext {
   std::filesystem::path program_dir;
   // None: the program runs without a dictation session, tray and global keys.
   std::optional<SessionSeams> session;
+  // Text goes out through the desktop's remote-control portal, which may
+  // ask the user first: the key tab says what to allow.
+  bool portal_keyboard = false;
   HotkeyStarter start_hotkeys;
   // The remote control's keys, connected to the session beside the hook's.
   std::shared_ptr<RemoteKeys> remote_keys;

@@ -138,6 +138,36 @@ inline bool focus_on(const std::string& title) {
   return eventually([&] { return focused_title() == title; });
 }
 
+// A Qt 5 line edit as a Wayland client (tests/support/qt_line_edit.py),
+// logging its text as the GTK field does.
+class QtWaylandField {
+ public:
+  explicit QtWaylandField(std::string title)
+      : title_(std::move(title)), log_(folder_.path() / "entry.log"),
+        child_({"env", "ZARVO_QT_PLATFORM=wayland", "ZARVO_ENTRY_LOG=" + log_.string(), "/usr/bin/python3",
+                std::string(paths::source_dir) + "/tests/support/qt_line_edit.py", "5", title_}) {}
+  const std::string& title() const { return title_; }
+  // The text after its last change.
+  std::string text() const {
+    const std::string log = read_whole(log_);
+    const auto end = log.size() > 0 && log.back() == '\n' ? log.size() - 1 : log.size();
+    const auto start = log.rfind('\n', end == 0 ? 0 : end - 1);
+    const std::string line =
+        log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    const auto tab = line.find('\t');
+    return tab == std::string::npos ? std::string() : line.substr(tab + 1);
+  }
+  bool shows(const std::string& expected) const {
+    return eventually([&] { return text() == expected; });
+  }
+
+ private:
+  std::string title_;
+  TempDir folder_;
+  std::filesystem::path log_;
+  Child child_;
+};
+
 // The program as the desktop's user: `setpriv` in front when the suite runs
 // as root, the desktop's runtime folder, and its home handed to that user.
 class DesktopProgram {

@@ -3,8 +3,8 @@
 // with its dictation key bound through KDE's own global shortcuts, the key
 // held on the desktop's keyboard while the sentence is spoken, and the
 // exact text in a Wayland-native GTK field, typed and pasted, and typed
-// into an XWayland xterm; the user's clipboard is back afterwards and the
-// target keeps the focus while the bar shows.
+// into a Qt Wayland field and an XWayland xterm; the user's clipboard is
+// back afterwards and the target keeps the focus while the bar shows.
 #include "app/desktop_session.hpp"
 
 #include <iostream>
@@ -57,7 +57,7 @@ class KwinDictation : public ::testing::Test {
   std::unique_ptr<DesktopProgram> program_;
 };
 
-TEST_F(KwinDictation, TheHeldKeyTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTerminal) {
+TEST_F(KwinDictation, TheHeldKeyTypesTheSentenceIntoGtkAndQtWaylandFieldsAndAnXWaylandTerminal) {
   const std::string problem = start("typing");
   ASSERT_TRUE(problem.empty()) << problem;
   const DesktopProgram& typing = *program_;
@@ -69,12 +69,18 @@ TEST_F(KwinDictation, TheHeldKeyTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTe
     EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
   }
   {
+    const QtWaylandField field("Getipptes Qt-Feld");
+    ASSERT_TRUE(focus_on(field.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_holding_the_key(typing, field.title()));
+    EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+  }
+  {
     const TargetWindow terminal("xterm", "Getipptes Terminal");
     ASSERT_TRUE(focus_on(terminal.title()));
     ASSERT_NO_FATAL_FAILURE(dictate_holding_the_key(typing, terminal.title()));
     EXPECT_EQ(terminal.wait_for_text(kDictatedSentence), kDictatedSentence);
   }
-  EXPECT_EQ(typing.count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 2);
+  EXPECT_EQ(typing.count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 3);
 }
 
 TEST_F(KwinDictation, TheHeldKeyPastesTheSentenceIntoAWaylandFieldAndGivesTheClipboardBack) {

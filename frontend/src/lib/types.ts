@@ -336,6 +336,8 @@ export interface HotkeyWay {
   way: 'x11' | 'kde' | 'portal' | 'fernbedienung';
   /** Why the desktop's shortcuts were given up for the remote control; null while they were not. */
   portalRefusal: string | null;
+  /** What to allow in the desktop's dialog where text goes out through its remote-control portal; null elsewhere. */
+  keyboardConsent?: string | null;
   swayLines: string[];
   /** The toggle and edit commands for a desktop's own shortcut settings. */
   desktopCommands: string[];

@@ -109,9 +109,10 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  return CommandReply();
                                }),
       dispatcher.register_sync("get_hotkey_way",
-                               [way = services.key_way, program = services.remote_program](const CommandArgs& args) {
-                                 return reply(
-                                     commands::hotkey_way_json(*way, args.app_state()->settings.copy(), program));
+                               [way = services.key_way, program = services.remote_program,
+                                portal = services.portal_keyboard](const CommandArgs& args) {
+                                 return reply(commands::hotkey_way_json(*way, args.app_state()->settings.copy(),
+                                                                        program, portal));
                                }),
       dispatcher.register_sync("get_desktop_shortcuts",
                                [shortcuts = services.desktop_shortcuts](const CommandArgs&) {

@@ -57,6 +57,7 @@ struct ShellCommandServices {
   // by its absolute path, as they call it; none where the desktop has none.
   std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
   std::string shortcut_program = std::string(hotkey::kRemoteProgram);
+  bool portal_keyboard = false;
   // False where the desktop lets no program own the clipboard.
   bool paste_possible = true;
 };

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -85,6 +86,8 @@ std::shared_ptr<WaylandConnection> session_compositor() {
 // program's life: each would otherwise ask the user anew. Where the desktop
 // asks (GNOME, at every start), nothing of the start waits for the answer;
 // only the first keys do.
+std::atomic<bool> portal_keyboard_asked{false};
+
 std::shared_ptr<KeyInputSender> portal_keyboard() {
   static std::once_flag once;
   static std::shared_ptr<KeyInputSender> keys;
@@ -94,6 +97,7 @@ std::shared_ptr<KeyInputSender> portal_keyboard() {
     log::info(kDesktopLogTarget,
               "Zarvo Dedev bittet den Desktop um seine Tastatur (Fernsteuerungs-Portal): erlaubt der Nutzer im Dialog "
               "des Desktops die Fernsteuerung, kann Zarvo Dedev Text eintippen und einfügen, sonst nicht");
+    portal_keyboard_asked = true;
     keys = std::make_shared<PendingKeyInput>([folder = *data_folder]() -> Result<std::unique_ptr<KeyInputSender>> {
       auto opened = open_portal_key_input(folder);
       if (!opened)
@@ -205,6 +209,8 @@ GlobalKeys system_keyboard_hook() {
 }
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
+
+bool typing_through_portal() { return portal_keyboard_asked.load(); }
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {

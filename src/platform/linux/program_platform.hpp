@@ -42,6 +42,9 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
+// Whether text goes out through the RemoteDesktop portal's keyboard, which
+// the desktop may grant only after asking the user.
+bool typing_through_portal();
 // GNOME's custom shortcuts.
 std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands();
 // Where the global keys come from: the desktop's shortcuts when set, the

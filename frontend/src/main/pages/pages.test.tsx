@@ -241,6 +241,7 @@ describe('SettingsPage', () => {
     backend.respond('get_hotkey_way', () => ({
       way: 'fernbedienung',
       portalRefusal: null,
+      keyboardConsent: 'Zarvo Dedev tippt über das Fernsteuerungs-Portal des Desktops. Fragt der Desktop beim Start nach …',
       swayLines: [],
       desktopCommands: ['zarvo_voice --diktat-umschalten'],
     }));
@@ -252,6 +253,7 @@ describe('SettingsPage', () => {
     navStore.setPage('settings', 'tasten');
     render(<SettingsPage />);
     await settle();
+    expect(screen.getByText(/Fragt der Desktop beim Start nach/)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Als GNOME-Tastenkürzel eintragen' }));
     await settle();
     expect(screen.getByLabelText('Eingetragene GNOME-Tastenkürzel')).toHaveTextContent('<Control><Alt>d');

@@ -109,6 +109,7 @@ export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
   return (
     <SettingsGroup>
       <SettingsRow title="Weg der Tasten" description={description(way)} />
+      {way.keyboardConsent && <SettingsRow title="Erlaubnis des Desktops" description={way.keyboardConsent} />}
       {way.way === 'fernbedienung' && (
         <div className="flex flex-col gap-2 px-5 py-4 text-[12.5px] text-zinc-400">
           <p>
