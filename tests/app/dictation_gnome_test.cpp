@@ -24,12 +24,17 @@ bool gsettings(const std::string& arguments) {
   return std::system(as_desktop_user("gsettings " + arguments + " >/dev/null").c_str()) == 0;
 }
 
+// One program per insertion method, each asking the desktop anew, as
+// GNOME 43 asks at every start: GNOME names no window in front, so the
+// method cannot follow the target.
+template <const char* kMethod>
 class GnomeDictation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!in_desktop_session("gnome")) return;
     program_ = std::make_unique<DesktopProgram>();
-    problem_ = program_->start(settings_with_input(R"({"method":"typing","onTargetChanged":"keep"})"));
+    problem_ = program_->start(settings_with_input(std::string(R"({"method":")") + kMethod +
+                                                   R"(","onTargetChanged":"keep","restoreClipboard":true})"));
     // Ready before anyone answered the desktop's dialog.
     if (problem_.empty() && program_->count({"Tastatur des Portals bereit"}) != 0)
       problem_ = "Das Portal fragte nicht, oder der Start wartete auf den Dialog";
@@ -111,7 +116,12 @@ class GnomeDictation : public ::testing::Test {
   static inline std::string problem_;
 };
 
-TEST_F(GnomeDictation, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTerminal) {
+constexpr char kTyping[] = "typing";
+constexpr char kPasting[] = "clipboard";
+using GnomeTyping = GnomeDictation<kTyping>;
+using GnomePasting = GnomeDictation<kPasting>;
+
+TEST_F(GnomeTyping, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTerminal) {
   const auto inserted = program_->count({"Text eingefügt", "verfahren=\"Typing\""});
   {
     const WaylandEntry field("Getipptes Feld");
@@ -126,6 +136,23 @@ TEST_F(GnomeDictation, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWa
     EXPECT_EQ(terminal.wait_for_text(kDictatedSentence), kDictatedSentence);
   }
   EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 2);
+}
+
+// GNOME gives no program without the focus a clipboard protocol; the
+// program's XWayland clipboard, which mutter hands to the Wayland window,
+// carries the paste, and the user's clipboard is back afterwards.
+TEST_F(GnomePasting, TheToggleCommandPastesTheSentenceIntoAWaylandFieldAndGivesTheClipboardBack) {
+  ASSERT_TRUE(program_->program().wait_for_log({"Eingefügt wird über die Zwischenablage von XWayland"}));
+  ASSERT_TRUE(set_clipboard_text("Vorher"));
+  const auto inserted = program_->count({"Text eingefügt", "verfahren=\"Clipboard\""});
+  {
+    const WaylandEntry field("Eingefügtes Feld");
+    ASSERT_TRUE(focus_on(field.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_toggling(field.title()));
+    EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+  }
+  EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Clipboard\""}), inserted + 1);
+  EXPECT_TRUE(eventually([] { return clipboard_text() == "Vorher"; })) << clipboard_text();
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ std::shared_ptr<WaylandConnection> session_compositor() {
 // asks (GNOME, at every start), nothing of the start waits for the answer;
 // only the first keys do.
 std::atomic<bool> portal_keyboard_asked{false};
+// The program's own windows went to XWayland (a compositor without layer
+// shell): its X11 clipboard is then the one the compositor bridges.
+std::atomic<bool> windows_on_xwayland{false};
 
 std::shared_ptr<KeyInputSender> portal_keyboard() {
   static std::once_flag once;
@@ -130,6 +133,14 @@ Result<DesktopInput> open_x11_input() {
   return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
 }
 
+// Mutter hands the CLIPBOARD of XWayland programs to the focused Wayland
+// window and back; none where the program's windows are Wayland's.
+std::shared_ptr<Clipboard> xwayland_clipboard() {
+  if (!windows_on_xwayland) return nullptr;
+  auto opened = shared(X11Clipboard::open_desktop());
+  return opened ? std::shared_ptr<Clipboard>(*opened) : nullptr;
+}
+
 // Each part the compositor offers a protocol for is Wayland's; without the
 // clipboard protocol the text is typed, without the toplevel list the
 // target is unknown.
@@ -142,6 +153,9 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   input.screens = std::make_shared<UnseenPointer>();
   if (auto clipboard = shared(DataControlClipboard::open(connection))) {
     input.clipboard = *clipboard;
+  } else if (auto bridged = xwayland_clipboard()) {
+    log::info(kDesktopLogTarget, "Eingefügt wird über die Zwischenablage von XWayland, die der Compositor weitergibt");
+    input.clipboard = bridged;
   } else {
     log::warn(kDesktopLogTarget,
               "Der Compositor gibt keinen Zugriff auf die Zwischenablage, eingefügt wird durch Tippen",
@@ -179,6 +193,7 @@ Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
               "Der Compositor kennt keine Overlay-Ebene, die Fenster von Zarvo Dedev laufen unter XWayland, damit die "
               "Diktatleiste dem Ziel den Fokus nicht nimmt");
     gdk_set_allowed_backends("x11");
+    windows_on_xwayland = true;
   }
   auto opened = GtkDesktop::open(std::move(setup));
   if (!opened) return fail(opened.error());
