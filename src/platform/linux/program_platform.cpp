@@ -16,6 +16,7 @@
 #include "platform/linux/gnome_shortcut_commands.hpp"
 #include "platform/linux/gtk_desktop.hpp"
 #include "platform/linux/kde_global_shortcuts.hpp"
+#include "platform/linux/layout_checked_key_input.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
 #include "platform/linux/portal_client.hpp"
@@ -23,6 +24,7 @@
 #include "platform/linux/portal_key_input.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
+#include "platform/linux/x11_display.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_keyboard_hook.hpp"
@@ -91,6 +93,13 @@ std::atomic<bool> portal_keyboard_asked{false};
 // shell): its X11 clipboard is then the one the compositor bridges.
 std::atomic<bool> windows_on_xwayland{false};
 
+// GNOME drops what its layout lacks; its XWayland tells the layout.
+std::shared_ptr<KeyInputSender> layout_checked(std::shared_ptr<KeyInputSender> keys) {
+  auto display = X11Display::open();
+  if (!display) return keys;
+  return std::make_shared<LayoutCheckedKeyInput>(std::move(*display), std::move(keys));
+}
+
 std::shared_ptr<KeyInputSender> portal_keyboard() {
   static std::once_flag once;
   static std::shared_ptr<KeyInputSender> keys;
@@ -101,13 +110,15 @@ std::shared_ptr<KeyInputSender> portal_keyboard() {
               "Zarvo Dedev bittet den Desktop um seine Tastatur (Fernsteuerungs-Portal): erlaubt der Nutzer im Dialog "
               "des Desktops die Fernsteuerung, kann Zarvo Dedev Text eintippen und einfügen, sonst nicht");
     portal_keyboard_asked = true;
-    keys = std::make_shared<PendingKeyInput>([folder = *data_folder]() -> Result<std::unique_ptr<KeyInputSender>> {
-      auto opened = open_portal_key_input(folder);
-      if (!opened)
-        log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
-                  {{"error", opened.error()}});
-      return opened;
-    });
+    std::shared_ptr<KeyInputSender> granted =
+        std::make_shared<PendingKeyInput>([folder = *data_folder]() -> Result<std::unique_ptr<KeyInputSender>> {
+          auto opened = open_portal_key_input(folder);
+          if (!opened)
+            log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
+                      {{"error", opened.error()}});
+          return opened;
+        });
+    keys = windows_on_xwayland ? layout_checked(std::move(granted)) : granted;
   });
   return keys;
 }
