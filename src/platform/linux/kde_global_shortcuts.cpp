@@ -124,6 +124,17 @@ Result<std::int32_t> bind_action(GDBusConnection* bus, const ShortcutBinding& bi
   return first;
 }
 
+// Frees the action's keys, for a rebind that gives them to another action
+// of the program or drops the action.
+void clear_keys(GDBusConnection* bus, const ShortcutBinding& binding) {
+  GVariantBuilder none;
+  g_variant_builder_init(&none, G_VARIANT_TYPE("ai"));
+  if (GVariant* answer =
+          call(bus, "setShortcut", g_variant_new("(@asaiu)", action_id(binding), &none, kSetPresent | kNoAutoloading),
+               G_VARIANT_TYPE("(ai)"), nullptr))
+    g_variant_unref(answer);
+}
+
 void set_inactive(GDBusConnection* bus, const ShortcutBinding& binding) {
   if (GVariant* answer = call(bus, "setInactive", g_variant_new("(@as)", action_id(binding)), nullptr, nullptr))
     g_variant_unref(answer);
@@ -267,9 +278,7 @@ Result<void> KdeGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, cons
   Result<void> result;
   while (!stopped()) {
     if (auto next = take_pending()) {
-      for (const auto& old : bindings) {
-        if (std::ranges::find(*next, old.id, &ShortcutBinding::id) == next->end()) set_inactive(bus, old);
-      }
+      for (const auto& old : bindings) clear_keys(bus, old);
       bindings = std::move(*next);
       if (auto bound = bind_all(bus, bindings, false); !bound) {
         log::warn(kKeyboardHookLogTarget, "Tastenkürzel nicht neu gebunden", {{"error", bound.error()}});
