@@ -55,9 +55,9 @@ struct GlobalKeys {
   std::shared_ptr<KeyboardHook> hook;
   std::shared_ptr<GlobalShortcuts> shortcuts;
 };
-// From the session: under Wayland the portal's shortcuts when the session
-// bus offers them; the X11 hook, which still sees XWayland programs, in
-// every session.
+// From the session: under Wayland KDE's own shortcuts where they run, else
+// the portal's when the session bus offers them; the X11 hook, which still
+// sees XWayland programs, in every session.
 GlobalKeys system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
 // The compositor's virtual keyboard in a Wayland session that offers one,
