@@ -46,8 +46,17 @@ std::string hotkey_validation_json(const HotkeyValidation& validation) {
   return reply.take();
 }
 
-std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings,
-                            std::string_view program) {
+namespace {
+
+constexpr const char* kKeyboardConsent =
+    "Zarvo Dedev tippt über das Fernsteuerungs-Portal des Desktops. Fragt der Desktop beim Start nach (GNOME bei "
+    "jedem Start), im Dialog die Fernsteuerung erlauben (der Schalter „Allow remote interaction“) und „Teilen“ (Share) wählen: ohne diese Erlaubnis kann "
+    "Zarvo Dedev keinen Text eintippen oder einfügen.";
+
+}  // namespace
+
+std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings, std::string_view program,
+                            bool portal_keyboard) {
   const auto combinations = hotkey::hook_combinations(settings.hotkey);
   const std::string refusal = way.portal_refusal();
   json::Writer reply;
@@ -68,6 +77,7 @@ std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settin
       reply.string(fmt::format("{} {}", program, remote.option));
   }
   reply.end_array();
+  reply.member("keyboardConsent", portal_keyboard ? std::optional<std::string>(kKeyboardConsent) : std::nullopt);
   reply.end_object();
   return reply.take();
 }

@@ -32,7 +32,10 @@ std::string hotkey_validation_json(const HotkeyValidation& validation);
 // "desktopCommands": the toggle and edit commands for a desktop's own
 // shortcut settings, which report the press alone}. `program` is the
 // command word that reaches this program (hotkey::remote_control_program).
-std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings, std::string_view program);
+// "keyboardConsent": what to allow in the desktop's dialog where the text
+// goes out through its remote-control portal (`portal_keyboard`), or null.
+std::string hotkey_way_json(const platform::KeyWayState& way, const core::Settings& settings, std::string_view program,
+                            bool portal_keyboard = false);
 
 // `shared` is null while the hook configuration is not set up.
 void capture_hotkey(bool active, hotkey::HookStatus& status, hotkey::HookShared* shared);

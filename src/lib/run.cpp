@@ -234,11 +234,16 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .args = args,
       .program_dir = speech::cuda::running_program_dir(),
       .session = system_session(runtime, desktop, audio_host, notifier),
+      .portal_keyboard = platform::typing_through_portal(),
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .key_way = keys.way,
       .remote_program = hotkey::remote_control_program(speech::cuda::running_executable(),
                                                        std::getenv("PATH") ? std::getenv("PATH") : ""),
+      // The desktop runs these without the user's search path: the
+      // program by its absolute path.
+      .desktop_shortcuts = platform::system_shortcut_commands(),
+      .shortcut_program = hotkey::remote_control_program(speech::cuda::running_executable(), ""),
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,

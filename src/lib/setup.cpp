@@ -260,6 +260,9 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   shell.key_way = context.key_way;
   shell.remote_program = context.remote_program;
   if (context.session) shell.abilities = context.session->abilities;
+  shell.desktop_shortcuts = context.desktop_shortcuts;
+  shell.portal_keyboard = context.portal_keyboard;
+  shell.shortcut_program = context.shortcut_program;
   const UsageCommandServices usage{*context.desktop, context.data_service, describe_this_machine};
   for (const auto& registered :
        {register_core_commands(context.dispatcher, settings), register_shell_commands(context.dispatcher, shell),

@@ -31,6 +31,7 @@
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_abilities.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/discord_ipc.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
@@ -75,6 +76,9 @@ struct SetupContext {
   std::filesystem::path program_dir;
   // None: the program runs without a dictation session, tray and global keys.
   std::optional<SessionSeams> session;
+  // Text goes out through the desktop's remote-control portal, which may
+  // ask the user first: the key tab says what to allow.
+  bool portal_keyboard = false;
   HotkeyStarter start_hotkeys;
   // The remote control's keys, connected to the session beside the hook's.
   std::shared_ptr<RemoteKeys> remote_keys;
@@ -83,6 +87,9 @@ struct SetupContext {
   std::shared_ptr<const platform::KeyWayState> key_way =
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
+  // The desktop's own command shortcuts, and the program as they call it.
+  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::string shortcut_program = std::string(hotkey::kRemoteProgram);
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.
   std::shared_ptr<platform::AudioHost> audio_host;

@@ -1,8 +1,9 @@
 #pragma once
 // How the user's dictation keys reach the program on this desktop: the X11
-// key hook (an X session, and XWayland programs), the desktop's own
-// shortcuts through the GlobalShortcuts portal, or, where a Wayland desktop
-// offers neither, the remote control that the desktop's key bindings call.
+// key hook (an X session, and XWayland programs), KDE Plasma's own global
+// shortcuts, the desktop's shortcuts through the GlobalShortcuts portal,
+// or, where a Wayland desktop offers none of these, the remote control that
+// the desktop's key bindings call.
 
 #include <functional>
 #include <mutex>
@@ -11,16 +12,23 @@
 
 namespace zarvo::platform {
 
-enum class KeyWay { x11_hook, portal, remote_control };
+enum class KeyWay { x11_hook, kde_shortcuts, portal, remote_control };
 
 // The names the pages and the log use.
 std::string_view key_way_name(KeyWay way);
 
+// What the session bus offers, each asked only when needed.
+struct ShortcutOffers {
+  std::function<bool()> kde;
+  std::function<bool()> portal;
+};
+
 // A Wayland session (`wayland_display` set or `session_type` "wayland")
-// gets the portal when `portal_offers` says so, else the remote control;
-// any other session the X11 hook. `portal_offers` is asked only there.
-KeyWay choose_key_way(std::string_view wayland_display, std::string_view session_type,
-                      const std::function<bool()>& portal_offers);
+// gets KDE's shortcuts where they run (they report press and release for
+// every program; Plasma's portal binds nothing for one outside a sandbox),
+// else the portal where offered, else the remote control; any other
+// session the X11 hook, without asking the bus.
+KeyWay choose_key_way(std::string_view wayland_display, std::string_view session_type, const ShortcutOffers& offers);
 
 // The way of this run: the one chosen at start, until the desktop refuses
 // its shortcuts; from then on the remote control, as where no portal is

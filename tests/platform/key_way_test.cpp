@@ -5,17 +5,20 @@
 namespace zarvo::platform {
 namespace {
 
-TEST(KeyWay, AWaylandSessionGetsThePortalWhereOfferedElseTheRemoteControl) {
+TEST(KeyWay, AWaylandSessionGetsKdeShortcutsThenThePortalWhereOfferedElseTheRemoteControl) {
   int asked = 0;
-  const auto offers = [&] { return ++asked, true; };
-  const auto refuses = [&] { return ++asked, false; };
-  EXPECT_EQ(choose_key_way("", "x11", offers), KeyWay::x11_hook);
-  EXPECT_EQ(choose_key_way("", "", offers), KeyWay::x11_hook);
+  const auto yes = [&] { return ++asked, true; };
+  const auto no = [&] { return ++asked, false; };
+  EXPECT_EQ(choose_key_way("", "x11", {yes, yes}), KeyWay::x11_hook);
+  EXPECT_EQ(choose_key_way("", "", {yes, yes}), KeyWay::x11_hook);
   EXPECT_EQ(asked, 0) << "an X session never asks the session bus";
-  EXPECT_EQ(choose_key_way("wayland-1", "", offers), KeyWay::portal);
-  EXPECT_EQ(choose_key_way("", "wayland", offers), KeyWay::portal);
-  EXPECT_EQ(choose_key_way("wayland-0", "wayland", refuses), KeyWay::remote_control);
+  EXPECT_EQ(choose_key_way("wayland-1", "", {no, yes}), KeyWay::portal);
+  EXPECT_EQ(choose_key_way("", "wayland", {no, yes}), KeyWay::portal);
+  EXPECT_EQ(choose_key_way("wayland-0", "wayland", {no, no}), KeyWay::remote_control);
+  // Plasma offers both; its portal would bind nothing.
+  EXPECT_EQ(choose_key_way("wayland-0", "wayland", {yes, yes}), KeyWay::kde_shortcuts);
   EXPECT_EQ(key_way_name(KeyWay::x11_hook), "x11");
+  EXPECT_EQ(key_way_name(KeyWay::kde_shortcuts), "kde");
   EXPECT_EQ(key_way_name(KeyWay::portal), "portal");
   EXPECT_EQ(key_way_name(KeyWay::remote_control), "fernbedienung");
 }

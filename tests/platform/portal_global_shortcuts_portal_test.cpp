@@ -123,6 +123,20 @@ TEST(PortalGlobalShortcuts, ShortcutsTheUserRefusesFailTheRun) {
   }
 }
 
+// "Yes" without a single binding leaves the keys as dead as a refusal.
+TEST(PortalGlobalShortcuts, AnAnswerThatBindsNothingFailsTheRun) {
+  FakePortal portal;
+  ASSERT_TRUE(portal.ready()) << portal.failure();
+  portal.bind_nothing_next();
+  RunningShortcuts running;
+  ASSERT_TRUE(testing::wait_until([&] { return running.ended(); }));
+  ASSERT_TRUE(running.result());
+  ASSERT_FALSE(*running.result());
+  EXPECT_EQ(running.result()->error().detail(),
+            "Das Portal des Desktops hat keines der Tastenkürzel gebunden (leere Antwort auf BindShortcuts)");
+  EXPECT_FALSE(running.installed());
+}
+
 // A refused rebind leaves no session whose shortcuts could work: the run
 // ends with the refusal instead of waiting on.
 TEST(PortalGlobalShortcuts, ARefusedRebindEndsTheRun) {

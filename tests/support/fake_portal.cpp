@@ -184,16 +184,20 @@ void FakePortal::on_global_shortcuts(const char* sender, const char* method, GVa
     }
     g_variant_unref(list);
     std::uint32_t refuse = 0;
+    bool nothing = false;
     {
       std::lock_guard lock(mutex_);
       refuse = std::exchange(refuse_bind_, 0U);
+      nothing = std::exchange(bind_nothing_, false);
       if (refuse == 0) sessions_[session].shortcuts = shortcuts;
       bindings_.push_back(shortcuts);
     }
     changed_.notify_all();
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-    if (refuse == 0) g_variant_builder_add(&results, "{sv}", "shortcuts", shortcut_list(shortcuts));
+    if (refuse == 0)
+      g_variant_builder_add(&results, "{sv}", "shortcuts",
+                            shortcut_list(nothing ? std::vector<Shortcut>{} : shortcuts));
     answer(sender, token, refuse, g_variant_builder_end(&results));
   } else {  // ListShortcuts
     const char* session = nullptr;
@@ -293,6 +297,11 @@ std::size_t FakePortal::closed_sessions() const {
 bool FakePortal::wait_for_bindings(std::size_t count, std::chrono::milliseconds patience) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, patience, [&] { return bindings_.size() >= count; });
+}
+
+void FakePortal::bind_nothing_next() {
+  std::lock_guard lock(mutex_);
+  bind_nothing_ = true;
 }
 
 void FakePortal::refuse_next_bind(std::uint32_t code) {

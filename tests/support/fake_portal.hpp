@@ -58,6 +58,9 @@ class FakePortal {
   // The next BindShortcuts is answered with `code`: 1 as when the user
   // says no, 2 as when the portal fails otherwise.
   void refuse_next_bind(std::uint32_t code = 1);
+  // The next BindShortcuts says yes and binds nothing, as Plasma 5.27
+  // answers a program it cannot name.
+  void bind_nothing_next();
   // Activated or Deactivated of `id` in the newest session.
   void press(const std::string& id, bool active);
 
@@ -101,6 +104,7 @@ class FakePortal {
   std::string newest_shortcut_session_;
   std::vector<std::vector<Shortcut>> bindings_;
   std::uint32_t refuse_bind_ = 0;
+  bool bind_nothing_ = false;
   std::vector<Selection> selections_;
   std::vector<std::string> issued_tokens_;
   std::size_t tokens_issued_ = 0;

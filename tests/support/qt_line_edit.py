@@ -24,7 +24,8 @@ def log_change(text):
             log.write(f"{time.monotonic_ns()}\t{text}\n")
 
 
-app = QApplication(sys.argv[:1] + ["-platform", "xcb"])
+# An X11 window unless ZARVO_QT_PLATFORM names another Qt platform (wayland).
+app = QApplication(sys.argv[:1] + ["-platform", os.environ.get("ZARVO_QT_PLATFORM", "xcb")])
 edit = QLineEdit()
 edit.setWindowTitle(sys.argv[2])
 edit.resize(400, 60)

@@ -326,10 +326,18 @@ export interface AudioDevice {
 // How the dictation keys reach the program: the X11 key hook, the desktop's
 // shortcut portal, or the remote control the desktop's key bindings call,
 // with the lines that bind it in sway's config.
+/** The desktop's own command shortcuts (GNOME's) and the program's entries there. */
+export interface DesktopShortcuts {
+  available: boolean;
+  entered: { name: string; command: string; binding: string }[];
+}
+
 export interface HotkeyWay {
-  way: 'x11' | 'portal' | 'fernbedienung';
+  way: 'x11' | 'kde' | 'portal' | 'fernbedienung';
   /** Why the desktop's shortcuts were given up for the remote control; null while they were not. */
   portalRefusal: string | null;
+  /** What to allow in the desktop's dialog where text goes out through its remote-control portal; null elsewhere. */
+  keyboardConsent?: string | null;
   swayLines: string[];
   /** The toggle and edit commands for a desktop's own shortcut settings. */
   desktopCommands: string[];

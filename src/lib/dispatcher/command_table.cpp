@@ -38,6 +38,8 @@ constexpr std::array kCommands{
     CommandSpec{"validate_hotkey", S, {text("combo")}},
     CommandSpec{"capture_hotkey", S, {boolean("active")}},
     CommandSpec{"get_hotkey_way", S, {st("state")}},
+    CommandSpec{"get_desktop_shortcuts", S, {}},
+    CommandSpec{"set_desktop_shortcuts", A, {st("state"), boolean("enter")}},
     CommandSpec{"get_insertion_way", S, {}},
     // Settings, audio, models, CUDA runtime and hardware
     CommandSpec{"get_settings", S, {st("state")}},

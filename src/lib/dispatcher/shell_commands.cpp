@@ -4,6 +4,7 @@
 #include "base/runtime/blocking_pool.hpp"
 #include "commands/app_info.hpp"
 #include "commands/audio.hpp"
+#include "commands/desktop_shortcuts.hpp"
 #include "commands/hotkey.hpp"
 #include "commands/insertion_way.hpp"
 #include "commands/letztes_diktat_stand.hpp"
@@ -118,14 +119,32 @@ std::vector<Result<void>> register_hotkey(Dispatcher& dispatcher, const Services
                                  return CommandReply();
                                }),
       dispatcher.register_sync("get_hotkey_way",
-                               [way = services.key_way, program = services.remote_program](const CommandArgs& args) {
-                                 return reply(
-                                     commands::hotkey_way_json(*way, args.app_state()->settings.copy(), program));
+                               [way = services.key_way, program = services.remote_program,
+                                portal = services.portal_keyboard](const CommandArgs& args) {
+                                 return reply(commands::hotkey_way_json(*way, args.app_state()->settings.copy(),
+                                                                        program, portal));
                                }),
       dispatcher.register_sync("get_insertion_way",
                                [abilities = services.abilities](const CommandArgs&) {
                                  return reply(commands::insertion_way_json(abilities));
                                }),
+      dispatcher.register_sync("get_desktop_shortcuts",
+                               [shortcuts = services.desktop_shortcuts](const CommandArgs&) {
+                                 return reply(shortcuts ? commands::desktop_shortcuts_json(*shortcuts)
+                                                        : std::string(R"({"available":false,"entered":[]})"));
+                               }),
+      // GSettings waits for dconf to write: on the blocking pool.
+      dispatcher.register_async(
+          "set_desktop_shortcuts",
+          [shortcuts = services.desktop_shortcuts,
+           program = services.shortcut_program](CommandArgs args) -> asio::awaitable<Result<CommandReply>> {
+            if (!shortcuts) co_return fail(AppError::internal("Dieser Desktop kennt keine eigenen Tastenkürzel"));
+            auto job = [shortcuts, program, enter = args.boolean("enter"),
+                        keys = args.app_state()->settings.copy().hotkey] {
+              return commands::set_desktop_shortcuts(*shortcuts, enter, keys, program);
+            };
+            co_return reply(co_await runtime::run_blocking(std::move(job)));
+          }),
   };
 }
 

@@ -20,6 +20,7 @@
 #include "platform/audio_host.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_abilities.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/key_way.hpp"
 
 namespace zarvo::lib {
@@ -55,6 +56,11 @@ struct ShellCommandServices {
   std::string remote_program = std::string(hotkey::kRemoteProgram);
   // What the desktop lets the program do, for the settings page.
   platform::DesktopAbilities abilities{};
+  // The desktop's own command shortcuts (GNOME's) and the running program
+  // by its absolute path, as they call it; none where the desktop has none.
+  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::string shortcut_program = std::string(hotkey::kRemoteProgram);
+  bool portal_keyboard = false;
 };
 
 // Fails (internal) only when a command is missing from the table.

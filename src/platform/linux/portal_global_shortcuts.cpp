@@ -76,8 +76,13 @@ Result<void> bind_in_new_session(PortalClient& client, const std::vector<Shortcu
                               bind_token, kBindPatience, give_up);
   if (!bound) return fail(bound.error());
   if (bound->code != 0) return fail(refused("BindShortcuts", bound->code));
-  log::info(kKeyboardHookLogTarget, "Tastenkürzel vom Desktop gebunden",
-            {{"kuerzel", bound_triggers(bound->results.get())}, {"sitzung", session}});
+  const std::string triggers = bound_triggers(bound->results.get());
+  // A desktop that cannot tell which program asks (Plasma 5.27 for one
+  // outside a sandbox) says yes and binds nothing: the key would be dead.
+  if (triggers.empty())
+    return fail(AppError::internal(
+        "Das Portal des Desktops hat keines der Tastenkürzel gebunden (leere Antwort auf BindShortcuts)"));
+  log::info(kKeyboardHookLogTarget, "Tastenkürzel vom Desktop gebunden", {{"kuerzel", triggers}, {"sitzung", session}});
   return {};
 }
 

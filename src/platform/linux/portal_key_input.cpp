@@ -92,6 +92,7 @@ class PortalKeyInput final : public KeyInputSender {
     guint32 devices = 0;
     (void)g_variant_lookup(started->results.get(), "devices", "u", &devices);
     if ((devices & kKeyboardDevice) == 0) return fail(AppError::internal("Start: das Portal gab keine Tastatur frei"));
+    tap_shift();
     keep_restore_token(dictionary_text(started->results.get(), "restore_token"));
     log::info(kSendInputLogTarget, "Tastatur des Portals bereit",
               {{"sitzung", session_}, {"wiederhergestellt", stored && !stored->empty()}});
@@ -124,6 +125,21 @@ class PortalKeyInput final : public KeyInputSender {
                                   (unit - 0xDC00));
     }
     return keysym_for_character(unit);
+  }
+
+  // GNOME drops the first key of every new session, whatever it is and
+  // however long after the start: a tap of Shift, by its key code (its
+  // keysym is dropped as well), is the harmless one.
+  void tap_shift() {
+    constexpr gint32 kShiftKeycode = 42;
+    for (const guint32 state : {1U, 0U}) {
+      GVariantBuilder none;
+      g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
+      auto sent = client_->call(kRemoteDesktopInterface, "NotifyKeyboardKeycode",
+                                g_variant_new("(oa{sv}iu)", session_.c_str(), &none, kShiftKeycode, state));
+      if (!sent)
+        log::debug(kSendInputLogTarget, "Umschalttaste vom Portal nicht angenommen", {{"error", sent.error()}});
+    }
   }
 
   // A session the desktop ended (the user revoked it, the desktop restarted)

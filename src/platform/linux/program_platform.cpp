@@ -1,7 +1,9 @@
 #include "platform/linux/program_platform.hpp"
 
+#include <gdk/gdk.h>
 #include <glib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -11,7 +13,10 @@
 #include "platform/data_folders.hpp"
 #include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
+#include "platform/linux/gnome_shortcut_commands.hpp"
 #include "platform/linux/gtk_desktop.hpp"
+#include "platform/linux/kde_global_shortcuts.hpp"
+#include "platform/linux/layout_checked_key_input.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/libsecret_credential_store.hpp"
 #include "platform/linux/portal_client.hpp"
@@ -19,6 +24,7 @@
 #include "platform/linux/portal_key_input.hpp"
 #include "platform/linux/status_notifier_tray.hpp"
 #include "platform/linux/x11_clipboard.hpp"
+#include "platform/linux/x11_display.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
 #include "platform/linux/x11_key_input.hpp"
 #include "platform/linux/x11_keyboard_hook.hpp"
@@ -26,6 +32,7 @@
 #include "platform/linux/x11_pointer_monitors.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/pending_key_input.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
@@ -78,21 +85,41 @@ std::shared_ptr<WaylandConnection> session_compositor() {
 }
 
 // The RemoteDesktop portal's keyboard, for compositors without virtual
-// keyboards (GNOME, KDE Plasma). One session serves every part: each would
-// otherwise ask the user anew.
+// keyboards (GNOME, KDE Plasma). One session serves every part for the
+// program's life: each would otherwise ask the user anew. Where the desktop
+// asks (GNOME, at every start), nothing of the start waits for the answer;
+// only the first keys do.
+std::atomic<bool> portal_keyboard_asked{false};
+// The program's own windows went to XWayland (a compositor without layer
+// shell): its X11 clipboard is then the one the compositor bridges.
+std::atomic<bool> windows_on_xwayland{false};
+
+// GNOME drops what its layout lacks; its XWayland tells the layout.
+std::shared_ptr<KeyInputSender> layout_checked(std::shared_ptr<KeyInputSender> keys) {
+  auto display = X11Display::open();
+  if (!display) return keys;
+  return std::make_shared<LayoutCheckedKeyInput>(std::move(*display), std::move(keys));
+}
+
 std::shared_ptr<KeyInputSender> portal_keyboard() {
   static std::once_flag once;
   static std::shared_ptr<KeyInputSender> keys;
   std::call_once(once, [] {
     const auto data_folder = app_data_dir();
     if (!data_folder || portal_interface_version(kRemoteDesktopInterface) < 1) return;
-    auto opened = shared(open_portal_key_input(*data_folder));
-    if (!opened) {
-      log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
-                {{"error", opened.error()}});
-      return;
-    }
-    keys = std::move(*opened);
+    log::info(kDesktopLogTarget,
+              "Zarvo Dedev bittet den Desktop um seine Tastatur (Fernsteuerungs-Portal): erlaubt der Nutzer im Dialog "
+              "des Desktops die Fernsteuerung, kann Zarvo Dedev Text eintippen und einfügen, sonst nicht");
+    portal_keyboard_asked = true;
+    std::shared_ptr<KeyInputSender> granted =
+        std::make_shared<PendingKeyInput>([folder = *data_folder]() -> Result<std::unique_ptr<KeyInputSender>> {
+          auto opened = open_portal_key_input(folder);
+          if (!opened)
+            log::warn(kDesktopLogTarget, "Die Tastatur des Fernsteuerungs-Portals ist nicht verfügbar",
+                      {{"error", opened.error()}});
+          return opened;
+        });
+    keys = windows_on_xwayland ? layout_checked(std::move(granted)) : granted;
   });
   return keys;
 }
@@ -118,6 +145,14 @@ Result<DesktopInput> open_x11_input() {
   return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
 }
 
+// Mutter hands the CLIPBOARD of XWayland programs to the focused Wayland
+// window and back; none where the program's windows are Wayland's.
+std::shared_ptr<Clipboard> xwayland_clipboard() {
+  if (!windows_on_xwayland) return nullptr;
+  auto opened = shared(X11Clipboard::open_desktop());
+  return opened ? std::shared_ptr<Clipboard>(*opened) : nullptr;
+}
+
 // Each part the compositor offers a protocol for is Wayland's; without the
 // clipboard protocol the text is typed, without the toplevel list the
 // target is unknown.
@@ -130,6 +165,9 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   input.screens = std::make_shared<UnseenPointer>();
   if (auto clipboard = shared(DataControlClipboard::open(connection))) {
     input.clipboard = *clipboard;
+  } else if (auto bridged = xwayland_clipboard()) {
+    log::info(kDesktopLogTarget, "Eingefügt wird über die Zwischenablage von XWayland, die der Compositor weitergibt");
+    input.clipboard = bridged;
   } else {
     log::warn(kDesktopLogTarget,
               "Der Compositor gibt keinen Zugriff auf die Zwischenablage, eingefügt wird durch Tippen",
@@ -158,6 +196,17 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
 }  // namespace
 
 Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
+  // Without a layer shell (GNOME) a Wayland window cannot refuse the
+  // focus: the voice bar would take the keyboard from the target and
+  // receive the dictation. Under XWayland it floats above without it.
+  if (const auto connection = session_compositor();
+      connection && !connection->offers("zwlr_layer_shell_v1") && std::getenv("DISPLAY") != nullptr) {
+    log::info(kDesktopLogTarget,
+              "Der Compositor kennt keine Overlay-Ebene, die Fenster von Zarvo Dedev laufen unter XWayland, damit die "
+              "Diktatleiste dem Ziel den Fokus nicht nimmt");
+    gdk_set_allowed_backends("x11");
+    windows_on_xwayland = true;
+  }
   auto opened = GtkDesktop::open(std::move(setup));
   if (!opened) return fail(opened.error());
   std::shared_ptr<GtkDesktop> desktop = std::move(*opened);
@@ -170,13 +219,19 @@ std::shared_ptr<Autostart> system_autostart() { return std::make_shared<XdgAutos
 
 std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); }
 
+std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands() {
+  return std::make_shared<GnomeShortcutCommands>();
+}
+
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
 GlobalKeys system_keyboard_hook() {
   const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
-  const KeyWay way =
-      choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"), portal_offers_global_shortcuts);
-  auto shortcuts = way == KeyWay::portal ? std::make_shared<PortalGlobalShortcuts>() : nullptr;
+  const KeyWay way = choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
+                                    {kde_offers_global_shortcuts, portal_offers_global_shortcuts});
+  std::shared_ptr<GlobalShortcuts> shortcuts;
+  if (way == KeyWay::kde_shortcuts) shortcuts = std::make_shared<KdeGlobalShortcuts>();
+  if (way == KeyWay::portal) shortcuts = std::make_shared<PortalGlobalShortcuts>();
   return {std::make_shared<KeyWayState>(way), std::make_shared<X11KeyboardHook>(), std::move(shortcuts)};
 }
 
@@ -200,6 +255,8 @@ std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> 
 }
 
 }  // namespace
+
+bool typing_through_portal() { return portal_keyboard_asked.load(); }
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   if (const auto connection = session_compositor()) {

@@ -12,6 +12,7 @@
 #include "platform/desktop.hpp"
 #include "platform/desktop_abilities.hpp"
 #include "platform/desktop_setup.hpp"
+#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/foreground_window.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/key_input.hpp"
@@ -42,6 +43,11 @@ std::shared_ptr<CredentialStore> system_credential_store();
 std::shared_ptr<Autostart> system_autostart();
 std::shared_ptr<Opener> system_opener();
 std::shared_ptr<Notifier> system_notifier();
+// Whether text goes out through the RemoteDesktop portal's keyboard, which
+// the desktop may grant only after asking the user.
+bool typing_through_portal();
+// GNOME's custom shortcuts.
+std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands();
 // Where the global keys come from: the desktop's shortcuts when set, the
 // X11 hook otherwise (beside the shortcuts, the hook to go on with should
 // the desktop refuse them), and the way the user has.
@@ -50,9 +56,9 @@ struct GlobalKeys {
   std::shared_ptr<KeyboardHook> hook;
   std::shared_ptr<GlobalShortcuts> shortcuts;
 };
-// From the session: under Wayland the portal's shortcuts when the session
-// bus offers them; the X11 hook, which still sees XWayland programs, in
-// every session.
+// From the session: under Wayland KDE's own shortcuts where they run, else
+// the portal's when the session bus offers them; the X11 hook, which still
+// sees XWayland programs, in every session.
 GlobalKeys system_keyboard_hook();
 std::shared_ptr<TrayHost> system_tray_host();
 // The compositor's virtual keyboard in a Wayland session that offers one,

@@ -74,6 +74,11 @@ void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t max_v
   return wl_registry_bind(registry_, found->name, &interface, std::min(found->version, max_version));
 }
 
+bool WaylandConnection::offers(std::string_view interface) {
+  const auto held = lock();
+  return std::ranges::find(globals_, interface, &Global::interface) != globals_.end();
+}
+
 bool WaylandConnection::flush() {
   if (broken_) return false;
   if (wl_display_flush(display_) < 0) {

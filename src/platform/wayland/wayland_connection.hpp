@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ class WaylandConnection {
   // Binds the compositor's global of that interface in at most
   // `max_version`; nullptr when it offers none. Under the lock.
   void* bind(const wl_interface& interface, std::uint32_t max_version);
+  // Whether the compositor offers a global of that interface name.
+  bool offers(std::string_view interface);
   wl_seat* seat() const { return seat_; }
 
   // The lock listeners run under.

@@ -75,7 +75,7 @@ class DispatcherTest : public ::testing::Test {
   Dispatcher dispatcher_{runtime_, states_};
 };
 
-TEST(CommandTable, HoldsTheSeventySevenCommandsOnceEach) {
+TEST(CommandTable, HoldsTheEightyCommandsOnceEach) {
   std::set<std::string_view> names;
   int sync = 0;
   for (const auto& spec : command_table()) {
@@ -84,12 +84,13 @@ TEST(CommandTable, HoldsTheSeventySevenCommandsOnceEach) {
     EXPECT_GE(spec.name.size(), 10u) << spec.name;
     EXPECT_LE(spec.name.size(), 27u) << spec.name;
   }
-  // The pages' 76 commands, get_hotkey_way, the key tab's question, and
-  // get_insertion_way, the settings page's whether pasting works.
-  EXPECT_EQ(names.size(), 78u);
-  EXPECT_EQ(command_table().size(), 78u);
+  // The pages' 76 commands, get_hotkey_way, the key tab's question,
+  // get_insertion_way, the settings page's whether pasting works, and the
+  // key tab's get_desktop_shortcuts and set_desktop_shortcuts.
+  EXPECT_EQ(names.size(), 80u);
+  EXPECT_EQ(command_table().size(), 80u);
   // delete_model runs as a task so that a finishing download never blocks the main thread.
-  EXPECT_EQ(sync, 39);
+  EXPECT_EQ(sync, 40);
 }
 
 TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
@@ -106,7 +107,9 @@ TEST(CommandTable, AsynchronousCommandsAreExactlyThese) {
       // the sound server answers in its own time
       "get_audio_devices", "start_input_monitor",
       // the emptied statistics are flushed to the disk
-      "reset_usage_stats"};
+      "reset_usage_stats",
+      // GSettings waits for dconf to write
+      "set_desktop_shortcuts"};
   std::set<std::string_view> async;
   for (const auto& spec : command_table()) {
     if (spec.mode == CommandMode::async) async.insert(spec.name);

@@ -287,7 +287,7 @@ TEST_F(ShellCommandsTest, HotkeyCommands) {
 // the edit key's too once it is set.
 TEST_F(ShellCommandsTest, TheKeyWayComesWithTheRemoteControlsLinesForTheStoredKeys) {
   constexpr const char* kDesktopCommands =
-      R"("desktopCommands":["zarvo_voice --diktat-umschalten","zarvo_voice --bearbeiten"]})";
+      R"("desktopCommands":["zarvo_voice --diktat-umschalten","zarvo_voice --bearbeiten"],"keyboardConsent":null})";
   EXPECT_EQ(call("get_hotkey_way"),
             ok(std::string(R"({"way":"fernbedienung","portalRefusal":null,"swayLines":[)"
                            R"("bindsym --no-repeat Ctrl+Super_L exec zarvo_voice --diktat-start",)"

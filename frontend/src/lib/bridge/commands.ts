@@ -12,6 +12,7 @@ import type {
   GeminiProbe,
   HardwareInfo,
   HotkeyCheck,
+  DesktopShortcuts,
   HotkeyWay,
   InsertionWay,
   LetztesDiktatStand,
@@ -54,6 +55,9 @@ export const resetSettings = call<Settings>('reset_settings');
 export const validateHotkey = (combo: string) => invokeCommand<HotkeyCheck>('validate_hotkey', { combo });
 export const captureHotkey = (active: boolean) => invokeCommand<null>('capture_hotkey', { active });
 export const getHotkeyWay = call<HotkeyWay>('get_hotkey_way');
+export const getDesktopShortcuts = call<DesktopShortcuts>('get_desktop_shortcuts');
+export const setDesktopShortcuts = (enter: boolean) =>
+  invokeCommand<DesktopShortcuts>('set_desktop_shortcuts', { enter });
 export const getInsertionWay = call<InsertionWay>('get_insertion_way');
 
 // Audio

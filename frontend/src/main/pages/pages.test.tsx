@@ -234,6 +234,36 @@ describe('SettingsPage', () => {
     expect(screen.queryByLabelText('Befehle für die Tastenkürzel des Desktops')).not.toBeInTheDocument();
   });
 
+  it('enters the commands as GNOME shortcuts, shows them and takes them out again', async () => {
+    const backend = withSettings();
+    const entry = { name: 'Zarvo Dedev: Diktat umschalten', command: '/opt/z/zarvo_voice --diktat-umschalten', binding: '<Control><Alt>d' };
+    let entered: (typeof entry)[] = [];
+    backend.respond('get_hotkey_way', () => ({
+      way: 'fernbedienung',
+      portalRefusal: null,
+      keyboardConsent: 'Zarvo Dedev tippt über das Fernsteuerungs-Portal des Desktops. Fragt der Desktop beim Start nach …',
+      swayLines: [],
+      desktopCommands: ['zarvo_voice --diktat-umschalten'],
+    }));
+    backend.respond('get_desktop_shortcuts', () => ({ available: true, entered }));
+    backend.respond('set_desktop_shortcuts', ({ enter }) => {
+      entered = enter ? [entry] : [];
+      return { available: true, entered };
+    });
+    navStore.setPage('settings', 'tasten');
+    render(<SettingsPage />);
+    await settle();
+    expect(screen.getByText(/Fragt der Desktop beim Start nach/)).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Als GNOME-Tastenkürzel eintragen' }));
+    await settle();
+    expect(screen.getByLabelText('Eingetragene GNOME-Tastenkürzel')).toHaveTextContent('<Control><Alt>d');
+    expect(screen.getByLabelText('Eingetragene GNOME-Tastenkürzel')).toHaveTextContent(entry.command);
+    await userEvent.click(screen.getByRole('button', { name: 'GNOME-Tastenkürzel entfernen' }));
+    await settle();
+    expect(screen.queryByLabelText('Eingetragene GNOME-Tastenkürzel')).not.toBeInTheDocument();
+    expect(backend.callsOf('set_desktop_shortcuts').map((c) => c.args)).toEqual([{ enter: true }, { enter: false }]);
+  });
+
   it('says why the keys left a refusing portal, with the commands to bind', async () => {
     const backend = withSettings();
     const program = '"/home/a/Zarvo Dedev/zarvo_voice"';

@@ -1,14 +1,15 @@
-import { Copy } from 'lucide-react';
+import { Copy, Keyboard, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { getHotkeyWay } from '../../../lib/bridge/commands';
+import { getDesktopShortcuts, getHotkeyWay, setDesktopShortcuts } from '../../../lib/bridge/commands';
 import { copyToClipboard } from '../../../lib/clipboard';
-import type { HotkeyWay, Settings } from '../../../lib/types';
+import type { DesktopShortcuts, HotkeyWay, Settings } from '../../../lib/types';
 import { SmallButton } from '../../components/Buttons';
 import { useFlash } from '../../components/useFlash';
 import { SettingsGroup, SettingsRow } from '../../components/Settings';
 
 const DESCRIPTIONS: Record<HotkeyWay['way'], string> = {
   x11: 'Über X11: Zarvo Dedev sieht die Tasten selbst, in jedem Programm.',
+  kde: 'Über die Tastenkürzel von KDE Plasma: der Desktop meldet das Drücken und Loslassen, auch das Halten der Diktattaste geht. Ändern lässt sich die Belegung auch in den Systemeinstellungen unter Kurzbefehle, Eintrag Zarvo Dedev. Eine Kombination aus Umschalttasten allein meldet KDE nicht.',
   portal:
     'Über das Portal des Desktops für Tastenkürzel: der Desktop fragt einmal nach und meldet die Tasten. Ändern lässt sich die Belegung auch in seinen Systemeinstellungen.',
   fernbedienung:
@@ -36,6 +37,58 @@ function CopyableLines({ label, copyLabel, lines }: { label: string; copyLabel: 
   );
 }
 
+/** GNOME's custom shortcuts: the program enters its toggle and edit commands there, shows them and takes them out. */
+function GnomeShortcuts() {
+  const [shortcuts, setShortcuts] = useState<DesktopShortcuts | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    getDesktopShortcuts().then(
+      (answer) => current && setShortcuts(answer),
+      () => current && setShortcuts(null),
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  if (!shortcuts?.available) return null;
+  const change = (enter: boolean) =>
+    setDesktopShortcuts(enter).then(
+      (answer) => {
+        setShortcuts(answer);
+        setProblem(null);
+      },
+      (error: unknown) => setProblem(error instanceof Error ? error.message : String(error)),
+    );
+  const entered = shortcuts.entered.length > 0;
+  return (
+    <div className="mt-2 flex flex-col gap-2">
+      <p>
+        Unter GNOME trägt Zarvo Dedev die Befehle auch selbst als eigene Tastenkürzel ein (Einstellungen → Tastatur →
+        Eigene Tastenkürzel). GNOME meldet nur das Drücken: das Diktat schaltet um. Eine Kombination nur aus
+        Umschalttasten kann GNOME nicht binden, dann schlägt Zarvo Dedev Strg+Alt+D und Strg+Alt+E vor.
+      </p>
+      {entered && (
+        <ul aria-label="Eingetragene GNOME-Tastenkürzel" className="flex flex-col gap-1">
+          {shortcuts.entered.map((entry) => (
+            <li key={entry.name}>
+              <code>{entry.binding}</code>: {entry.name} (<code>{entry.command}</code>)
+            </li>
+          ))}
+        </ul>
+      )}
+      <div className="flex items-center gap-2">
+        {entered ? (
+          <SmallButton icon={Trash2} label="GNOME-Tastenkürzel entfernen" onClick={() => void change(false)} />
+        ) : (
+          <SmallButton icon={Keyboard} label="Als GNOME-Tastenkürzel eintragen" onClick={() => void change(true)} />
+        )}
+        {problem && <span role="alert">{problem}</span>}
+      </div>
+    </div>
+  );
+}
+
 /** Which way the dictation keys take on this desktop, with the lines the remote control needs. */
 export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
   const [way, setWay] = useState<HotkeyWay | null>(null);
@@ -56,6 +109,7 @@ export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
   return (
     <SettingsGroup>
       <SettingsRow title="Weg der Tasten" description={description(way)} />
+      {way.keyboardConsent && <SettingsRow title="Erlaubnis des Desktops" description={way.keyboardConsent} />}
       {way.way === 'fernbedienung' && (
         <div className="flex flex-col gap-2 px-5 py-4 text-[12.5px] text-zinc-400">
           <p>
@@ -73,6 +127,7 @@ export function HotkeyWayNote({ hotkey }: { hotkey: Settings['hotkey'] }) {
                 copyLabel="Befehle kopieren"
                 lines={way.desktopCommands}
               />
+              <GnomeShortcuts />
             </>
           )}
         </div>
