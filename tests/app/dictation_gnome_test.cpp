@@ -128,6 +128,8 @@ TEST_F(GnomeTyping, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWayla
     ASSERT_TRUE(focus_on(field.title()));
     ASSERT_NO_FATAL_FAILURE(dictate_toggling(field.title()));
     EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+    // The accessibility bus named the target's program.
+    EXPECT_GE(program_->count({"Text wird eingefügt", "process=\"zarvo_gtk_entry\""}), 1U);
   }
   {
     const TargetWindow terminal("xterm", "Getipptes Terminal");

@@ -67,6 +67,8 @@ TEST_F(KwinDictation, TheHeldKeyTypesTheSentenceIntoGtkAndQtWaylandFieldsAndAnXW
     ASSERT_TRUE(focus_on(field.title()));
     ASSERT_NO_FATAL_FAILURE(dictate_holding_the_key(typing, field.title()));
     EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+    // The accessibility bus named the target's program.
+    EXPECT_GE(typing.count({"Text wird eingefügt", "process=\"zarvo_gtk_entry\""}), 1U);
   }
   {
     const QtWaylandField field("Getipptes Qt-Feld");

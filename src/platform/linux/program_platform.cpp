@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/linux/atspi_windows.hpp"
 #include "platform/linux/display_session.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gnome_shortcut_commands.hpp"
@@ -179,6 +180,11 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   const char* own_app_id = g_get_prgname();
   if (auto listed = shared(ForeignToplevels::open(connection, own_app_id != nullptr ? own_app_id : ""))) {
     windows = *listed;
+  } else if (auto told = shared(AtspiWindows::open())) {
+    log::info(kDesktopLogTarget,
+              "Der Compositor nennt das Fenster im Vordergrund nicht, es kommt vom Barrierefreiheits-Bus, wo das "
+              "Programm dort spricht");
+    windows = *told;
   } else {
     log::info(kDesktopLogTarget, "Der Compositor nennt das Fenster im Vordergrund nicht, das Ziel bleibt unbekannt",
               {{"error", listed.error()}});
