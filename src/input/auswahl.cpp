@@ -25,10 +25,15 @@ constexpr auto kCopyLookPause = 15ms;
 // Why the edit key cannot work on this desktop; none where it can. Checked
 // before any key goes out: a blind Ctrl+C into an unknown window may stop
 // the program running in a terminal.
-std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilities) {
+std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilities, const core::TargetWindow& target) {
   if (!abilities.window_list)
     return "Der Desktop nennt Zarvo Dedev das Fenster im Vordergrund nicht. Ein Terminal wäre so nicht zu erkennen, "
            "und dort würde Strg+C das laufende Programm abbrechen.";
+  // Where the window list only knows some programs (the accessibility bus
+  // knows no X program), a window it cannot name could be a terminal.
+  if (target.exe.empty() && target.class_name.empty())
+    return "Das Fenster im Vordergrund gibt sich Zarvo Dedev nicht zu erkennen. Ein Terminal wäre so nicht zu "
+           "erkennen, und dort würde Strg+C das laufende Programm abbrechen.";
   if (!abilities.paste)
     return "Der Desktop lässt kein Programm an die Zwischenablage, die Markierung lässt sich so nicht lesen.";
   return std::nullopt;
@@ -60,7 +65,8 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 }  // namespace
 
 Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
-  if (auto limit = edit_limit(desktop.abilities)) return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
+  if (auto limit = edit_limit(desktop.abilities, target))
+    return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
   if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
   if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());

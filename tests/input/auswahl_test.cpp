@@ -138,6 +138,18 @@ TEST_F(FetchSelectionTest, ADesktopThatCannotTellTheWindowOrReadTheCopyRefusesBe
   EXPECT_EQ(fetch_selection(fake.desktop, target)->auswahl, "markiert");
 }
 
+// The accessibility bus names only the programs that speak to it: a window
+// it leaves nameless may be a terminal, so Ctrl+C does not go there blindly.
+TEST_F(FetchSelectionTest, AWindowNobodyCanNameRefusesBeforeAnythingIsSent) {
+  copies(ClipboardContent{"markiert", {}});
+  const auto result = fetch_selection(fake.desktop, core::TargetWindow{});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_nicht_moeglich);
+  EXPECT_NE(result.error().message().find("gibt sich Zarvo Dedev nicht zu erkennen"), std::string::npos);
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_EQ(fetch_selection(fake.desktop, core::TargetWindow{"", "Titel", "Gedit", 5, false})->auswahl, "markiert");
+}
+
 TEST_F(FetchSelectionTest, RefusedCtrlCEndsTheFetchWithoutTouchingTheClipboard) {
   fake.keys.recorder.accept_at_most(1);
   const auto result = fetch_selection(fake.desktop, target);
