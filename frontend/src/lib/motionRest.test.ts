@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { REST_ATTRIBUTE, isMotionResting, watchMotionRest } from './motionRest';
+import { POINTER_LOOK_MS, REST_ATTRIBUTE, isMotionResting, watchMotionRest } from './motionRest';
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
@@ -9,11 +9,8 @@ function setVisibility(next: DocumentVisibilityState) {
   document.dispatchEvent(new Event('visibilitychange'));
 }
 
-// The pointer over an element of the page, moving to another, and out of the window.
-const pointerEnters = () => document.body.dispatchEvent(new MouseEvent('pointerover', { bubbles: true }));
-const pointerMovesWithin = () =>
-  document.body.dispatchEvent(new MouseEvent('pointerout', { bubbles: true, relatedTarget: document.documentElement }));
-const pointerLeaves = () => document.body.dispatchEvent(new MouseEvent('pointerout', { bubbles: true, relatedTarget: null }));
+// The pointer moving over the page; leaving, the web view keeps it at the edge and says nothing.
+const pointerMoves = () => document.body.dispatchEvent(new MouseEvent('pointermove', { bubbles: true }));
 
 const rootAttribute = () => document.documentElement.getAttribute(REST_ATTRIBUTE);
 
@@ -49,11 +46,11 @@ describe('watchMotionRest', () => {
     focused = false;
     end = watchMotionRest({ followUser: false });
     window.dispatchEvent(new Event('blur'));
-    pointerLeaves();
+    pointerMoves();
     expect(isMotionResting()).toBe(false);
   });
 
-  it('runs while the window has the focus or the pointer, however long the user is still', () => {
+  it('runs while the window has the focus however long the user is still, or while the pointer moves over it', () => {
     end = watchMotionRest({ followUser: true });
     vi.advanceTimersByTime(10 * 60_000);
     expect(isMotionResting()).toBe(false);
@@ -61,22 +58,26 @@ describe('watchMotionRest', () => {
     focused = false;
     window.dispatchEvent(new Event('blur'));
     expect(isMotionResting()).toBe(true);
-    // The pointer over the window is a look too, focus or not.
-    pointerEnters();
+    // A pointer moving over the window is a look too, for a while after each move.
+    pointerMoves();
     expect(isMotionResting()).toBe(false);
-    pointerEnters();
-    pointerMovesWithin();
+    vi.advanceTimersByTime(POINTER_LOOK_MS - 500);
+    pointerMoves();
+    vi.advanceTimersByTime(POINTER_LOOK_MS - 500);
     expect(isMotionResting()).toBe(false);
-    pointerLeaves();
+    vi.advanceTimersByTime(600);
     expect(isMotionResting()).toBe(true);
+    // With the focus back the pointer no longer matters.
+    pointerMoves();
     focused = true;
     window.dispatchEvent(new Event('focus'));
+    vi.advanceTimersByTime(10 * POINTER_LOOK_MS);
     expect(isMotionResting()).toBe(false);
   });
 
   it('a hidden or minimised window rests, the focus or the pointer notwithstanding', () => {
     end = watchMotionRest({ followUser: true });
-    pointerEnters();
+    pointerMoves();
     setVisibility('hidden');
     expect(isMotionResting()).toBe(true);
     setVisibility('visible');

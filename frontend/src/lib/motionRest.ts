@@ -4,7 +4,7 @@ import { useSyncExternalStore } from 'react';
 // compositing every repaint is real processor time. So it runs only while
 // someone can be watching: the page is visible (its window neither hidden nor
 // minimised) and, in windows the user works in, the window has the focus or
-// the pointer is over it. Otherwise it rests where it stands. The style sheet
+// the pointer moves over it. Otherwise it rests where it stands. The style sheet
 // reads the root attribute; script-driven motion reads the hook.
 
 export const REST_ATTRIBUTE = 'data-ruhe';
@@ -40,34 +40,44 @@ export function useMotionRest(): boolean {
 }
 
 /**
+ * How long a pointer that moved over an unfocused window counts as a look.
+ * The web view never says the pointer left (leaving, it is kept at the
+ * window's edge), so a pointer at rest over the window cannot be told from
+ * one gone elsewhere: only moving shows it is there.
+ */
+export const POINTER_LOOK_MS = 3000;
+
+/**
  * Follows the page's visibility (and, with `followUser`, the window's focus
- * and whether the pointer is over it) until the returned function ends the watch.
+ * and a pointer moving over it) until the returned function ends the watch.
  */
 export function watchMotionRest({ followUser }: RestWatch): () => void {
-  let pointerOver = false;
+  let pointerSeenAt = -Infinity;
+  let pointerCheck: ReturnType<typeof setTimeout> | undefined;
 
+  const pointerLooks = () => Date.now() - pointerSeenAt < POINTER_LOOK_MS;
   const update = () =>
-    setResting(document.visibilityState === 'hidden' || (followUser && !pointerOver && !document.hasFocus()));
+    setResting(document.visibilityState === 'hidden' || (followUser && !document.hasFocus() && !pointerLooks()));
 
-  // Every move inside the window says the pointer is there; it has left
-  // when an element loses it to nothing.
-  const onPointerOver = () => {
-    if (pointerOver) return;
-    pointerOver = true;
-    update();
+  // One check at the end of the look, not one per move: moves come by the dozen.
+  const checkPointerLater = () => {
+    pointerCheck = setTimeout(() => {
+      pointerCheck = undefined;
+      if (pointerLooks()) checkPointerLater();
+      else update();
+    }, POINTER_LOOK_MS - (Date.now() - pointerSeenAt));
   };
-  const onPointerOut = (event: PointerEvent) => {
-    if (event.relatedTarget !== null) return;
-    pointerOver = false;
-    update();
+  const onPointerMove = () => {
+    pointerSeenAt = Date.now();
+    if (pointerCheck === undefined) checkPointerLater();
+    if (resting) update();
   };
 
   document.addEventListener('visibilitychange', update);
   if (followUser) {
     window.addEventListener('focus', update);
     window.addEventListener('blur', update);
-    document.addEventListener('pointerover', onPointerOver, { passive: true });
-    document.addEventListener('pointerout', onPointerOut, { passive: true });
+    document.addEventListener('pointermove', onPointerMove, { passive: true });
   }
   update();
 
@@ -75,8 +85,8 @@ export function watchMotionRest({ followUser }: RestWatch): () => void {
     document.removeEventListener('visibilitychange', update);
     window.removeEventListener('focus', update);
     window.removeEventListener('blur', update);
-    document.removeEventListener('pointerover', onPointerOver);
-    document.removeEventListener('pointerout', onPointerOut);
+    document.removeEventListener('pointermove', onPointerMove);
+    clearTimeout(pointerCheck);
     setResting(false);
   };
 }

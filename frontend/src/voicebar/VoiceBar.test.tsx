@@ -162,6 +162,28 @@ describe('shape and waveform', () => {
     }
   });
 
+  // Each step is a repaint of the page around the previews: several previews share one.
+  it('steps every generated preview of a page on one clock, which stops with the last one', () => {
+    vi.useFakeTimers();
+    const started = vi.spyOn(window, 'setInterval');
+    const stopped = vi.spyOn(window, 'clearInterval');
+    try {
+      const previews = [1, 2, 3].map(() =>
+        render(<VoiceBar state="recording" simulate probenlaenge={176} onStop={vi.fn()} onCancel={vi.fn()} />),
+      );
+      act(() => vi.advanceTimersByTime(33 * 10));
+      expect(started).toHaveBeenCalledTimes(1);
+      const moved = screen.getAllByTestId('wave').map((wave) => [...wave.children].some((b) => parseFloat((b as HTMLElement).style.height) > 3));
+      expect(moved).toEqual([true, true, true]);
+      previews.slice(0, 2).forEach((preview) => preview.unmount());
+      expect(stopped).not.toHaveBeenCalled();
+      previews[2].unmount();
+      expect(stopped).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('in a window nobody looks at, the live level still moves while the generated preview holds', async () => {
     vi.spyOn(document, 'hasFocus').mockReturnValue(false);
     const end = watchMotionRest({ followUser: true });

@@ -75,11 +75,26 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
   useEffect(() => {
     if (!simulate || !active || resting) return;
     const started = performance.now();
-    const timer = setInterval(
-      () => takeRef.current(simulatedLevel((performance.now() - started) / 1000, Math.random())),
-      SIMULATION_STEP_MS,
-    );
-    return () => clearInterval(timer);
+    return onSimulationStep((now) => takeRef.current(simulatedLevel((now - started) / 1000, Math.random())));
   }, [simulate, active, resting]);
 }
 
+// Every simulated bar of a page steps on one clock: each step is one
+// repaint of the page, however many previews it shows (without GPU
+// compositing every repaint costs real processor time).
+const simulationSteps = new Set<(now: number) => void>();
+let simulationClock: ReturnType<typeof setInterval> | undefined;
+
+function onSimulationStep(step: (now: number) => void): () => void {
+  simulationSteps.add(step);
+  simulationClock ??= setInterval(() => {
+    const now = performance.now();
+    simulationSteps.forEach((each) => each(now));
+  }, SIMULATION_STEP_MS);
+  return () => {
+    simulationSteps.delete(step);
+    if (simulationSteps.size > 0) return;
+    clearInterval(simulationClock);
+    simulationClock = undefined;
+  };
+}
