@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +45,8 @@ inline void require_acceptance_session() {
   ASSERT_FALSE(environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty())
       << "Keine Abnahme-Sitzung: diese Tests laufen unter scripts/services/with-acceptance";
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  // As root every window would count as the program's own.
+  ASSERT_NE(geteuid(), 0u) << "Die Abnahme läuft als gewöhnlicher Benutzer: scripts/services/as-acceptance-user";
 }
 
 // Plays the German sample into the microphone, in real time; returns once
