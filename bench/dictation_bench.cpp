@@ -6,7 +6,8 @@
 // release_to_text_ms, recognition_ms, ratio (release to text / recognition),
 // beyond_recognition_ms (goal <= 20). A second line tells where the time goes,
 // step by step, by the program's log. Runs in the private desktop only:
-//   scripts/services/with-acceptance build/normal/zarvo_bench --benchmark_filter=Dictation
+//   scripts/services/with-acceptance scripts/services/as-acceptance-user
+//     build/normal/zarvo_bench --benchmark_filter=Dictation
 
 #include <benchmark/benchmark.h>
 

@@ -69,6 +69,10 @@ constexpr std::string_view kHintTextInClipboard =
 constexpr std::string_view kHintContentKept =
     "In der Zwischenablage lag ein Bild oder eine Datei; die bleibt. Der Text steht im Dashboard unter „Nicht eingefügt“.";
 
+constexpr std::string_view kHintClipboardBack =
+    "Deine Zwischenablage ist wieder, wie sie war. Der Text steht im Dashboard unter „Nicht eingefügt“.";
+constexpr std::string_view kHintTextInDashboard = "Der Text steht im Dashboard unter „Nicht eingefügt“.";
+
 constexpr std::string_view kHintCheckTyped =
     "Sieh im Zielfenster nach, was angekommen ist. Der ganze Text steht im Dashboard unter „Nicht eingefügt“.";
 
@@ -110,9 +114,10 @@ AppError AppError::target_changed(std::string foreground, std::string target, bo
   return e;
 }
 
-AppError AppError::paste_not_fetched(std::string target) {
+AppError AppError::paste_not_fetched(std::string target, UnfetchedClipboard clipboard) {
   AppError e(ErrorKind::text_injection_failed, std::move(target));
-  e.flag_ = true;
+  e.flag_ = clipboard == UnfetchedClipboard::text_left;
+  e.unfetched_ = clipboard;
   return e;
 }
 
@@ -120,11 +125,16 @@ AppError AppError::typing_not_confirmed(std::string target) {
   return {ErrorKind::text_injection_failed, std::move(target)};
 }
 
-// text_injection_failed naming the target: with the clipboard flag a paste it
-// never fetched, without it typed keys it did not confirm in time.
+// text_injection_failed naming the target: a paste it never fetched, or
+// typed keys it did not confirm in time.
 std::string AppError::text(bool marked) const {
   auto data = [&](const std::string& value) { return marked && names_identifying(kind_) ? identifying(value) : value; };
-  if (kind_ == ErrorKind::text_injection_failed && flag_)
+  if (unfetched_ == UnfetchedClipboard::content_lost)
+    return fmt::format(
+        "{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt. Was vorher in der "
+        "Zwischenablage lag, ist verloren.",
+        data(text_));
+  if (unfetched_)
     return fmt::format("{} hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.",
                        data(text_));
   if (kind_ == ErrorKind::text_injection_failed && !text_.empty())
@@ -149,7 +159,9 @@ std::optional<std::string> AppError::hint() const {
   if (kind_ == ErrorKind::target_changed) {
     return std::string(flag_ ? kHintTextInClipboard : kHintContentKept);
   }
-  if (kind_ == ErrorKind::text_injection_failed && flag_) return std::string(kHintTextInClipboard);
+  if (unfetched_ == UnfetchedClipboard::text_left) return std::string(kHintTextInClipboard);
+  if (unfetched_ == UnfetchedClipboard::content_back) return std::string(kHintClipboardBack);
+  if (unfetched_ == UnfetchedClipboard::content_lost) return std::string(kHintTextInDashboard);
   if (kind_ == ErrorKind::text_injection_failed && !text_.empty()) return std::string(kHintCheckTyped);
   const auto hint = row(kind_).hint;
   if (hint.empty()) return std::nullopt;

@@ -76,6 +76,13 @@ struct IpcError {
 // recoverable; hint is null when absent.
 std::string ipc_error_json(const IpcError& error);
 
+// What a paste the target never fetched left on the user's clipboard.
+enum class UnfetchedClipboard {
+  text_left,     // the user keeps no restore: the dictated text stays on it
+  content_back,  // the user's own content is back
+  content_lost,  // the user's own content could not be saved or put back
+};
+
 class AppError {
  public:
   // A kind without data.
@@ -88,9 +95,9 @@ class AppError {
   static AppError insufficient_vram(std::uint64_t needed_mb, std::uint64_t available_mb);
   static AppError auswahl_zu_lang(std::uint64_t chars, std::uint64_t allowed);
   static AppError target_changed(std::string foreground, std::string target, bool text_in_clipboard);
-  // A paste the target never fetched (text_injection_failed): the text was
-  // left on the clipboard for the user.
-  static AppError paste_not_fetched(std::string target);
+  // A paste the target never fetched (text_injection_failed), saying what
+  // became of the user's clipboard.
+  static AppError paste_not_fetched(std::string target, UnfetchedClipboard clipboard);
   // Typed keys the target did not confirm in time (text_injection_failed):
   // what arrived of them is open.
   static AppError typing_not_confirmed(std::string target);
@@ -108,6 +115,7 @@ class AppError {
   const std::string& foreground() const { return text_; }
   const std::string& target() const { return second_text_; }
   bool text_in_clipboard() const { return flag_; }
+  std::optional<UnfetchedClipboard> unfetched_clipboard() const { return unfetched_; }
 
   // The error's text form: the message with its data filled in, as the
   // user reads it.
@@ -129,6 +137,7 @@ class AppError {
   std::uint64_t first_ = 0;
   std::uint64_t second_ = 0;
   bool flag_ = false;
+  std::optional<UnfetchedClipboard> unfetched_;
 };
 
 std::string app_error_message(const AppError& error);

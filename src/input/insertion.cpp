@@ -113,6 +113,29 @@ bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono
   return true;
 }
 
+// The target never asked for the text. The user's own content goes back,
+// as after every paste, and the dictated text stays in the dashboard; on a
+// clipboard that was empty the text stays, ready for Ctrl+V. When the
+// content was not saved or does not go back, the error says it is gone.
+AppError give_back_unfetched(InsertionDesktop& desktop, const core::TargetWindow& current,
+                             const core::InputSettings& options, const ClipboardSnapshot& snapshot) {
+  auto clipboard = UnfetchedClipboard::text_left;
+  const bool was_empty = !snapshot.text && snapshot.formats.empty();
+  if (snapshot.content_lost) {
+    clipboard = UnfetchedClipboard::content_lost;
+  } else if (!was_empty && options.restore_clipboard) {
+    const auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+    if (!restored)
+      log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
+    clipboard = restored ? UnfetchedClipboard::content_back : UnfetchedClipboard::content_lost;
+  }
+  log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt",
+            {{"ziel", log::Identifying{current.exe}},
+             {"gewartet_ms", kFetchLimit.count()},
+             {"zwischenablage_zurueck", clipboard == UnfetchedClipboard::content_back}});
+  return AppError::paste_not_fetched(or_unknown(current.exe), clipboard);
+}
+
 Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current,
                    const core::InputSettings& options) {
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
@@ -141,11 +164,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
   // paste the old content.
   const bool fetched = pasted && wait_until(desktop.waits, kFetchLimit, kFetchLook,
                                             [&] { return desktop.clipboard.requests().text != before.text; });
-  if (pasted && !fetched) {
-    log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt — er bleibt in der Zwischenablage",
-              {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kFetchLimit.count()}});
-    return fail(AppError::paste_not_fetched(or_unknown(current.exe)));
-  }
+  if (pasted && !fetched) return fail(give_back_unfetched(desktop, current, options, snapshot));
   desktop.waits.sleep(kPasteSettle);
   if (options.restore_clipboard) {
     if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
@@ -235,7 +254,7 @@ std::optional<std::string> report_insertion(EventSink& events, const Result<Inse
   const AppError& error = outcome.error();
   // Not inserted, but kept for the user on the clipboard.
   const bool kept = error.kind() == ErrorKind::target_changed ||
-                    (error.kind() == ErrorKind::text_injection_failed && error.text_in_clipboard());
+                    (error.unfetched_clipboard() && error.unfetched_clipboard() != UnfetchedClipboard::content_lost);
   if (kept)
     log::info(kSessionLogTarget, "Nicht eingefügt", {{"error", error}});
   else

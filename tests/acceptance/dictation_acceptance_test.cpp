@@ -28,23 +28,6 @@ namespace {
 
 constexpr auto kSettle = std::chrono::milliseconds(1500);
 
-// One program for all scenarios of a group of input settings.
-template <class InputSettings>
-class DictationWith : public Dictation {
- protected:
-  static void SetUpTestSuite() { start_program(program_, InputSettings::json); }
-  static void TearDownTestSuite() { program_.reset(); }
-  DictationProgram* running() override { return program_.get(); }
-  static inline std::unique_ptr<DictationProgram> program_;
-};
-
-// The defaults: the paste method, and `keep` when the focus moved.
-struct Pasting {
-  static constexpr const char* json = R"({"method":"clipboard","onTargetChanged":"keep"})";
-};
-struct Typing {
-  static constexpr const char* json = R"({"method":"typing"})";
-};
 struct FollowingTheFocus {
   static constexpr const char* json = R"({"onTargetChanged":"insert"})";
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +45,8 @@ inline void require_acceptance_session() {
   ASSERT_FALSE(environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty())
       << "Keine Abnahme-Sitzung: diese Tests laufen unter scripts/services/with-acceptance";
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  // As root every window would count as the program's own.
+  ASSERT_NE(geteuid(), 0u) << "Die Abnahme läuft als gewöhnlicher Benutzer: scripts/services/as-acceptance-user";
 }
 
 // Plays the German sample into the microphone, in real time; returns once
@@ -164,16 +167,29 @@ class DictationProgram {
   std::string problem_;
 };
 
-// A window that reports what arrived in it: a GTK text field (`gtk`), or a
-// terminal running `cat` without line buffering (`xterm`, `lxterminal`,
+// A window that reports what arrived in it: a GTK text field (`gtk`; `gtk
+// sandboxed` in a PID namespace of its own, as Flatpak runs programs), a Qt
+// line edit (`qt5`, `qt6`; `qt5 read-only` takes no paste, `qt5 pty` holds a
+// pseudo-terminal open like a program with a terminal panel), or a terminal
+// running `cat` without line buffering (`xterm`, `lxterminal`,
 // `gnome-terminal`, `xfce4-terminal`, `terminator`).
 class TargetWindow {
  public:
   TargetWindow(const std::string& kind, const std::string& title)
       : title_(title), received_(folder_.path() / "received") {
-    if (kind == "gtk") {
+    if (kind.starts_with("gtk") || kind.starts_with("qt")) {
+      std::vector<std::string> command;
+      if (kind == "gtk sandboxed")
+        command = {"bwrap", "--dev-bind", "/", "/", "--unshare-pid", "--proc", "/proc", "--die-with-parent"};
+      if (kind.starts_with("gtk")) {
+        command.insert(command.end(), {gtk_entry_program(), title});
+      } else {
+        command = {"python3", std::string(paths::source_dir) + "/tests/support/qt_line_edit.py", kind.substr(2, 1),
+                   title};
+        if (kind.size() > 4) command.push_back(kind.substr(4));
+      }
       setenv("ZARVO_ENTRY_LOG", received_.c_str(), 1);
-      window_.emplace(std::vector<std::string>{gtk_entry_program(), title});
+      window_.emplace(command);
       unsetenv("ZARVO_ENTRY_LOG");
       entry_ = true;
       return;

@@ -72,6 +72,12 @@ class Dictation : public ::testing::Test {
     EXPECT_EQ(window.text(), kDictatedSentence);
   }
 
+  // The sentence arrived, once, and the program says so.
+  void expect_inserted_into(const TargetWindow& window, std::size_t inserted_before) {
+    expect_sentence_in(window);
+    EXPECT_EQ(program().count({"Text eingefügt"}), inserted_before + 1) << program().program().log_text();
+  }
+
   void dictate_into(const std::string& kind) {
     const TargetWindow window(kind, "Diktatziel " + kind);
     ASSERT_TRUE(window.active()) << kind << " kam nicht nach vorn";
@@ -80,6 +86,25 @@ class Dictation : public ::testing::Test {
   }
 
   HardwareKeyboard keyboard;
+};
+
+// One program for all scenarios of a group of input settings
+// (`InputSettings::json`).
+template <class InputSettings>
+class DictationWith : public Dictation {
+ protected:
+  static void SetUpTestSuite() { start_program(program_, InputSettings::json); }
+  static void TearDownTestSuite() { program_.reset(); }
+  DictationProgram* running() override { return program_.get(); }
+  static inline std::unique_ptr<DictationProgram> program_;
+};
+
+// The defaults: the paste method, and `keep` when the focus moved.
+struct Pasting {
+  static constexpr const char* json = R"({"method":"clipboard","onTargetChanged":"keep"})";
+};
+struct Typing {
+  static constexpr const char* json = R"({"method":"typing"})";
 };
 
 }  // namespace zarvo::testing

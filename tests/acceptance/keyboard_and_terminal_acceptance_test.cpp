@@ -16,28 +16,6 @@
 namespace zarvo::testing {
 namespace {
 
-template <class InputSettings>
-class DictationWith : public Dictation {
- protected:
-  static void SetUpTestSuite() { start_program(program_, InputSettings::json); }
-  static void TearDownTestSuite() { program_.reset(); }
-  DictationProgram* running() override { return program_.get(); }
-
-  // The sentence arrived, once, and the program says so.
-  void expect_inserted_into(const TargetWindow& window, std::size_t inserted_before) {
-    expect_sentence_in(window);
-    EXPECT_EQ(program().count({"Text eingefügt"}), inserted_before + 1) << program().program().log_text();
-  }
-
-  static inline std::unique_ptr<DictationProgram> program_;
-};
-
-struct Typing {
-  static constexpr const char* json = R"({"method":"typing"})";
-};
-struct Pasting {
-  static constexpr const char* json = R"({"method":"clipboard","onTargetChanged":"keep"})";
-};
 using TypingUnderKeyboardState = DictationWith<Typing>;
 using PastingIntoTerminals = DictationWith<Pasting>;
 

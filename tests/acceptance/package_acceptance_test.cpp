@@ -1,5 +1,6 @@
-// The Debian package as a user gets it: built with cpack from this build,
-// unpacked into a clean folder tree, and the installed program started in the
+// The Debian package as a user gets it: built with cpack from this build (by
+// the test acceptance_packages, as the build's owner: cpack writes into the
+// build folder), unpacked into a clean folder tree, and the installed program started in the
 // private desktop until its main window shows.
 
 #include <gtest/gtest.h>
@@ -67,11 +68,10 @@ class InstalledProgram {
 TEST(Package, TheDebianPackageInstallsAndTheInstalledProgramShowsItsWindow) {
   require_acceptance_session();
   TempDir work;
-  const fs::path build = paths::build_dir;
-  const auto packed = output_of("cd " + build.string() + " && cpack -G DEB -B " + (work.path() / "deb").string());
-  const fs::path deb = work.path() / "deb" / "zarvo-voice_0.1.6_amd64.deb";
-  ASSERT_TRUE(fs::exists(deb)) << packed;
-  EXPECT_TRUE(fs::exists(work.path() / "deb" / "zarvo-voice-cuda_0.1.6_amd64.deb")) << packed;
+  const fs::path packages = paths::packages_dir;
+  const fs::path deb = packages / "zarvo-voice_0.1.6_amd64.deb";
+  ASSERT_TRUE(fs::exists(deb)) << "kein Paket: ctest -L acceptance baut es mit dem Test acceptance_packages";
+  EXPECT_TRUE(fs::exists(packages / "zarvo-voice-cuda_0.1.6_amd64.deb"));
 
   const auto info = output_of("dpkg-deb --info " + deb.string());
   EXPECT_NE(info.find("Package: zarvo-voice"), std::string::npos) << info;

@@ -155,7 +155,7 @@ TEST(AppError, TargetChangedHintFollowsTheClipboardFlag) {
 // A named target says what became of the text: a paste it never fetched
 // stays on the clipboard, typed keys it never confirmed may be partly there.
 TEST(AppError, AFailedInsertionNamingTheTargetTellsWhatBecameOfTheText) {
-  const auto unfetched = to_ipc_error(AppError::paste_not_fetched("gedit"));
+  const auto unfetched = to_ipc_error(AppError::paste_not_fetched("gedit", UnfetchedClipboard::text_left));
   EXPECT_EQ(unfetched.message,
             "gedit hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.");
   EXPECT_EQ(unfetched.hint, "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.");

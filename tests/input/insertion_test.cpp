@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "base/log.hpp"
 #include "input/insertion_fixture.hpp"
 #include "support/recording_event_sink.hpp"
@@ -66,24 +70,73 @@ TEST_F(InsertionTest, PasteSavesPastesWaitsAndRestores) {
 }
 
 // xfce4-terminal fetched the text only after the old content was back and
-// pasted that; a target that never fetches must not count as inserted.
-TEST_F(InsertionTest, APasteTheTargetNeverFetchedIsNotInsertedAndTheTextStaysOnTheClipboard) {
+// pasted that; a target that never fetches must not count as inserted, and
+// must not cost the user what the clipboard held.
+TEST_F(InsertionTest, APasteTheTargetNeverFetchedIsNotInsertedAndTheUsersImageComesBack) {
   fake.clipboard.set_content(kImage);
   fake.clipboard.fetching(false);
   const auto result = insert("Hallo Welt");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
-  EXPECT_TRUE(result.error().text_in_clipboard());
-  EXPECT_NE(result.error().message().find("gedit"), std::string::npos);
-  EXPECT_EQ(result.error().hint(), "Der Text liegt in der Zwischenablage — Strg+V fügt ihn dort ein, wo er hin soll.");
-  EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"Hallo Welt", {}}));
+  EXPECT_EQ(result.error().unfetched_clipboard(), UnfetchedClipboard::content_back);
+  EXPECT_EQ(result.error().message(),
+            "gedit hat den Text nicht aus der Zwischenablage geholt. Er wurde deshalb nicht eingefügt.");
+  EXPECT_EQ(result.error().hint(),
+            "Deine Zwischenablage ist wieder, wie sie war. Der Text steht im Dashboard unter „Nicht eingefügt“.");
+  EXPECT_EQ(fake.clipboard.content(), kImage);
   EXPECT_GE(fake.clock.now().time_since_epoch(), 5000ms);
-  EXPECT_EQ(logs.with_message("Das Zielfenster hat den Text nicht abgeholt — er bleibt in der Zwischenablage").size(),
-            1u);
+  EXPECT_EQ(logs.with_message("Das Zielfenster hat den Text nicht abgeholt").size(), 1u);
   testing::RecordingEventSink events;
   EXPECT_EQ(report_insertion(events, result), std::nullopt);
   EXPECT_TRUE(logs.with_message("Text eingefügt").empty());
   EXPECT_EQ(logs.with_message("Nicht eingefügt").size(), 1u);
+}
+
+// Where the user's content cannot come back, the dictated text stays on the
+// clipboard (or in the dashboard) and the error says what is gone.
+TEST_F(InsertionTest, AnUnfetchedPasteSaysWhatBecameOfTheClipboard) {
+  struct Case {
+    const char* name;
+    ClipboardContent before;
+    std::function<void(platform::fake::FakeClipboard&)> prepare;
+    bool restore;
+    UnfetchedClipboard expected;
+    std::optional<ClipboardContent> after;  // absent: not compared
+  };
+  const ClipboardContent kText{"Hallo Welt", {}};
+  const auto nothing = [](platform::fake::FakeClipboard&) {};
+  const std::vector<Case> cases = {
+      {"empty clipboard", {}, nothing, true, UnfetchedClipboard::text_left, kText},
+      {"users text",
+       {"Vorher kopiert", {}},
+       nothing,
+       true,
+       UnfetchedClipboard::content_back,
+       ClipboardContent{"Vorher kopiert", {}}},
+      {"restore off", kImage, nothing, false, UnfetchedClipboard::text_left, kText},
+      {"image not saved", kImage, [](auto& c) { c.make_unreadable("image/png"); }, true,
+       UnfetchedClipboard::content_lost, kText},
+      {"image not put back", kImage, [](auto& c) { c.fail_put("image/png"); }, true, UnfetchedClipboard::content_lost,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    testing::FakeDesktop desktop;
+    desktop.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
+    desktop.clipboard.set_content(c.before);
+    desktop.clipboard.fetching(false);
+    c.prepare(desktop.clipboard);
+    options.restore_clipboard = c.restore;
+    const auto result = insertion_task(desktop.desktop, "Hallo Welt", options, capture_target(desktop.windows));
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().unfetched_clipboard(), c.expected) << c.name;
+    if (c.after) {
+      EXPECT_EQ(desktop.clipboard.content(), *c.after) << c.name;
+    }
+    const bool lost = c.expected == UnfetchedClipboard::content_lost;
+    EXPECT_EQ(result.error().message().ends_with("Was vorher in der Zwischenablage lag, ist verloren."), lost)
+        << c.name;
+    EXPECT_EQ(result.error().text_in_clipboard(), c.expected == UnfetchedClipboard::text_left) << c.name;
+  }
 }
 
 // gnome-terminal ignores its paste key until it asked the new owner what it

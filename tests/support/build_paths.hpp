@@ -9,6 +9,8 @@ namespace zarvo::testing::paths {
 extern const char* const source_dir;
 extern const char* const build_dir;
 extern const char* const cuda_stubs_dir;
+// The Debian packages, made by the acceptance suite's first test.
+extern const char* const packages_dir;
 extern const char* const file_saver;
 extern const char* const fake_nvml;
 extern const char* const fake_nvml_without_memory_info;
