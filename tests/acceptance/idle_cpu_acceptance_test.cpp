@@ -1,8 +1,9 @@
 // An idle program costs nothing: with the main window open on any of its
-// pages and nobody at the machine, the web process that draws the pages
+// pages and the user in another window, the web process that draws the pages
 // settles to almost no processor time. Endless decorative motion repaints
 // every frame and, where nothing composites on a graphics card, costs whole
-// cores; this catches a page that keeps doing it.
+// cores; this catches a page that keeps doing it while nobody looks. (What it
+// costs while someone does is bench/program_idle_cpu.sh's.)
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,9 +23,12 @@
 namespace zarvo::testing {
 namespace {
 
-// A page's decorative motion rests 15 s after the user's last movement (the
-// click that opened it); a little more lets its entry animations end too.
-constexpr auto kSettle = std::chrono::seconds(17);
+// The page's entry animations end, then the user turns to another window,
+// whose focus rests the decorative motion at once.
+constexpr auto kSettle = std::chrono::seconds(3);
+// A pointer that moved over the page counts as a look for 3 s more (the web
+// view never reports it leaving).
+constexpr auto kLookLapses = std::chrono::seconds(4);
 // Processor time is counted in ticks of 10 ms: over 12 s one tick is 0.1 %
 // of a core, and a busy machine does not move the process's own time much.
 constexpr auto kWindow = std::chrono::seconds(12);
@@ -98,10 +102,18 @@ TEST(IdleProgram, NoPageKeepsTheWebProcessBusyOnceIdle) {
   const auto web = web_processes(program.pid());
   ASSERT_FALSE(web.empty()) << "the program started no web process";
 
+  const Child other({"xmessage", "-geometry", "300x100+900+650", "Anderswo"});
+  const auto other_window = window_id("xmessage");
+  ASSERT_NE(other_window, 0UL);
+  const auto look_elsewhere = "xdotool windowactivate --sync " + std::to_string(other_window) + " mousemove --window " +
+                              std::to_string(other_window) + " 50 20";
+
   const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
   for (const auto& page : kPages) {
     click_in_window(window, 80, page.sidebar_y);
     std::this_thread::sleep_for(kSettle);
+    run_output(look_elsewhere);
+    std::this_thread::sleep_for(kLookLapses);
     const long long before = total_ticks(web);
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kWindow);
