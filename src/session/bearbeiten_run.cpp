@@ -14,7 +14,8 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
   auto settings = services.settings();
   auto bringing = services.desktop->bring_to_front(job.target);
   if (auto brought = co_await std::move(bringing); !brought) {
-    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen", {{"ziel", log::Identifying{job.target.exe}}});
+    log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen",
+              {{"ziel", log::Identifying{job.target.exe}}});
   }
   auto work = services.llm->nachbearbeiten_auftrag(llm::Auftrag::Bearbeiten, job.auswahl, job.anweisung, settings);
   auto cancelled = runtime::wait_cancelled(job.cancel_token);

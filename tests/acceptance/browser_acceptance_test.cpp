@@ -71,8 +71,8 @@ user_pref("network.connectivity-service.enabled", false);
   // The browser window in front with the field focused; its first start
   // may take half a minute on a loaded machine.
   bool active() const {
-    const std::string command = std::string("xdotool search --limit 1 --name '^") + kTitlePrefix +
-                                "' windowactivate >/dev/null 2>&1";
+    const std::string command =
+        std::string("xdotool search --limit 1 --name '^") + kTitlePrefix + "' windowactivate >/dev/null 2>&1";
     for (int attempt = 0; attempt < 60; ++attempt) {
       if (std::system(command.c_str()) == 0 && wait_until_in_front()) return wait_for_focus_report();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));

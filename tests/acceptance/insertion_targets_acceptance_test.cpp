@@ -52,8 +52,7 @@ TEST_P(TypedIntoEachToolkit, TheSentenceArrivesExactlyAndIsConfirmedAtOnce) {
   EXPECT_EQ(doubts_in(program()), doubts) << program().program().log_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TypedIntoEachToolkit, ::testing::Values("qt5", "qt6"),
-                         toolkit_name);
+INSTANTIATE_TEST_SUITE_P(Windows, TypedIntoEachToolkit, ::testing::Values("qt5", "qt6"), toolkit_name);
 
 // The user's text comes back after the paste; a program holding a
 // pseudo-terminal open is no terminal and is pasted into like any other; a

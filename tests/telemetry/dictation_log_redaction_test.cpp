@@ -92,7 +92,8 @@ TEST(IdentifyingValues, NoneReachesTheBundleWhateverCarriesIt) {
   const std::vector<std::pair<AppError, std::string_view>> errors{
       {AppError::target_changed("gedit", "kate", true), "Beim Einfügen war gedit vorn statt kate."},
       {AppError::target_changed("Mein \"Editor\"", "Zweites\u2069 Programm", false), "Mein \"Editor\""},
-      {AppError::paste_not_fetched("libreoffice", UnfetchedClipboard::content_lost), "libreoffice hat den Text nicht aus der Zwischenablage geholt."},
+      {AppError::paste_not_fetched("libreoffice", UnfetchedClipboard::content_lost),
+       "libreoffice hat den Text nicht aus der Zwischenablage geholt."},
       {AppError::typing_not_confirmed("thunderbird"), "thunderbird hat die getippten Zeichen nicht"},
       {AppError(ErrorKind::input_device_unavailable, "Rode NT-USB Mini"), "Rode NT-USB Mini"},
       {AppError(ErrorKind::gemini, "Codex: " + identifying("Konto alice@example.org gesperrt")), "alice@example.org"},

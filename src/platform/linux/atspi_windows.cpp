@@ -31,9 +31,9 @@ Result<std::string> bus_address() {
   GError* error = nullptr;
   GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (session == nullptr) return fail(AppError::internal("Keine Sitzungsverbindung: " + take_message(error)));
-  GVariant* answer = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                 nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                 kCallTimeoutMs, nullptr, &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   g_object_unref(session);
   if (answer == nullptr) return fail(AppError::internal("Kein Barrierefreiheits-Bus: " + take_message(error)));
   const char* address = nullptr;
