@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/identifying.hpp"
 #include "support/build_paths.hpp"
 #include "support/temp_dir.hpp"
 
@@ -98,11 +99,12 @@ class RunningProgram {
     return pid_ > 0;
   }
 
+  // As the user reads it: without the marks around identifying values.
   std::string log_text() const {
     std::ifstream in(log_path());
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    return without_identifying_marks(text.str());
   }
 
   // The log lines that hold every one of `parts`, in order.

@@ -107,9 +107,9 @@ TEST_F(WaylandInsertion, TheSelectionIsCopiedFromTheTargetAndTheClipboardPutBack
 }
 
 // A compositor without the toplevel list and no window to take the keys:
-// the paste goes nowhere, so the text stays on the clipboard and the
-// insertion says it was not inserted.
-TEST_F(WaylandInsertion, APasteThatNoWindowFetchesIsNotInsertedAndTheTextStaysOnTheClipboard) {
+// the paste goes nowhere, so the insertion says it was not inserted and the
+// user's own clipboard comes back.
+TEST_F(WaylandInsertion, APasteThatNoWindowFetchesIsNotInsertedAndTheUsersClipboardComesBack) {
   const testing::WlCopy other("text/plain;charset=utf-8", "alt", folder.path() / "alt");
   ASSERT_TRUE(other.owns());
   ASSERT_TRUE(testing::eventually([&] { return !parts.windows->foreground(); })) << "ein Fenster ist noch vorn";
@@ -120,8 +120,8 @@ TEST_F(WaylandInsertion, APasteThatNoWindowFetchesIsNotInsertedAndTheTextStaysOn
   const auto pasted = insertion_task(desktop, kText, options, start);
   ASSERT_FALSE(pasted);
   EXPECT_EQ(pasted.error().kind(), ErrorKind::text_injection_failed);
-  EXPECT_TRUE(pasted.error().text_in_clipboard());
-  EXPECT_EQ(wl_paste(), kText);
+  EXPECT_EQ(pasted.error().unfetched_clipboard(), UnfetchedClipboard::content_back);
+  EXPECT_TRUE(testing::eventually([&] { return wl_paste() == "alt"; }));
 }
 
 }  // namespace
