@@ -6,7 +6,6 @@
 
 #include "base/text.hpp"
 #include "llm/http_austausch.hpp"
-#include "llm/http_lauf.hpp"
 #include "llm/provider_error.hpp"
 
 namespace zarvo::llm {

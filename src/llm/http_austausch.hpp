@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(
                          if (!items) return fail(std::move(items.error()));
                          return filtern(std::move(*items));
                        });
+}
+
+// A string, or null for none.
+inline bool text_oder_null(json::Reader& reader, std::optional<std::string>& out) {
+  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
 }
 
 // Reads one JSON value with `read` and nothing but white space after it; a

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/http/client.hpp"
-#include "base/json_reader.hpp"
 #include "core/config/settings.hpp"
 #include "llm/auftrag.hpp"
 
@@ -24,10 +23,5 @@ struct HttpLauf {
   core::GeminiSettings gemini;
   std::chrono::milliseconds zeitlimit{0};
 };
-
-// A string, or null for none.
-inline bool text_oder_null(json::Reader& reader, std::optional<std::string>& out) {
-  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
-}
 
 }  // namespace zarvo::llm
