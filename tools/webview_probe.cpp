@@ -35,9 +35,9 @@
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
 #include "platform/fixture_assets.hpp"
-#include "platform/linux/gtk_desktop.hpp"
-#include "platform/linux/libnotify_notifier.hpp"
-#include "platform/linux/status_notifier_tray.hpp"
+#include "platform/freedesktop/libnotify_notifier.hpp"
+#include "platform/freedesktop/status_notifier_tray.hpp"
+#include "platform/gtk/gtk_desktop.hpp"
 
 namespace {
 
