@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "base/result.hpp"
-#include "platform/wayland/foreign_toplevels.hpp"
+#include "platform/wayland_windows.hpp"
 
 namespace zarvo::platform {
 

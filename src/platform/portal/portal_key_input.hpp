@@ -22,10 +22,4 @@ inline constexpr const char* kRestoreTokenFile = "portal-tastatur.token";
 // when the desktop asks; fails when the portal is missing or refuses.
 Result<std::unique_ptr<KeyInputSender>> open_portal_key_input(const std::filesystem::path& data_folder);
 
-// The keysym a key of the settings' vocabulary (a Windows virtual-key code)
-// stands for; 0 for one without.
-std::uint32_t keysym_for_virtual_key(std::uint16_t virtual_key);
-// The keysym that types `code_point`.
-std::uint32_t keysym_for_character(char32_t code_point);
-
 }  // namespace zarvo::platform

@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "platform/portal/portal_key_input.hpp"
+#include "platform/keysyms.hpp"
 #include "platform/x11/x11_key_layout.hpp"
 
 namespace zarvo::platform {
