@@ -22,6 +22,7 @@
 #include "platform/gtk/webkit_bridge.hpp"
 #include "platform/page_readiness.hpp"
 #include "platform/rgba_image.hpp"
+#include "platform/session_kind.hpp"
 #include "platform/window_config.hpp"
 
 namespace zarvo::platform {
@@ -29,7 +30,8 @@ namespace zarvo::platform {
 class GtkDesktop final : public Desktop {
  public:
   // Opens the display; fails when there is no graphical session.
-  static Result<std::unique_ptr<GtkDesktop>> open(DesktopSetup setup);
+  // `windows`: where GTK puts them, as the session's other parts know it.
+  static Result<std::unique_ptr<GtkDesktop>> open(DesktopSetup setup, WindowSystem windows);
   ~GtkDesktop() override;
 
   // Creates the windows (loading their pages, but those that wait until
@@ -93,8 +95,10 @@ class GtkDesktop final : public Desktop {
     guint listen_deadline = 0;  // GLib source; 0 while none runs
   };
 
-  explicit GtkDesktop(DesktopSetup setup);
+  GtkDesktop(DesktopSetup setup, WindowSystem windows);
   void create_window(const WindowConfig& config);
+  // How a window's page loads, sends its events and shows the window.
+  static PageReadiness::Actions page_actions(GtkWindow* window, WebKitWebView* view, const WindowConfig& config);
   void document_started(const std::string& label);
   void page_listens(const std::string& label);
   void web_process_ended(const std::string& label, const std::string& cause);
@@ -110,6 +114,7 @@ class GtkDesktop final : public Desktop {
   Result<void> with_window(std::string_view label, const std::function<void(Window&)>& change);
 
   DesktopSetup setup_;
+  WindowSystem windows_system_;
   AssetServer assets_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;  // the others' related view; owned by its window

@@ -1,4 +1,4 @@
-#include "platform/linux/display_session.hpp"
+#include "platform/session_kind.hpp"
 
 #include <gtest/gtest.h>
 
