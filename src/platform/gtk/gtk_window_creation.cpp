@@ -3,7 +3,6 @@
 // them, and the signals that become window events.
 
 #include <gdk/gdkx.h>
-#include <gtk-layer-shell/gtk-layer-shell.h>
 
 #include <cmath>
 
@@ -64,8 +63,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
-  const bool layered =
-      windows_system_ == WindowSystem::wayland_with_layers && is_overlay(config) && gtk_layer_is_supported();
+  const bool layered = is_layer_window(windows_system_, config);
   if (layered) make_layer_window(window, config);
   auto& entry =
       windows_

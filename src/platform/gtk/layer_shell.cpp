@@ -6,8 +6,9 @@
 
 namespace zarvo::platform {
 
-bool is_overlay(const WindowConfig& config) {
-  return config.always_on_top && config.skip_taskbar && !config.decorations;
+bool is_layer_window(WindowSystem windows, const WindowConfig& config) {
+  const bool overlay = config.always_on_top && config.skip_taskbar && !config.decorations;
+  return windows == WindowSystem::wayland_with_layers && overlay && gtk_layer_is_supported();
 }
 
 void set_layer_keyboard(GtkWindow* window, bool focusable) {

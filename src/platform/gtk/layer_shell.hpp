@@ -5,13 +5,15 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/session_kind.hpp"
 #include "platform/window_config.hpp"
 
 namespace zarvo::platform {
 
-// The overlay windows (voice bar, edit window): always on top, undecorated,
-// out of the taskbar.
-bool is_overlay(const WindowConfig& config);
+// Whether the window of `config` becomes a layer surface: an overlay
+// window (voice bar, edit window: always on top, undecorated, out of the
+// taskbar) on a compositor with the overlay layer.
+bool is_layer_window(WindowSystem windows, const WindowConfig& config);
 // Makes `window` a surface of the overlay layer; before it is shown.
 void make_layer_window(GtkWindow* window, const WindowConfig& config);
 // A layer window that can be focused takes the keyboard while it is shown
