@@ -14,10 +14,10 @@
 #include "input/clipboard.hpp"
 #include "input/insertion.hpp"
 #include "input/typing.hpp"
-#include "platform/linux/x11_clipboard.hpp"
-#include "platform/linux/x11_key_input.hpp"
-#include "platform/linux/x11_modifier_state.hpp"
-#include "platform/linux/x11_window_round_trip.hpp"
+#include "platform/x11/x11_clipboard.hpp"
+#include "platform/x11/x11_key_input.hpp"
+#include "platform/x11/x11_modifier_state.hpp"
+#include "platform/x11/x11_window_round_trip.hpp"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
 #include "platform/fixture_assets.hpp"
-#include "platform/linux/gtk_desktop.hpp"
-#include "platform/linux/libnotify_notifier.hpp"
-#include "platform/linux/status_notifier_tray.hpp"
+#include "platform/freedesktop/libnotify_notifier.hpp"
+#include "platform/freedesktop/status_notifier_tray.hpp"
+#include "platform/gtk/gtk_desktop.hpp"
 
 namespace {
 
@@ -233,10 +233,12 @@ int main(int argc, char** argv) {
 
   const auto config = lib::app_config();
   PrintingOpener opener;
+  // The probe runs on the tests' X server.
   auto desktop = platform::GtkDesktop::open(
       {config.windows, mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
        config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener,
-       config.identity.identifier});
+       config.identity.identifier},
+      platform::WindowSystem::x11);
   if (!desktop) {
     say("- failed " + desktop.error().message());
     return 1;

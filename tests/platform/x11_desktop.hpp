@@ -26,7 +26,7 @@
 
 #include "input/target.hpp"
 #include "platform/clipboard.hpp"
-#include "platform/linux/x11_foreground_window.hpp"
+#include "platform/x11/x11_foreground_window.hpp"
 #include "support/build_paths.hpp"
 
 extern char** environ;
