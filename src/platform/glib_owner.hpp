@@ -19,11 +19,17 @@
 
 namespace zarvo::platform {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+// Calls `release` on what an owner holds when the owner goes.
+template <auto release>
+struct ReleaseWith {
+  template <class T>
+  void operator()(T* held) const {
+    release(held);
+  }
 };
+
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = std::unique_ptr<T, ReleaseWith<&g_object_unref>>;
 
 // A reference of its own to an object someone else holds.
 template <class T>
@@ -31,56 +37,33 @@ GObjectPtr<T> ref_of(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
+// Each plain GLib type with the call that lets it go.
 template <class T>
 struct GlibFree;
 template <>
-struct GlibFree<GVariant> {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
+struct GlibFree<GVariant> : ReleaseWith<&g_variant_unref> {};
 template <>
-struct GlibFree<char> {
-  void operator()(char* text) const { g_free(text); }
-};
+struct GlibFree<char> : ReleaseWith<&g_free> {};
 template <>
-struct GlibFree<char*> {
-  void operator()(char** texts) const { g_strfreev(texts); }
-};
+struct GlibFree<char*> : ReleaseWith<&g_strfreev> {};
 template <>
-struct GlibFree<GError> {
-  void operator()(GError* error) const { g_error_free(error); }
-};
+struct GlibFree<GError> : ReleaseWith<&g_error_free> {};
 template <>
-struct GlibFree<GBytes> {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
+struct GlibFree<GBytes> : ReleaseWith<&g_bytes_unref> {};
 template <>
-struct GlibFree<GHashTable> {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
+struct GlibFree<GHashTable> : ReleaseWith<&g_hash_table_unref> {};
 template <>
-struct GlibFree<GSource> {
-  void operator()(GSource* source) const { g_source_unref(source); }
-};
+struct GlibFree<GSource> : ReleaseWith<&g_source_unref> {};
 template <>
-struct GlibFree<GMainContext> {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
+struct GlibFree<GMainContext> : ReleaseWith<&g_main_context_unref> {};
 template <>
-struct GlibFree<GMainLoop> {
-  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
+struct GlibFree<GMainLoop> : ReleaseWith<&g_main_loop_unref> {};
 template <>
-struct GlibFree<GKeyFile> {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
+struct GlibFree<GKeyFile> : ReleaseWith<&g_key_file_free> {};
 template <>
-struct GlibFree<GSettingsSchema> {
-  void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
+struct GlibFree<GSettingsSchema> : ReleaseWith<&g_settings_schema_unref> {};
 template <>
-struct GlibFree<GDBusNodeInfo> {
-  void operator()(GDBusNodeInfo* node) const { g_dbus_node_info_unref(node); }
-};
+struct GlibFree<GDBusNodeInfo> : ReleaseWith<&g_dbus_node_info_unref> {};
 template <class T>
 using GlibPtr = std::unique_ptr<T, GlibFree<T>>;
 using VariantPtr = GlibPtr<GVariant>;
