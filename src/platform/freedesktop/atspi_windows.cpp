@@ -14,33 +14,25 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
 
-std::string take_message(GError* error) {
-  std::string text = error != nullptr ? error->message : "unbekannter Fehler";
-  g_clear_error(&error);
-  return text;
-}
-
 // The accessibility bus's address, from the session bus.
 Result<std::string> bus_address() {
-  GError* error = nullptr;
-  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (session == nullptr) return fail(AppError::internal("Keine Sitzungsverbindung: " + take_message(error)));
-  GVariant* answer =
-      g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-  g_object_unref(session);
-  if (answer == nullptr) return fail(AppError::internal("Kein Barrierefreiheits-Bus: " + take_message(error)));
+  GlibError error;
+  const GObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!session) return fail(AppError::internal("Keine Sitzungsverbindung: " + error.message()));
+  const VariantPtr answer(g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                      "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error.out()));
+  if (!answer) return fail(AppError::internal("Kein Barrierefreiheits-Bus: " + error.message()));
   const char* address = nullptr;
-  g_variant_get(answer, "(&s)", &address);
-  std::string text = address;
-  g_variant_unref(answer);
-  return text;
+  g_variant_get(answer.get(), "(&s)", &address);
+  return std::string(address);
 }
 
 // The program file; for another user's process, whose file link is closed
@@ -61,8 +53,8 @@ std::optional<std::string> image_of(std::uint32_t pid) {
 // The thread that hears the activations; what it heard last, under the
 // mutex.
 struct AtspiWindows::Listener {
-  GDBusConnection* bus = nullptr;
-  GMainContext* context = nullptr;
+  GObjectPtr<GDBusConnection> bus;
+  GlibPtr<GMainContext> context;
   std::atomic<bool> stopping{false};
   guint subscription = 0;
   std::thread thread;
@@ -71,24 +63,20 @@ struct AtspiWindows::Listener {
 
   ~Listener() {
     stopping = true;
-    if (context != nullptr) g_main_context_wakeup(context);
+    if (context) g_main_context_wakeup(context.get());
     if (thread.joinable()) thread.join();
-    if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus, subscription);
-    if (bus != nullptr) {
-      g_dbus_connection_close_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
-    }
-    if (context != nullptr) g_main_context_unref(context);
+    if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+    if (bus) g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
   }
 
   std::uint32_t process_of(const char* sender) const {
-    GVariant* answer = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-        g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
-    if (answer == nullptr) return 0;
+    const VariantPtr answer(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                        g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
+                                                        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
+    if (!answer) return 0;
     guint32 pid = 0;
-    g_variant_get(answer, "(u)", &pid);
-    g_variant_unref(answer);
+    g_variant_get(answer.get(), "(u)", &pid);
     return pid;
   }
 
@@ -108,9 +96,9 @@ struct AtspiWindows::Listener {
     if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})"))) {
       GVariant* value = nullptr;
       g_variant_get(parameters, "(&siiv@a{sv})", nullptr, nullptr, nullptr, &value, nullptr);
+      const VariantPtr owned_value(value);
       if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
         facts.title = g_variant_get_string(value, nullptr);
-      if (value != nullptr) g_variant_unref(value);
     }
     facts.process_id = process_of(sender);
     if (facts.process_id != 0) facts.image_path = image_of(facts.process_id);
@@ -124,11 +112,10 @@ struct AtspiWindows::Listener {
   // Programs send their window events only while someone listens for them.
   void register_listener() const {
     for (const char* event : {"window:activate", "window:deactivate"}) {
-      GVariant* answer = g_dbus_connection_call_sync(
-          bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
+      const VariantPtr answer(g_dbus_connection_call_sync(
+          bus.get(), "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
           g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-          kCallTimeoutMs, nullptr, nullptr);
-      if (answer != nullptr) g_variant_unref(answer);
+          kCallTimeoutMs, nullptr, nullptr));
     }
   }
 };
@@ -137,30 +124,29 @@ Result<std::unique_ptr<AtspiWindows>> AtspiWindows::open() {
   auto address = bus_address();
   if (!address) return fail(address.error());
   auto listener = std::make_unique<Listener>();
-  GError* error = nullptr;
-  listener->bus = g_dbus_connection_new_for_address_sync(
+  GlibError error;
+  listener->bus.reset(g_dbus_connection_new_for_address_sync(
       address->c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (listener->bus == nullptr)
-    return fail(AppError::internal("Barrierefreiheits-Bus nicht erreichbar: " + take_message(error)));
-  g_dbus_connection_set_exit_on_close(listener->bus, FALSE);
-  listener->context = g_main_context_new();
+      nullptr, nullptr, error.out()));
+  if (!listener->bus) return fail(AppError::internal("Barrierefreiheits-Bus nicht erreichbar: " + error.message()));
+  g_dbus_connection_set_exit_on_close(listener->bus.get(), FALSE);
+  listener->context.reset(g_main_context_new());
   const auto deliver = [](GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar* member,
                           GVariant* parameters,
                           gpointer data) { static_cast<Listener*>(data)->heard(sender, path, member, parameters); };
-  g_main_context_push_thread_default(listener->context);
+  g_main_context_push_thread_default(listener->context.get());
   listener->subscription =
-      g_dbus_connection_signal_subscribe(listener->bus, nullptr, "org.a11y.atspi.Event.Window", nullptr, nullptr,
+      g_dbus_connection_signal_subscribe(listener->bus.get(), nullptr, "org.a11y.atspi.Event.Window", nullptr, nullptr,
                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, deliver, listener.get(), nullptr);
-  g_main_context_pop_thread_default(listener->context);
+  g_main_context_pop_thread_default(listener->context.get());
   listener->register_listener();
   Listener* raw = listener.get();
   listener->thread = std::thread([raw] {
-    g_main_context_push_thread_default(raw->context);
-    while (!raw->stopping) g_main_context_iteration(raw->context, TRUE);
-    g_main_context_pop_thread_default(raw->context);
+    g_main_context_push_thread_default(raw->context.get());
+    while (!raw->stopping) g_main_context_iteration(raw->context.get(), TRUE);
+    g_main_context_pop_thread_default(raw->context.get());
   });
   return std::unique_ptr<AtspiWindows>(new AtspiWindows(std::move(listener)));
 }

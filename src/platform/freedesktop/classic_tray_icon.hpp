@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/glib_owner.hpp"
 #include "platform/tray.hpp"
 
 namespace zarvo::platform {
@@ -26,8 +27,8 @@ class ClassicTrayIcon {
 
  private:
   const TraySpec& spec_;
-  GtkStatusIcon* icon_ = nullptr;
-  GtkWidget* menu_ = nullptr;
+  GObjectPtr<GtkStatusIcon> icon_;
+  GObjectPtr<GtkWidget> menu_;
 };
 
 // Whether the screen has a classic system tray right now.

@@ -4,6 +4,8 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include "platform/glib_owner.hpp"
+
 namespace zarvo::platform {
 namespace {
 
@@ -12,15 +14,16 @@ struct Activation {
   std::string id;
 };
 
-DbusmenuMenuitem* menu_item(const TrayMenuEntry& entry, const std::function<void(const std::string&)>& on_menu) {
-  DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+GObjectPtr<DbusmenuMenuitem> menu_item(const TrayMenuEntry& entry,
+                                       const std::function<void(const std::string&)>& on_menu) {
+  GObjectPtr<DbusmenuMenuitem> item(dbusmenu_menuitem_new());
   if (entry.is_separator()) {
-    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+    dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
     return item;
   }
-  dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
+  dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
   g_signal_connect_data(
-      item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer p) {
+      item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer p) {
         const auto* activation = static_cast<Activation*>(p);
         if (*activation->on_menu) (*activation->on_menu)(activation->id);
       }),
@@ -34,17 +37,13 @@ DbusmenuMenuitem* menu_item(const TrayMenuEntry& entry, const std::function<void
 DbusTrayMenu::DbusTrayMenu(const std::string& path, const std::vector<TrayMenuEntry>& entries,
                            std::function<void(const std::string& entry_id)> on_menu)
     : on_menu_(std::move(on_menu)), server_(dbusmenu_server_new(path.c_str())) {
-  DbusmenuMenuitem* root = dbusmenu_menuitem_new();
-  for (const auto& entry : entries) {
-    DbusmenuMenuitem* item = menu_item(entry, on_menu_);
-    dbusmenu_menuitem_child_append(root, item);
-    g_object_unref(item);
-  }
-  dbusmenu_server_set_root(server_, root);
-  g_object_unref(root);
+  const GObjectPtr<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
+  for (const auto& entry : entries) dbusmenu_menuitem_child_append(root.get(), menu_item(entry, on_menu_).get());
+  dbusmenu_server_set_root(server_.get(), root.get());
 }
 
-// The server takes the menu off the bus; the entries' handlers go with it.
-DbusTrayMenu::~DbusTrayMenu() { g_object_unref(server_); }
+// The server takes the menu off the bus when it goes; the entries' handlers
+// go with it.
+DbusTrayMenu::~DbusTrayMenu() = default;
 
 }  // namespace zarvo::platform

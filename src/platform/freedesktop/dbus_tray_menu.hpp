@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/glib_owner.hpp"
 #include "platform/tray.hpp"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -24,7 +25,7 @@ class DbusTrayMenu {
 
  private:
   std::function<void(const std::string&)> on_menu_;
-  DbusmenuServer* server_ = nullptr;
+  GObjectPtr<DbusmenuServer> server_;
 };
 
 }  // namespace zarvo::platform

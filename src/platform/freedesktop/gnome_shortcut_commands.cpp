@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/glib_owner.hpp"
+
 namespace zarvo::platform {
 namespace {
 
@@ -16,30 +18,24 @@ constexpr const char* kEntrySchema = "org.gnome.settings-daemon.plugins.media-ke
 constexpr const char* kListKey = "custom-keybindings";
 constexpr std::string_view kOwnPrefix = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/zarvo-dedev-";
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using SettingsPtr = std::unique_ptr<GSettings, ObjectUnref>;
+using SettingsPtr = GObjectPtr<GSettings>;
 
-GSettingsSchema* schema(const char* id) {
+GlibPtr<GSettingsSchema> schema(const char* id) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  return source != nullptr ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
+  return GlibPtr<GSettingsSchema>(source != nullptr ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr);
 }
 
 bool schemas_installed() {
   for (const char* id : {kListSchema, kEntrySchema}) {
-    GSettingsSchema* found = schema(id);
-    if (found == nullptr) return false;
-    g_settings_schema_unref(found);
+    if (!schema(id)) return false;
   }
   return true;
 }
 
 std::vector<std::string> entry_paths(GSettings* list) {
   std::vector<std::string> paths;
-  gchar** values = g_settings_get_strv(list, kListKey);
-  for (gchar** value = values; value != nullptr && *value != nullptr; ++value) paths.emplace_back(*value);
-  g_strfreev(values);
+  const GlibPtr<char*> values(g_settings_get_strv(list, kListKey));
+  for (gchar** value = values.get(); value != nullptr && *value != nullptr; ++value) paths.emplace_back(*value);
   return paths;
 }
 
@@ -55,10 +51,8 @@ bool own(const std::string& path) { return path.starts_with(kOwnPrefix); }
 SettingsPtr entry(const std::string& path) { return SettingsPtr(g_settings_new_with_path(kEntrySchema, path.c_str())); }
 
 std::string text(GSettings* settings, const char* key) {
-  gchar* value = g_settings_get_string(settings, key);
-  std::string result = value != nullptr ? value : "";
-  g_free(value);
-  return result;
+  const GlibPtr<char> value(g_settings_get_string(settings, key));
+  return value ? value.get() : "";
 }
 
 AppError unwritable() {

@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -74,20 +75,13 @@ bool modifiers_only(std::string_view trigger) {
   return key >= 0x01000020 && key <= 0x01000023;
 }
 
-std::string take_message(GError* error) {
-  std::string text = error != nullptr ? error->message : "unbekannter Fehler";
-  g_clear_error(&error);
-  return text;
-}
-
-GVariant* call(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply,
-               std::string* problem) {
-  GError* error = nullptr;
-  GVariant* answer =
-      g_dbus_connection_call_sync(bus, kKdeShortcutsService, kDaemonPath, kDaemonInterface, method, parameters, reply,
-                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-  if (answer == nullptr && problem != nullptr) *problem = fmt::format("{}: {}", method, take_message(error));
-  g_clear_error(&error);
+VariantPtr call(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply,
+                std::string* problem) {
+  GlibError error;
+  VariantPtr answer(g_dbus_connection_call_sync(bus, kKdeShortcutsService, kDaemonPath, kDaemonInterface, method,
+                                                parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                                                error.out()));
+  if (!answer && problem != nullptr) *problem = fmt::format("{}: {}", method, error.message());
   return answer;
 }
 
@@ -105,23 +99,20 @@ Result<std::int32_t> bind_action(GDBusConnection* bus, const ShortcutBinding& bi
   const auto code = kde_key_code(binding.preferred_trigger);
   if (!code) return fail(AppError::internal(fmt::format("Die Taste „{}“ kennt KDE nicht", binding.preferred_trigger)));
   std::string problem;
-  GVariant* registered = call(bus, "doRegister", g_variant_new("(@as)", action_id(binding)), nullptr, &problem);
-  if (registered == nullptr) return fail(AppError::internal(problem));
-  g_variant_unref(registered);
+  if (!call(bus, "doRegister", g_variant_new("(@as)", action_id(binding)), nullptr, &problem))
+    return fail(AppError::internal(problem));
   GVariantBuilder keys;
   g_variant_builder_init(&keys, G_VARIANT_TYPE("ai"));
   g_variant_builder_add(&keys, "i", *code);
   const std::uint32_t flags = keep_users_choice ? kSetPresent : kSetPresent | kNoAutoloading;
-  GVariant* answer = call(bus, "setShortcut", g_variant_new("(@asaiu)", action_id(binding), &keys, flags),
-                          G_VARIANT_TYPE("(ai)"), &problem);
-  if (answer == nullptr) return fail(AppError::internal(problem));
-  GVariant* bound = g_variant_get_child_value(answer, 0);
+  const VariantPtr answer = call(bus, "setShortcut", g_variant_new("(@asaiu)", action_id(binding), &keys, flags),
+                                 G_VARIANT_TYPE("(ai)"), &problem);
+  if (!answer) return fail(AppError::internal(problem));
+  const VariantPtr bound(g_variant_get_child_value(answer.get(), 0));
   gsize count = 0;
-  const auto* codes = static_cast<const std::int32_t*>(g_variant_get_fixed_array(bound, &count, sizeof(std::int32_t)));
-  const std::int32_t first = count > 0 ? codes[0] : 0;
-  g_variant_unref(bound);
-  g_variant_unref(answer);
-  return first;
+  const auto* codes =
+      static_cast<const std::int32_t*>(g_variant_get_fixed_array(bound.get(), &count, sizeof(std::int32_t)));
+  return count > 0 ? codes[0] : 0;
 }
 
 // Frees the action's keys, for a rebind that gives them to another action
@@ -129,15 +120,12 @@ Result<std::int32_t> bind_action(GDBusConnection* bus, const ShortcutBinding& bi
 void clear_keys(GDBusConnection* bus, const ShortcutBinding& binding) {
   GVariantBuilder none;
   g_variant_builder_init(&none, G_VARIANT_TYPE("ai"));
-  if (GVariant* answer =
-          call(bus, "setShortcut", g_variant_new("(@asaiu)", action_id(binding), &none, kSetPresent | kNoAutoloading),
-               G_VARIANT_TYPE("(ai)"), nullptr))
-    g_variant_unref(answer);
+  call(bus, "setShortcut", g_variant_new("(@asaiu)", action_id(binding), &none, kSetPresent | kNoAutoloading),
+       G_VARIANT_TYPE("(ai)"), nullptr);
 }
 
 void set_inactive(GDBusConnection* bus, const ShortcutBinding& binding) {
-  if (GVariant* answer = call(bus, "setInactive", g_variant_new("(@as)", action_id(binding)), nullptr, nullptr))
-    g_variant_unref(answer);
+  call(bus, "setInactive", g_variant_new("(@as)", action_id(binding)), nullptr, nullptr);
 }
 
 // Binds every shortcut; the dictation key must be bound, the others are
@@ -187,9 +175,9 @@ void on_component_signal(GDBusConnection*, const gchar*, const gchar*, const gch
 
 // The component's object, where its actions' presses are signalled.
 std::string component_path(GDBusConnection* bus) {
-  GVariant* answer =
+  const VariantPtr answer =
       call(bus, "getComponent", g_variant_new("(s)", kKdeShortcutsComponent), G_VARIANT_TYPE("(o)"), nullptr);
-  if (answer == nullptr) {
+  if (!answer) {
     // kglobalaccel's own rule for the object's name.
     std::string name = kKdeShortcutsComponent;
     std::ranges::replace_if(
@@ -197,10 +185,8 @@ std::string component_path(GDBusConnection* bus) {
     return "/component/" + name;
   }
   const char* path = nullptr;
-  g_variant_get(answer, "(&o)", &path);
-  std::string text = path;
-  g_variant_unref(answer);
-  return text;
+  g_variant_get(answer.get(), "(&o)", &path);
+  return path;
 }
 
 }  // namespace
@@ -240,17 +226,15 @@ std::string kde_key_text(std::int32_t code) {
 
 Result<void> KdeGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, const Handler& on_shortcut,
                                      const std::function<void()>& on_installed) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) return fail(AppError::internal("Keine Sitzungsverbindung (D-Bus): " + take_message(error)));
-  GMainContext* context = g_main_context_new();
+  GlibError error;
+  const GObjectPtr<GDBusConnection> owned_bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!owned_bus) return fail(AppError::internal("Keine Sitzungsverbindung (D-Bus): " + error.message()));
+  GDBusConnection* bus = owned_bus.get();
+  const GlibPtr<GMainContext> owned_context(g_main_context_new());
+  GMainContext* context = owned_context.get();
   {
     std::lock_guard lock(mutex_);
-    if (stopped_) {
-      g_main_context_unref(context);
-      g_object_unref(bus);
-      return {};
-    }
+    if (stopped_) return {};
     context_ = context;
     if (pending_) bindings = *std::exchange(pending_, std::nullopt);
   }
@@ -262,9 +246,7 @@ Result<void> KdeGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, cons
       context_ = nullptr;
     }
     // Outside a dispatch the subscription's last deliveries are dropped
-    // with the context.
-    g_main_context_unref(context);
-    g_object_unref(bus);
+    // with the context, when the owners above go.
     return result;
   };
   // The user's own keys from System Settings stay at the start; a change
@@ -319,23 +301,15 @@ std::optional<std::vector<ShortcutBinding>> KdeGlobalShortcuts::take_pending() {
 }
 
 bool kde_offers_global_shortcuts() {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* answer = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", kKdeShortcutsService), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  g_object_unref(bus);
-  if (answer == nullptr) {
-    g_clear_error(&error);
-    return false;
-  }
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  const VariantPtr answer(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", kKdeShortcutsService), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+  if (!answer) return false;
   gboolean owned = FALSE;
-  g_variant_get(answer, "(b)", &owned);
-  g_variant_unref(answer);
+  g_variant_get(answer.get(), "(b)", &owned);
   return owned == TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <libnotify/notify.h>
 
 #include "base/thread_role.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 
@@ -16,15 +17,12 @@ Result<void> LibnotifyNotifier::notify(std::string_view title, std::string_view 
   // A D-Bus call that waits for the notification service's answer.
   check_blocking_allowed("Benachrichtigungsdienst");
   if (!initialised_) return fail(AppError::internal("Benachrichtigungen nicht verfügbar"));
-  NotifyNotification* notification =
-      notify_notification_new(std::string(title).c_str(), std::string(body).c_str(), nullptr);
-  GError* error = nullptr;
-  const bool shown = notify_notification_show(notification, &error);
-  g_object_unref(notification);
-  if (shown) return {};
-  std::string reason = error != nullptr ? error->message : "kein Benachrichtigungsdienst";
-  if (error != nullptr) g_error_free(error);
-  return fail(AppError::internal("Benachrichtigung nicht zugestellt: " + reason));
+  const GObjectPtr<NotifyNotification> notification(
+      notify_notification_new(std::string(title).c_str(), std::string(body).c_str(), nullptr));
+  GlibError error;
+  if (notify_notification_show(notification.get(), error.out())) return {};
+  return fail(AppError::internal("Benachrichtigung nicht zugestellt: " +
+                                 (error ? error.message() : "kein Benachrichtigungsdienst")));
 }
 
 }  // namespace zarvo::platform

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/thread_role.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -26,32 +27,12 @@ const SecretSchema* entry_schema() {
   return &schema;
 }
 
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
+// A secret's value is libsecret's own boxed type, not a GObject.
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-struct ServiceUnref {
-  void operator()(SecretService* service) const { g_object_unref(service); }
-};
 
-// Owns the error a libsecret call reports through its out-parameter.
-class CallError {
- public:
-  CallError() = default;
-  CallError(const CallError&) = delete;
-  CallError& operator=(const CallError&) = delete;
-  ~CallError() {
-    if (error_ != nullptr) g_error_free(error_);
-  }
-  GError** out() { return &error_; }
-  bool failed() const { return error_ != nullptr; }
-  StoreError store_error() const { return StoreError{error_->message}; }
-
- private:
-  GError* error_ = nullptr;
-};
+StoreError store_error(const GlibError& error) { return StoreError{error.message()}; }
 
 // The strings must outlive the table: it only points at them.
 class EntryAttributes {
@@ -67,7 +48,7 @@ class EntryAttributes {
  private:
   std::string service_;
   std::string entry_;
-  std::unique_ptr<GHashTable, HashTableUnref> table_;
+  GlibPtr<GHashTable> table_;
 };
 
 }  // namespace
@@ -75,20 +56,19 @@ class EntryAttributes {
 std::expected<CredentialEntry, StoreError> LibsecretCredentialStore::open(std::string_view service,
                                                                           std::string_view entry) {
   check_blocking_allowed(kWaitName);
-  CallError error;
-  std::unique_ptr<SecretService, ServiceUnref> proxy(
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
-  if (error.failed()) return std::unexpected(error.store_error());
+  GlibError error;
+  const GObjectPtr<SecretService> proxy(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
+  if (error) return std::unexpected(store_error(error));
   return CredentialEntry(*this, std::string(service), std::string(entry));
 }
 
 StoreResult<std::string> LibsecretCredentialStore::read(std::string_view service, std::string_view entry) {
   check_blocking_allowed(kWaitName);
   const EntryAttributes attributes(service, entry);
-  CallError error;
+  GlibError error;
   std::unique_ptr<SecretValue, ValueUnref> value(
       secret_service_lookup_sync(nullptr, entry_schema(), attributes.table(), nullptr, error.out()));
-  if (error.failed()) return error.store_error();
+  if (error) return store_error(error);
   if (!value) return EntryMissing{};
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
@@ -101,20 +81,20 @@ std::optional<StoreError> LibsecretCredentialStore::write(std::string_view servi
   const EntryAttributes attributes(service, entry);
   std::unique_ptr<SecretValue, ValueUnref> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-  CallError error;
+  GlibError error;
   secret_service_store_sync(nullptr, entry_schema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
                             attributes.label().c_str(), value.get(), nullptr, error.out());
-  if (error.failed()) return error.store_error();
+  if (error) return store_error(error);
   return std::nullopt;
 }
 
 StoreResult<std::monostate> LibsecretCredentialStore::remove(std::string_view service, std::string_view entry) {
   check_blocking_allowed(kWaitName);
   const EntryAttributes attributes(service, entry);
-  CallError error;
+  GlibError error;
   const bool removed =
       secret_service_clear_sync(nullptr, entry_schema(), attributes.table(), nullptr, error.out()) != FALSE;
-  if (error.failed()) return error.store_error();
+  if (error) return store_error(error);
   if (!removed) return EntryMissing{};
   return std::monostate{};
 }

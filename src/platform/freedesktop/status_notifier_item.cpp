@@ -73,19 +73,14 @@ GVariant* pixmaps(const RgbaImage& image) {
 }
 
 Result<void> own_name(GDBusConnection* connection, const std::string& name) {
-  GError* error = nullptr;
-  GVariant* reply =
+  GlibError error;
+  const VariantPtr reply(
       g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                   "RequestName", g_variant_new("(su)", name.c_str(), kNameDoNotQueue),
-                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-  if (reply == nullptr) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail(AppError::internal("Busname " + name + " nicht erhalten: " + text));
-  }
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+  if (!reply) return fail(AppError::internal("Busname " + name + " nicht erhalten: " + error.message()));
   guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &answer);
   if (answer != kNamePrimaryOwner) return fail(AppError::internal("Busname " + name + " ist vergeben"));
   return {};
 }
@@ -93,7 +88,7 @@ Result<void> own_name(GDBusConnection* connection, const std::string& name) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, StatusNotifierItemSpec spec)
-    : connection_(G_DBUS_CONNECTION(g_object_ref(connection))), spec_(std::move(spec)), bus_name_(next_bus_name()),
+    : connection_(ref_of(connection)), spec_(std::move(spec)), bus_name_(next_bus_name()),
       pending_(g_cancellable_new()) {}
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConnection* connection,
@@ -101,14 +96,10 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConne
   std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(connection, std::move(spec)));
   static const GDBusInterfaceVTable vtable{
       &StatusNotifierItem::on_method, &StatusNotifierItem::on_property, nullptr, {}};
-  GError* error = nullptr;
+  GlibError error;
   item->object_ = g_dbus_connection_register_object(connection, kStatusNotifierItemPath, item_interface(), &vtable,
-                                                    item.get(), nullptr, &error);
-  if (item->object_ == 0) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail(AppError::internal("Tray-Symbol nicht auf dem Sitzungsbus: " + text));
-  }
+                                                    item.get(), nullptr, error.out());
+  if (item->object_ == 0) return fail(AppError::internal("Tray-Symbol nicht auf dem Sitzungsbus: " + error.message()));
   if (auto owned = own_name(connection, item->bus_name_); !owned) return fail(owned.error());
   item->owns_name_ = true;
   item->host_signals_ = g_dbus_connection_signal_subscribe(connection, nullptr, kStatusNotifierWatcher, nullptr,
@@ -121,17 +112,15 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConne
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  g_cancellable_cancel(pending_);
-  g_object_unref(pending_);
+  g_cancellable_cancel(pending_.get());
   if (watch_ != 0) g_bus_unwatch_name(watch_);
-  if (host_signals_ != 0) g_dbus_connection_signal_unsubscribe(connection_, host_signals_);
-  if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
+  if (host_signals_ != 0) g_dbus_connection_signal_unsubscribe(connection_.get(), host_signals_);
+  if (object_ != 0) g_dbus_connection_unregister_object(connection_.get(), object_);
   if (owns_name_) {
-    g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                            nullptr, nullptr, nullptr);
   }
-  g_object_unref(connection_);
 }
 
 void StatusNotifierItem::set_tooltip(std::string tooltip) {
@@ -141,8 +130,8 @@ void StatusNotifierItem::set_tooltip(std::string tooltip) {
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
-  (void)g_dbus_connection_emit_signal(connection_, nullptr, kStatusNotifierItemPath, kItemInterface, signal, parameters,
-                                      nullptr);
+  (void)g_dbus_connection_emit_signal(connection_.get(), nullptr, kStatusNotifierItemPath, kItemInterface, signal,
+                                      parameters, nullptr);
 }
 
 void StatusNotifierItem::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -186,7 +175,7 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection* connection, const 
   item.watcher_ = owner;
   g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kStatusNotifierWatcher,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", item.bus_name_.c_str()), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, item.pending_, &StatusNotifierItem::on_register_reply, self);
+                         G_DBUS_CALL_FLAGS_NONE, -1, item.pending_.get(), &StatusNotifierItem::on_register_reply, self);
 }
 
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
@@ -196,21 +185,16 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
 }
 
 void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+  GlibError error;
+  const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
   // A cancelled call belongs to an item that is gone.
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;
-  }
+  if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   auto& item = *static_cast<StatusNotifierItem*>(self);
   const bool registered = reply != nullptr;
   if (registered) {
-    g_variant_unref(reply);
     log::debug(kDesktopLogTarget, "Tray-Symbol beim Statusbereich angemeldet", {{"name", item.bus_name_}});
   } else {
-    log::warn(kDesktopLogTarget, "Tray-Symbol nicht beim Statusbereich angemeldet", {{"error", error->message}});
-    g_error_free(error);
+    log::warn(kDesktopLogTarget, "Tray-Symbol nicht beim Statusbereich angemeldet", {{"error", error.message()}});
   }
   item.note(registered, item.host_);
   if (registered) item.ask_for_host();
@@ -218,28 +202,22 @@ void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* re
 
 void StatusNotifierItem::ask_for_host() {
   if (watcher_.empty()) return;
-  g_dbus_connection_call(connection_, watcher_.c_str(), "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
-                         "Get", g_variant_new("(ss)", kStatusNotifierWatcher, "IsStatusNotifierHostRegistered"),
-                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, pending_,
-                         &StatusNotifierItem::on_host_reply, this);
+  g_dbus_connection_call(
+      connection_.get(), watcher_.c_str(), "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", kStatusNotifierWatcher, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, pending_.get(), &StatusNotifierItem::on_host_reply, this);
 }
 
 void StatusNotifierItem::on_host_reply(GObject* connection, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;
-  }
+  GlibError error;
+  const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+  if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
   bool host = false;
-  if (reply != nullptr) {
+  if (reply) {
     GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
+    g_variant_get(reply.get(), "(v)", &value);
+    const VariantPtr owned_value(value);
     host = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-    g_variant_unref(value);
-    g_variant_unref(reply);
-  } else {
-    g_error_free(error);
   }
   auto& item = *static_cast<StatusNotifierItem*>(self);
   if (!host) log::info(kDesktopLogTarget, "Kein Statusbereich zeigt das Tray-Symbol", {{"name", item.bus_name_}});

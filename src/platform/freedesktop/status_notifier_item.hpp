@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "platform/glib_owner.hpp"
 #include "platform/rgba_image.hpp"
 #include "platform/tray.hpp"
 
@@ -66,7 +67,7 @@ class StatusNotifierItem {
   void note(bool registered, bool host);
   void emit(const char* signal, GVariant* parameters = nullptr);
 
-  GDBusConnection* connection_;
+  GObjectPtr<GDBusConnection> connection_;
   StatusNotifierItemSpec spec_;
   std::string bus_name_;
   bool owns_name_ = false;
@@ -76,7 +77,7 @@ class StatusNotifierItem {
   std::string watcher_;  // the watcher's unique name while there is one
   bool registered_ = false;
   bool host_ = false;
-  GCancellable* pending_ = nullptr;
+  GObjectPtr<GCancellable> pending_;
 };
 
 }  // namespace zarvo::platform

@@ -3,19 +3,17 @@
 #include "platform/freedesktop/classic_tray_icon.hpp"
 #include "platform/freedesktop/dbus_tray_menu.hpp"
 #include "platform/freedesktop/status_notifier_item.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 namespace {
 
 constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
 
-GDBusConnection* session_bus(std::string& failure) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (connection == nullptr) {
-    failure = error->message;
-    g_error_free(error);
-  }
+GObjectPtr<GDBusConnection> session_bus(std::string& failure) {
+  GlibError error;
+  GObjectPtr<GDBusConnection> connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!connection) failure = error.message();
   return connection;
 }
 
@@ -40,22 +38,22 @@ Result<void> StatusNotifierTray::create(TraySpec spec) {
   }
   icons_.erase(spec.id);
   std::string bus_failure;
-  GDBusConnection* bus = session_bus(bus_failure);
-  if (bus == nullptr && !classic_tray_present()) {
+  const auto bus = session_bus(bus_failure);
+  if (!bus && !classic_tray_present()) {
     return fail(AppError::internal("Kein Infobereich erreichbar, Sitzungsbus fehlt: " + bus_failure));
   }
   auto icon = std::make_unique<Icon>(std::move(spec));
-  if (bus != nullptr) {
+  if (bus) {
     Icon* shown = icon.get();
     icon->menu = std::make_unique<DbusTrayMenu>(kMenuPath, shown->spec.menu, shown->spec.on_menu);
-    auto item = StatusNotifierItem::serve(bus, {.id = shown->spec.id,
-                                                .icon = shown->spec.icon,
-                                                .tooltip = shown->spec.tooltip,
-                                                .menu_path = kMenuPath,
-                                                .on_click = shown->spec.on_click,
-                                                .on_context_menu = [shown] { shown->classic.open_menu(); },
-                                                .on_shown = [shown](bool by_host) { shown->classic.show(!by_host); }});
-    g_object_unref(bus);
+    auto item =
+        StatusNotifierItem::serve(bus.get(), {.id = shown->spec.id,
+                                              .icon = shown->spec.icon,
+                                              .tooltip = shown->spec.tooltip,
+                                              .menu_path = kMenuPath,
+                                              .on_click = shown->spec.on_click,
+                                              .on_context_menu = [shown] { shown->classic.open_menu(); },
+                                              .on_shown = [shown](bool by_host) { shown->classic.show(!by_host); }});
     if (!item) return fail(item.error());
     icon->item = std::move(*item);
   }

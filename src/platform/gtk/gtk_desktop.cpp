@@ -12,12 +12,12 @@
 namespace zarvo::platform {
 namespace {
 
-GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+GObjectPtr<GdkPixbuf> pixbuf_from(const RgbaImage& image) {
   if (image.empty()) return nullptr;
   auto* copy = new std::vector<std::uint8_t>(image.rgba);
-  return gdk_pixbuf_new_from_data(
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_data(
       copy->data(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4,
-      [](guchar*, gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, copy);
+      [](guchar*, gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, copy));
 }
 
 }  // namespace
@@ -34,8 +34,8 @@ GtkDesktop::GtkDesktop(DesktopSetup setup, WindowSystem windows)
       channel_(CommandGate(std::move(setup_.permissions)),
                [this](CommandCall& call) { return framework_command(call); }),
       main_thread_(std::this_thread::get_id()) {
-  context_ = new_page_context();
-  register_app_scheme(context_, assets_, setup_.content_security_policy);
+  context_.reset(new_page_context());
+  register_app_scheme(context_.get(), assets_, setup_.content_security_policy);
   bridge_.opener = setup_.opener;
   // Calls arrive on the main thread; the gate runs before any command code.
   bridge_.on_call = [this](CommandCall call) { channel_.dispatch(std::move(call), PageOrigin::local); };
@@ -44,10 +44,7 @@ GtkDesktop::GtkDesktop(DesktopSetup setup, WindowSystem windows)
   bridge_.on_web_process_ended = [this](const std::string& label, const std::string& cause) {
     web_process_ended(label, cause);
   };
-  if (GdkPixbuf* icon = pixbuf_from(setup_.window_icon)) {
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
-  }
+  if (const auto icon = pixbuf_from(setup_.window_icon)) gtk_window_set_default_icon(icon.get());
 }
 
 GtkDesktop::~GtkDesktop() {
@@ -58,7 +55,6 @@ GtkDesktop::~GtkDesktop() {
     end_listen_deadline(window);
     gtk_widget_destroy(GTK_WIDGET(window.window));
   }
-  g_object_unref(context_);
 }
 
 int GtkDesktop::run(const std::function<void()>& setup) {

@@ -19,6 +19,7 @@
 #include "platform/command_channel.hpp"
 #include "platform/desktop.hpp"
 #include "platform/desktop_setup.hpp"
+#include "platform/glib_owner.hpp"
 #include "platform/gtk/webkit_bridge.hpp"
 #include "platform/page_readiness.hpp"
 #include "platform/rgba_image.hpp"
@@ -116,7 +117,7 @@ class GtkDesktop final : public Desktop {
   DesktopSetup setup_;
   WindowSystem windows_system_;
   AssetServer assets_;
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
   WebKitWebView* first_view_ = nullptr;  // the others' related view; owned by its window
   BridgeHandlers bridge_;
   CommandChannel channel_;

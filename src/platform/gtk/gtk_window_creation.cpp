@@ -55,7 +55,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
 
   // Every page after the first shares the first one's web process: each
   // process of its own costs tens of megabytes, and the pages are ours.
-  WebKitWebView* view = create_bridged_view(context_, config.label, bridge_, first_view_);
+  WebKitWebView* view = create_bridged_view(context_.get(), config.label, bridge_, first_view_);
   if (!first_view_) first_view_ = view;
   return_freed_memory_after_load(view);
   const GdkRGBA background = colour_from(config.background_colour, config.transparent);

@@ -6,18 +6,14 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 namespace {
 
-struct ObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GlibPtr<GError> error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 struct SchemeData {
@@ -39,12 +35,11 @@ void serve_request(WebKitURISchemeRequest* request, gpointer user_data) {
     return;
   }
   auto* body = new std::string(std::move(asset->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  std::unique_ptr<GInputStream, ObjectUnref> stream(g_memory_input_stream_new_from_bytes(bytes));
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
-  std::unique_ptr<WebKitURISchemeResponse, ObjectUnref> response(webkit_uri_scheme_response_new(stream.get(), length));
+  const GlibPtr<GBytes> bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
   const std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);

@@ -7,6 +7,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "platform/glib_owner.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/webkit_app_scheme.hpp"
 #include "platform/gtk/webkit_navigation_policy.hpp"
@@ -17,12 +18,6 @@ namespace {
 constexpr const char* kCommandHandler = "zarvo";
 constexpr const char* kPageLogHandler = "zarvo_log";
 constexpr const char* kListeningHandler = "zarvo_listening";
-
-template <class T>
-struct GFree {
-  void operator()(T* p) const { g_free(p); }
-};
-using GString = std::unique_ptr<char, GFree<char>>;
 
 // The command channel lives in a script world of its own, in the top frame
 // of our pages only: WebKit does not say which frame a message came from, so
@@ -89,7 +84,7 @@ struct ViewData {
 std::string message_text(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return {};
-  GString text(jsc_value_to_string(value));
+  const GlibPtr<char> text(jsc_value_to_string(value));
   return text ? std::string(text.get()) : std::string();
 }
 
@@ -110,23 +105,15 @@ void evaluate(WebKitWebView* view, const std::string& script) {
 }
 
 // Answers may come from any thread; scripts run on the main thread only.
-void evaluate_on_main(std::shared_ptr<GWeakRef> view, std::string script) {
+void evaluate_on_main(std::shared_ptr<const WeakObject<WebKitWebView>> view, std::string script) {
   queue_on_main([view = std::move(view), script = std::move(script)] {
-    if (auto* held = static_cast<WebKitWebView*>(g_weak_ref_get(view.get()))) {
-      evaluate(held, script);
-      g_object_unref(held);
-    }
+    if (const auto held = view->get()) evaluate(held.get(), script);
   });
 }
 
 Reply reply_into(WebKitWebView* view, std::string id_json) {
   // The view may be gone by the time a late answer arrives.
-  GWeakRef* weak = g_new0(GWeakRef, 1);
-  g_weak_ref_init(weak, view);
-  auto target = std::shared_ptr<GWeakRef>(weak, [](GWeakRef* ref) {
-    g_weak_ref_clear(ref);
-    g_free(ref);
-  });
+  auto target = std::make_shared<const WeakObject<WebKitWebView>>(view);
   return Reply([target, id = std::move(id_json)](ReplyKind kind, std::string json) {
     // The answer becomes part of a script: anything but JSON stays out.
     if (!nlohmann::json::accept(json)) {
@@ -206,14 +193,14 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 WebKitWebView* create_bridged_view(WebKitWebContext* context, const std::string& label, const BridgeHandlers& handlers,
                                    WebKitWebView* related) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const GObjectPtr<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = owned_content.get();  // the view holds it too
   add_top_frame_script(content, page_start_script(label).c_str(), nullptr);
   add_top_frame_script(content, bridge_world_script().c_str(), kBridgeWorld);
 
   auto* view = WEBKIT_WEB_VIEW(
       related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content, nullptr)
               : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-  g_object_unref(content);  // the view holds it
   auto* data = new ViewData{label, &handlers, view};
   g_object_set_data_full(G_OBJECT(view), "zarvo-bridge", data, [](gpointer p) { delete static_cast<ViewData*>(p); });
 

@@ -16,16 +16,12 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace zarvo::platform {
 
 inline constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
 // What the portal answered to a request: 0 success, 1 the user said no,
 // 2 anything else; `results` is its a{sv} dictionary.
@@ -50,8 +46,8 @@ class PortalClient {
   PortalClient(const PortalClient&) = delete;
   PortalClient& operator=(const PortalClient&) = delete;
 
-  GDBusConnection* connection() const { return connection_; }
-  GMainContext* context() const { return context_; }
+  GDBusConnection* connection() const { return connection_.get(); }
+  GMainContext* context() const { return context_.get(); }
 
   // A token for handle_token or session_handle_token, unique in this
   // connection.
@@ -77,11 +73,11 @@ class PortalClient {
   void close_session(const std::string& session_handle);
 
  private:
-  PortalClient(GDBusConnection* connection, GMainContext* context);
+  PortalClient(GObjectPtr<GDBusConnection> connection, GlibPtr<GMainContext> context);
   std::string request_path(const std::string& token) const;
 
-  GDBusConnection* connection_;
-  GMainContext* context_;
+  GObjectPtr<GDBusConnection> connection_;
+  GlibPtr<GMainContext> context_;
   std::uint64_t next_token_ = 0;
   struct Subscription;
   std::vector<std::unique_ptr<Subscription>> subscriptions_;

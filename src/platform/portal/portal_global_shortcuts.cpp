@@ -27,19 +27,19 @@ AppError refused(std::string_view step, std::uint32_t code) {
 
 // What the desktop made of the bindings, for the log: "diktat: Strg+Super".
 std::string bound_triggers(GVariant* results) {
-  GVariant* shortcuts = results ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")) : nullptr;
-  if (shortcuts == nullptr) return {};
+  const VariantPtr shortcuts(results ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
+                                     : nullptr);
+  if (!shortcuts) return {};
   std::string text;
   GVariantIter iter;
-  g_variant_iter_init(&iter, shortcuts);
+  g_variant_iter_init(&iter, shortcuts.get());
   const char* id = nullptr;
   GVariant* properties = nullptr;
   while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+    const VariantPtr owned_properties(properties);
     if (!text.empty()) text += ", ";
     text += fmt::format("{}: {}", id, dictionary_text(properties, "trigger_description"));
-    g_variant_unref(properties);
   }
-  g_variant_unref(shortcuts);
   return text;
 }
 

@@ -112,20 +112,13 @@ class ComboGrab {
 
 }  // namespace
 
-X11KeyboardHook::X11KeyboardHook() {
-  if (int wake_pipe[2]; pipe(wake_pipe) == 0) {
-    wake_read_ = UniqueFd(wake_pipe[0]);
-    wake_write_ = UniqueFd(wake_pipe[1]);
-  }
-}
+X11KeyboardHook::X11KeyboardHook() = default;
 
 X11KeyboardHook::~X11KeyboardHook() = default;
 
 void X11KeyboardHook::stop() {
   stop_requested_ = true;
-  const char wake = 1;
-  if (wake_write_) [[maybe_unused]]
-    auto written = write(wake_write_.get(), &wake, 1);
+  if (wake_) wake_->wake();
 }
 
 Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swallow,
@@ -153,7 +146,7 @@ Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swa
   grab.want(swallow());
   on_installed();
   std::bitset<256> down;
-  std::array<pollfd, 2> fds{{{ConnectionNumber(dpy), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
+  std::array<pollfd, 2> fds{{{ConnectionNumber(dpy), POLLIN, 0}, {wake_ ? wake_->read_end() : -1, POLLIN, 0}}};
   while (!stop_requested_) {
     while (XPending(dpy) > 0) {
       XEvent next;

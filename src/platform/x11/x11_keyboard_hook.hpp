@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "base/unique_fd.hpp"
+#include "base/wake_pipe.hpp"
 #include "platform/keyboard_hook.hpp"
 
 namespace zarvo::platform {
@@ -23,8 +23,8 @@ class X11KeyboardHook final : public KeyboardHook {
   void stop() override;
 
  private:
-  UniqueFd wake_read_;
-  UniqueFd wake_write_;
+  // Without it the loop still sees a stop within one poll interval.
+  const Result<WakePipe> wake_ = WakePipe::open();
   std::atomic<bool> stop_requested_{false};
 };
 

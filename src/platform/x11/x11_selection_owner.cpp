@@ -66,12 +66,11 @@ Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* s
   int event_base = 0;
   if (!XFixesQueryExtension(display->get(), &event_base, &error_base))
     return fail(AppError::internal("Der X-Server kennt XFixes nicht"));
-  std::unique_ptr<X11SelectionOwner> owner(new X11SelectionOwner(std::move(*display), selection, patience));
+  auto wake = WakePipe::open();
+  if (!wake) return fail(wake.error());
+  std::unique_ptr<X11SelectionOwner> owner(
+      new X11SelectionOwner(std::move(*display), std::move(*wake), selection, patience));
   owner->xfixes_event_base_ = event_base;
-  int wake_pipe[2];
-  if (pipe(wake_pipe) != 0) return fail(AppError::internal("Weckleitung nicht angelegt"));
-  owner->wake_read_ = UniqueFd(wake_pipe[0]);
-  owner->wake_write_ = UniqueFd(wake_pipe[1]);
   XFixesSelectSelectionInput(owner->display_.get(), owner->display_.root(), owner->selection_,
                              XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                  XFixesSelectionClientCloseNotifyMask);
@@ -80,20 +79,15 @@ Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* s
   return owner;
 }
 
-X11SelectionOwner::X11SelectionOwner(X11Display display, const char* selection, std::chrono::milliseconds patience)
+X11SelectionOwner::X11SelectionOwner(X11Display display, WakePipe wake, const char* selection,
+                                     std::chrono::milliseconds patience)
     : display_(std::move(display)), selection_(display_.atom(selection)), window_(make_property_window(display_.get())),
-      patience_(patience) {}
+      wake_(std::move(wake)), patience_(patience) {}
 
 X11SelectionOwner::~X11SelectionOwner() {
   stopping_ = true;
-  wake();
+  wake_.wake();
   if (thread_.joinable()) thread_.join();
-}
-
-void X11SelectionOwner::wake() {
-  if (!wake_write_) return;
-  const char byte = 1;
-  [[maybe_unused]] auto written = write(wake_write_.get(), &byte, 1);
 }
 
 void X11SelectionOwner::own(SelectionContent content) {
@@ -113,7 +107,7 @@ void X11SelectionOwner::own(SelectionContent content) {
 
 void X11SelectionOwner::wait_until_handled() {
   const std::uint64_t ticket = handling_asked_.fetch_add(1) + 1;
-  wake();
+  wake_.wake();
   std::unique_lock lock(handled_mutex_);
   handled_changed_.wait_for(lock, std::chrono::seconds(1), [&] { return handled_ >= ticket || stopping_; });
 }
@@ -125,7 +119,7 @@ std::shared_ptr<const SelectionContent> X11SelectionOwner::served() const {
 
 void X11SelectionOwner::serve() {
   Display* display = display_.get();
-  std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}}};
+  std::array<pollfd, 2> fds{{{ConnectionNumber(display), POLLIN, 0}, {wake_.read_end(), POLLIN, 0}}};
   while (!stopping_) {
     const std::uint64_t asked = handling_asked_.load();
     while (XPending(display) > 0) {
@@ -139,10 +133,7 @@ void X11SelectionOwner::serve() {
       handled_ = asked;
     }
     handled_changed_.notify_all();
-    if (poll(fds.data(), fds.size(), poll_timeout_ms()) > 0 && (fds[1].revents & POLLIN) != 0) {
-      std::array<char, 64> bytes{};
-      [[maybe_unused]] auto taken = read(wake_read_.get(), bytes.data(), bytes.size());
-    }
+    if (poll(fds.data(), fds.size(), poll_timeout_ms()) > 0 && (fds[1].revents & POLLIN) != 0) wake_.drain();
   }
   handled_changed_.notify_all();
 }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "base/unique_fd.hpp"
+#include "base/wake_pipe.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/x11/x11_display.hpp"
 
@@ -68,9 +68,8 @@ class X11SelectionOwner {
   struct Transfer;
 
  private:
-  X11SelectionOwner(X11Display display, const char* selection, std::chrono::milliseconds patience);
+  X11SelectionOwner(X11Display display, WakePipe wake, const char* selection, std::chrono::milliseconds patience);
   void serve();
-  void wake();
   // Waits until the serving thread has handled every event queued so far.
   void wait_until_handled();
   int poll_timeout_ms() const;
@@ -87,8 +86,7 @@ class X11SelectionOwner {
   Atom selection_ = None;
   Window window_ = None;
   int xfixes_event_base_ = 0;
-  UniqueFd wake_read_;
-  UniqueFd wake_write_;
+  WakePipe wake_;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<std::uint64_t> requests_any_{0};

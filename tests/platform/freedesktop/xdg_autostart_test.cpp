@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/glib_owner.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -122,18 +123,16 @@ TEST(XdgAutostartExec, ArgumentsAreQuotedAndEscaped) {
 TEST(XdgAutostartExec, ADesktopParserReadsTheArgumentBack) {
   const std::string program = "/opt/a b/\"q\" $x `y` \\z\n'w'";
   const std::string text = "[Desktop Entry]\nExec=" + exec_argument(program) + " --hidden\n";
-  GKeyFile* file = g_key_file_new();
-  ASSERT_TRUE(g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr));
-  gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+  const platform::GlibPtr<GKeyFile> file(g_key_file_new());
+  ASSERT_TRUE(g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr));
+  const platform::GlibPtr<char> exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr));
   ASSERT_NE(exec, nullptr);
-  gchar** argv = nullptr;
-  ASSERT_TRUE(g_shell_parse_argv(exec, nullptr, &argv, nullptr));
-  ASSERT_EQ(g_strv_length(argv), 2u);
-  EXPECT_EQ(argv[0], program);
-  EXPECT_STREQ(argv[1], "--hidden");
-  g_strfreev(argv);
-  g_free(exec);
-  g_key_file_free(file);
+  gchar** parsed = nullptr;
+  ASSERT_TRUE(g_shell_parse_argv(exec.get(), nullptr, &parsed, nullptr));
+  const platform::GlibPtr<char*> argv(parsed);
+  ASSERT_EQ(g_strv_length(argv.get()), 2u);
+  EXPECT_EQ(argv.get()[0], program);
+  EXPECT_STREQ(argv.get()[1], "--hidden");
 }
 
 TEST(XdgAutostartFolder, FollowsXdgConfigHomeThenHome) {

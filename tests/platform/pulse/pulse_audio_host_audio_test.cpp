@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_server.hpp"
+#include "base/unique_fd.hpp"
 #include "platform/audio_host.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -82,7 +83,8 @@ TEST_F(PulseAudioHost, AnInputStreamDeliversWholeFramesUntilDropped) {
 TEST(HungSoundServer, TheListGivesUpWithItsOwnWord) {
   const zarvo::testing::TempDir folder;
   const auto socket_path = (folder.path() / "native").string();
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM, 0));
+  const int listener = listening.get();
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -92,7 +94,6 @@ TEST(HungSoundServer, TheListGivesUpWithItsOwnWord) {
   zarvo::testing::ScopedEnv env;
   env.set("PULSE_SERVER", "unix:" + socket_path);
   const auto devices = system_audio_host().input_devices();
-  ::close(listener);
   ASSERT_FALSE(devices);
   EXPECT_EQ(devices.error().text, "Der Tondienst hat nicht rechtzeitig geantwortet");
 }

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "base/unique_fd.hpp"
 #include "support/fake_discord_client.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -73,12 +74,11 @@ TEST(UnixDiscordIpc, FoldersComeFromTheEnvironmentWithThePackageFolders) {
 
 // A socket file that outlived its client, bound and never listened on again.
 void leave_stale_socket(const std::filesystem::path& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  ::close(fd);
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
 }
 
 TEST(UnixDiscordIpc, ListsEachLiveEndpointOnceInEveryFolderThatExists) {

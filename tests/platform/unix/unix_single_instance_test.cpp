@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zarvo::platform {
@@ -82,13 +83,13 @@ TEST_F(UnixSingleInstanceTest, ARequestBeforeTheFirstServesWaitsForIt) {
 // and its socket file, bound by nobody.
 TEST_F(UnixSingleInstanceTest, TheFilesOfAKilledProgramNeverBlockAStart) {
   fs::create_directories(runtime.path() / "zarvo-voice");
-  ::close(::open(lock_path().c_str(), O_CREAT | O_RDWR, 0600));
-  const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_TRUE(UniqueFd(::open(lock_path().c_str(), O_CREAT | O_RDWR, 0600)));
+  UniqueFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, socket_path().c_str());
-  ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ::close(dead);
+  ASSERT_EQ(::bind(dead.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  (void)dead.close();
   ASSERT_TRUE(fs::exists(socket_path()));
 
   auto claim = UnixSingleInstance(place()).claim_or_send("zeigen");
@@ -111,11 +112,10 @@ TEST_F(UnixSingleInstanceTest, AnEndedProgramLeavesTheSeatToTheNextStart) {
 
 TEST_F(UnixSingleInstanceTest, AHolderThatNeverListensFailsTheStartAfterThePatience) {
   fs::create_directories(runtime.path() / "zarvo-voice");
-  const int held = ::open(lock_path().c_str(), O_CREAT | O_RDWR, 0600);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const UniqueFd held(::open(lock_path().c_str(), O_CREAT | O_RDWR, 0600));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
   auto claim = UnixSingleInstance(place(std::chrono::milliseconds(200))).claim_or_send("zeigen");
   EXPECT_FALSE(claim);
-  ::close(held);
 }
 
 // The remote control's way: it reaches a running program but never becomes

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "input/target.hpp"
 #include "platform/terminal_emulators.hpp"
 #include "platform/x11_desktop.hpp"
@@ -79,11 +80,11 @@ TEST(X11ForegroundWindow, AProcessRunsATerminalWhenItHoldsAMasterSideAndCallsIts
   std::ofstream(data.path() / "ide" / "applications" / "tests.desktop")
       << "[Desktop Entry]\nExec=" << std::filesystem::read_symlink("/proc/self/exe").filename().string()
       << "\nCategories=Development;IDE;\n";
-  std::vector<int> files;
-  for (int i = 0; i < 300; ++i) files.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  std::vector<UniqueFd> files;
+  for (int i = 0; i < 300; ++i) files.emplace_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
   const auto self = static_cast<std::uint32_t>(getpid());
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
+  UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(master);
   for (const auto& [dirs, terminal] : std::vector<std::pair<std::string, bool>>{{"declared", true}, {"ide", false}}) {
     testing::ScopedEnv env;
     env.set("XDG_DATA_DIRS", (data.path() / dirs).string());
@@ -93,13 +94,12 @@ TEST(X11ForegroundWindow, AProcessRunsATerminalWhenItHoldsAMasterSideAndCallsIts
     EXPECT_EQ((*windows)->runs_terminal(self), terminal) << dirs;
     EXPECT_FALSE((*windows)->runs_terminal(0));
   }
-  close(master);
+  (void)master.close();
   testing::ScopedEnv env;
   env.set("XDG_DATA_DIRS", (data.path() / "declared").string());
   auto windows = X11ForegroundWindow::open();
   ASSERT_TRUE(windows);
   EXPECT_FALSE((*windows)->runs_terminal(self)) << "ohne Terminal ist es keins";
-  for (int file : files) close(file);
 }
 
 // A window names the process number its program sees for itself: inside a
