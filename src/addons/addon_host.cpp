@@ -12,6 +12,7 @@
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 
@@ -41,9 +42,9 @@ constexpr std::chrono::milliseconds kExitPoll{20};
 std::optional<nlohmann::json> config_entry(const AddonConfig& config, const std::string& id) {
   const auto found = config.find(id);
   if (found == config.end()) return std::nullopt;
-  auto value = nlohmann::json::parse(found->second.compact, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  auto value = json::read_json_text(found->second.compact);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 nlohmann::json settings_for(const AddonManifest& manifest, const AddonConfig& config, const std::string& id) {
@@ -151,16 +152,16 @@ asio::awaitable<Result<std::unique_ptr<AddonProcess>>> AddonHost::launch(const s
 
 asio::awaitable<Result<void>> AddonHost::start_addon_process(std::string id, core::AddonSettings settings) {
   auto folder = check_addon_id(folder_, id);
-  if (!folder) co_return fail(std::move(folder.error()));
+  CO_TRY(folder);
   auto manifest = read_addon_manifest(*folder / kManifestFileName);
-  if (!manifest) co_return fail(std::move(manifest.error()));
+  CO_TRY(manifest);
   const auto request_settings = settings_for(*manifest, settings.config, id);
   const std::string version = manifest->version;
 
   auto guard = co_await table_lock_.lock();
   if (processes_.contains(id)) co_return Result<void>{};
   auto launched = co_await launch(id, *folder, std::move(*manifest));
-  if (!launched) co_return fail(std::move(launched.error()));
+  CO_TRY(launched);
   log::info(kAddonHostLogTarget, "Add-on gestartet", {{"addon", id}, {"fassung", version}});
   // The lock stays held until "init" is answered: no event may overtake it.
   auto init = co_await send_addon_request(**launched, id, kInitEvent, request_settings, nullptr);

@@ -13,6 +13,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "platform/data_folders.hpp"
 
@@ -68,16 +69,16 @@ Result<Unpacked> fetch_and_unpack(const std::string& url, const fs::path& downlo
                                   const AddonNetwork& network) {
   if (!url.starts_with("https://")) return fail(addon_error("Die Adresse des Pakets muss mit https:// beginnen."));
   auto digest = download_package(url, download, network);
-  if (!digest) return fail(std::move(digest.error()));
-  if (auto extracted = extract_addon_package(download, unpack); !extracted) return fail(std::move(extracted.error()));
+  TRY(digest);
+  TRY(extract_addon_package(download, unpack));
   auto manifest = read_addon_manifest(unpack / kManifestFileName);
-  if (!manifest) return fail(std::move(manifest.error()));
+  TRY(manifest);
   std::error_code error;
   if (!fs::is_regular_file(unpack / manifest->entry, error)) {
     return fail(addon_error(fmt::format("Im Paket fehlt die Programmdatei {}.", manifest->entry)));
   }
   mark_runnable(unpack);
-  if (auto written = write_package_digest(unpack, *digest); !written) return fail(std::move(written.error()));
+  TRY(write_package_digest(unpack, *digest));
   return Unpacked{std::move(*manifest), std::move(*digest)};
 }
 
@@ -106,17 +107,17 @@ Result<void> place(const fs::path& unpack, const fs::path& target) {
 asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost> host, AddonSource source,
                                                       fs::path download, fs::path unpack) {
   auto release = co_await fetch_latest_release(source, host->network());
-  if (!release) co_return fail(std::move(release.error()));
+  CO_TRY(release);
   auto fetching = [url = release->download_url, download, unpack, network = host->network()] {
     return fetch_and_unpack(url, download, unpack, network);
   };
   auto unpacked = co_await runtime::run_blocking(std::move(fetching));
-  if (!unpacked) co_return fail(std::move(unpacked.error()));
+  CO_TRY(unpacked);
   auto target = check_addon_id(host->folder(), unpacked->manifest.id);
-  if (!target) co_return fail(std::move(target.error()));
+  CO_TRY(target);
   co_await host->stop_addon_process(unpacked->manifest.id);
   auto placed = place(unpack, *target);
-  if (!placed) co_return fail(std::move(placed.error()));
+  CO_TRY(placed);
   auto text = addon_source_text(source);
   log::info(kAddonsLogTarget, "Add-on installiert",
             {{"kennung", unpacked->manifest.id},
@@ -130,7 +131,7 @@ asio::awaitable<Result<InstalledAddon>> install_steps(std::shared_ptr<AddonHost>
 
 asio::awaitable<Result<InstalledAddon>> install_from_source(std::shared_ptr<AddonHost> host, std::string source_text) {
   auto source = parse_quelle(source_text);
-  if (!source) co_return fail(std::move(source.error()));
+  CO_TRY(source);
   if (host->folder().empty()) co_return fail(addon_error(std::string(platform::kNoDataFolderText)));
   const fs::path download = host->folder() / kDownloadName;
   const fs::path unpack = host->folder() / kUnpackName;
@@ -172,7 +173,7 @@ void recover_interrupted_updates(const fs::path& folder) {
 
 asio::awaitable<Result<void>> remove_addon(std::shared_ptr<AddonHost> host, std::string id) {
   auto target = check_addon_id(host->folder(), id);
-  if (!target) co_return fail(std::move(target.error()));
+  CO_TRY(target);
   co_await host->stop_addon_process(id);
   std::error_code error;
   const auto status = fs::symlink_status(*target, error);

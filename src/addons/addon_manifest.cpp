@@ -10,6 +10,7 @@
 #include "addons/optional_text.hpp"
 #include "base/json_reader.hpp"
 #include "base/read_file.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "platform/data_folders.hpp"
 
@@ -185,7 +186,7 @@ Result<AddonManifest> parse_addon_manifest(std::string_view bytes) {
   auto reader = json::Reader::from_text(bytes);
   AddonManifest manifest;
   if (!read_manifest(reader, manifest)) return fail(malformed(reader.error_text()));
-  if (auto valid = validate_addon_manifest(manifest); !valid) return fail(std::move(valid.error()));
+  TRY(validate_addon_manifest(manifest));
   return manifest;
 }
 

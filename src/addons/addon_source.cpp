@@ -8,7 +8,6 @@
 #include "base/http/client.hpp"
 #include "base/http/status_text.hpp"
 #include "base/json_reader.hpp"
-#include "base/read_file.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
 
@@ -129,13 +128,9 @@ std::string addon_source_text(const AddonSource& source) {
 }
 
 Result<AddonRelease> read_latest_release(std::string_view body) {
-  if (!text::is_valid_utf8(body))
-    return fail(addon_error("Die Antwort von GitHub war unverständlich: " + std::string(kInvalidUtf8Text)));
-  auto reader = json::Reader::from_text(body);
-  nlohmann::json release;
-  if (!reader.read_value(release) || !reader.finish()) {
-    return fail(addon_error("Die Antwort von GitHub war unverständlich: " + reader.error_text()));
-  }
+  const auto read = json::read_json_text(body);
+  if (!read) return fail(addon_error("Die Antwort von GitHub war unverständlich: " + read.error().text()));
+  const nlohmann::json& release = *read;
   if (!release.is_object()) return fail(addon_error(kNoZipAsset));
   auto url = zip_asset_url(release);
   if (!url) return fail(addon_error(kNoZipAsset));

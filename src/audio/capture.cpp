@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/log.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::audio {
 namespace {
@@ -126,11 +127,11 @@ AudioCapture::AudioCapture(std::unique_ptr<platform::AudioStream> stream, std::s
 Result<AudioCapture> start_capture(platform::AudioHost& host, const std::optional<std::string>& device_name,
                                    float gain) {
   auto device = find_input_device(host, device_name);
-  if (!device) return fail(device.error());
+  TRY(device);
   const std::string name = (*device)->name().value_or(std::string(kUnknownDevice));
 
   auto config = checked_input_config(**device);
-  if (!config) return fail(config.error());
+  TRY(config);
 
   auto [producer, consumer] = SampleRing::create(static_cast<std::size_t>(config->sample_rate) * kRingSeconds);
   auto meter = std::make_shared<LevelMeter>();

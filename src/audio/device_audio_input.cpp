@@ -4,6 +4,7 @@
 #include "audio/level_events.hpp"
 #include "audio/level_ticker.hpp"
 #include "audio/signalton.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/runtime/runtime.hpp"
 
@@ -49,7 +50,7 @@ asio::awaitable<Result<std::unique_ptr<Capture>>> DeviceAudioInput::start_captur
                                                                                   float gain) {
   auto open = [host = host_, device = std::move(device), gain] { return audio::start_capture(*host, device, gain); };
   auto capture = co_await runtime::run_blocking(std::move(open));
-  if (!capture) co_return std::unexpected(capture.error());
+  CO_TRY(capture);
   co_return std::unique_ptr<Capture>(std::make_unique<DeviceCapture>(std::move(*capture), events_, executor_));
 }
 

@@ -1,6 +1,7 @@
 #include "audio/monitor.hpp"
 
 #include "base/log.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 
 namespace zarvo::audio {
@@ -50,7 +51,7 @@ Result<void> start_monitor(MonitorSlot& slot, const MonitorServices& services, c
   std::lock_guard starting(slot.start_lock());
   slot.take_running_monitor();
   auto capture = start_capture(services.host, device, gain);
-  if (!capture) return fail(capture.error());
+  TRY(capture);
   CancelToken token;
   log::info(kMonitorLogTarget, "Mithören begonnen", {{"device", log::Identifying{capture->device_name()}}});
   slot.store(token);

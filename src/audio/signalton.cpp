@@ -43,13 +43,13 @@ void log_not_played(SignalToneKind kind, SignalToneSet set, const std::string& r
 
 }  // namespace
 
-std::expected<void, std::string> play_wav_clip(platform::AudioHost& host, const Clock& clock, SignalToneKind kind,
-                                               SignalToneSet set) {
+Result<void> play_wav_clip(platform::AudioHost& host, const Clock& clock, SignalToneKind kind, SignalToneSet set) {
   return play_clip(host, clock, signal_tone_clip(set, kind));
 }
 
 void signal_tone_thread(platform::AudioHost& host, SignalToneKind kind, SignalToneSet set) {
-  if (auto played = play_wav_clip(host, system_clock(), kind, set); !played) log_not_played(kind, set, played.error());
+  if (auto played = play_wav_clip(host, system_clock(), kind, set); !played)
+    log_not_played(kind, set, played.error().detail());
 }
 
 void play_signal_tone(platform::AudioHost& host, SignalToneKind kind, SignalToneSet set) {

@@ -3,11 +3,11 @@
 // short-lived thread of its own, and the preview of a whole set.
 
 #include <chrono>
-#include <expected>
 #include <string>
 
 #include "audio/signal_tone_set.hpp"
 #include "base/clock.hpp"
+#include "base/result.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
@@ -20,8 +20,7 @@ void play_signal_tone(platform::AudioHost& host, SignalToneKind kind, SignalTone
 
 // The body of the tone's thread.
 void signal_tone_thread(platform::AudioHost& host, SignalToneKind kind, SignalToneSet set);
-std::expected<void, std::string> play_wav_clip(platform::AudioHost& host, const Clock& clock, SignalToneKind kind,
-                                               SignalToneSet set);
+Result<void> play_wav_clip(platform::AudioHost& host, const Clock& clock, SignalToneKind kind, SignalToneSet set);
 
 // Start tone, a pause of kPreviewPause, stop tone; blocks for the pause.
 void preview_tone_set(platform::AudioHost& host, SignalToneSet set);

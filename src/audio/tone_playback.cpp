@@ -7,6 +7,7 @@
 
 #include "audio/wav.hpp"
 #include "base/log.hpp"
+#include "base/result.hpp"
 #include "base/thread_role.hpp"
 
 namespace zarvo::audio {
@@ -96,23 +97,23 @@ void tone_error_callback(const platform::StreamError& error) {
   log::debug(kSignaltonLogTarget, "Fehler im Ausgabestrom", {{"error", error.message()}});
 }
 
-std::expected<void, std::string> play_clip(platform::AudioHost& host, const Clock& clock,
-                                           std::span<const std::uint8_t> wav) {
+Result<void> play_clip(platform::AudioHost& host, const Clock& clock, std::span<const std::uint8_t> wav) {
   auto clip = decode_wav(wav);
-  if (!clip) return std::unexpected(clip.error());
+  TRY(clip);
   auto device = host.default_output_device();
-  if (!device) return std::unexpected("kein Ausgabegerät");
+  if (!device) return fail(AppError(ErrorKind::audio, "kein Ausgabegerät"));
   auto config = device->default_output_config();
-  if (!config) return std::unexpected("Format nicht abfragbar: " + config.error().text);
+  if (!config) return fail(AppError(ErrorKind::audio, "Format nicht abfragbar: " + config.error().text));
 
   auto playback = std::make_shared<TonePlayback>(std::move(clip->samples), clip->sample_rate, *config);
   auto on_data = output_callback(config->format, playback);
   if (!on_data)
-    return std::unexpected("Ausgabeformat " + platform::sample_format_upper_name(config->format) +
-                           " wird nicht bedient");
+    return fail(AppError(ErrorKind::audio, "Ausgabeformat " + platform::sample_format_upper_name(config->format) +
+                                               " wird nicht bedient"));
   auto stream = device->build_output_stream(*config, std::move(*on_data), tone_error_callback);
-  if (!stream) return std::unexpected("Strom nicht aufbaubar: " + stream.error().text);
-  if (auto started = (*stream)->play(); !started) return std::unexpected("nicht startbar: " + started.error().text);
+  if (!stream) return fail(AppError(ErrorKind::audio, "Strom nicht aufbaubar: " + stream.error().text));
+  if (auto started = (*stream)->play(); !started)
+    return fail(AppError(ErrorKind::audio, "nicht startbar: " + started.error().text));
 
   const auto started_at = clock.now();
   while (!playback->done.load(std::memory_order_acquire) && clock.now() - started_at < kPlaybackLimit)

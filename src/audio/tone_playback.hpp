@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "base/clock.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "platform/audio_host.hpp"
 
 namespace zarvo::audio {
@@ -47,7 +47,6 @@ void tone_error_callback(const platform::StreamError& error);
 // Decodes the WAV bytes, plays them once on the default output device and
 // waits until done or kPlaybackLimit has passed on `clock`; the error is a
 // German text for the log.
-std::expected<void, std::string> play_clip(platform::AudioHost& host, const Clock& clock,
-                                           std::span<const std::uint8_t> wav);
+Result<void> play_clip(platform::AudioHost& host, const Clock& clock, std::span<const std::uint8_t> wav);
 
 }  // namespace zarvo::audio

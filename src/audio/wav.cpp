@@ -34,7 +34,7 @@ struct Chunks {
   std::optional<std::span<const std::uint8_t>> data;
 };
 
-std::expected<Chunks, std::string> walk_chunks(std::span<const std::uint8_t> bytes) {
+Result<Chunks> walk_chunks(std::span<const std::uint8_t> bytes) {
   Chunks chunks;
   std::size_t offset = 12;
   while (bytes.size() - offset >= kChunkHeader) {
@@ -44,7 +44,7 @@ std::expected<Chunks, std::string> walk_chunks(std::span<const std::uint8_t> byt
     if (has_id(bytes, offset, "data")) {
       chunks.data = bytes.subspan(body, available);
     } else if (has_id(bytes, offset, "fmt ") && size >= kFmtSize && available >= kFmtSize) {
-      if (read_u16(bytes, body) != 1) return std::unexpected("Nur unkomprimiertes PCM wird gelesen");
+      if (read_u16(bytes, body) != 1) return fail(AppError(ErrorKind::audio, "Nur unkomprimiertes PCM wird gelesen"));
       chunks.format = {read_u16(bytes, body + 2), read_u32(bytes, body + 4), read_u16(bytes, body + 14)};
     }
     const std::size_t next = body + size + (size % 2);
@@ -56,16 +56,18 @@ std::expected<Chunks, std::string> walk_chunks(std::span<const std::uint8_t> byt
 
 }  // namespace
 
-std::expected<DecodedClip, std::string> decode_wav(std::span<const std::uint8_t> bytes) {
-  if (!has_id(bytes, 0, "RIFF") || !has_id(bytes, 8, "WAVE")) return std::unexpected("Keine RIFF/WAVE-Datei");
+Result<DecodedClip> decode_wav(std::span<const std::uint8_t> bytes) {
+  if (!has_id(bytes, 0, "RIFF") || !has_id(bytes, 8, "WAVE"))
+    return fail(AppError(ErrorKind::audio, "Keine RIFF/WAVE-Datei"));
   auto chunks = walk_chunks(bytes);
-  if (!chunks) return std::unexpected(chunks.error());
+  TRY(chunks);
   const Format& format = chunks->format;
-  if (!chunks->data) return std::unexpected("Kein data-Abschnitt");
+  if (!chunks->data) return fail(AppError(ErrorKind::audio, "Kein data-Abschnitt"));
   if (format.bits_per_sample != 16)
-    return std::unexpected("Nur 16 Bit werden gelesen, gefunden: " + std::to_string(format.bits_per_sample));
+    return fail(
+        AppError(ErrorKind::audio, "Nur 16 Bit werden gelesen, gefunden: " + std::to_string(format.bits_per_sample)));
   if (format.channels == 0 || format.sample_rate == 0)
-    return std::unexpected("Der fmt-Abschnitt fehlt oder ist unvollständig");
+    return fail(AppError(ErrorKind::audio, "Der fmt-Abschnitt fehlt oder ist unvollständig"));
 
   const std::span<const std::uint8_t> data = *chunks->data;
   const std::size_t frame_bytes = std::size_t{format.channels} * 2;

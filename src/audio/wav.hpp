@@ -2,10 +2,11 @@
 // Reading the 16-bit PCM WAV clips built into the program.
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace zarvo::audio {
 
@@ -15,6 +16,6 @@ struct DecodedClip {
 };
 
 // Mixes every frame to mono; the error is a German text for the log.
-std::expected<DecodedClip, std::string> decode_wav(std::span<const std::uint8_t> bytes);
+Result<DecodedClip> decode_wav(std::span<const std::uint8_t> bytes);
 
 }  // namespace zarvo::audio

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 
 namespace zarvo {
@@ -32,13 +33,13 @@ asio::awaitable<Result<std::optional<std::string>>> ChildLineReader::next_line()
       co_return checked(std::exchange(pending_, {}));
     }
     if (pending_.size() > line_cap_) co_return checked(std::exchange(pending_, {}));
-    if (auto read = co_await read_more(); !read) co_return fail(read.error());
+    CO_TRY(co_await read_more());
   }
 }
 
 asio::awaitable<Result<std::string>> ChildLineReader::read_to_end(std::size_t cap) {
   while (!ended_) {
-    if (auto read = co_await read_more(); !read) co_return fail(read.error());
+    CO_TRY(co_await read_more());
     if (pending_.size() > cap) {
       failed_ = true;
       co_return fail(AppError::internal("Die Prozessausgabe ist länger als " + std::to_string(cap) + " Bytes."));

@@ -15,6 +15,7 @@
 #include "base/c_string_list.hpp"
 #include "base/os_error.hpp"
 #include "base/own_switches.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/thread_role.hpp"
 #include "base/unique_fd.hpp"
@@ -116,7 +117,7 @@ class SpawnSetup {
       return std::nullopt;
     }
     auto pipe = stream_pipe(target == STDIN_FILENO);
-    if (!pipe) return fail(pipe.error());
+    TRY(pipe);
     ::posix_spawn_file_actions_adddup2(&actions_, pipe->theirs.get(), target);
     child_ends_.push_back(std::move(pipe->theirs));
     return asio::posix::stream_descriptor(executor, pipe->ours.release());
@@ -167,11 +168,11 @@ Result<ChildProcess> ChildProcess::start(const asio::any_io_executor& executor, 
   auto state = std::make_unique<State>();
   SpawnSetup setup;
   auto input = setup.wire(executor, options.input, STDIN_FILENO);
-  if (!input) return fail(input.error());
+  TRY(input);
   auto output = setup.wire(executor, options.output, STDOUT_FILENO);
-  if (!output) return fail(output.error());
+  TRY(output);
   auto error = setup.wire(executor, options.error, STDERR_FILENO);
-  if (!error) return fail(error.error());
+  TRY(error);
   if (options.working_folder) setup.change_folder(*options.working_folder);
   setup.isolate();
 

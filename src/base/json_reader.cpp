@@ -6,6 +6,8 @@
 
 #include "base/float_text.hpp"
 #include "base/json_writer.hpp"
+#include "base/read_file.hpp"
+#include "base/text.hpp"
 
 namespace zarvo::json {
 namespace {
@@ -417,6 +419,14 @@ bool Reader::finish() {
   if (t.kind == TokenKind::end) return true;
   if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
   return fail("trailing characters", t.begin + 1);
+}
+
+std::expected<nlohmann::json, ReadError> read_json_text(std::string_view text) {
+  if (!text::is_valid_utf8(text)) return std::unexpected(ReadError{kInvalidUtf8Text, std::nullopt});
+  auto reader = Reader::from_text(text);
+  nlohmann::json value;
+  if (!reader.read_value(value) || !reader.finish()) return std::unexpected(*reader.error());
+  return value;
 }
 
 }  // namespace zarvo::json

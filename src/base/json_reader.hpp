@@ -1,5 +1,18 @@
 #pragma once
-// Strict reading of typed records from JSON, with the rules and messages the
+// The program's JSON rule. Every JSON text it takes in, from its own files or
+// from the wire (pages, add-ons, Discord, data services, release lists), is
+// read here: typed records with the strict rules below, an open shape with
+// read_value or read_json_text. Every JSON text it puts out is written with
+// json::Writer (base/json_writer), in one of its two layouts: a record member
+// by member in its declared order. nlohmann::json is used directly only as
+// the in-memory value of an open shape between this reader and that writer:
+// what came in and goes on (a page's payload, an add-on's settings, a
+// release list) or a message built around such a value (Discord's frames, an
+// add-on request), written whole with Writer::value or compact_text, keys in
+// ascending order. Its own parse() and dump() are not used: they know
+// neither the depth limit nor the writer's number forms.
+//
+// Strict reading of typed records, with the rules and messages the
 // stored files and their users rely on: unknown keys are skipped with their whole value, a key given twice in a record
 // is an error, a record may also come as an array of its values in declaration order, containers nest at most 127
 // levels (skipped values excepted), and every error from a text ends with " at line L column C".
@@ -14,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -133,5 +147,9 @@ class Reader {
   int skipping_ = 0;
   std::optional<ReadError> error_;
 };
+
+// A whole text as one value of any shape (read_value's rules, nothing but
+// white space after it); text that is not UTF-8 fails with kInvalidUtf8Text.
+std::expected<nlohmann::json, ReadError> read_json_text(std::string_view text);
 
 }  // namespace zarvo::json

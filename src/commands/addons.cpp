@@ -7,6 +7,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "core/config/settings_file.hpp"
 
@@ -43,7 +44,7 @@ asio::awaitable<Result<std::string>> view_request(AppStateRef state, AddonHostRe
                                                   std::string event, std::optional<nlohmann::json> payload) {
   auto config = addon_settings(*state).config;
   auto reply = co_await host->request(std::move(id), std::move(event), std::move(config), std::move(payload));
-  if (!reply) co_return fail(std::move(reply.error()));
+  CO_TRY(reply);
   auto page = addons::read_view_data(reply->view);
   if (!page) co_return fail(addons::view_fault(page.error()));
   co_return addons::serialize_view_data(addons::limit_view_data(std::move(*page)));
@@ -100,7 +101,7 @@ asio::awaitable<Result<std::string>> addon_view_action(AppStateRef state, AddonH
 
 Result<std::string> parse_addon_source(std::string_view source) {
   auto parsed = addons::parse_quelle(source);
-  if (!parsed) return fail(std::move(parsed.error()));
+  TRY(parsed);
   return json_string(addons::addon_source_text(*parsed));
 }
 
@@ -109,13 +110,13 @@ asio::awaitable<Result<std::string>> check_addon_update(AppStateRef state, Addon
   const auto stored = settings.sources.find(id);
   if (stored == settings.sources.end()) co_return std::string("null");
   auto source = addons::parse_quelle(stored->second);
-  if (!source) co_return fail(std::move(source.error()));
+  CO_TRY(source);
   auto folder = addons::check_addon_id(host->folder(), id);
-  if (!folder) co_return fail(std::move(folder.error()));
+  CO_TRY(folder);
   auto manifest = addons::read_addon_manifest(*folder / addons::kManifestFileName);
-  if (!manifest) co_return fail(std::move(manifest.error()));
+  CO_TRY(manifest);
   auto release = co_await addons::fetch_latest_release(std::move(*source), host->network());
-  if (!release) co_return fail(std::move(release.error()));
+  CO_TRY(release);
   if (!release->release_version ||
       addons::compare_versions(*release->release_version, manifest->version) != std::strong_ordering::greater) {
     co_return std::string("null");
@@ -126,7 +127,7 @@ asio::awaitable<Result<std::string>> check_addon_update(AppStateRef state, Addon
 asio::awaitable<Result<std::string>> install_addon(AppStateRef state, AddonHostRef host, std::string source) {
   auto installing = co_await host->installation_lock().lock();
   auto installed = co_await addons::install_from_source(host, std::move(source));
-  if (!installed) co_return fail(std::move(installed.error()));
+  CO_TRY(installed);
   const auto& id = installed->manifest.id;
   update_addon_settings(*state, [&](core::AddonSettings& section) { section.sources[id] = installed->source_text; });
   co_await persist_addon_settings(state);
@@ -137,7 +138,7 @@ asio::awaitable<Result<std::string>> install_addon(AppStateRef state, AddonHostR
 
 asio::awaitable<Result<std::string>> uninstall_addon(AppStateRef state, AddonHostRef host, std::string id) {
   auto removing = co_await host->installation_lock().lock();
-  if (auto removed = co_await addons::remove_addon(host, id); !removed) co_return fail(std::move(removed.error()));
+  CO_TRY(co_await addons::remove_addon(host, id));
   update_addon_settings(*state, [&](core::AddonSettings& section) {
     section.sources.erase(id);
     std::erase(section.enabled, id);

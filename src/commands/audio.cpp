@@ -1,6 +1,7 @@
 #include "commands/audio.hpp"
 
 #include "audio/devices.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::commands {
 namespace {
@@ -15,7 +16,7 @@ bool dictation_busy(core::SessionState state) {
 
 Result<std::string> get_audio_devices(platform::AudioHost& host) {
   auto devices = audio::get_audio_devices(host);
-  if (!devices) return fail(devices.error());
+  TRY(devices);
   return audio::audio_devices_json(*devices);
 }
 

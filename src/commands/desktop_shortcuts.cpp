@@ -5,6 +5,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "core/config/hotkey.hpp"
 #include "hotkey/desktop_key_names.hpp"
 
@@ -68,7 +69,7 @@ std::string desktop_shortcuts_json(const platform::DesktopShortcutCommands& shor
 Result<std::string> set_desktop_shortcuts(platform::DesktopShortcutCommands& shortcuts, bool enter,
                                           const core::HotkeySettings& keys, std::string_view program) {
   auto done = enter ? shortcuts.enter(remote_shortcut_commands(keys, program)) : shortcuts.remove();
-  if (!done) return fail(done.error());
+  TRY(done);
   log::info(kKeyboardHookLogTarget,
             enter ? "Befehle als Tastenkürzel des Desktops eingetragen" : "Tastenkürzel des Desktops entfernt",
             {{"eintraege", shortcuts.entered().size()}});

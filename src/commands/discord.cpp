@@ -5,6 +5,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "discord/detect.hpp"
 #include "discord/mute_keys.hpp"
@@ -69,8 +70,8 @@ Result<std::string> test_discord_hotkey(core::AppState& state, discord::DiscordS
   const auto settings = state.settings.copy().discord;
   if (!settings.mute_hotkey) return fail(AppError::config_invalid("Es ist keine Discord-Kombination hinterlegt."));
   const auto combo = core::parse_hotkey(*settings.mute_hotkey);
-  if (!combo) return fail(combo.error());
-  if (auto sent = input::send_combo(*service.parts().keys, *combo); !sent) return fail(std::move(sent.error()));
+  TRY(combo);
+  TRY(input::send_combo(*service.parts().keys, *combo));
   const auto binding = core::format_hotkey(*combo);
   log::info(kDiscordMuteLogTarget, "Discord-Kombination zur Probe gesendet", {{"binding", binding}});
   std::string reply;
@@ -106,13 +107,13 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
   co_await service->disconnect();
   const auto& parts = service->parts();
   auto connection = co_await discord::connect_ipc(*parts.ipc, application_id);
-  if (!connection) co_return fail(std::move(connection.error()));
+  CO_TRY(connection);
   log::info(kDiscordServiceLogTarget, "Discord fragt den Nutzer um Freigabe");
   auto code = co_await discord::authorize(*connection, application_id);
-  if (!code) co_return fail(std::move(code.error()));
+  CO_TRY(code);
   auto reading = secrets::read_secret_on_pool(parts.credentials, SecretKind::discord_client_secret);
   auto secret = co_await std::move(reading);
-  if (!secret) co_return fail(std::move(secret.error()));
+  CO_TRY(secret);
   if (!*secret) co_return fail(discord::missing_client_secret());
   std::vector<discord::FormField> fields = {{"client_id", application_id},
                                             {"client_secret", std::move(**secret)},
@@ -120,12 +121,10 @@ asio::awaitable<Result<void>> link_discord(std::shared_ptr<core::AppState> state
                                             {"code", std::move(*code)},
                                             {"redirect_uri", std::string(discord::kRedirectUri)}};
   auto tokens = co_await discord::request_tokens(parts.token_endpoint, std::move(fields), *parts.clock);
-  if (!tokens) co_return fail(std::move(tokens.error()));
+  CO_TRY(tokens);
   auto save = [store = parts.credentials, tokens = *tokens] { return discord::store_tokens(*store, tokens); };
-  if (auto stored = co_await secrets::ask_keyring(std::move(save)); !stored) co_return fail(std::move(stored.error()));
-  if (auto authenticated = co_await discord::authenticate(*connection, tokens->access_token); !authenticated) {
-    co_return fail(std::move(authenticated.error()));
-  }
+  CO_TRY(co_await secrets::ask_keyring(std::move(save)));
+  CO_TRY(co_await discord::authenticate(*connection, tokens->access_token));
   co_await service->store_connection(std::move(*connection));
   log::info(kDiscordServiceLogTarget, "Discord-Freigabe erteilt");
   co_return Result<void>{};
@@ -144,9 +143,9 @@ asio::awaitable<Result<void>> unlink_discord(std::shared_ptr<discord::DiscordSer
 asio::awaitable<Result<bool>> set_discord_mute(std::shared_ptr<core::AppState> state,
                                                std::shared_ptr<discord::DiscordService> service, bool mute) {
   const auto settings = state->settings.copy().discord;
-  if (auto set = co_await service->set_mute_reconnecting(settings, mute); !set) co_return fail(std::move(set.error()));
+  CO_TRY(co_await service->set_mute_reconnecting(settings, mute));
   auto voice = co_await service->read_voice_state(settings);
-  if (!voice) co_return fail(std::move(voice.error()));
+  CO_TRY(voice);
   co_return voice->mute;
 }
 

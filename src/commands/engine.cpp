@@ -1,5 +1,6 @@
 #include "commands/engine.hpp"
 
+#include "base/result.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/models/model_loader.hpp"
 
@@ -29,7 +30,7 @@ asio::awaitable<Result<std::string>> load_engine(std::shared_ptr<speech::SpeechS
   send_status(*speech, *events);
   auto loaded = co_await speech::load_recognizer(speech, settings);
   auto reply = send_status(*speech, *events);
-  if (!loaded) co_return fail(loaded.error());
+  CO_TRY(loaded);
   co_return reply;
 }
 

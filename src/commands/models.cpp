@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "platform/data_folders.hpp"
 #include "speech/engine_status.hpp"
 #include "speech/models/model_download.hpp"
@@ -81,7 +82,7 @@ asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState
                                              std::shared_ptr<EventSink> events, std::string model_host,
                                              std::string id) {
   const auto entry = model_with_folder(*speech, id);
-  if (!entry) co_return fail(entry.error());
+  CO_TRY(entry);
   const auto info = speech::model_info(folders(*speech), *entry);
   log::info(kModelCommandsLogTarget, "Download angefordert",
             {{"model", entry->id},
@@ -101,7 +102,7 @@ asio::awaitable<Result<void>> download_model(std::shared_ptr<speech::SpeechState
     }
   }
   send_engine_status(*speech, *events);
-  if (!downloaded) co_return fail(downloaded.error());
+  CO_TRY(downloaded);
   co_return Result<void>{};
 }
 
@@ -112,7 +113,7 @@ void cancel_model_download(speech::SpeechState& speech) {
 asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> speech,
                                            std::shared_ptr<EventSink> events, std::string id) {
   const auto entry = model_with_folder(*speech, id);
-  if (!entry) co_return fail(entry.error());
+  CO_TRY(entry);
   auto verifying = speech::models::verify_model(folders(*speech).models_dir, *entry, *events, *speech->env.clock);
   co_return co_await std::move(verifying);
 }
@@ -120,7 +121,7 @@ asio::awaitable<Result<void>> verify_model(std::shared_ptr<speech::SpeechState> 
 asio::awaitable<Result<void>> delete_model(std::shared_ptr<speech::SpeechState> speech,
                                            std::shared_ptr<EventSink> events, std::string id) {
   const auto entry = model_with_folder(*speech, id);
-  if (!entry) co_return fail(entry.error());
+  CO_TRY(entry);
   auto stopping = speech->download_cancel.cancel_and_wait(entry->id);
   co_await std::move(stopping);
   unload_models_of(*speech, *entry);

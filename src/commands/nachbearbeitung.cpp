@@ -5,6 +5,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
@@ -68,7 +69,7 @@ asio::awaitable<std::optional<std::string>> optional_key_on_pool(const llm::LlmC
 }
 
 Result<std::string> as_json(Result<std::vector<llm::ModellEintrag>> models) {
-  if (!models) return fail(models.error());
+  TRY(models);
   return llm::modelle_json(*models);
 }
 
@@ -147,7 +148,7 @@ asio::awaitable<Result<std::string>> list_gemini_models(std::shared_ptr<llm::Llm
   if (!client) co_return fail(AppError(ErrorKind::gemini_unreachable));
   auto reading = secrets::read_secret_on_pool(llm->umgebung().store, SecretKind::gemini_api_key);
   auto key = co_await std::move(reading);
-  if (!key) co_return fail(key.error());
+  CO_TRY(key);
   if (!*key) co_return fail(AppError(ErrorKind::gemini_auth));
   auto fetch = llm::gemini_modelle_holen(std::move(client), std::move(**key), llm->umgebung().gemini_basis);
   co_return as_json(co_await std::move(fetch));

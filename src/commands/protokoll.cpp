@@ -4,8 +4,10 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_dir.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
+#include "base/url_encoding.hpp"
 #include "telemetry/log_bundle.hpp"
 #include "telemetry/log_collection.hpp"
 
@@ -37,10 +39,9 @@ Result<std::string> fitting_bundle(const telemetry::BundleText& text, const tele
 
 // {"code": "...", "gueltig_bis": "..."}; other members are ignored.
 Result<std::string> receipt(const std::string& body) {
-  if (!text::is_valid_utf8(body)) return fail(AppError(ErrorKind::protokoll_abgewiesen));
-  nlohmann::json answer;
-  auto reader = json::Reader::from_text(body);
-  if (!reader.read_value(answer) || !reader.finish()) return fail(AppError(ErrorKind::protokoll_abgewiesen));
+  auto read = json::read_json_text(body);
+  if (!read) return fail(AppError(ErrorKind::protokoll_abgewiesen));
+  nlohmann::json& answer = *read;
   const bool complete = answer.is_object() && answer.contains("code") && answer["code"].is_string() &&
                         answer.contains("gueltig_bis") && answer["gueltig_bis"].is_string();
   if (!complete) {
@@ -79,7 +80,7 @@ asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, 
     return std::pair{std::move(packed), files.size()};
   };
   auto [packed, file_count] = co_await runtime::run_blocking(std::move(pack));
-  if (!packed) co_return fail(packed.error());
+  CO_TRY(packed);
   log::info(kLogUploadLogTarget, "Protokollbündel wird gesendet",
             {{"dateien", file_count}, {"bytes", packed->size()}, {"gefiltert", gefiltert}});
   http::Request request(http::Method::post, context.service.log_upload_address());
@@ -108,8 +109,7 @@ asio::awaitable<Result<std::string>> protokoll_senden(LogUploadContext context, 
 
 asio::awaitable<Result<void>> protokoll_zuruecknehmen(telemetry::DataService service, std::string code) {
   const std::string trimmed(text::trim(code));
-  http::Request request(http::Method::delete_,
-                        service.log_upload_address() + "/" + telemetry::percent_encode_segment(trimmed));
+  http::Request request(http::Method::delete_, service.log_upload_address() + "/" + percent_encode(trimmed));
   request.timeout = kWithdrawalTimeLimit;
   const auto answer = co_await telemetry::send_to_data_service(std::move(request));
   if (!answer) {

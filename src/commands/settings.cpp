@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "core/config/settings_file.hpp"
 #include "core/config/settings_write.hpp"
 #include "core/config/validation.hpp"
@@ -45,14 +46,14 @@ Result<std::string> get_settings(core::AppState& state) {
 }
 
 Result<std::string> save_settings(const SettingsCommandContext& context, core::Settings next) {
-  if (auto dictation = core::parse_hotkey(next.hotkey.dictation); !dictation) return fail(dictation.error());
+  TRY(core::parse_hotkey(next.hotkey.dictation));
   const auto before = count_switches(context.state);
   // Every check that can refuse the save runs before the stored record is
   // replaced, the hook's own parse included, so a refused save changes
   // nothing.
-  if (auto valid = core::validate_settings(next); !valid) return fail(valid.error());
-  if (auto combinations = hotkey::hook_combinations(next.hotkey); !combinations) return fail(combinations.error());
-  if (auto applied = core::apply_settings(context.state, std::move(next)); !applied) return fail(applied.error());
+  TRY(core::validate_settings(next));
+  TRY(hotkey::hook_combinations(next.hotkey));
+  TRY(core::apply_settings(context.state, std::move(next)));
 
   const core::Settings stored = context.state.settings.copy();
   delete_switched_off_counts(context.stats, before, stored);
@@ -69,7 +70,7 @@ Result<std::string> save_settings(const SettingsCommandContext& context, core::S
 Result<std::string> reset_settings(core::AppState& state, EventSink& events, stats::CountDeletion& stats,
                                    hotkey::HookShared* hook, const FileWork& file_work) {
   const auto before = count_switches(state);
-  if (auto applied = core::apply_settings(state, core::default_settings()); !applied) return fail(applied.error());
+  TRY(core::apply_settings(state, core::default_settings()));
   const core::Settings stored = state.settings.copy();
   delete_switched_off_counts(stats, before, stored);
   (void)apply_hotkey_settings(stored, hook);
@@ -79,7 +80,7 @@ Result<std::string> reset_settings(core::AppState& state, EventSink& events, sta
 
 Result<void> apply_hotkey_settings(const core::Settings& settings, hotkey::HookShared* hook) {
   auto combinations = hotkey::hook_combinations(settings.hotkey);
-  if (!combinations) return fail(combinations.error());
+  TRY(combinations);
   if (hook == nullptr) return {};
   const bool suppress = hotkey::store_combinations(*hook, *combinations);
   log::info(kKeyboardHookLogTarget, "Diktattaste geändert",

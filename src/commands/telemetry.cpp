@@ -4,6 +4,7 @@
 
 #include "base/http/status_text.hpp"
 #include "base/json_writer.hpp"
+#include "base/url_encoding.hpp"
 
 namespace zarvo::commands {
 std::string get_telemetry_info(const telemetry::TelemetryState& state, const telemetry::DataService& service) {
@@ -29,8 +30,7 @@ asio::awaitable<std::expected<void, std::string>> delete_telemetry_data(
     std::shared_ptr<telemetry::TelemetryState> state, telemetry::DataService service) {
   const auto kennung = state->clone_kennung();
   if (!kennung) co_return std::expected<void, std::string>{};
-  http::Request request(http::Method::delete_,
-                        service.telemetry_address() + "/" + telemetry::percent_encode_segment(*kennung));
+  http::Request request(http::Method::delete_, service.telemetry_address() + "/" + percent_encode(*kennung));
   request.timeout = kDeletionTimeLimit;
   const auto answer = co_await telemetry::send_to_data_service(std::move(request));
   if (!answer) co_return std::unexpected(fmt::format("Der Server ist nicht erreichbar: {}", answer.error().text));

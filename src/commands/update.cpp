@@ -1,16 +1,15 @@
 #include "commands/update.hpp"
 
-#include <spawn.h>
-
 #include <string>
 #include <vector>
 
-#include "base/c_string_list.hpp"
+#include "base/detached_program.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
 #include "base/own_switches.hpp"
+#include "base/result.hpp"
 #include "core/update/package_staging.hpp"
 #include "core/update/release_info.hpp"
 
@@ -23,7 +22,7 @@ AppError manifest_failure(const core::update::ManifestError& error) {
 
 Result<std::optional<core::update::UpdateRecord>> run_check(const UpdateContext& context) {
   auto manifest = context.transport.fetch_manifest();
-  if (!manifest) return fail(manifest.error());
+  TRY(manifest);
   auto record = core::update::read_manifest(*manifest, context.current_version);
   if (!record) return fail(manifest_failure(record.error()));
   return std::move(*record);
@@ -42,7 +41,7 @@ std::string progress_json(std::uint64_t done, std::optional<std::uint64_t> total
 
 Result<std::string> check_update(const UpdateContext& context) {
   auto record = run_check(context);
-  if (!record) return fail(record.error());
+  TRY(record);
   if (!*record) {
     log::debug(kUpdateCommandLogTarget, "Keine neuere Fassung", {{"version", context.current_version}});
   } else {
@@ -58,7 +57,7 @@ Result<void> install_update(const InstallContext& context, const core::AppState&
     return fail(AppError(ErrorKind::update_busy));
   }
   auto record = run_check(context.update);
-  if (!record) return fail(record.error());
+  TRY(record);
   if (!*record) return fail(AppError(ErrorKind::update, "Es liegt keine neuere Fassung vor."));
   log::info(kUpdateCommandLogTarget, "Aktualisierung wird geladen", {{"version", (*record)->version}});
 
@@ -67,7 +66,7 @@ Result<void> install_update(const InstallContext& context, const core::AppState&
     done += chunk;
     (void)context.events.emit("update_progress", progress_json(done, total));
   });
-  if (!package) return fail(package.error());
+  TRY(package);
   log::info(kUpdateCommandLogTarget, "Aktualisierung geladen, der Installer wird gestartet");
 
   if (auto verified = core::update::verify_package(*package, (*record)->signature, context.public_key); !verified) {
@@ -77,18 +76,15 @@ Result<void> install_update(const InstallContext& context, const core::AppState&
     return fail(AppError(ErrorKind::update, "Es gibt keinen privaten Ordner für das Paket."));
   }
   auto installer = core::update::write_private_package(*context.private_root, *package);
-  if (!installer) return fail(installer.error());
+  TRY(installer);
   return context.launcher.launch(*installer);
 }
 
 Result<void> SpawningLauncher::launch(const std::filesystem::path& installer) {
-  std::string program = installer.string();
-  char* argv[] = {program.data(), nullptr};
-  std::vector<std::string> environment = environment_without_own_switches();
-  const auto envp = c_string_list(environment);
-  pid_t pid = 0;
-  if (const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()); failed != 0) {
-    return fail(AppError(ErrorKind::update, "Der Installer liess sich nicht starten: " + os_error_text(failed)));
+  const auto started = start_detached_program({installer.string()}, environment_without_own_switches());
+  if (!started) {
+    return fail(
+        AppError(ErrorKind::update, "Der Installer liess sich nicht starten: " + os_error_text(started.error())));
   }
   return {};
 }

@@ -1,5 +1,6 @@
 #include "commands/werkzeuge.hpp"
 
+#include "base/result.hpp"
 #include "llm/antigravity_modelle.hpp"
 #include "llm/codex.hpp"
 #include "llm/codex_limits.hpp"
@@ -12,13 +13,13 @@ std::string get_codex_status() { return llm::werkzeug_status_json(llm::codex_fin
 
 Result<std::string> list_codex_models() {
   auto models = llm::codex_modelle_auflisten();
-  if (!models) return fail(models.error());
+  TRY(models);
   return llm::werkzeug_modelle_json(*models);
 }
 
 asio::awaitable<Result<std::string>> get_codex_limits() {
   auto limits = co_await llm::codex_limits_abfragen();
-  if (!limits) co_return fail(limits.error());
+  CO_TRY(limits);
   co_return llm::codex_limits_json(*limits);
 }
 
@@ -26,7 +27,7 @@ std::string get_antigravity_status() { return llm::werkzeug_status_json(llm::ant
 
 asio::awaitable<Result<std::string>> list_antigravity_models() {
   auto models = co_await llm::antigravity_modelle_abfragen();
-  if (!models) co_return fail(models.error());
+  CO_TRY(models);
   co_return llm::werkzeug_modelle_json(*models);
 }
 

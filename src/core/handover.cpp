@@ -1,6 +1,5 @@
 #include "core/handover.hpp"
 
-#include <spawn.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +10,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "base/c_string_list.hpp"
+#include "base/detached_program.hpp"
+#include "base/json_reader.hpp"
 #include "base/log.hpp"
 #include "base/os_error.hpp"
 #include "base/read_file.hpp"
@@ -43,7 +43,7 @@ ComputePath read_compute_path(const fs::path& settings_path) {
     return {};
   }
   ComputePath path{"<fehlt>", true};
-  const auto settings = nlohmann::json::parse(*text, nullptr, false);
+  const auto settings = json::read_json_text(*text).value_or(nlohmann::json());
   if (settings.is_object() && settings.contains("whisper") && settings["whisper"].is_object()) {
     const auto& whisper = settings["whisper"];
     if (whisper.contains("backend") && whisper["backend"].is_string()) {
@@ -125,17 +125,13 @@ HandoverDecision decide_handover(const HandoverContext& context, HandoverProbe& 
 bool start_cuda_build(const fs::path& target, const std::vector<std::string>& args, const HandoverContext& context) {
   std::vector<std::string> argv_texts{target.string()};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<std::string> environment = child_environment(context);
-  auto argv = c_string_list(argv_texts);
-  auto envp = c_string_list(environment);
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv_texts.front().c_str(), nullptr, nullptr, argv.data(), envp.data());
-  if (failed != 0) {
+  const auto pid = start_detached_program(std::move(argv_texts), child_environment(context));
+  if (!pid) {
     log::error(kLibLogTarget, "Die CUDA-Fassung liess sich nicht starten — es bleibt beim Prozessor",
-               {{"error", os_error_text(failed)}, {"ziel", target}});
+               {{"error", os_error_text(pid.error())}, {"ziel", target}});
     return false;
   }
-  log::info(kLibLogTarget, "An die CUDA-Fassung weitergegeben", {{"ziel", target}, {"pid", pid}});
+  log::info(kLibLogTarget, "An die CUDA-Fassung weitergegeben", {{"ziel", target}, {"pid", *pid}});
   return true;
 }
 

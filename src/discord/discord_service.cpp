@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "discord/mute_keys.hpp"
 #include "secrets/keyring_queue.hpp"
@@ -44,7 +45,7 @@ asio::awaitable<Result<Tokens>> DiscordService::refresh(std::string application_
   log::info(kDiscordOauthLogTarget, "Discord-Anmeldung wird erneuert");
   auto reading = secrets::read_secret_on_pool(parts_.credentials, secrets::SecretKind::discord_client_secret);
   auto secret = co_await std::move(reading);
-  if (!secret) co_return fail(std::move(secret.error()));
+  CO_TRY(secret);
   if (!*secret) co_return fail(missing_client_secret());
   std::vector<FormField> fields = {{"client_id", std::move(application_id)},
                                    {"client_secret", std::move(**secret)},
@@ -63,7 +64,7 @@ asio::awaitable<Result<RpcConnection>> DiscordService::ensure_session(core::Disc
   // The keyring may wait for its unlock.
   auto load = [store = parts_.credentials] { return load_tokens(*store); };
   auto loaded = co_await secrets::ask_keyring(std::move(load));
-  if (!loaded) co_return fail(std::move(loaded.error()));
+  CO_TRY(loaded);
   if (!*loaded) {
     co_return fail(AppError::config_invalid(
         "Die Freigabe in Discord wurde noch nicht erteilt. Sie muss einmalig bestätigt werden, bevor Zarvo Dedev "
@@ -76,16 +77,13 @@ asio::awaitable<Result<RpcConnection>> DiscordService::ensure_session(core::Disc
       log::warn(kDiscordServiceLogTarget, "Discord-Anmeldung nicht erneuerbar", {{"error", renewed.error()}});
     } else {
       auto save = [store = parts_.credentials, tokens = *renewed] { return store_tokens(*store, tokens); };
-      if (auto stored = co_await secrets::ask_keyring(std::move(save)); !stored)
-        co_return fail(std::move(stored.error()));
+      CO_TRY(co_await secrets::ask_keyring(std::move(save)));
       tokens = std::move(*renewed);
     }
   }
   auto connection = co_await connect_ipc(*parts_.ipc, application_id);
-  if (!connection) co_return fail(std::move(connection.error()));
-  if (auto authenticated = co_await authenticate(*connection, tokens.access_token); !authenticated) {
-    co_return fail(std::move(authenticated.error()));
-  }
+  CO_TRY(connection);
+  CO_TRY(co_await authenticate(*connection, tokens.access_token));
   co_return std::move(*connection);
 }
 
@@ -93,7 +91,7 @@ asio::awaitable<Result<VoiceState>> DiscordService::read_voice_state(core::Disco
   auto guard = co_await connection_lock_.lock();
   if (!connection_) {
     auto fresh = co_await ensure_session(std::move(settings));
-    if (!fresh) co_return fail(std::move(fresh.error()));
+    CO_TRY(fresh);
     connection_.emplace(std::move(*fresh));
   }
   auto voice = co_await get_voice_settings(*connection_);
@@ -112,8 +110,8 @@ asio::awaitable<Result<void>> DiscordService::set_mute_reconnecting(core::Discor
     connection_.reset();
   }
   auto fresh = co_await ensure_session(std::move(settings));
-  if (!fresh) co_return fail(std::move(fresh.error()));
-  if (auto set = co_await set_voice_mute(*fresh, mute); !set) co_return fail(std::move(set.error()));
+  CO_TRY(fresh);
+  CO_TRY(co_await set_voice_mute(*fresh, mute));
   connection_.emplace(std::move(*fresh));
   co_return Result<void>{};
 }
@@ -164,8 +162,7 @@ asio::awaitable<Result<std::optional<PendingMute>>> DiscordService::mute_for_dic
   if (!voice)
     log::warn(kDiscordServiceLogTarget, "Discord-Zustand nicht lesbar, es wird stummgeschaltet",
               {{"error", voice.error()}});
-  if (auto set = co_await set_mute_reconnecting(std::move(settings), true); !set)
-    co_return fail(std::move(set.error()));
+  CO_TRY(co_await set_mute_reconnecting(std::move(settings), true));
   co_return PendingMute{.kind = MuteKind::rpc_muted, .held = nullptr, .combo = {}};
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::discord {
 
@@ -26,12 +27,12 @@ Result<std::optional<PendingMute>> mute_via_key(platform::KeyInputSender& keys, 
   if (!combo) return std::nullopt;
   const auto binding = core::format_hotkey(*combo);
   if (settings.mute_mode == core::MuteMode::toggle_mute) {
-    if (auto sent = input::send_combo(keys, *combo); !sent) return fail(std::move(sent.error()));
+    TRY(input::send_combo(keys, *combo));
     log::debug(kDiscordMuteLogTarget, "Discord umgeschaltet", {{"binding", binding}});
     return PendingMute{.kind = MuteKind::toggled, .held = nullptr, .combo = *combo};
   }
   auto held = input::press_combo(keys, *combo);
-  if (!held) return fail(std::move(held.error()));
+  TRY(held);
   log::debug(kDiscordMuteLogTarget, "Discord-Taste gehalten", {{"binding", binding}});
   return PendingMute{
       .kind = MuteKind::held_key, .held = std::make_unique<input::HeldCombo>(std::move(*held)), .combo = *combo};

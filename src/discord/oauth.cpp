@@ -10,8 +10,10 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "base/text.hpp"
+#include "base/url_encoding.hpp"
 #include "secrets/secret_store.hpp"
 
 namespace zarvo::discord {
@@ -27,10 +29,9 @@ constexpr std::array<std::string_view, 3> kTokenFields = {"access_token", "refre
 AppError internal(std::string text) { return AppError::internal(std::move(text)); }
 
 std::string refusal_reason(std::string_view body) {
-  if (!text::is_valid_utf8(body)) return "ohne verwertbare Angabe";
-  auto reader = json::Reader::from_text(body);
-  nlohmann::json answer;
-  if (!reader.read_value(answer) || !reader.finish() || !answer.is_object()) return "ohne verwertbare Angabe";
+  const auto read = json::read_json_text(body);
+  if (!read || !read->is_object()) return "ohne verwertbare Angabe";
+  const nlohmann::json& answer = *read;
   const auto error = answer.find("error");
   if (error == answer.end() || !error->is_string()) return "ohne verwertbare Angabe";
   const auto& code = error->get_ref<const std::string&>();
@@ -78,21 +79,6 @@ AppError token_request_error(const http::HttpError& error) {
 
 }  // namespace
 
-void form_encode(std::string& out, std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (const unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
-}
-
 std::uint64_t unix_seconds(const Clock& clock) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock.wall_now().time_since_epoch()).count();
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
@@ -103,9 +89,10 @@ asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector
   std::string body;
   for (const auto& [name, value] : fields) {
     if (!body.empty()) body.push_back('&');
-    form_encode(body, name);
+    // Percent-encoded (a blank as %20), which a form decoder reads as well.
+    body += percent_encode(name);
     body.push_back('=');
-    form_encode(body, value);
+    body += percent_encode(value);
   }
   http::Request request(http::Method::post, std::move(endpoint));
   request.with_body(std::move(body), "application/x-www-form-urlencoded");
@@ -151,7 +138,7 @@ Result<Tokens> parse_tokens(std::string_view text) { return read_token_record(te
 
 Result<std::optional<Tokens>> load_tokens(platform::CredentialStore& store) {
   auto stored = secrets::read_secret(store, secrets::SecretKind::discord_tokens);
-  if (!stored) return fail(std::move(stored.error()));
+  TRY(stored);
   if (!*stored) return std::nullopt;
   auto tokens = parse_tokens(**stored);
   if (tokens) return std::optional<Tokens>(std::move(*tokens));

@@ -33,9 +33,6 @@ struct Tokens {
 
 using FormField = std::pair<std::string, std::string>;
 
-// Letters, digits and -._~ stay; every other byte becomes %XX (a blank %20).
-void form_encode(std::string& out, std::string_view text);
-
 // One token request with the fields in their order.
 asio::awaitable<Result<Tokens>> request_tokens(std::string endpoint, std::vector<FormField> fields, const Clock& clock);
 

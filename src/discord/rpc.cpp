@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::discord {
 namespace {
@@ -51,7 +52,7 @@ asio::awaitable<Result<Frame>> read_whole_frame(RpcConnection& connection) {
     if (body_error) co_return fail(failed(connection, disturbed(body_error)));
   }
   auto payload = parse_body(body);
-  if (!payload) co_return fail(std::move(payload.error()));
+  CO_TRY(payload);
   co_return Frame{header.opcode, std::move(*payload)};
 }
 
@@ -77,11 +78,9 @@ const nlohmann::json& data_of(const nlohmann::json& reply) {
 
 asio::awaitable<Result<RpcConnection>> shake_hands(RpcConnection connection, std::string application_id) {
   nlohmann::json hello = {{"v", 1}, {"client_id", std::move(application_id)}};
-  if (auto written = co_await write_frame(connection, RpcOpcode::handshake, hello); !written) {
-    co_return fail(std::move(written.error()));
-  }
+  CO_TRY(co_await write_frame(connection, RpcOpcode::handshake, hello));
   auto answer = co_await read_frame(connection, kRequestTimeout);
-  if (!answer) co_return fail(std::move(answer.error()));
+  CO_TRY(answer);
   if (answer->opcode == static_cast<std::uint32_t>(RpcOpcode::close)) {
     co_return fail(internal("Discord hat die Verbindung abgewiesen: " + close_message(answer->payload)));
   }
@@ -122,7 +121,7 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
 asio::awaitable<Result<void>> write_frame(RpcConnection& connection, RpcOpcode opcode, const nlohmann::json& payload) {
   if (connection.failure()) co_return fail(*connection.failure());
   auto frame = encode_frame(opcode, payload);
-  if (!frame) co_return fail(std::move(frame.error()));
+  CO_TRY(frame);
   // A client that stops reading would hold a pong of up to a MiB, and the
   // lock of the whole connection with it, for ever; half a frame in the
   // socket leaves it out of step, so a write that runs out ends it.
@@ -158,19 +157,15 @@ asio::awaitable<Result<nlohmann::json>> rpc_request(RpcConnection& connection, n
                                                     Clock::duration timeout) {
   const std::string nonce = connection.next_nonce();
   request["nonce"] = nonce;
-  if (auto written = co_await write_frame(connection, RpcOpcode::frame, request); !written) {
-    co_return fail(std::move(written.error()));
-  }
+  CO_TRY(co_await write_frame(connection, RpcOpcode::frame, request));
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     const auto remaining = std::max(deadline - Clock::now(), Clock::duration::zero());
     if (remaining == Clock::duration::zero()) co_return fail(no_answer());
     auto frame = co_await read_frame(connection, remaining);
-    if (!frame) co_return fail(std::move(frame.error()));
+    CO_TRY(frame);
     if (frame->opcode == static_cast<std::uint32_t>(RpcOpcode::ping)) {
-      if (auto pong = co_await write_frame(connection, RpcOpcode::pong, frame->payload); !pong) {
-        co_return fail(std::move(pong.error()));
-      }
+      CO_TRY(co_await write_frame(connection, RpcOpcode::pong, frame->payload));
       continue;
     }
     if (frame->opcode == static_cast<std::uint32_t>(RpcOpcode::close)) {
@@ -186,7 +181,7 @@ asio::awaitable<Result<nlohmann::json>> rpc_request(RpcConnection& connection, n
 asio::awaitable<Result<void>> authenticate(RpcConnection& connection, std::string access_token) {
   nlohmann::json request = {{"cmd", "AUTHENTICATE"}, {"args", {{"access_token", std::move(access_token)}}}};
   auto reply = co_await rpc_request(connection, std::move(request), kRequestTimeout);
-  if (!reply) co_return fail(std::move(reply.error()));
+  CO_TRY(reply);
   connection.mark_authenticated();
   const auto& data = data_of(*reply);
   const auto user = data.is_object() && data.contains("user") ? data.at("user") : nlohmann::json();
@@ -198,7 +193,7 @@ asio::awaitable<Result<void>> authenticate(RpcConnection& connection, std::strin
 asio::awaitable<Result<VoiceState>> get_voice_settings(RpcConnection& connection) {
   nlohmann::json request = {{"cmd", "GET_VOICE_SETTINGS"}};
   auto reply = co_await rpc_request(connection, std::move(request), kRequestTimeout);
-  if (!reply) co_return fail(std::move(reply.error()));
+  CO_TRY(reply);
   const auto& data = data_of(*reply);
   const auto mute = data.is_object() ? data.find("mute") : data.end();
   if (!data.is_object() || mute == data.end() || !mute->is_boolean()) {
@@ -211,7 +206,7 @@ asio::awaitable<Result<VoiceState>> get_voice_settings(RpcConnection& connection
 asio::awaitable<Result<void>> set_voice_mute(RpcConnection& connection, bool mute) {
   nlohmann::json request = {{"cmd", "SET_VOICE_SETTINGS"}, {"args", {{"mute", mute}}}};
   auto reply = co_await rpc_request(connection, std::move(request), kRequestTimeout);
-  if (!reply) co_return fail(std::move(reply.error()));
+  CO_TRY(reply);
   co_return Result<void>{};
 }
 
@@ -221,7 +216,7 @@ asio::awaitable<Result<std::string>> authorize(RpcConnection& connection, std::s
       {"args",
        {{"client_id", std::move(application_id)}, {"scopes", nlohmann::json::array({"rpc", "rpc.voice.write"})}}}};
   auto reply = co_await rpc_request(connection, std::move(request), kAuthorizeTimeout);
-  if (!reply) co_return fail(std::move(reply.error()));
+  CO_TRY(reply);
   const auto& data = data_of(*reply);
   const auto code = data.is_object() ? data.find("code") : data.end();
   if (!data.is_object() || code == data.end() || !code->is_string()) {

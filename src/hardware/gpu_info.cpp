@@ -34,7 +34,7 @@ std::optional<std::string> compute_capability(const NvmlLibrary& nvml, NvmlDevic
 std::optional<GpuInfo> detect_gpu(const std::string& nvml_library) {
   auto nvml = NvmlLibrary::open(nvml_library);
   if (!nvml) {
-    log::debug(kGpuLogTarget, "NVML nicht verfügbar", {{"error", nvml.error()}});
+    log::debug(kGpuLogTarget, "NVML nicht verfügbar", {{"error", nvml.error().detail()}});
     return std::nullopt;
   }
   NvmlDevice device = nullptr;

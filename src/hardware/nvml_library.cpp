@@ -29,18 +29,18 @@ Function* NvmlLibrary::entry(const char* name) const {
   return reinterpret_cast<Function*>(dlsym(handle_, name));
 }
 
-std::expected<NvmlLibrary, std::string> NvmlLibrary::open(const std::string& path) {
+Result<NvmlLibrary> NvmlLibrary::open(const std::string& path) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
-    return std::unexpected(error != nullptr ? error : "the library could not be loaded");
+    return fail(AppError::internal(error != nullptr ? error : "the library could not be loaded"));
   }
   auto* init = reinterpret_cast<InitFunction*>(dlsym(handle, "nvmlInit_v2"));
   const NvmlResult result = init != nullptr ? init() : kMissingEntryPoint;
   if (result != kNvmlSuccess) {
     dlclose(handle);
-    if (init == nullptr) return std::unexpected("the library has no function nvmlInit_v2");
-    return std::unexpected("nvmlInit_v2 failed with NVML error " + std::to_string(result));
+    if (init == nullptr) return fail(AppError::internal("the library has no function nvmlInit_v2"));
+    return fail(AppError::internal("nvmlInit_v2 failed with NVML error " + std::to_string(result)));
   }
   return NvmlLibrary(handle);
 }

@@ -3,9 +3,10 @@
 // without the NVIDIA driver still runs. Only the calls the hardware report
 // makes, declared here after NVML's public interface.
 
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace zarvo::hardware {
 
@@ -32,9 +33,9 @@ inline constexpr NvmlResult kNvmlSuccess = 0;
 // entry point the library lacks fails like a call that NVML refused.
 class NvmlLibrary {
  public:
-  // The failure text when the library cannot be loaded, lacks nvmlInit_v2 or
-  // refuses to initialise.
-  static std::expected<NvmlLibrary, std::string> open(const std::string& path);
+  // Fails (internal, the reason as the detail) when the library cannot be
+  // loaded, lacks nvmlInit_v2 or refuses to initialise.
+  static Result<NvmlLibrary> open(const std::string& path);
   ~NvmlLibrary();
   NvmlLibrary(NvmlLibrary&& other) noexcept;
   NvmlLibrary& operator=(NvmlLibrary&&) = delete;

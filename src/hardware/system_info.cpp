@@ -1,22 +1,15 @@
 #include "hardware/system_info.hpp"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/read_file.hpp"
 #include "hardware/cpu_brand.hpp"
 
 namespace zarvo::hardware {
 namespace {
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::optional<std::uint64_t> parse_number(std::string_view text) {
   std::uint64_t value = 0;
@@ -56,7 +49,7 @@ std::optional<std::vector<std::uint64_t>> parse_cpu_list(std::string_view list) 
 std::filesystem::path cpu_folder(const SystemSources& sources) { return sources.sys / "devices/system/cpu"; }
 
 std::vector<std::uint64_t> online_cpus(const SystemSources& sources) {
-  const auto text = read_text(cpu_folder(sources) / "online");
+  const auto text = read_regular_file(cpu_folder(sources) / "online");
   const auto cpus = text ? parse_cpu_list(*text) : std::nullopt;
   return cpus.value_or(std::vector<std::uint64_t>{});
 }
@@ -66,7 +59,8 @@ std::vector<std::uint64_t> online_cpus(const SystemSources& sources) {
 std::optional<std::uint32_t> physical_cores(const SystemSources& sources, const std::vector<std::uint64_t>& cpus) {
   std::set<std::string> cores;
   for (const auto cpu : cpus) {
-    const auto siblings = read_text(cpu_folder(sources) / ("cpu" + std::to_string(cpu)) / "topology/core_cpus_list");
+    const auto siblings =
+        read_regular_file(cpu_folder(sources) / ("cpu" + std::to_string(cpu)) / "topology/core_cpus_list");
     if (!siblings) return std::nullopt;
     cores.insert(std::string(trim_ascii(*siblings)));
   }
@@ -106,7 +100,7 @@ void log_system(const SystemInfo& info) {
 
 SystemInfo detect_system(const SystemSources& sources) {
   SystemInfo info;
-  const auto meminfo = read_text(sources.proc / "meminfo").value_or("");
+  const auto meminfo = read_regular_file(sources.proc / "meminfo").value_or("");
   info.total_ram_mb = meminfo_mb(meminfo, "MemTotal");
   info.available_ram_mb = meminfo_mb(meminfo, "MemAvailable");
   const auto cpus = online_cpus(sources);

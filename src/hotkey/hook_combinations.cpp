@@ -1,5 +1,6 @@
 #include "hotkey/hook_combinations.hpp"
 
+#include "base/result.hpp"
 #include "base/text.hpp"
 
 namespace zarvo::hotkey {
@@ -8,16 +9,16 @@ Result<HookCombinations> hook_combinations(const core::HotkeySettings& settings)
   HookCombinations out;
   out.suppress_original = settings.suppress_original;
   auto dictation = core::parse_hotkey(settings.dictation);
-  if (!dictation) return fail(dictation.error());
+  TRY(dictation);
   out.dictation = *dictation;
   if (settings.toggle) {
     auto toggle = core::parse_hotkey(*settings.toggle);
-    if (!toggle) return fail(toggle.error());
+    TRY(toggle);
     out.toggle = *toggle;
   }
   if (settings.prompt && !text::is_blank(*settings.prompt)) {
     auto prompt = core::parse_hotkey(text::trim(*settings.prompt));
-    if (!prompt) return fail(prompt.error());
+    TRY(prompt);
     out.prompt = *prompt;
   }
   return out;

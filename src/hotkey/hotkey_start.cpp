@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/hotkey_forwarding.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
@@ -19,7 +20,7 @@ Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& stat
                            HotkeyEventSender send) {
   const core::Settings settings = state.settings.copy();
   const auto combinations = hook_combinations(settings.hotkey);
-  if (!combinations) return fail(combinations.error());
+  TRY(combinations);
   runtime::UnboundedChannel<HotkeyEvent> events;
   HookWiring wiring{desktop.hook,
                     desktop.taps,

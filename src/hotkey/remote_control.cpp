@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quoting.hpp"
 #include "hotkey/desktop_key_names.hpp"
 
 namespace zarvo::hotkey {
@@ -19,12 +20,7 @@ bool plain_shell_character(char c) {
 // of a single-quoted word that continues after '\''.
 std::string shell_word(std::string_view text) {
   if (!text.empty() && std::ranges::all_of(text, plain_shell_character)) return std::string(text);
-  std::string word = "\"";
-  for (const char c : text) {
-    if (std::string_view("\"\\$`").find(c) != std::string_view::npos) word += '\\';
-    word += c;
-  }
-  return word + '"';
+  return double_quoted(text);
 }
 
 // sway reads a config line once before the binding keeps it: it drops the

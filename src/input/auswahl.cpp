@@ -5,6 +5,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "input/clipboard.hpp"
 #include "input/held_modifiers.hpp"
@@ -69,18 +70,18 @@ Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const
     return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
   if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
-  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
+  TRY(release_held_modifiers(desktop.held_keys, desktop.keys));
   const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
   const std::uint64_t before = desktop.clipboard.change_count();
   const platform::KeyInput ctrl_c[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkC),
                                        platform::key_up(kVkC), platform::key_up(platform::kVkControl)};
-  if (auto copied = send_inputs(desktop.keys, ctrl_c); !copied) return fail(copied.error());
+  TRY(send_inputs(desktop.keys, ctrl_c));
   if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
   auto selection = read_selection(desktop, before);
   if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
     log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt",
               {{"error", restored.error()}});
-  if (!selection) return fail(selection.error());
+  TRY(selection);
   return core::BearbeitenKontext{std::move(*selection), target, std::nullopt};
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 
 #include <algorithm>
 
@@ -116,7 +117,7 @@ Result<void> set_clipboard_text(ClipboardSession& session, const std::string& te
 Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& waits, const std::string& text,
                                 Passing passing) {
   auto session = open_clipboard(clipboard, waits);
-  if (!session) return fail(session.error());
+  TRY(session);
   if (!clipboard.empty()) return fail(clipboard_error());
   if (passing == Passing::yes) clipboard.keep_out_of_history();
   return set_clipboard_text(*session, text);
@@ -124,7 +125,7 @@ Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& wai
 
 Result<void> restore_clipboard(platform::Clipboard& clipboard, const Waits& waits, const ClipboardSnapshot& snapshot) {
   auto session = open_clipboard(clipboard, waits);
-  if (!session) return fail(session.error());
+  TRY(session);
   if (!clipboard.empty()) return fail(clipboard_error());
   Result<void> result;
   if (snapshot.text) result = set_clipboard_text(*session, *snapshot.text);

@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "core/config/program_names.hpp"
 #include "input/clipboard.hpp"
@@ -170,7 +171,7 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
     if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
       log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
   }
-  if (!pasted) return fail(pasted.error());
+  TRY(pasted);
   return snapshot.content_lost;
 }
 
@@ -229,14 +230,14 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", log::Identifying{current.exe}}, {"method", input_method_name(method)}, {"chars", chars}});
-  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
+  TRY(release_held_modifiers(desktop.held_keys, desktop.keys));
   InsertionOutcome outcome{current.exe, chars, method, false};
   if (method == InputMethod::typing) {
-    if (auto typed = type_into(desktop, text, current); !typed) return fail(typed.error());
+    TRY(type_into(desktop, text, current));
     return outcome;
   }
   auto lost = paste(desktop, text, current, options);
-  if (!lost) return fail(lost.error());
+  TRY(lost);
   outcome.content_lost = *lost;
   return outcome;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "base/result.hpp"
 #include "platform/virtual_keys.hpp"
 
 namespace zarvo::input {
@@ -59,7 +60,7 @@ Result<HeldCombo> press_combo(platform::KeyInputSender& sender, const core::Hotk
   // On failure `held` goes out of scope with every key in it: the system may
   // have taken some of the downs, and ups for keys that are not down do no
   // harm.
-  if (auto sent = send_inputs(sender, inputs); !sent) return fail(std::move(sent.error()));
+  TRY(send_inputs(sender, inputs));
   return held;
 }
 
@@ -78,7 +79,7 @@ void held_combo_release(HeldCombo& combo) {
 
 Result<void> send_combo(platform::KeyInputSender& sender, const core::Hotkey& hotkey) {
   auto held = press_combo(sender, hotkey);
-  if (!held) return fail(std::move(held.error()));
+  TRY(held);
   return release_combo(*held);
 }
 

@@ -8,9 +8,11 @@
 
 #include "base/atomic_file.hpp"
 #include "base/daily_file_writer.hpp"
+#include "base/json_reader.hpp"
 #include "base/log_dir.hpp"
 #include "base/log_filter.hpp"
 #include "base/log_layers.hpp"
+#include "base/result.hpp"
 #include "core/config/settings_file.hpp"
 #include "platform/data_folders.hpp"
 
@@ -40,8 +42,9 @@ bool read_debug_logging_flag(const std::optional<std::filesystem::path>& data_di
   if (!data_dir) return false;
   const auto text = core::read_settings_text(*data_dir / "settings.json");
   if (!text) return false;
-  const auto settings = nlohmann::json::parse(*text, nullptr, false);
-  if (!settings.is_object()) return false;
+  const auto read = json::read_json_text(*text);
+  if (!read || !read->is_object()) return false;
+  const nlohmann::json& settings = *read;
   const auto advanced = settings.find("advanced");
   if (advanced == settings.end() || !advanced->is_object()) return false;
   const auto flag = advanced->find("debugLogging");
@@ -61,7 +64,7 @@ Result<LoggingLayers> build_logging_layers(const LoggingConfig& config, const Cl
   auto daily = log::DailyFileWriter::open(*folder, clock);
   if (!daily) return layers;
   auto writer = log::BackgroundLogWriter::start(std::move(*daily));
-  if (!writer) return fail(writer.error());
+  TRY(writer);
 
   const auto file_default = config.debug_logging ? kFileFilterDebug : kFileFilterDefault;
   layers.writer = std::move(*writer);

@@ -12,6 +12,7 @@
 #include "audio/device_audio_input.hpp"
 #include "base/build_variant.hpp"
 #include "base/log.hpp"
+#include "base/result.hpp"
 #include "core/handover.hpp"
 #include "hotkey/hotkey_start.hpp"
 #include "hotkey/remote_control.hpp"
@@ -154,7 +155,7 @@ HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKe
                                    std::move(send));
     }
     auto taps = platform::system_key_input();
-    if (!taps) return fail(taps.error());
+    TRY(taps);
     return hotkey::start_hotkeys(runtime, state, {keys.hook, std::move(*taps)}, std::move(send));
   };
 }

@@ -3,6 +3,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_job.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
@@ -47,7 +48,7 @@ Result<void> move_next_to_pointer(platform::Desktop& desktop, platform::PointerM
   const auto position = bearbeiten_position(screens);
   if (!position) return {};
   auto scale = desktop.scale_factor(kBearbeitenLabel);
-  if (!scale) return fail(scale.error());
+  TRY(scale);
   return desktop.set_position(kBearbeitenLabel, {position->x / *scale, position->y / *scale});
 }
 

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "base/log.hpp"
+#include "base/result.hpp"
 #include "secrets/keyring_queue.hpp"
 
 namespace zarvo::secrets {
@@ -27,7 +28,7 @@ Result<platform::CredentialEntry> open_secret_entry(platform::CredentialStore& s
 
 Result<std::optional<std::string>> read_secret(platform::CredentialStore& store, SecretKind kind) {
   auto entry = open_secret_entry(store, kind);
-  if (!entry) return fail(std::move(entry.error()));
+  TRY(entry);
   auto answer = entry->read();
   if (std::holds_alternative<platform::EntryMissing>(answer)) return std::nullopt;
   if (const auto* error = std::get_if<platform::StoreError>(&answer)) {
@@ -39,7 +40,7 @@ Result<std::optional<std::string>> read_secret(platform::CredentialStore& store,
 Result<void> store_secret(platform::CredentialStore& store, SecretKind kind, std::string_view secret) {
   if (secret.empty()) return delete_secret(store, kind);
   auto entry = open_secret_entry(store, kind);
-  if (!entry) return fail(std::move(entry.error()));
+  TRY(entry);
   if (auto error = entry->write(secret)) return fail(store_failure(kind, "liess sich nicht ablegen", *error));
   log::info(kSecretsLogTarget, "Geheimnis abgelegt", {{"eintrag", entry_name(kind)}});
   return {};
@@ -47,7 +48,7 @@ Result<void> store_secret(platform::CredentialStore& store, SecretKind kind, std
 
 Result<void> delete_secret(platform::CredentialStore& store, SecretKind kind) {
   auto entry = open_secret_entry(store, kind);
-  if (!entry) return fail(std::move(entry.error()));
+  TRY(entry);
   auto answer = entry->remove();
   if (std::holds_alternative<platform::EntryMissing>(answer)) return {};
   if (const auto* error = std::get_if<platform::StoreError>(&answer)) {

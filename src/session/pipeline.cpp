@@ -8,6 +8,7 @@
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_job.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/sample_rate.hpp"
@@ -63,7 +64,7 @@ void emit_engine_status_if_unloaded(const SessionServices& services, const core:
 asio::awaitable<Result<Transcription>> recognise(Run& run) {
   const auto& services = run.services();
   auto recognizer = co_await services.speech->load_recognizer(run.settings);
-  if (!recognizer) co_return std::unexpected(recognizer.error());
+  CO_TRY(recognizer);
   auto signal = co_await trim_to_speech(run.job.vad, run.job.samples);
   if (!signal) co_return Transcription{};
   auto options = speech::recognition_options(run.settings);

@@ -1,5 +1,6 @@
 #include "speech/recognition.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>
@@ -147,8 +148,8 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
     log::info(kWhisperLogTarget, "Nichts gesprochen, keine Erkennung", {{"rms", rms}, {"schwelle", kQuietLevel}});
     return Transcription{};
   }
-  if (auto ok = require_no_nul(options.language); !ok) return fail(ok.error());
-  if (auto ok = require_no_nul(options.initial_prompt); !ok) return fail(ok.error());
+  TRY(require_no_nul(options.language));
+  TRY(require_no_nul(options.initial_prompt));
   const whisper_full_params params = recognition_parameters(handle, samples.size(), options, cancel);
 
   const std::lock_guard lock(handle.state_mutex());
@@ -166,7 +167,7 @@ Result<Transcription> recognize_blocking(const WhisperHandle& handle, std::span<
   if (cancel.is_cancelled()) return fail(AppError::cancelled());
 
   auto totals = read_segments(handle.state());
-  if (!totals) return fail(totals.error());
+  TRY(totals);
   auto language = detected_language(handle.state(), options);
   const std::size_t segment_count = totals->segments.size();
   auto filtered = drop_no_speech(std::move(totals->segments));

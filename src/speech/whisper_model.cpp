@@ -1,5 +1,6 @@
 #include "speech/whisper_model.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 
 #include <string_view>
@@ -44,13 +45,13 @@ WhisperHandle::~WhisperHandle() {
 }
 
 Result<LoadedWhisper> load_whisper_blocking(const WhisperLoadRequest& request) {
-  if (auto ok = require_model_file(request.path); !ok) return fail(ok.error());
+  TRY(require_model_file(request.path));
   route_library_log();
   const bool flash_attn = request.use_gpu && request.flash_attn;
   const Stopwatch stopwatch;
-  if (auto ok = require_library_text(request.path.native()); !ok) return fail(ok.error());
-  if (auto ok = check_whisper_model_file(request.path); !ok) return fail(ok.error());
-  if (auto ok = require_backend(); !ok) return fail(ok.error());
+  TRY(require_library_text(request.path.native()));
+  TRY(check_whisper_model_file(request.path));
+  TRY(require_backend());
 
   whisper_context_params params = whisper_context_default_params();
   params.use_gpu = request.use_gpu;

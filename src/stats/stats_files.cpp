@@ -100,14 +100,14 @@ std::string write_count_map(const CountMap& counts) {
   return out.take();
 }
 
-std::expected<StatsFile, std::string> parse_stats_file(std::string_view text) {
+Result<StatsFile> parse_stats_file(std::string_view text) {
   auto reader = json::Reader::from_text(text);
   StatsFile file;
-  if (!read_file(reader, file) || !reader.finish()) return std::unexpected(reader.error_text());
+  if (!read_file(reader, file) || !reader.finish()) return fail(AppError::internal(reader.error_text()));
   return file;
 }
 
-std::expected<CountMap, std::string> parse_count_map(std::string_view text) {
+Result<CountMap> parse_count_map(std::string_view text) {
   auto reader = json::Reader::from_text(text);
   CountMap counts;
   const bool read = reader.read_map([&](std::string key) {
@@ -116,7 +116,7 @@ std::expected<CountMap, std::string> parse_count_map(std::string_view text) {
     counts[std::move(key)] = count;
     return true;
   });
-  if (!read || !reader.finish()) return std::unexpected(reader.error_text());
+  if (!read || !reader.finish()) return fail(AppError::internal(reader.error_text()));
   return counts;
 }
 

@@ -5,10 +5,11 @@
 // noticed instead of half-read.
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace zarvo::stats {
 
@@ -34,8 +35,8 @@ using CountMap = std::map<std::string, std::uint64_t>;
 std::string write_stats_file(const StatsFile& file);
 std::string write_count_map(const CountMap& counts);
 
-// The failure is the parser's text.
-std::expected<StatsFile, std::string> parse_stats_file(std::string_view text);
-std::expected<CountMap, std::string> parse_count_map(std::string_view text);
+// The failure is an internal error with the parser's text as its detail.
+Result<StatsFile> parse_stats_file(std::string_view text);
+Result<CountMap> parse_count_map(std::string_view text);
 
 }  // namespace zarvo::stats

@@ -30,8 +30,8 @@ StatsFile load_usage(const fs::path& path, DamagedFiles* damaged) {
   }
   auto parsed = parse_stats_file(*text);
   if (!parsed) {
-    log::warn(kStatsLogTarget, "Nutzungszahlen beschädigt, beginne neu", {{"error", parsed.error()}});
-    keep_damaged(damaged, path, parsed.error());
+    log::warn(kStatsLogTarget, "Nutzungszahlen beschädigt, beginne neu", {{"error", parsed.error().detail()}});
+    keep_damaged(damaged, path, parsed.error().detail());
     return {};
   }
   log::info(kStatsLogTarget, "Nutzungszahlen geladen", {{"tage", parsed->days.size()}});
@@ -44,8 +44,8 @@ CountMap load_counts(const fs::path& path, std::string_view damaged_line, Damage
   if (!text) return {};
   auto parsed = parse_count_map(*text);
   if (!parsed) {
-    log::warn(kStatsLogTarget, damaged_line, {{"error", parsed.error()}});
-    keep_damaged(damaged, path, parsed.error());
+    log::warn(kStatsLogTarget, damaged_line, {{"error", parsed.error().detail()}});
+    keep_damaged(damaged, path, parsed.error().detail());
     return {};
   }
   return std::move(*parsed);

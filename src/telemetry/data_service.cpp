@@ -1,12 +1,9 @@
 #include "telemetry/data_service.hpp"
 
-#include <fmt/format.h>
-
-#include <cstdlib>
-
+#include "base/environment.hpp"
 #include "base/http/client.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
-#include "base/text.hpp"
 
 namespace zarvo::telemetry {
 
@@ -24,25 +21,9 @@ std::string DataService::host() const {
 }
 
 DataService data_service_from_environment() {
-  const char* chosen = std::getenv(kDataServiceVariable.data());
-  if (chosen == nullptr || text::is_blank(chosen)) return {};
-  std::string base(text::trim(chosen));
-  while (base.ends_with('/')) base.pop_back();
-  return {base};
-}
-
-std::string percent_encode_segment(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += c;
-    } else {
-      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-    }
-  }
-  return out;
+  auto base = environment_base_address(kDataServiceVariable.data());
+  if (!base) return {};
+  return {std::move(*base)};
 }
 
 namespace {
@@ -82,7 +63,7 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> send_to_data_ser
     http::Response response;
     ReadBody read(response.body, body == AnswerBody::read);
     auto head = client.stream(request, read);
-    if (!head) return std::unexpected(std::move(head.error()));
+    TRY(head);
     static_cast<http::ResponseHead&>(response) = std::move(*head);
     return response;
   };

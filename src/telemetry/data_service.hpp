@@ -35,10 +35,6 @@ struct DataService {
 // slashes dropped), else the built-in address.
 DataService data_service_from_environment();
 
-// One path segment: unreserved characters (letters, digits, -._~) stay,
-// every other byte becomes %XX.
-std::string percent_encode_segment(std::string_view text);
-
 // Only the receipt of a log upload is read, and only from a successful
 // answer; every other answer's status alone counts and its body is never
 // taken in.

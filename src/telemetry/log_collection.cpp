@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "base/environment.hpp"
 #include "base/log.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
@@ -73,14 +73,14 @@ std::vector<ProtokollDatei> protokolldateien_sammeln(const std::optional<fs::pat
     log::warn(kLogUploadLogTarget, "Protokollverzeichnis nicht lesbar", {{"dir", *folder}});
     return {};
   }
-  const char* home = std::getenv("HOME");
+  const std::string home = environment_value("HOME").value_or(std::string());
   std::vector<ProtokollDatei> files;
   std::size_t used = 0;
   for (const auto& candidate : *candidates) {
     if (used >= kLogBudget) break;
     auto bytes = read_file_bytes(candidate.path);
     if (!bytes) continue;
-    auto content = prepared_content(*bytes, std::min(kLogBudget - used, kLogFileLimit), home ? home : "");
+    auto content = prepared_content(*bytes, std::min(kLogBudget - used, kLogFileLimit), home);
     used += content.size();
     files.push_back({file_name(candidate.path), std::move(content)});
   }

@@ -36,7 +36,7 @@ TEST_F(SoundServerSignalTone, AToneArrivesWithItsLengthAndPeak) {
   zarvo::testing::SpeakerRecorder speaker;
   auto played =
       play_wav_clip(platform::system_audio_host(), system_clock(), SignalToneKind::start, SignalToneSet::plain);
-  ASSERT_TRUE(played) << played.error();
+  ASSERT_TRUE(played) << played.error().detail();
   std::this_thread::sleep_for(300ms);
 
   const auto heard = bursts(speaker.left());

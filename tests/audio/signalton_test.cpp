@@ -118,9 +118,8 @@ TEST(TonePlayback, WritesEachFormatToEveryChannelOfAFrameAndFillsAPartialFrame) 
 // Plays a clip on a thread as the tone thread does, while this thread acts
 // as the device pulling buffers; returns the result and everything pulled.
 template <class Sample>
-std::pair<std::expected<void, std::string>, std::vector<Sample>> play_on_fake(FakeAudioHost& host,
-                                                                              FakeAudioDevice& device,
-                                                                              std::span<const std::uint8_t> clip) {
+std::pair<Result<void>, std::vector<Sample>> play_on_fake(FakeAudioHost& host, FakeAudioDevice& device,
+                                                          std::span<const std::uint8_t> clip) {
   ManualClock clock;
   auto result = std::async(std::launch::async, [&] { return play_clip(host, clock, clip); });
   std::vector<Sample> pulled;
@@ -138,7 +137,7 @@ TEST(PlayClip, PlaysTheClipBetweenLeadInAndTailAndClosesTheDevice) {
   host.set_default_output(device);
   const auto clip = signal_tone_clip(SignalToneSet::plain, SignalToneKind::start);
   auto [result, pulled] = play_on_fake<std::int16_t>(host, *device, clip);
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_TRUE(result) << result.error().detail();
   EXPECT_EQ(device->open_streams(), 0u);
 
   const std::size_t samples = (clip.size() - 44) / 2;
@@ -211,10 +210,11 @@ TEST(PlayClip, FailuresAreReportedAsText) {
     if (c.output) host.set_default_output(host.add_output(*c.output));
     auto result = play_clip(host, system_clock(), signal_tone_clip(SignalToneSet::chord, SignalToneKind::start));
     ASSERT_FALSE(result) << c.reason;
-    EXPECT_EQ(result.error(), c.reason);
+    EXPECT_EQ(result.error().detail(), c.reason);
   }
   FakeAudioHost host;
-  EXPECT_EQ(play_clip(host, system_clock(), std::vector<std::uint8_t>{1, 2, 3}).error(), "Keine RIFF/WAVE-Datei");
+  EXPECT_EQ(play_clip(host, system_clock(), std::vector<std::uint8_t>{1, 2, 3}).error().detail(),
+            "Keine RIFF/WAVE-Datei");
 }
 
 TEST(SignalToneThread, AToneThatCannotPlayLeavesOneDebugLine) {

@@ -73,7 +73,7 @@ TEST(DecodeWav, RejectsWhatItCannotRead) {
   for (const auto& [bytes, message] : cases) {
     auto clip = decode_wav(bytes);
     ASSERT_FALSE(clip) << message;
-    EXPECT_EQ(clip.error(), message);
+    EXPECT_EQ(clip.error().detail(), message);
   }
 }
 

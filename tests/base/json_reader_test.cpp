@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_writer.hpp"
+
 namespace zarvo::json {
 namespace {
 
@@ -141,6 +143,24 @@ TEST(JsonReader, KeptValuesNestAtMost127LevelsSkippedOnesWithoutLimit) {
   EXPECT_EQ(text_outcome(nested(126, "extra")), "ok");
   EXPECT_EQ(text_outcome(nested(127, "extra")), "recursion limit exceeded at line 1 column 137");
   EXPECT_EQ(text_outcome(nested(50000, "unknown")), "ok");
+}
+
+TEST(JsonReader, AWholeTextIsOneValueUnderTheReadersRules) {
+  const auto value = read_json_text(R"( {"a": 1, "a": [true]} )");
+  ASSERT_TRUE(value) << value.error().text();
+  EXPECT_EQ(compact_text(*value), R"({"a":[true]})");
+
+  const std::pair<std::string, std::string> failures[] = {
+      {"\xff", "stream did not contain valid UTF-8"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {nested(127, "a"), "recursion limit exceeded at line 1 column 133"},
+  };
+  for (const auto& [text, message] : failures) {
+    const auto failed = read_json_text(text);
+    ASSERT_FALSE(failed) << text;
+    EXPECT_EQ(failed.error().text(), message) << text;
+  }
 }
 
 }  // namespace

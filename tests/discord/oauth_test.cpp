@@ -6,6 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/url_encoding.hpp"
 #include "discord_fixture.hpp"
 
 namespace zarvo::discord {
@@ -28,9 +29,7 @@ TEST_F(OAuth, FieldsAreEncodedByteByByte) {
       {"a b+c", "a%20b%2Bc"}, {"~-._", "~-._"}, {"*", "%2A"}, {"ä", "%C3%A4"}, {"=&", "%3D%26"}, {"Az09", "Az09"},
   };
   for (const auto& [text, encoded] : cases) {
-    std::string out;
-    form_encode(out, text);
-    EXPECT_EQ(out, encoded) << text;
+    EXPECT_EQ(percent_encode(text), encoded) << text;
   }
 }
 

@@ -103,7 +103,7 @@ std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::
 
 Count settings_count(std::string_view text) {
   const auto settings = core::deserialize_settings(text);
-  if (!settings) return std::unexpected("does not load: " + settings.error());
+  if (!settings) return std::unexpected("does not load: " + settings.error().detail());
   if (auto valid = core::validate_settings(*settings); !valid) {
     return std::unexpected("invalid: " + valid.error().message());
   }
@@ -121,7 +121,7 @@ Count settings_count(std::string_view text) {
 
 Count stats_count(std::string_view text) {
   const auto file = stats::parse_stats_file(text);
-  if (!file) return std::unexpected("does not load: " + file.error());
+  if (!file) return std::unexpected("does not load: " + file.error().detail());
   if (file->days.size() != 1 || file->hours.size() != 1) return std::unexpected("not one day and one hour");
   const auto& day = file->days.begin()->second;
   if (day.words != 3 * day.dictations || file->hours.begin()->second != day.words) {
@@ -133,7 +133,7 @@ Count stats_count(std::string_view text) {
 // Every key of the map holds the same count.
 Count even_counts(std::string_view text, std::size_t keys) {
   const auto counts = stats::parse_count_map(text);
-  if (!counts) return std::unexpected("does not load: " + counts.error());
+  if (!counts) return std::unexpected("does not load: " + counts.error().detail());
   if (counts->size() != keys) return std::unexpected(std::to_string(counts->size()) + " keys");
   const auto count = counts->begin()->second;
   for (const auto& [key, value] : *counts) {

@@ -5,6 +5,7 @@
 
 #include "base/http/handle_pool.hpp"
 #include "base/http/transfer.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::http {
 namespace {
@@ -56,7 +57,7 @@ std::expected<Response, HttpError> Client::send(const Request& request, const Ca
   Response response;
   StringSink sink(response.body, request.max_body_bytes);
   auto head = stream(request, sink, cancel);
-  if (!head) return std::unexpected(std::move(head.error()));
+  TRY(head);
   static_cast<ResponseHead&>(response) = std::move(*head);
   return response;
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::http {
 namespace {
@@ -34,7 +35,7 @@ std::expected<BodyWanted, std::string> FileSink::begin(const ResponseHead& head)
     }
   }
   const bool append = head.status == 206 && resume_from_ > 0;
-  if (auto opened = open(append); !opened) return std::unexpected(opened.error());
+  TRY(open(append));
   return BodyWanted::yes;
 }
 

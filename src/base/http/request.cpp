@@ -4,25 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "base/url_encoding.hpp"
+
 namespace zarvo::http {
 namespace {
-
-bool stays_unescaped(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-         c == '.' || c == '_';
-}
-
-void append_form_encoded(std::string& out, std::string_view text) {
-  for (const unsigned char c : text) {
-    if (stays_unescaped(c)) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += fmt::format("%{:02X}", c);
-    }
-  }
-}
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -70,9 +55,9 @@ std::string form_encode(FormFields fields) {
   std::string out;
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out += '&';
-    append_form_encoded(out, name);
+    out += form_url_encode(name);
     out += '=';
-    append_form_encoded(out, value);
+    out += form_url_encode(value);
   }
   return out;
 }

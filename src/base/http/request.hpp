@@ -65,8 +65,8 @@ std::optional<std::string_view> find_header(std::span<const Header> headers, std
 // "Range: bytes={offset}-", the rest of a resource from `offset` on.
 Header range_from(std::uint64_t offset);
 
-// application/x-www-form-urlencoded: letters, digits and *-._ stay, a blank
-// becomes '+', every other byte %XX.
+// Name=value pairs joined by '&', each encoded by form_url_encode
+// (base/url_encoding).
 std::string form_encode(FormFields fields);
 
 }  // namespace zarvo::http

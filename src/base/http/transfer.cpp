@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/http/handle_pool.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::http {
 namespace {
@@ -216,7 +217,7 @@ std::expected<ResponseHead, HttpError> run_transfer(CURL* handle, const ClientOp
                                                     BodySink& sink, const CancelToken& cancel) {
   if (cancel.is_cancelled()) return std::unexpected(cancelled());
   auto headers = header_list(request);
-  if (!headers) return std::unexpected(headers.error());
+  TRY(headers);
 
   Transfer transfer(sink, cancel);
   char error_text[CURL_ERROR_SIZE] = {};

@@ -54,8 +54,8 @@ Settings load_settings(const std::filesystem::path& path, DamagedFiles& damaged)
   }
   auto settings = deserialize_settings(*text);
   if (!settings) {
-    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", settings.error()}});
-    damaged.keep(kConfigLogTarget, path, settings.error());
+    log::warn(kConfigLogTarget, "Konfiguration ist beschädigt, Standardwerte", {{"error", settings.error().detail()}});
+    damaged.keep(kConfigLogTarget, path, settings.error().detail());
     return default_settings();
   }
   if (auto valid = validate_settings(*settings); !valid) {

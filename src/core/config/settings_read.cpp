@@ -78,7 +78,7 @@ bool read_field(Reader& r, std::vector<T>& out) {
 SettingsReadResult read_settings(Reader& reader) {
   Settings settings = default_settings();
   if (read_field(reader, settings) && reader.finish()) return settings;
-  return std::unexpected(reader.error_text());
+  return fail(AppError::config_invalid(reader.error_text()));
 }
 
 }  // namespace

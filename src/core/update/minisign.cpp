@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "base/result.hpp"
 
 namespace zarvo::core::update {
 namespace {
+
+// Why a key or a signature is refused; the caller logs it and tells the user
+// that the package is not trusted.
+std::unexpected<AppError> refused(const char* reason) { return fail(AppError(ErrorKind::update, reason)); }
 
 constexpr std::size_t kSignatureBytes = 64;
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
@@ -60,19 +65,19 @@ std::optional<std::string> blake2b512(std::string_view data) {
   return digest;
 }
 
-std::expected<ParsedSignature, std::string> parse_signature(std::string_view text) {
+Result<ParsedSignature> parse_signature(std::string_view text) {
   const auto lines = lines_of(text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
-    return std::unexpected("Die Signatur ist nicht im minisign-Format.");
+    return refused("Die Signatur ist nicht im minisign-Format.");
   }
   const auto signature = base64_decode(lines[1]);
   const auto global = base64_decode(lines[3]);
   if (!signature || signature->size() != 2 + 8 + kSignatureBytes || !global || global->size() != kSignatureBytes) {
-    return std::unexpected("Die Signatur lässt sich nicht dekodieren.");
+    return refused("Die Signatur lässt sich nicht dekodieren.");
   }
   ParsedSignature parsed;
   const std::string_view algorithm = std::string_view(*signature).substr(0, 2);
-  if (algorithm != "Ed" && algorithm != "ED") return std::unexpected("Unbekanntes Signaturverfahren.");
+  if (algorithm != "Ed" && algorithm != "ED") return refused("Unbekanntes Signaturverfahren.");
   parsed.prehashed = algorithm == "ED";
   std::copy_n(signature->begin() + 2, 8, parsed.key_id.begin());
   parsed.signature = signature->substr(10);
@@ -83,7 +88,7 @@ std::expected<ParsedSignature, std::string> parse_signature(std::string_view tex
 
 }  // namespace
 
-std::expected<MinisignKey, std::string> parse_public_key(std::string_view text) {
+Result<MinisignKey> parse_public_key(std::string_view text) {
   const auto lines = lines_of(text);
   std::string_view key_line;
   for (const auto line : lines) {
@@ -91,7 +96,7 @@ std::expected<MinisignKey, std::string> parse_public_key(std::string_view text) 
   }
   const auto decoded = base64_decode(key_line);
   if (!decoded || decoded->size() != 2 + 8 + 32 || !decoded->starts_with("Ed")) {
-    return std::unexpected("Der öffentliche Schlüssel ist nicht lesbar.");
+    return refused("Der öffentliche Schlüssel ist nicht lesbar.");
   }
   MinisignKey key;
   std::copy_n(decoded->begin() + 2, 8, key.key_id.begin());
@@ -99,18 +104,17 @@ std::expected<MinisignKey, std::string> parse_public_key(std::string_view text) 
   return key;
 }
 
-std::expected<void, std::string> verify_minisign(std::string_view data, std::string_view signature_text,
-                                                 const MinisignKey& key) {
+Result<void> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignKey& key) {
   auto parsed = parse_signature(signature_text);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (parsed->key_id != key.key_id) return std::unexpected("Die Signatur stammt von einem anderen Schlüssel.");
+  TRY(parsed);
+  if (parsed->key_id != key.key_id) return refused("Die Signatur stammt von einem anderen Schlüssel.");
   std::optional<std::string> digest;
-  if (parsed->prehashed && !(digest = blake2b512(data))) return std::unexpected("BLAKE2b ist nicht verfügbar.");
+  if (parsed->prehashed && !(digest = blake2b512(data))) return refused("BLAKE2b ist nicht verfügbar.");
   if (!ed25519_verify(key, parsed->signature, digest ? std::string_view(*digest) : data)) {
-    return std::unexpected("Die Signatur passt nicht zur Datei.");
+    return refused("Die Signatur passt nicht zur Datei.");
   }
   if (!ed25519_verify(key, parsed->global_signature, parsed->signature + parsed->trusted_comment)) {
-    return std::unexpected("Die Signatur des vertrauenswürdigen Kommentars ist ungültig.");
+    return refused("Die Signatur des vertrauenswürdigen Kommentars ist ungültig.");
   }
   return {};
 }

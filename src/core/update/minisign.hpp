@@ -6,10 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace zarvo::core::update {
 
@@ -18,14 +19,15 @@ struct MinisignKey {
   std::array<std::uint8_t, 32> public_key{};
 };
 
+// Failures are update errors whose detail says why, for the log.
+
 // The text of a public-key file (comment line and key line), or the key
 // line alone.
-std::expected<MinisignKey, std::string> parse_public_key(std::string_view text);
+Result<MinisignKey> parse_public_key(std::string_view text);
 
 // `signature_text`: the four lines of a signature file. Succeeds only when
 // the key id matches, the file's signature is valid and the global
 // signature over signature and trusted comment is valid.
-std::expected<void, std::string> verify_minisign(std::string_view data, std::string_view signature_text,
-                                                 const MinisignKey& key);
+Result<void> verify_minisign(std::string_view data, std::string_view signature_text, const MinisignKey& key);
 
 }  // namespace zarvo::core::update

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "base/base64.hpp"
+#include "base/environment.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
@@ -18,12 +18,6 @@ namespace zarvo::core::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> env_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return fs::path(value);
-}
 
 AppError signature_failure(const std::string& reason) {
   log::warn(kUpdateCommandLogTarget, "Signatur des Aktualisierungspakets nicht gültig", {{"fehler", reason}});
@@ -37,9 +31,9 @@ AppError os_failure(std::string_view what, int code) {
 }  // namespace
 
 std::optional<fs::path> private_update_root() {
-  if (auto runtime_dir = env_path("XDG_RUNTIME_DIR")) return runtime_dir;
-  if (auto cache = env_path("XDG_CACHE_HOME")) return cache;
-  if (auto home = env_path("HOME")) return *home / ".cache";
+  if (auto runtime_dir = environment_path("XDG_RUNTIME_DIR")) return runtime_dir;
+  if (auto cache = environment_path("XDG_CACHE_HOME")) return cache;
+  if (auto home = environment_path("HOME")) return *home / ".cache";
   return std::nullopt;
 }
 
@@ -47,11 +41,11 @@ Result<void> verify_package(std::string_view package, std::string_view signature
   const auto key_text = base64_decode(public_key);
   if (!key_text) return fail(signature_failure("Der öffentliche Schlüssel ist kein base64-Text."));
   const auto key = parse_public_key(*key_text);
-  if (!key) return fail(signature_failure(key.error()));
+  if (!key) return fail(signature_failure(key.error().detail()));
   const auto signature_text = base64_decode(signature);
   if (!signature_text) return fail(signature_failure("Die Signatur ist kein base64-Text."));
   if (auto verified = verify_minisign(package, *signature_text, *key); !verified) {
-    return fail(signature_failure(verified.error()));
+    return fail(signature_failure(verified.error().detail()));
   }
   return {};
 }

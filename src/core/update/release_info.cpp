@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/text.hpp"
 
@@ -106,7 +107,8 @@ bool is_newer_version(std::string_view offered, std::string_view current) {
 
 std::expected<std::optional<UpdateRecord>, ManifestError> read_manifest(std::string_view text,
                                                                         std::string_view current) {
-  auto manifest = text.size() <= kMaxManifestBytes ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  const auto manifest =
+      text.size() <= kMaxManifestBytes ? json::read_json_text(text).value_or(nlohmann::json()) : nlohmann::json();
   const auto version = manifest.is_object() ? string_member(manifest, "version") : std::nullopt;
   if (!version || !parse_version(*version)) {
     return std::unexpected(ManifestError{ManifestFailure::unusable, "Das Verzeichnis der Fassungen ist unbrauchbar."});

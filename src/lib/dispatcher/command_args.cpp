@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/json_reader.hpp"
+#include "base/result.hpp"
 #include "core/app_state.hpp"
 #include "core/config/settings_fields.hpp"
 #include "core/config/settings_read.hpp"
@@ -87,7 +88,7 @@ Conversion convert(ParamType type, const nlohmann::json& value) {
       return read_enum<core::SignalToneSet>(value, core::EnumWords<core::SignalToneSet>::words);
     case ParamType::settings: {
       auto settings = core::deserialize_settings_value(value);
-      if (!settings) return std::unexpected(settings.error());
+      if (!settings) return std::unexpected(settings.error().detail());
       return CommandArgs::Value(std::move(*settings));
     }
     case ParamType::optional_rechteck: return read_rechteck(value);
@@ -133,7 +134,8 @@ const CommandArgs::Value& CommandArgs::value(std::string_view name) const {
 
 std::expected<CommandArgs, std::string> take_params(const CommandSpec& spec, std::string_view args_json,
                                                     const ManagedStates& states) {
-  const auto args = nlohmann::json::parse(args_json, nullptr, false);
+  // Arguments that are no JSON object count as none given.
+  const auto args = json::read_json_text(args_json).value_or(nlohmann::json());
   CommandArgs taken;
   for (const Param& param : spec.params()) {
     if (param.type == ParamType::managed_state) {
@@ -142,7 +144,7 @@ std::expected<CommandArgs, std::string> take_params(const CommandSpec& spec, std
       continue;
     }
     auto value = take_argument(spec, param, args);
-    if (!value) return std::unexpected(std::move(value.error()));
+    TRY(value);
     taken.add(param.name, std::move(*value));
   }
   return taken;

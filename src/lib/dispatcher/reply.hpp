@@ -17,12 +17,12 @@
 namespace zarvo::lib {
 
 inline Result<CommandReply> reply(const Result<void>& outcome) {
-  if (!outcome) return fail(outcome.error());
+  TRY(outcome);
   return CommandReply();
 }
 
 inline Result<CommandReply> reply(Result<std::string> outcome) {
-  if (!outcome) return fail(std::move(outcome.error()));
+  TRY(outcome);
   return CommandReply(std::move(*outcome));
 }
 
@@ -30,7 +30,7 @@ inline Result<CommandReply> reply(Result<std::string> outcome) {
 inline CommandReply reply(bool answer) { return CommandReply(answer ? "true" : "false"); }
 
 inline Result<CommandReply> reply(const Result<bool>& outcome) {
-  if (!outcome) return fail(outcome.error());
+  TRY(outcome);
   return reply(*outcome);
 }
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/result.hpp"
 #include "base/runtime/blocking_pool.hpp"
 #include "commands/protokoll.hpp"
 #include "commands/stats.hpp"
@@ -49,7 +50,7 @@ Result<void> register_usage_commands(Dispatcher& dispatcher, UsageCommandService
                                   auto deleting = commands::delete_telemetry_data(
                                       args.shared_state<TelemetryState>("telemetry"), service);
                                   auto deleted = co_await std::move(deleting);
-                                  if (!deleted) co_return std::unexpected(std::move(deleted.error()));
+                                  CO_TRY(deleted);
                                   co_return CommandReply{};
                                 }),
       dispatcher.register_async("protokoll_senden",

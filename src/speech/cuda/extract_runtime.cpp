@@ -17,6 +17,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "base/unique_fd.hpp"
 
 namespace zarvo::speech::cuda {
@@ -108,7 +109,7 @@ Result<void> place_entry(archive* reader, archive_entry* entry, const RuntimeFil
 Result<void> extract_cuda_files(const RuntimeArchive& runtime_archive, const fs::path& shared_dir,
                                 const fs::path& archive_path) {
   auto reader = open_archive(archive_path);
-  if (!reader) return fail(reader.error());
+  TRY(reader);
   const auto& files = runtime_archive.files;
   std::vector<bool> placed(files.size(), false);
   std::size_t left = files.size();

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_job.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/cublas_release.hpp"
@@ -94,7 +95,7 @@ asio::awaitable<Result<void>> download_archive(const CudaConfig& config, const R
     return download::download_to_partial_file(request, kNvidiaWording, cancel, events, system_clock());
   };
   const auto transferred = co_await download::run_blocking_step(std::move(job), "Übertragung fehlgeschlagen: ");
-  if (!transferred) co_return fail(transferred.error());
+  CO_TRY(transferred);
   const auto end = *transferred;
   if (end.cancelled) {
     log::info(kCudaLogTarget, "Download abgebrochen, Teilstück bleibt erhalten", {{"done", end.done}});
@@ -134,7 +135,7 @@ asio::awaitable<Result<void>> install_archive(const CudaConfig& config, const Ru
                                               ProgressPlace place, const CancelToken& cancel, EventSink& events) {
   auto resume_job = [&config, &archive] { return Result<std::optional<std::uint64_t>>(resume_point(config, archive)); };
   const auto have = co_await download::run_blocking_step(std::move(resume_job), "Verzeichnis nicht anlegbar: ");
-  if (!have) co_return fail(have.error());
+  CO_TRY(have);
   if (!*have) co_return Result<void>{};
   if (auto downloaded = co_await download_archive(config, archive, place, **have, cancel, events); !downloaded)
     co_return downloaded;
@@ -151,7 +152,7 @@ asio::awaitable<Result<void>> cuda_runtime_installer(const CudaConfig& config, c
                                                      EventSink& events) {
   auto prepare_job = [&config] { return prepare(config); };
   const auto adopted = co_await download::run_blocking_step(std::move(prepare_job), "Verzeichnis nicht anlegbar: ");
-  if (!adopted) co_return fail(adopted.error());
+  CO_TRY(adopted);
   if (*adopted) {
     log::info(kCudaLogTarget, "CUDA-Laufzeit aus dem Altbestand übernommen, kein Download nötig");
     co_return Result<void>{};

@@ -3,12 +3,13 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
+#include "base/environment.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
+#include "base/result.hpp"
 #include "base/text.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/download/partial_download.hpp"
@@ -77,16 +78,11 @@ asio::awaitable<Result<CopyOutcome>> take_over_preinstalled(const ModelDownloadC
   auto move = [models_dir = context.folders.models_dir, source, target] {
     return take_over_file(models_dir, source, target);
   };
-  if (auto moved = co_await download::run_blocking_step(std::move(move), "Beigelegtes Modell nicht kopierbar: ");
-      !moved) {
-    co_return fail(moved.error());
-  }
+  CO_TRY(co_await download::run_blocking_step(std::move(move), "Beigelegtes Modell nicht kopierbar: "));
   const auto digest = co_await hash_with_reports(context, entry, target);
-  if (!digest) co_return fail(digest.error());
+  CO_TRY(digest);
   if (digest_matches(*digest, entry.sha256)) {
-    if (auto written = co_await write_check_mark_on_pool(context.folders.models_dir, entry); !written) {
-      co_return fail(written.error());
-    }
+    CO_TRY(co_await write_check_mark_on_pool(context.folders.models_dir, entry));
     log::info(kModelsLogTarget, "Modell übernommen und geprüft", {{"model", entry.id}, {"bytes", entry.size_bytes}});
     co_return CopyOutcome::taken;
   }
@@ -102,11 +98,11 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
   const auto& models_dir = context.folders.models_dir;
   const auto partial = with_suffix(target, ".part");
   auto prepare = [models_dir, partial, size = entry.size_bytes]() -> Result<std::uint64_t> {
-    if (auto created = create_models_dir(models_dir); !created) return fail(created.error());
+    TRY(create_models_dir(models_dir));
     return download::resume_offset(partial, size);
   };
   const auto prepared = co_await download::run_blocking_step(std::move(prepare), "Modellverzeichnis nicht anlegbar: ");
-  if (!prepared) co_return fail(prepared.error());
+  CO_TRY(prepared);
   const auto have = *prepared;
   if (have > 0) log::info(kModelsLogTarget, "Download wird fortgesetzt", {{"model", entry.id}, {"have", have}});
 
@@ -122,19 +118,18 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
     return download::download_to_partial_file(request, kModelHostWording, cancel, context.events, context.clock);
   };
   const auto transferred = co_await download::run_blocking_step(std::move(transfer), "Übertragungsfehler: ");
-  if (!transferred) co_return fail(transferred.error());
+  CO_TRY(transferred);
   const auto end = *transferred;
   if (end.cancelled) {
     log::info(kModelsLogTarget, "Download abgebrochen, Teilstück bleibt erhalten",
               {{"model", entry.id}, {"done", end.done}});
     co_return fail(AppError::cancelled());
   }
-  if (auto complete = download::require_complete(end.done, entry.size_bytes); !complete)
-    co_return fail(complete.error());
+  CO_TRY(download::require_complete(end.done, entry.size_bytes));
 
   // From here on a cancel has no effect: the file is complete.
   const auto digest = co_await hash_with_reports(context, entry, partial);
-  if (!digest) co_return fail(digest.error());
+  CO_TRY(digest);
   if (!digest_matches(*digest, entry.sha256)) {
     co_await download::delete_ignoring_failure(partial);
     log::error(kModelsLogTarget, "Prüfsumme nach Download falsch", {{"model", entry.id}, {"erhalten", *digest}});
@@ -144,10 +139,8 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
     if (std::rename(partial.c_str(), target.c_str()) == 0) return {};
     return fail(AppError::internal("Umbenennen fehlgeschlagen: " + os_error_text(errno)));
   };
-  if (auto renamed = co_await download::run_blocking_step(std::move(rename), "Umbenennen fehlgeschlagen: "); !renamed) {
-    co_return fail(renamed.error());
-  }
-  if (auto written = co_await write_check_mark_on_pool(models_dir, entry); !written) co_return fail(written.error());
+  CO_TRY(co_await download::run_blocking_step(std::move(rename), "Umbenennen fehlgeschlagen: "));
+  CO_TRY(co_await write_check_mark_on_pool(models_dir, entry));
   log::info(kModelsLogTarget, "Modell geladen und geprüft", {{"model", entry.id}, {"bytes", end.done}});
   co_return target;
 }
@@ -155,10 +148,8 @@ asio::awaitable<Result<fs::path>> download_from_model_host(const ModelDownloadCo
 }  // namespace
 
 std::string model_host_from_environment() {
-  const char* value = std::getenv(kModelHostVariable);
-  auto host = text::trim(value ? std::string_view(value) : std::string_view());
-  while (host.ends_with('/')) host.remove_suffix(1);
-  return std::string(host.empty() ? kModelHost : host);
+  auto host = environment_base_address(kModelHostVariable).value_or(std::string());
+  return host.empty() ? std::string(kModelHost) : host;
 }
 
 std::string model_download_url(std::string_view model_host, const ModelEntry& entry) {
@@ -171,7 +162,7 @@ asio::awaitable<Result<fs::path>> model_download(const ModelDownloadContext& con
   if (model_info(context.folders, entry).state == ModelState::ready) co_return target;
   if (const auto preinstalled = preinstalled_model_path(context.folders, entry)) {
     const auto taken = co_await take_over_preinstalled(context, entry, *preinstalled, target);
-    if (!taken) co_return fail(taken.error());
+    CO_TRY(taken);
     if (*taken == CopyOutcome::taken) co_return target;
     if (*taken == CopyOutcome::corrupt_gone) co_return fail(AppError(ErrorKind::model_corrupt));
     // A damaged copy that cannot be deleted would block every download: it

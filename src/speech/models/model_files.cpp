@@ -1,17 +1,15 @@
 #include "speech/models/model_files.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <set>
-#include <span>
 
 #include "base/atomic_file.hpp"
 #include "base/os_error.hpp"
+#include "base/read_file.hpp"
 #include "base/text.hpp"
-#include "base/unique_fd.hpp"
 
 namespace zarvo::speech {
 namespace {
@@ -29,25 +27,8 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
 // this cannot hold one.
 constexpr std::size_t kMaxCheckMark = 4096;
 
-// The whole file, without throwing on any error (a folder, no access).
-std::optional<std::string> read_check_mark(const std::filesystem::path& mark) {
-  const UniqueFd fd(::open(mark.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  std::string content(kMaxCheckMark + 1, '\0');
-  std::size_t length = 0;
-  while (length < content.size()) {
-    const auto n = read_some(fd.get(), std::span(content).subspan(length));
-    if (!n) return std::nullopt;
-    if (*n == 0) break;
-    length += *n;
-  }
-  if (length > kMaxCheckMark) return std::nullopt;
-  content.resize(length);
-  return content;
-}
-
 bool check_mark_holds(const std::filesystem::path& mark, const ModelEntry& entry) {
-  const auto content = read_check_mark(mark);
+  const auto content = read_regular_file(mark, kMaxCheckMark);
   if (!content || !zarvo::text::is_valid_utf8(*content)) return false;
   return digest_matches(zarvo::text::trim(*content), entry.sha256);
 }

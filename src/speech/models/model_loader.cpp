@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "base/runtime/blocking_job.hpp"
 #include "speech/compute_path.hpp"
 #include "speech/file_hash.hpp"
@@ -31,7 +32,7 @@ asio::awaitable<std::expected<std::invoke_result_t<Job&>, std::string>> run_hold
     stop.cancel();
     throw;
   }
-  if (!outcome) co_return std::unexpected(std::move(outcome.error()));
+  CO_TRY(outcome);
   guard = std::move(outcome->first);
   co_return std::move(outcome->second);
 }
@@ -108,7 +109,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   if (auto found = matching_recognizer(*speech, key)) co_return found;
 
   const auto entry = speech->env.catalogue->find_model(key.model_id);
-  if (!entry) co_return fail(entry.error());
+  CO_TRY(entry);
   // whisper.cpp aborts the whole process on the Silero file.
   if (entry->id == speech->env.catalogue->vad_model().id) {
     co_return fail(AppError::config_invalid("„" + entry->id + "“ ist kein Whisper-Modell."));
@@ -119,10 +120,10 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
       choose_compute_path(speech->env.compiled_backend, settings.whisper.backend, gpu, entry->approx_memory_mb);
 
   const auto info = model_info(speech->env.folders, *entry);
-  if (auto usable = usable_file_state(info.state); !usable) co_return fail(usable.error());
+  CO_TRY(usable_file_state(info.state));
   if (info.state == ModelState::unverified) {
     auto verified = co_await verify_checksum(*speech, *entry, guard);
-    if (!verified) co_return fail(verified.error());
+    CO_TRY(verified);
   }
 
   unload_model(*speech);
@@ -135,7 +136,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   auto load = [speech, request = std::move(request)]() -> Result<std::shared_ptr<Recognizer>> {
     const LoadingFlag loading{speech->loading};
     auto loaded = load_falling_back_to_cpu(*speech, request);
-    if (!loaded) return fail(loaded.error());
+    TRY(loaded);
     return std::make_shared<WhisperRecognizer>(std::move(*loaded));
   };
   // Only a caller that still waits gets here: a load it gave up on ends on

@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/result.hpp"
 #include "speech/download/blocking_step.hpp"
 #include "speech/file_hash.hpp"
 
@@ -19,7 +20,7 @@ asio::awaitable<Result<void>> verify_model(const std::filesystem::path& models_d
   const ProgressTarget progress{events, entry.id, entry.size_bytes, clock};
   auto hashing = hash_file_with_progress(models_dir / entry.file_name, progress);
   const auto digest = co_await std::move(hashing);
-  if (!digest) co_return fail(digest.error());
+  CO_TRY(digest);
   if (!digest_matches(*digest, entry.sha256)) {
     log::error(kModelsLogTarget, "Prüfsumme stimmt nicht",
                {{"model", entry.id}, {"erwartet", entry.sha256}, {"erhalten", *digest}});

@@ -278,7 +278,7 @@ TEST_F(SettingsFileTest, OverlappingSavesLeaveTheLastRecordOnDisk) {
   }
   for (auto& saver : savers) saver.join();
   const auto on_disk = deserialize_settings(read_file_bytes(path()).value());
-  ASSERT_TRUE(on_disk) << on_disk.error();
+  ASSERT_TRUE(on_disk) << on_disk.error().detail();
   EXPECT_EQ(*on_disk, state.settings.copy());
 }
 

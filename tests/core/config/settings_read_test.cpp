@@ -108,11 +108,11 @@ TEST(SettingsRead, CasesOfTheReadingRules) {
   for (const auto& c : cases) {
     const auto read = deserialize_settings(c.text);
     if (c.error.empty()) {
-      ASSERT_TRUE(read) << c.text << ": " << read.error();
+      ASSERT_TRUE(read) << c.text << ": " << read.error().detail();
       c.check(*read);
     } else {
       ASSERT_FALSE(read) << c.text;
-      EXPECT_EQ(read.error(), c.error) << c.text;
+      EXPECT_EQ(read.error().detail(), c.error) << c.text;
     }
   }
 }
@@ -146,11 +146,13 @@ TEST(SettingsRead, ParsedArgumentFollowsTheSameRules) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->hotkey.prompt, std::nullopt);
   EXPECT_EQ(read->hotkey.toggle, "Ctrl+Shift+Win");
-  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"appearance": {"barScale": "x"}})")).error(),
+  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"appearance": {"barScale": "x"}})")).error().detail(),
             "invalid type: string \"x\", expected u32");
-  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"privacy": [true, true, true, true, true]})")).error(),
+  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"privacy": [true, true, true, true, true]})"))
+                .error()
+                .detail(),
             "invalid length 5, expected fewer elements in array");
-  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"mode": null})")).error(),
+  EXPECT_EQ(deserialize_settings_value(nlohmann::json::parse(R"({"mode": null})")).error().detail(),
             "invalid type: null, expected string or map");
 }
 

@@ -33,7 +33,7 @@ inline std::vector<float> spoken_german(const char* sentence) {
   }
   const auto clip = audio::decode_wav(wav);
   if (!clip) {
-    ADD_FAILURE() << "espeak-ng gave no usable WAV: " << clip.error();
+    ADD_FAILURE() << "espeak-ng gave no usable WAV: " << clip.error().detail();
     return {};
   }
   std::vector<float> samples(kLeadSilenceSamples, 0.0F);
