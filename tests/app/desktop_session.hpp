@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "acceptance/dictation_desktop.hpp"
+#include "acceptance/loopback_llm.hpp"
 
 #include <unistd.h>
 
@@ -216,5 +217,50 @@ class DesktopProgram {
  private:
   RunningProgram program_;
 };
+
+inline constexpr int kKeyA = 30;
+inline constexpr int kKeyReturn = 28;
+inline constexpr int kKeySpace = 57;
+inline constexpr const char* kEditWindowTitle = "Zarvo Dedev Bearbeiten";
+
+// Types lower-case ASCII letters and spaces on the desktop's keyboard (a
+// US layout), as a user writes into a field.
+inline bool type_on_desktop(const DesktopKeyboard& keys, std::string_view text) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int kRowStarts[] = {16, 30, 44};
+  for (const char c : text) {
+    int code = c == ' ' ? kKeySpace : 0;
+    for (int row = 0; row < 3 && code == 0; ++row)
+      if (const auto at = kRows[row].find(c); at != std::string_view::npos)
+        code = kRowStarts[row] + static_cast<int>(at);
+    if (code == 0 || !keys.tap({code})) return false;
+  }
+  return true;
+}
+
+// The edit key on a field's whole text, as a user works it: the text
+// selected, the edit key, the edit window's first choice ("Kürzen") taken
+// with Return once the window has the focus. `press_edit_key` presses the
+// desktop's edit key; `edit_window_in_front` waits until the edit window has
+// the keyboard, doing what a user does for it on that desktop. Empty when
+// the service was asked, else what went wrong.
+template <class PressEditKey, class EditWindowInFront>
+std::string rework_the_selection(const DesktopProgram& program, const LoopbackLlm& service,
+                                 const DesktopKeyboard& keys, PressEditKey press_edit_key,
+                                 EditWindowInFront edit_window_in_front) {
+  const auto fetched = program.count({"Markierung geholt"});
+  const auto calls = service.chat_requests().size();
+  if (!keys.tap({kKeyCtrl, kKeyA})) return "Strg+A nicht angenommen";
+  if (!press_edit_key()) return "Die Bearbeiten-Taste wurde nicht angenommen";
+  if (!program.program().wait_for_log({"Markierung geholt"}, fetched + 1, kDictationPatience))
+    return "Die Markierung wurde nicht geholt; das Protokoll:\n" + program.program().log_text();
+  if (!edit_window_in_front()) return "Das Bearbeiten-Fenster bekam den Fokus nicht, vorn ist: " + focused_title();
+  // The page focuses its first choice once it has drawn it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (!keys.tap({kKeyReturn})) return "Eingabetaste nicht angenommen";
+    if (eventually([&] { return service.chat_requests().size() > calls; })) return {};
+  }
+  return "Die Wahl erreichte den Dienst nicht; das Protokoll:\n" + program.program().log_text();
+}
 
 }  // namespace zarvo::testing

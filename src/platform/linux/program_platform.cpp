@@ -33,6 +33,7 @@
 #include "platform/linux/x11_pointer_monitors.hpp"
 #include "platform/linux/x11_window_round_trip.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/linux/xwayland_windows.hpp"
 #include "platform/pending_key_input.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
@@ -154,6 +155,20 @@ std::shared_ptr<Clipboard> xwayland_clipboard() {
   return opened ? std::shared_ptr<Clipboard>(*opened) : nullptr;
 }
 
+// Where the compositor lists no windows, XWayland's window manager names the
+// X program in front, the terminals among them; without an X display the
+// compositor's side alone.
+std::shared_ptr<WaylandWindows> naming_xwayland_windows(std::shared_ptr<WaylandWindows> compositor) {
+  if (std::getenv("DISPLAY") == nullptr) return compositor;
+  auto combined = shared(XWaylandWindows::open(compositor));
+  if (!combined) {
+    log::warn(kDesktopLogTarget, "XWayland nicht erreichbar, X-Programme im Vordergrund bleiben unbekannt",
+              {{"error", combined.error()}});
+    return compositor;
+  }
+  return *combined;
+}
+
 // Each part the compositor offers a protocol for is Wayland's; without the
 // clipboard protocol the text is typed, without the toplevel list the
 // target is unknown.
@@ -178,8 +193,10 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   }
   std::shared_ptr<WaylandWindows> windows;
   const char* own_app_id = g_get_prgname();
+  bool listed_by_compositor = false;
   if (auto listed = shared(ForeignToplevels::open(connection, own_app_id != nullptr ? own_app_id : ""))) {
     windows = *listed;
+    listed_by_compositor = true;
   } else if (auto told = shared(AtspiWindows::open())) {
     log::info(kDesktopLogTarget,
               "Der Compositor nennt das Fenster im Vordergrund nicht, es kommt vom Barrierefreiheits-Bus, wo das "
@@ -191,6 +208,7 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
     windows = std::make_shared<UnknownWindows>();
     input.abilities.window_list = false;
   }
+  if (!listed_by_compositor) windows = naming_xwayland_windows(std::move(windows));
   input.windows = windows;
   input.activation = windows;
   input.round_trip = windows;
