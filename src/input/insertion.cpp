@@ -185,11 +185,19 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
 }
 
 // A terminal without a paste key would take the paste keys and insert
-// nothing, so it is typed into.
-InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
+// nothing, so it is typed into. A desktop that types only what its layout
+// carries would drop a character the layout lacks, and the rest after it:
+// such a text is pasted where the target takes a paste.
+InputMethod method_for(InsertionDesktop& desktop, const core::TargetWindow& current, const core::InputSettings& options,
+                       std::string_view text) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return core::names_program(app, current.exe); });
   if (typing_app || paste_key_of(current) == PasteKey::none) return InputMethod::typing;
+  if (options.method == InputMethod::typing && desktop.abilities.paste && !can_type(desktop.keys, text)) {
+    log::info(kInputLogTarget,
+              "Das Tastaturlayout hat nicht jedes Zeichen des Textes, er wird eingefügt statt getippt");
+    return InputMethod::clipboard;
+  }
   return options.method;
 }
 
@@ -225,7 +233,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
     log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", log::Identifying{current.exe}}});
     return fail(AppError(ErrorKind::target_elevated));
   }
-  const InputMethod method = method_for(current, options);
+  const InputMethod method = method_for(desktop, current, options, text);
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", log::Identifying{current.exe}}, {"method", input_method_name(method)}, {"chars", chars}});

@@ -289,6 +289,38 @@ TEST_F(InsertionTest, TypingIntoATargetThatNeverAnswersIsNotReportedAsInserted) 
   EXPECT_NE(events.named("error")[0].payload_json.find("text_injection_failed"), std::string::npos);
 }
 
+// GNOME types only what its keyboard layout carries and drops the rest
+// without a word: such a text is pasted where the desktop lets the program
+// paste; where it does not, the typing stops at the missing character and
+// the insertion fails instead of calling the text inserted.
+TEST_F(InsertionTest, ATextWithACharacterTheLayoutLacksIsPastedWhereTheDesktopCanPaste) {
+  options.method = InputMethod::typing;
+  fake.keys.recorder.lack_in_layout(u'é');
+  fake.clipboard.set_content(kImage);
+  const auto pasted = insert("Ein Café");
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
+  EXPECT_EQ(fake.batches(), std::vector<std::vector<KeyInput>>{kCtrlV});
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+  EXPECT_EQ(logs.with_message("Das Tastaturlayout hat nicht jedes Zeichen des Textes, er wird eingefügt statt getippt")
+                .size(),
+            1u);
+
+  fake.desktop.abilities.paste = false;
+  const auto typed = insert("Ein Café");
+  ASSERT_FALSE(typed);
+  EXPECT_EQ(typed.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+  testing::RecordingEventSink events;
+  EXPECT_EQ(report_insertion(events, typed), std::nullopt);
+  EXPECT_TRUE(logs.with_message("Text eingefügt").empty());
+
+  // Letters the layout carries are typed as ever.
+  const auto plain = insert("Ein Kaffee");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->verfahren, InputMethod::typing);
+}
+
 TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {
   options.typing_apps = {"GEDIT"};
   EXPECT_EQ(insert("x")->verfahren, InputMethod::typing);
