@@ -34,14 +34,26 @@ constexpr auto kOwnWindowWait = 1500ms;
 constexpr auto kOwnWindowLook = 20ms;
 constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
 
+// A window the desktop names nothing of: where windows are named only as
+// they report their activation (the accessibility bus), also the moment
+// between one window's leaving and the next one's coming.
+bool nameless(const platform::ForegroundFacts& facts) {
+  return facts.process_id == 0 && facts.title.empty() && facts.class_name.empty();
+}
+
 // The program's own windows (the edit window hiding, the main window) are
 // never where the user wants the text; right after the edit window hid, the
-// target may take a moment to come back to the front.
+// target may take a moment to come back to the front, meanwhile named or
+// nameless.
 std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop,
                                                            const std::optional<core::TargetWindow>& known) {
+  const bool known_by_name = known && !(known->exe.empty() && known->title.empty() && known->class_name.empty());
+  const auto passing = [&](const platform::ForegroundFacts& facts) {
+    return facts.own || (known_by_name && nameless(facts));
+  };
   const auto start = desktop.waits.clock.now();
   auto facts = desktop.windows.foreground();
-  while (facts && facts->own && desktop.waits.since(start) < kOwnWindowWait) {
+  while (facts && passing(*facts) && desktop.waits.since(start) < kOwnWindowWait) {
     desktop.waits.sleep(kOwnWindowLook);
     facts = desktop.windows.foreground();
   }

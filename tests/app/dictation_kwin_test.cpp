@@ -159,8 +159,17 @@ TEST_F(KwinDictation, TheEditKeyReplacesASelectionInAWaylandFieldWithTheReworked
   ASSERT_TRUE(type_on_desktop(keys, "das ist ein langer satz"));
   ASSERT_TRUE(field.shows("das ist ein langer satz")) << field.text();
   const auto inserted = program_->count({"Text eingefügt"});
+  const auto held_back = program_->count({"Nicht eingefügt"});
   const std::string reworked = rework_the_selection(
-      *program_, service, keys, [&] { return keys.tap({kKeyCtrl, kKeyAlt, kKeyE}); },
+      *program_, service, keys,
+      [&] {
+        // Once the field has made its selection (its primary selection
+        // shows it), as a user sees it highlighted.
+        return eventually([] {
+                 return run_output("wl-paste --primary --no-newline 2>/dev/null") == "das ist ein langer satz";
+               }) &&
+               keys.tap({kKeyCtrl, kKeyAlt, kKeyE});
+      },
       [&] {
         // A layer of the overlay, not a window of KWin's: KWin names no
         // active window while it has the keyboard, the accessibility bus
@@ -169,8 +178,8 @@ TEST_F(KwinDictation, TheEditKeyReplacesASelectionInAWaylandFieldWithTheReworked
                eventually([] { return focused_title().empty(); });
       });
   ASSERT_TRUE(reworked.empty()) << reworked;
+  EXPECT_EQ(wait_for_insertion(*program_, inserted, held_back), Insertion::inserted) << program_->program().log_text();
   EXPECT_TRUE(field.shows("Hallo Welt.")) << field.text();
-  EXPECT_TRUE(program_->program().wait_for_log({"Text eingefügt"}, inserted + 1, kDictationPatience));
   EXPECT_EQ(focused_title(), field.title());
   EXPECT_TRUE(eventually([] { return wl_paste() == "Vorher"; })) << wl_paste().value_or("(leer)");
 }

@@ -180,6 +180,26 @@ TEST_F(InsertionTest, TheProgramsOwnWindowInFrontIsWaitedOutNotTakenForAChange) 
   EXPECT_EQ(result->ziel, "gedit");
 }
 
+// Where the desktop names a window only once it reports its activation,
+// none is named between the edit window's hiding and the target's return.
+TEST_F(InsertionTest, ANamelessMomentAfterTheProgramsOwnWindowIsWaitedOutButANamelessWindowIsNotKeptLong) {
+  auto own = testing::window_facts(5, "/usr/bin/zarvo_voice");
+  own.own = true;
+  platform::ForegroundFacts nameless;
+  nameless.window = 9;
+  nameless.owner_elevated = false;
+  fake.windows.set_foreground_sequence({own, nameless, nameless, testing::window_facts(1, "/usr/bin/gedit")});
+  const auto back = insert("Hallo");
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->ziel, "gedit");
+
+  fake.windows.set_foreground(nameless);
+  const auto gone = insert("Hallo");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().kind(), ErrorKind::target_changed);
+  EXPECT_GE(fake.clock.now().time_since_epoch(), 1500ms);
+}
+
 TEST_F(InsertionTest, HungWindowIsGivenUpAfterTwoSecondsAndTheClipboardStillRestored) {
   fake.windows.set_hung(1);
   fake.clipboard.set_content({"vorher", {}});

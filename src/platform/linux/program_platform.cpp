@@ -68,6 +68,16 @@ class UnavailableClipboard final : public Clipboard {
   Requests requests() override { return {}; }
 };
 
+// Keys typed through the RemoteDesktop portal meet the modifiers the user
+// still holds (KDE Plasma reports the edit key on its press, with Ctrl and
+// Alt down): the target would take Ctrl+Alt+C for the copy key. The portal
+// says of no key whether it is held, so every modifier counts as held and
+// is let go before the program's keys.
+class PortalHeldKeys final : public ModifierState {
+ public:
+  bool is_down(std::uint16_t) override { return true; }
+};
+
 // The one connection to the session's compositor, opened at the first ask;
 // none outside a Wayland session or when no compositor answers.
 std::shared_ptr<WaylandConnection> session_compositor() {
@@ -177,7 +187,10 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   if (!keys) return fail(keys.error());
   DesktopInput input;
   input.keys = *keys;
-  input.held_keys = std::make_shared<VirtualKeyboardHeldKeys>();
+  if (typing_through_portal())
+    input.held_keys = std::make_shared<PortalHeldKeys>();
+  else
+    input.held_keys = std::make_shared<VirtualKeyboardHeldKeys>();
   input.screens = std::make_shared<UnseenPointer>();
   if (auto clipboard = shared(DataControlClipboard::open(connection))) {
     input.clipboard = *clipboard;
