@@ -35,14 +35,26 @@ constexpr auto kOwnWindowWait = 1500ms;
 constexpr auto kOwnWindowLook = 20ms;
 constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
 
+// A window the desktop names nothing of: where windows are named only as
+// they report their activation (the accessibility bus), also the moment
+// between one window's leaving and the next one's coming.
+bool nameless(const platform::ForegroundFacts& facts) {
+  return facts.process_id == 0 && facts.title.empty() && facts.class_name.empty();
+}
+
 // The program's own windows (the edit window hiding, the main window) are
 // never where the user wants the text; right after the edit window hid, the
-// target may take a moment to come back to the front.
+// target may take a moment to come back to the front, meanwhile named or
+// nameless.
 std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop,
                                                            const std::optional<core::TargetWindow>& known) {
+  const bool known_by_name = known && !(known->exe.empty() && known->title.empty() && known->class_name.empty());
+  const auto passing = [&](const platform::ForegroundFacts& facts) {
+    return facts.own || (known_by_name && nameless(facts));
+  };
   const auto start = desktop.waits.clock.now();
   auto facts = desktop.windows.foreground();
-  while (facts && facts->own && desktop.waits.since(start) < kOwnWindowWait) {
+  while (facts && passing(*facts) && desktop.waits.since(start) < kOwnWindowWait) {
     desktop.waits.sleep(kOwnWindowLook);
     facts = desktop.windows.foreground();
   }
@@ -186,11 +198,19 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
 }
 
 // A terminal without a paste key would take the paste keys and insert
-// nothing, so it is typed into.
-InputMethod method_for(const core::TargetWindow& current, const core::InputSettings& options) {
+// nothing, so it is typed into. A desktop that types only what its layout
+// carries would drop a character the layout lacks, and the rest after it:
+// such a text is pasted where the target takes a paste.
+InputMethod method_for(InsertionDesktop& desktop, const core::TargetWindow& current, const core::InputSettings& options,
+                       std::string_view text) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return core::names_program(app, current.exe); });
   if (typing_app || paste_key_of(current) == PasteKey::none) return InputMethod::typing;
+  if (options.method == InputMethod::typing && desktop.abilities.paste && !can_type(desktop.keys, text)) {
+    log::info(kInputLogTarget,
+              "Das Tastaturlayout hat nicht jedes Zeichen des Textes, er wird eingefügt statt getippt");
+    return InputMethod::clipboard;
+  }
   return options.method;
 }
 
@@ -226,7 +246,7 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
     log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", log::Identifying{current.exe}}});
     return fail(AppError(ErrorKind::target_elevated));
   }
-  const InputMethod method = method_for(current, options);
+  const InputMethod method = method_for(desktop, current, options, text);
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", log::Identifying{current.exe}}, {"method", input_method_name(method)}, {"chars", chars}});

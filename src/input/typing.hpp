@@ -13,4 +13,8 @@ inline constexpr std::size_t kTypingUnitsPerBatch = 64;
 // A failed batch ends the typing; what went out before stays typed.
 Result<void> type_text(platform::KeyInputSender& keys, std::string_view text);
 
+// Whether `keys` can type every character of `text` (a desktop may type only
+// what its keyboard layout carries).
+bool can_type(platform::KeyInputSender& keys, std::string_view text);
+
 }  // namespace zarvo::input

@@ -31,6 +31,10 @@ class KeyInputSender {
   // Sends the whole batch in one go, in order; returns how many inputs the
   // system accepted (fewer than given when it blocked the rest).
   virtual std::size_t send(std::span<const KeyInput> inputs) = 0;
+  // How many of `inputs`, from the start, this keyboard can type at all;
+  // fewer where the desktop types only what its layout carries. Nothing is
+  // sent.
+  virtual std::size_t typable(std::span<const KeyInput> inputs) { return inputs.size(); }
 };
 
 }  // namespace zarvo::platform

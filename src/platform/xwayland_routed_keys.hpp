@@ -21,8 +21,11 @@ class XWaylandRoutedKeys final : public KeyInputSender {
   XWaylandRoutedKeys(std::shared_ptr<KeyInputSender> compositor, std::shared_ptr<KeyInputSender> x_server,
                      std::shared_ptr<ForegroundWindow> x_windows);
   std::size_t send(std::span<const KeyInput> inputs) override;
+  std::size_t typable(std::span<const KeyInput> inputs) override;
 
  private:
+  KeyInputSender& way();
+
   std::shared_ptr<KeyInputSender> compositor_;
   std::shared_ptr<KeyInputSender> x_server_;
   std::shared_ptr<ForegroundWindow> x_windows_;

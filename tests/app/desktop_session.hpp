@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "acceptance/dictation_desktop.hpp"
+#include "acceptance/loopback_llm.hpp"
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,25 @@ inline std::string focused_title() {
   return title;
 }
 
+// What GNOME's Shell answers to `script` (its Eval, in unsafe mode), without
+// the quotes of a string; none when it refused or failed.
+inline std::optional<std::string> shell_answer(const std::string& script) {
+  const std::string answer = run_output(
+      "gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m "
+      "org.gnome.Shell.Eval " +
+      shell_word(script) + " 2>/dev/null");
+  // (true, '"text"') or (true, 'true')
+  if (answer.find("(true, '") != 0) return std::nullopt;
+  std::string value = answer.substr(8, answer.rfind("')") - 8);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// A script's expression for the shell's window titled `title`.
+inline std::string shell_window(const std::string& title) {
+  return "global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() == \"" + title + "\")";
+}
+
 // Gives the window `title` the focus as a user's click does (GNOME's
 // Shell, asked by the test): a headless GNOME focuses no window that
 // appears without a user's input.
@@ -216,5 +237,77 @@ class DesktopProgram {
  private:
   RunningProgram program_;
 };
+
+inline constexpr int kKeyA = 30;
+inline constexpr int kKeyV = 47;
+inline constexpr int kKeyReturn = 28;
+inline constexpr int kKeySpace = 57;
+inline constexpr const char* kEditWindowTitle = "Zarvo Dedev Bearbeiten";
+
+// Types lower-case ASCII letters and spaces on the desktop's keyboard (a
+// US layout), as a user writes into a field.
+inline bool type_on_desktop(const DesktopKeyboard& keys, std::string_view text) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int kRowStarts[] = {16, 30, 44};
+  for (const char c : text) {
+    int code = c == ' ' ? kKeySpace : 0;
+    for (int row = 0; row < 3 && code == 0; ++row)
+      if (const auto at = kRows[row].find(c); at != std::string_view::npos)
+        code = kRowStarts[row] + static_cast<int>(at);
+    if (code == 0 || !keys.tap({code})) return false;
+  }
+  return true;
+}
+
+// The edit key on a field's whole text, as a user works it: the text
+// selected, the edit key, the edit window's first choice ("Kürzen") taken
+// with Return once the window has the focus. `press_edit_key` presses the
+// desktop's edit key; `edit_window_in_front` waits until the edit window has
+// the keyboard, doing what a user does for it on that desktop. Empty when
+// the service was asked, else what went wrong.
+template <class PressEditKey, class EditWindowInFront>
+std::string rework_the_selection(const DesktopProgram& program, const LoopbackLlm& service, const DesktopKeyboard& keys,
+                                 PressEditKey press_edit_key, EditWindowInFront edit_window_in_front) {
+  const auto fetched = program.count({"Markierung geholt"});
+  const auto calls = service.chat_requests().size();
+  if (!keys.tap({kKeyCtrl, kKeyA})) return "Strg+A nicht angenommen";
+  // "Nichts markiert …" asks the user to press the key again: the desktop's
+  // keyboard may hand the copy key on later than the program looks (a
+  // loaded machine), and a user does as told.
+  bool got = false;
+  for (int attempt = 0; attempt < 3 && !got; ++attempt) {
+    const auto nothing = program.count({"Fehler gemeldet", "keine_auswahl"});
+    if (!press_edit_key()) return "Die Bearbeiten-Taste wurde nicht angenommen";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!got && program.count({"Fehler gemeldet", "keine_auswahl"}) == nothing &&
+           std::chrono::steady_clock::now() < deadline) {
+      got = program.count({"Markierung geholt"}) > fetched;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (!got) return "Die Markierung wurde nicht geholt; das Protokoll:\n" + program.program().log_text();
+  if (!edit_window_in_front()) return "Das Bearbeiten-Fenster bekam den Fokus nicht, vorn ist: " + focused_title();
+  // The page focuses its first choice once it has drawn it.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (!keys.tap({kKeyReturn})) return "Eingabetaste nicht angenommen";
+    if (eventually([&] { return service.chat_requests().size() > calls; })) return {};
+  }
+  return "Die Wahl erreichte den Dienst nicht; das Protokoll:\n" + program.program().log_text();
+}
+
+// How a rework's insertion ended: the text inserted, or held back with the
+// program's word why (the target was not in front when the edit window
+// went), or neither within a minute.
+enum class Insertion { inserted, held_back, none };
+
+inline Insertion wait_for_insertion(const DesktopProgram& program, std::size_t inserted, std::size_t held_back) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (program.count({"Text eingefügt"}) > inserted) return Insertion::inserted;
+    if (program.count({"Nicht eingefügt"}) > held_back) return Insertion::held_back;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Insertion::none;
+}
 
 }  // namespace zarvo::testing

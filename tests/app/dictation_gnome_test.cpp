@@ -27,14 +27,24 @@ bool gsettings(const std::string& arguments) {
 // One program per insertion method, each asking the desktop anew, as
 // GNOME 43 asks at every start: GNOME names no window in front, so the
 // method cannot follow the target.
-template <const char* kMethod>
+// With `kReworking`, the user's own post-processing service on loopback
+// answers every dictation's and the edit key's rework with `kReworked`,
+// which has a character GNOME's layout here lacks.
+constexpr const char* kReworked = "Ein Café, bitte.";
+
+template <const char* kMethod, bool kReworking = false>
 class GnomeDictation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!in_desktop_session("gnome")) return;
+    if (kReworking) {
+      service_ = std::make_unique<LoopbackLlm>();
+      service_->answer(LoopbackLlm::reply(kReworked));
+    }
     program_ = std::make_unique<DesktopProgram>();
-    problem_ = program_->start(settings_with_input(std::string(R"({"method":")") + kMethod +
-                                                   R"(","onTargetChanged":"keep","restoreClipboard":true})"));
+    problem_ = program_->start(settings_with_input(
+        std::string(R"({"method":")") + kMethod + R"(","onTargetChanged":"keep","restoreClipboard":true})",
+        service_ ? service_->settings() : std::string()));
     // Ready before anyone answered the desktop's dialog.
     if (problem_.empty() && program_->count({"Tastatur des Portals bereit"}) != 0)
       problem_ = "Das Portal fragte nicht, oder der Start wartete auf den Dialog";
@@ -44,6 +54,7 @@ class GnomeDictation : public ::testing::Test {
   static void TearDownTestSuite() {
     (void)gsettings(std::string("reset ") + kMediaKeys + " custom-keybindings");
     program_.reset();
+    service_.reset();
   }
 
   // The remote-desktop dialog as a user answers it: the switch "Allow
@@ -62,10 +73,11 @@ class GnomeDictation : public ::testing::Test {
     return {};
   }
 
-  // What the key tab's button does: the toggle command entered as a GNOME
-  // custom shortcut, with the key proposed for the default toggle key
-  // (modifiers only, which GNOME cannot bind), Ctrl+Alt+D. Done as the
-  // desktop's user, whose settings database it is.
+  // What the key tab's button does: the toggle and edit commands entered as
+  // GNOME custom shortcuts, with the keys proposed for the default toggle
+  // key (modifiers only, which GNOME cannot bind), Ctrl+Alt+D, and the
+  // edit key Ctrl+Alt+E. Done as the desktop's user, whose settings
+  // database it is.
   static bool bind_the_toggle_command() {
     const pid_t child = fork();
     if (child == 0) {
@@ -81,8 +93,12 @@ class GnomeDictation : public ::testing::Test {
       platform::GnomeShortcutCommands gnome;
       core::HotkeySettings keys;
       keys.toggle = "Ctrl+Shift+Win";
+      keys.prompt = "Ctrl+Alt+E";
       const auto entered = gnome.enter(commands::remote_shortcut_commands(keys, program_->remote("")));
-      _exit(entered && gnome.entered().size() == 1 && gnome.entered()[0].binding == "<Control><Alt>d" ? 0 : 1);
+      const auto now = gnome.entered();
+      _exit(entered && now.size() == 2 && now[0].binding == "<Control><Alt>d" && now[1].binding == "<Control><Alt>e"
+                ? 0
+                : 1);
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -114,12 +130,14 @@ class GnomeDictation : public ::testing::Test {
   DesktopKeyboard keys;
   static inline std::unique_ptr<DesktopProgram> program_;
   static inline std::string problem_;
+  static inline std::unique_ptr<LoopbackLlm> service_;
 };
 
 constexpr char kTyping[] = "typing";
 constexpr char kPasting[] = "clipboard";
 using GnomeTyping = GnomeDictation<kTyping>;
 using GnomePasting = GnomeDictation<kPasting>;
+using GnomeReworking = GnomeDictation<kTyping, true>;
 
 TEST_F(GnomeTyping, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWaylandTerminal) {
   const auto inserted = program_->count({"Text eingefügt", "verfahren=\"Typing\""});
@@ -140,6 +158,33 @@ TEST_F(GnomeTyping, TheToggleCommandTypesTheSentenceIntoAWaylandFieldAndAnXWayla
   EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 2);
 }
 
+// The voice bar, an XWayland window on GNOME, stays above the target and
+// a maximized window under it while the target keeps the focus.
+TEST_F(GnomeTyping, TheVoiceBarStaysAboveTheTargetAndTheWindowUnderItWithoutTakingTheFocus) {
+  const WaylandEntry under("Fenster unter der Leiste", true);
+  ASSERT_TRUE(focus_on(under.title()));
+  ASSERT_EQ(shell_answer(shell_window(under.title()) + ".maximize(3); true"), "true");  // both ways
+  const WaylandEntry target("Diktatziel über dem Fenster");
+  ASSERT_TRUE(focus_on(target.title()));
+  const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
+  const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+  ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyD}));
+  ASSERT_TRUE(
+      program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience));
+  const std::string bar_above =
+      "(() => { const s = global.display.sort_windows_by_stacking(global.get_window_actors().map(a => "
+      "a.meta_window)); const at = t => s.findIndex(w => w.get_title() == t); return at('Zarvo Dedev Diktatleiste') > "
+      "Math.max(at('" +
+      under.title() + "'), at('" + target.title() + "')); })()";
+  EXPECT_TRUE(eventually([&] { return shell_answer(bar_above) == "true"; })) << "die Leiste liegt nicht oben";
+  ASSERT_TRUE(speak());
+  EXPECT_EQ(focused_title(), target.title()) << "die Leiste nahm dem Ziel den Fokus";
+  ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyD}));
+  ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
+  EXPECT_TRUE(target.shows(kDictatedSentence)) << target.text();
+  EXPECT_EQ(under.text(), "");
+}
+
 // GNOME gives no program without the focus a clipboard protocol; the
 // program's XWayland clipboard, which mutter hands to the Wayland window,
 // carries the paste, and the user's clipboard is back afterwards.
@@ -154,6 +199,61 @@ TEST_F(GnomePasting, TheToggleCommandPastesTheSentenceIntoAWaylandFieldAndGivesT
     EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
   }
   EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Clipboard\""}), inserted + 1);
+  EXPECT_TRUE(eventually([] { return clipboard_text() == "Vorher"; })) << clipboard_text();
+}
+
+// The edit key as GNOME's custom shortcut runs it: the selection in a GTK
+// Wayland field is copied through the XWayland clipboard, the edit window
+// opens, and the service's reworked text replaces the selection, pasted
+// for the character the layout lacks; the user's clipboard is back
+// afterwards.
+TEST_F(GnomeReworking, TheEditCommandReplacesASelectionInAWaylandFieldWithTheReworkedText) {
+  ASSERT_TRUE(set_clipboard_text("Vorher"));
+  const WaylandEntry field("Bearbeitetes Feld");
+  ASSERT_TRUE(focus_on(field.title()));
+  ASSERT_TRUE(type_on_desktop(keys, "das ist ein langer satz"));
+  ASSERT_TRUE(field.shows("das ist ein langer satz")) << field.text();
+  const auto inserted = program_->count({"Text eingefügt"});
+  const auto held_back = program_->count({"Nicht eingefügt"});
+  const std::string reworked = rework_the_selection(
+      *program_, *service_, keys,
+      [&] {
+        return keys.tap({kKeyCtrl, kKeyAlt, kKeyE});
+      },
+      // GNOME does not let a window that appears without the user's input
+      // take the focus; the user clicks on it.
+      [] { return focus_on(kEditWindowTitle) || (click_on(kEditWindowTitle) && focus_on(kEditWindowTitle)); });
+  ASSERT_TRUE(reworked.empty()) << reworked;
+  const auto outcome = wait_for_insertion(*program_, inserted, held_back);
+  ASSERT_NE(outcome, Insertion::none) << program_->program().log_text();
+  if (outcome == Insertion::held_back) {
+    // GNOME gave the focus back to no window when the edit window went, and
+    // no program may take it there: the program says so and leaves the
+    // text on the clipboard, where the user pastes it.
+    EXPECT_EQ(program_->count({"Nicht eingefügt", "Der Text wurde deshalb nicht eingefügt"}), held_back + 1);
+    EXPECT_TRUE(eventually([] { return clipboard_text() == kReworked; })) << clipboard_text();
+    ASSERT_TRUE(click_on(field.title()) && focus_on(field.title()));
+    ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyV}));
+  } else {
+    EXPECT_EQ(focused_title(), field.title());
+    EXPECT_TRUE(eventually([] { return clipboard_text() == "Vorher"; })) << clipboard_text();
+  }
+  EXPECT_TRUE(field.shows(kReworked)) << field.text();
+}
+
+// GNOME types only what its keyboard layout carries and would drop the
+// 'é' and everything after it: the typing program pastes such a text
+// through the XWayland clipboard instead, exactly, and gives the user's
+// clipboard back.
+TEST_F(GnomeReworking, ADictationWithACharacterTheLayoutLacksIsPastedWhole) {
+  ASSERT_TRUE(set_clipboard_text("Vorher"));
+  const auto pasted = program_->count({"Text eingefügt", "verfahren=\"Clipboard\""});
+  const WaylandEntry field("Feld ohne é im Layout");
+  ASSERT_TRUE(focus_on(field.title()));
+  ASSERT_NO_FATAL_FAILURE(dictate_toggling(field.title()));
+  EXPECT_TRUE(field.shows(kReworked)) << field.text();
+  EXPECT_GE(program_->count({"Das Tastaturlayout hat nicht jedes Zeichen des Textes"}), 1U);
+  EXPECT_EQ(program_->count({"Text eingefügt", "verfahren=\"Clipboard\""}), pasted + 1);
   EXPECT_TRUE(eventually([] { return clipboard_text() == "Vorher"; })) << clipboard_text();
 }
 

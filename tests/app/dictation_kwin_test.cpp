@@ -19,11 +19,11 @@ class KwinDictation : public ::testing::Test {
   // One program per insertion method, one at a time (both would answer
   // the same shortcuts): KWin names no window in front to a program it does
   // not trust, so the method cannot follow the target.
-  std::string start(const char* method) {
+  std::string start(const char* method, const std::string& more_settings = kHeldKeySettings) {
     program_ = std::make_unique<DesktopProgram>();
     std::string problem = program_->start(settings_with_input(
         std::string(R"({"method":")") + method + R"(","onTargetChanged":"keep","restoreClipboard":true})",
-        kHeldKeySettings));
+        more_settings));
     if (problem.empty() &&
         !(program_->program().wait_for_log({"Weg der Diktattaste", "weg=\"kde\""}) &&
           program_->program().wait_for_log({"Tastenkürzel vom Desktop gebunden", "diktat: CTRL+ALT+d"})))
@@ -85,6 +85,40 @@ TEST_F(KwinDictation, TheHeldKeyTypesTheSentenceIntoGtkAndQtWaylandFieldsAndAnXW
   EXPECT_EQ(typing.count({"Text eingefügt", "verfahren=\"Typing\""}), inserted + 3);
 }
 
+// XWayland's window manager names the X programs in front: an X GTK field
+// takes the paste through KWin's bridge to the X clipboard, and xterm, which
+// has no paste key, is typed into; the user's clipboard is back after each.
+TEST_F(KwinDictation, TheHeldKeyPastesIntoXWaylandProgramsAsTheyTakeTextAndGivesTheClipboardBack) {
+  const std::string problem = start("clipboard");
+  ASSERT_TRUE(problem.empty()) << problem;
+  const DesktopProgram& pasting = *program_;
+  const WlCopy other("text/plain;charset=utf-8", "Vorher", folder.path() / "vorher");
+  ASSERT_TRUE(other.owns());
+  {
+    const auto pasted = pasting.count({"Text eingefügt", "verfahren=\"Clipboard\""});
+    setenv("GDK_BACKEND", "x11", 1);
+    const TargetWindow field("gtk", "X-Feld");
+    unsetenv("GDK_BACKEND");
+    ASSERT_TRUE(focus_on(field.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_holding_the_key(pasting, field.title()));
+    EXPECT_EQ(field.wait_for_text(kDictatedSentence), kDictatedSentence);
+    EXPECT_EQ(pasting.count({"Text eingefügt", "verfahren=\"Clipboard\""}), pasted + 1);
+    EXPECT_EQ(wl_paste(), "Vorher");
+  }
+  {
+    const auto typed = pasting.count({"Text eingefügt", "verfahren=\"Typing\""});
+    const TargetWindow terminal("xterm", "Eingefügtes Terminal");
+    ASSERT_TRUE(focus_on(terminal.title()));
+    ASSERT_NO_FATAL_FAILURE(dictate_holding_the_key(pasting, terminal.title()));
+    EXPECT_EQ(terminal.wait_for_text(kDictatedSentence), kDictatedSentence);
+    // Told apart as a terminal, though its process is another user's.
+    EXPECT_EQ(pasting.count({"Text wird eingefügt", "method=\"Typing\""}), typed + 1);
+    EXPECT_EQ(pasting.count({"Text eingefügt", "verfahren=\"Typing\""}), typed + 1);
+    EXPECT_EQ(wl_paste(), "Vorher");
+  }
+  EXPECT_EQ(pasting.count({"Nicht eingefügt"}), 0U);
+}
+
 TEST_F(KwinDictation, TheHeldKeyPastesTheSentenceIntoAWaylandFieldAndGivesTheClipboardBack) {
   const std::string problem = start("clipboard");
   ASSERT_TRUE(problem.empty()) << problem;
@@ -104,6 +138,50 @@ TEST_F(KwinDictation, TheHeldKeyPastesTheSentenceIntoAWaylandFieldAndGivesTheCli
     EXPECT_EQ(pasting.count({"Text eingefügt", "verfahren=\"Clipboard\""}), inserted + 1);
     EXPECT_EQ(wl_paste(), before);
   }
+}
+
+// The edit key, bound through KDE's global shortcuts beside the dictation
+// key: the selection in a GTK Wayland field is copied, the edit window
+// opens, and the service's reworked text replaces the selection; the user's
+// clipboard is back afterwards.
+TEST_F(KwinDictation, TheEditKeyReplacesASelectionInAWaylandFieldWithTheReworkedText) {
+  LoopbackLlm service;
+  service.answer(LoopbackLlm::reply("Hallo Welt."));
+  const std::string problem =
+      start("clipboard", R"(,"hotkey":{"dictation":"Ctrl+Alt+D","prompt":"Ctrl+Alt+E"})" + service.settings());
+  ASSERT_TRUE(problem.empty()) << problem;
+  ASSERT_TRUE(program_->program().wait_for_log({"Tastenkürzel vom Desktop gebunden", "CTRL+ALT+e"}))
+      << program_->program().log_text();
+  const WlCopy other("text/plain;charset=utf-8", "Vorher", folder.path() / "vorher");
+  ASSERT_TRUE(other.owns());
+  const WaylandEntry field("Bearbeitetes Feld");
+  ASSERT_TRUE(focus_on(field.title()));
+  ASSERT_TRUE(type_on_desktop(keys, "das ist ein langer satz"));
+  ASSERT_TRUE(field.shows("das ist ein langer satz")) << field.text();
+  const auto inserted = program_->count({"Text eingefügt"});
+  const auto held_back = program_->count({"Nicht eingefügt"});
+  const std::string reworked = rework_the_selection(
+      *program_, service, keys,
+      [&] {
+        // Once the field has made its selection (its primary selection
+        // shows it), as a user sees it highlighted.
+        return eventually([] {
+                 return run_output("wl-paste --primary --no-newline 2>/dev/null") == "das ist ein langer satz";
+               }) &&
+               keys.tap({kKeyCtrl, kKeyAlt, kKeyE});
+      },
+      [&] {
+        // A layer of the overlay, not a window of KWin's: KWin names no
+        // active window while it has the keyboard, the accessibility bus
+        // names it.
+        return program_->program().wait_for_log({"Fenster vorn laut Barrierefreiheits-Bus", kEditWindowTitle}) &&
+               eventually([] { return focused_title().empty(); });
+      });
+  ASSERT_TRUE(reworked.empty()) << reworked;
+  EXPECT_EQ(wait_for_insertion(*program_, inserted, held_back), Insertion::inserted) << program_->program().log_text();
+  EXPECT_TRUE(field.shows("Hallo Welt.")) << field.text();
+  EXPECT_EQ(focused_title(), field.title());
+  EXPECT_TRUE(eventually([] { return wl_paste() == "Vorher"; })) << wl_paste().value_or("(leer)");
 }
 
 }  // namespace

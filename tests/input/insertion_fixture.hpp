@@ -19,6 +19,7 @@ class ReactingKeySender final : public platform::KeyInputSender {
     if (on_send) on_send(inputs);
     return accepted;
   }
+  std::size_t typable(std::span<const platform::KeyInput> inputs) override { return recorder.typable(inputs); }
   platform::FakeKeyInputSender recorder;
   std::function<void(std::span<const platform::KeyInput>)> on_send;
 };

@@ -180,6 +180,26 @@ TEST_F(InsertionTest, TheProgramsOwnWindowInFrontIsWaitedOutNotTakenForAChange) 
   EXPECT_EQ(result->ziel, "gedit");
 }
 
+// Where the desktop names a window only once it reports its activation,
+// none is named between the edit window's hiding and the target's return.
+TEST_F(InsertionTest, ANamelessMomentAfterTheProgramsOwnWindowIsWaitedOutButANamelessWindowIsNotKeptLong) {
+  auto own = testing::window_facts(5, "/usr/bin/zarvo_voice");
+  own.own = true;
+  platform::ForegroundFacts nameless;
+  nameless.window = 9;
+  nameless.owner_elevated = false;
+  fake.windows.set_foreground_sequence({own, nameless, nameless, testing::window_facts(1, "/usr/bin/gedit")});
+  const auto back = insert("Hallo");
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->ziel, "gedit");
+
+  fake.windows.set_foreground(nameless);
+  const auto gone = insert("Hallo");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().kind(), ErrorKind::target_changed);
+  EXPECT_GE(fake.clock.now().time_since_epoch(), 1500ms);
+}
+
 TEST_F(InsertionTest, HungWindowIsGivenUpAfterTwoSecondsAndTheClipboardStillRestored) {
   fake.windows.set_hung(1);
   fake.clipboard.set_content({"vorher", {}});
@@ -287,6 +307,38 @@ TEST_F(InsertionTest, TypingIntoATargetThatNeverAnswersIsNotReportedAsInserted) 
   EXPECT_EQ(logs.with_message("Einfügen fehlgeschlagen").size(), 1u);
   ASSERT_EQ(events.named("error").size(), 1u);
   EXPECT_NE(events.named("error")[0].payload_json.find("text_injection_failed"), std::string::npos);
+}
+
+// GNOME types only what its keyboard layout carries and drops the rest
+// without a word: such a text is pasted where the desktop lets the program
+// paste; where it does not, the typing stops at the missing character and
+// the insertion fails instead of calling the text inserted.
+TEST_F(InsertionTest, ATextWithACharacterTheLayoutLacksIsPastedWhereTheDesktopCanPaste) {
+  options.method = InputMethod::typing;
+  fake.keys.recorder.lack_in_layout(u'é');
+  fake.clipboard.set_content(kImage);
+  const auto pasted = insert("Ein Café");
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
+  EXPECT_EQ(fake.batches(), std::vector<std::vector<KeyInput>>{kCtrlV});
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+  EXPECT_EQ(logs.with_message("Das Tastaturlayout hat nicht jedes Zeichen des Textes, er wird eingefügt statt getippt")
+                .size(),
+            1u);
+
+  fake.desktop.abilities.paste = false;
+  const auto typed = insert("Ein Café");
+  ASSERT_FALSE(typed);
+  EXPECT_EQ(typed.error().kind(), ErrorKind::text_injection_failed);
+  EXPECT_EQ(fake.clipboard.content(), kImage);
+  testing::RecordingEventSink events;
+  EXPECT_EQ(report_insertion(events, typed), std::nullopt);
+  EXPECT_TRUE(logs.with_message("Text eingefügt").empty());
+
+  // Letters the layout carries are typed as ever.
+  const auto plain = insert("Ein Kaffee");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->verfahren, InputMethod::typing);
 }
 
 TEST_F(InsertionTest, TypingAppsMatchAsciiCaseButNotTrailingBlanks) {

@@ -16,11 +16,16 @@ class FakeKeyInputSender final : public KeyInputSender {
 
   // Every later batch is accepted only up to `count` inputs; none: all.
   void accept_at_most(std::optional<std::size_t> count);
+  // As a desktop whose layout lacks `unit`: it is typable up to the first
+  // input typing it, and a batch is accepted up to there.
+  void lack_in_layout(char16_t unit);
+  std::size_t typable(std::span<const KeyInput> inputs) override;
   std::vector<std::vector<KeyInput>> batches() const;
 
  private:
   mutable std::mutex mutex_;
   std::optional<std::size_t> limit_;
+  std::optional<char16_t> lacking_;
   std::vector<std::vector<KeyInput>> batches_;
 };
 

@@ -37,6 +37,7 @@
 #include "platform/x11/x11_modifier_state.hpp"
 #include "platform/x11/x11_pointer_monitors.hpp"
 #include "platform/x11/x11_window_round_trip.hpp"
+#include "platform/x11/xwayland_windows.hpp"
 #include "platform/xwayland_routed_keys.hpp"
 
 namespace zarvo::platform {
@@ -63,6 +64,16 @@ class UnavailableClipboard final : public Clipboard {
   void keep_out_of_history() override {}
   std::uint64_t change_count() override { return 0; }
   Requests requests() override { return {}; }
+};
+
+// Keys typed through the RemoteDesktop portal meet the modifiers the user
+// still holds (KDE Plasma reports the edit key on its press, with Ctrl and
+// Alt down): the target would take Ctrl+Alt+C for the copy key. The portal
+// says of no key whether it is held, so every modifier counts as held and
+// is let go before the program's keys.
+class PortalHeldKeys final : public ModifierState {
+ public:
+  bool is_down(std::uint16_t) override { return true; }
 };
 
 // The RemoteDesktop portal's keyboard, for compositors without virtual
@@ -131,6 +142,20 @@ std::shared_ptr<Clipboard> xwayland_clipboard() {
   return opened ? std::shared_ptr<Clipboard>(*opened) : nullptr;
 }
 
+// Where the compositor lists no windows, XWayland's window manager names the
+// X program in front, the terminals among them; without an X display the
+// compositor's side alone.
+std::shared_ptr<WaylandWindows> naming_xwayland_windows(std::shared_ptr<WaylandWindows> compositor) {
+  if (!display_session().x_display) return compositor;
+  auto combined = shared(XWaylandWindows::open(compositor));
+  if (!combined) {
+    log::warn(kDesktopLogTarget, "XWayland nicht erreichbar, X-Programme im Vordergrund bleiben unbekannt",
+              {{"error", combined.error()}});
+    return compositor;
+  }
+  return *combined;
+}
+
 // Each part the compositor offers a protocol for is Wayland's; without the
 // clipboard protocol the text is typed, without the toplevel list the
 // target is unknown.
@@ -139,7 +164,10 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   if (!keys) return fail(keys.error());
   DesktopInput input;
   input.keys = *keys;
-  input.held_keys = std::make_shared<VirtualKeyboardHeldKeys>();
+  if (typing_through_portal())
+    input.held_keys = std::make_shared<PortalHeldKeys>();
+  else
+    input.held_keys = std::make_shared<VirtualKeyboardHeldKeys>();
   input.screens = std::make_shared<UnseenPointer>();
   if (auto clipboard = shared(DataControlClipboard::open(connection))) {
     input.clipboard = *clipboard;
@@ -155,8 +183,10 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
   }
   std::shared_ptr<WaylandWindows> windows;
   const char* own_app_id = g_get_prgname();
+  bool listed_by_compositor = false;
   if (auto listed = shared(ForeignToplevels::open(connection, own_app_id != nullptr ? own_app_id : ""))) {
     windows = *listed;
+    listed_by_compositor = true;
   } else if (auto told = shared(AtspiWindows::open())) {
     log::info(kDesktopLogTarget,
               "Der Compositor nennt das Fenster im Vordergrund nicht, es kommt vom Barrierefreiheits-Bus, wo das "
@@ -168,6 +198,7 @@ Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>
     windows = std::make_shared<UnknownWindows>();
     input.abilities.window_list = false;
   }
+  if (!listed_by_compositor) windows = naming_xwayland_windows(std::move(windows));
   input.windows = windows;
   input.activation = windows;
   input.round_trip = windows;

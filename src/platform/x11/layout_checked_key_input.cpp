@@ -7,7 +7,7 @@
 
 namespace zarvo::platform {
 
-std::size_t LayoutCheckedKeyInput::carried(std::span<const KeyInput> inputs) {
+std::size_t LayoutCheckedKeyInput::typable(std::span<const KeyInput> inputs) {
   std::lock_guard lock(mutex_);
   // Read anew each time: the user may switch layouts between dictations.
   const auto layout = X11KeyLayout::read(display_.get());
@@ -36,9 +36,9 @@ std::size_t LayoutCheckedKeyInput::carried(std::span<const KeyInput> inputs) {
 }
 
 std::size_t LayoutCheckedKeyInput::send(std::span<const KeyInput> inputs) {
-  const std::size_t typable = carried(inputs);
-  if (typable == 0) return 0;
-  return keys_->send(inputs.first(typable));
+  const std::size_t carried = typable(inputs);
+  if (carried == 0) return 0;
+  return keys_->send(inputs.first(carried));
 }
 
 }  // namespace zarvo::platform

@@ -19,11 +19,10 @@ class LayoutCheckedKeyInput final : public KeyInputSender {
   LayoutCheckedKeyInput(X11Display display, std::shared_ptr<KeyInputSender> keys)
       : display_(std::move(display)), keys_(std::move(keys)) {}
   std::size_t send(std::span<const KeyInput> inputs) override;
+  // How many of `inputs` from the start the layout carries.
+  std::size_t typable(std::span<const KeyInput> inputs) override;
 
  private:
-  // How many of `inputs` from the start the layout carries.
-  std::size_t carried(std::span<const KeyInput> inputs);
-
   std::mutex mutex_;
   X11Display display_;
   std::shared_ptr<KeyInputSender> keys_;
