@@ -70,8 +70,8 @@ constexpr int kPairs = 18;
 // The two sides run on different threads, so pin each configuration to as
 // many cores as it has threads: on a shared machine the cores differ in speed
 // (by a third here), and a thread is as fast as the core it lands on.
-//   taskset -c 5 build/normal/zarvo_bench --benchmark_filter='TranscribeVersus.*threads:1/'
-//   taskset -c 4-5 … 'threads:2/', taskset -c 4-7 … 'threads:4/'
+//   taskset -c 12 build/normal/zarvo_bench --benchmark_filter='TranscribeVersus.*threads:1/'
+//   taskset -c 12-13 … 'threads:2/', taskset -c 12-15 … 'threads:4/'
 void BM_TranscribeVersusBareCall(benchmark::State& state) {
   static const auto loaded = load_tiny();
   runtime::Runtime runtime(2, 4);

@@ -1,7 +1,7 @@
 #pragma once
-// A loaded Whisper model: the library context and its one decoding state,
-// shared by the recogniser and every running recognition. The state is freed
-// before its context, whoever lets go last.
+// A loaded Whisper model: the library context, its one decoding state and
+// the one thread that runs it, shared by the recogniser and every running
+// recognition. The state is freed before its context, whoever lets go last.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "speech/recognition_thread.hpp"
 #include "speech/recognizer.hpp"
 
 struct whisper_context;
@@ -29,12 +30,15 @@ class WhisperHandle {
   // One run at a time may use the decoding state.
   std::mutex& state_mutex() const { return state_mutex_; }
   bool gpu() const { return gpu_; }
+  // Where the recogniser runs the model, the warm-up included.
+  RecognitionThread& thread() const { return thread_; }
 
  private:
   std::shared_ptr<whisper_context> context_;
   whisper_state* state_;
   mutable std::mutex state_mutex_;
   bool gpu_;
+  mutable RecognitionThread thread_;
 };
 
 struct LoadedWhisper {

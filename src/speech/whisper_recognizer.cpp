@@ -16,7 +16,8 @@ asio::awaitable<Result<Transcription>> WhisperRecognizer::transcribe(Samples sam
     co_return Transcription{};
   }
   auto job = [handle = handle_, samples, options = std::move(options), cancel] {
-    return recognize_blocking(*handle, *samples, options, cancel, true);
+    auto work = [&] { return recognize_blocking(*handle, *samples, options, cancel, true); };
+    return handle->thread().run(work);
   };
   auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome)
@@ -29,7 +30,8 @@ asio::awaitable<Result<void>> WhisperRecognizer::warm_up() {
   auto job = [handle = handle_, threads = descriptor_.threads] {
     const std::vector<float> silence(kSampleRate, 0.0F);
     const RecognitionOptions options{std::string("en"), std::nullopt, threads, false, false};
-    return recognize_blocking(*handle, silence, options, CancelToken{}, false);
+    auto work = [&] { return recognize_blocking(*handle, silence, options, CancelToken{}, false); };
+    return handle->thread().run(work);
   };
   auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Aufwärmen brach ab: " + outcome.error()));
