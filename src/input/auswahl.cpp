@@ -25,7 +25,7 @@ constexpr auto kCopyLookPause = 15ms;
 // Why the edit key cannot work on this desktop; none where it can. Checked
 // before any key goes out: a blind Ctrl+C into an unknown window may stop
 // the program running in a terminal.
-std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilities, const core::TargetWindow& target) {
+std::optional<std::string> edit_limit(const platform::InsertionAbilities& abilities, const core::TargetWindow& target) {
   if (!abilities.window_list)
     return "Der Desktop nennt Zarvo Dedev das Fenster im Vordergrund nicht. Ein Terminal wäre so nicht zu erkennen, "
            "und dort würde Strg+C das laufende Programm abbrechen.";
@@ -39,22 +39,22 @@ std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilitie
   return std::nullopt;
 }
 
-bool clipboard_changed(InsertionDesktop& desktop, std::uint64_t before) {
-  const auto start = desktop.waits.clock.now();
-  while (desktop.waits.since(start) < kCopyWait) {
-    if (desktop.clipboard.change_count() != before) return true;
-    desktop.waits.sleep(kCopyLookPause);
+bool clipboard_changed(const platform::InsertionParts& parts, const Waits& waits, std::uint64_t before) {
+  const auto start = waits.clock.now();
+  while (waits.since(start) < kCopyWait) {
+    if (parts.clipboard->change_count() != before) return true;
+    waits.sleep(kCopyLookPause);
   }
-  return desktop.clipboard.change_count() != before;
+  return parts.clipboard->change_count() != before;
 }
 
-Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t before) {
-  if (!clipboard_changed(desktop, before)) return fail(AppError(ErrorKind::keine_auswahl));
+Result<std::string> read_selection(const platform::InsertionParts& parts, const Waits& waits, std::uint64_t before) {
+  if (!clipboard_changed(parts, waits, before)) return fail(AppError(ErrorKind::keine_auswahl));
   std::optional<std::string> text;
   {
-    auto session = open_clipboard(desktop.clipboard, desktop.waits);
+    auto session = open_clipboard(*parts.clipboard, waits);
     if (!session) return fail(AppError(ErrorKind::keine_auswahl));
-    text = desktop.clipboard.text();
+    text = parts.clipboard->text();
   }
   if (!text || text::is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
   if (const auto chars = text::char_count(*text); chars > kMaxSelectionChars)
@@ -64,20 +64,21 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 
 }  // namespace
 
-Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
-  if (auto limit = edit_limit(desktop.abilities, target))
+Result<core::BearbeitenKontext> fetch_selection(const platform::InsertionParts& parts, const Waits& waits,
+                                                const core::TargetWindow& target) {
+  if (auto limit = edit_limit(parts.abilities, target))
     return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
   if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
-  if (auto released = release_held_modifiers(desktop.held_keys, desktop.keys); !released) return fail(released.error());
-  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
-  const std::uint64_t before = desktop.clipboard.change_count();
+  if (auto released = release_held_modifiers(*parts.held_keys, *parts.keys); !released) return fail(released.error());
+  const auto snapshot = save_clipboard(*parts.clipboard, waits);
+  const std::uint64_t before = parts.clipboard->change_count();
   const platform::KeyInput ctrl_c[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkC),
                                        platform::key_up(kVkC), platform::key_up(platform::kVkControl)};
-  if (auto copied = send_inputs(desktop.keys, ctrl_c); !copied) return fail(copied.error());
-  if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
-  auto selection = read_selection(desktop, before);
-  if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
+  if (auto copied = send_inputs(*parts.keys, ctrl_c); !copied) return fail(copied.error());
+  if (target.hwnd != 0) (void)parts.round_trip->answers(target.hwnd, kAnswerLimit);
+  auto selection = read_selection(parts, waits, before);
+  if (auto restored = restore_clipboard(*parts.clipboard, waits, snapshot); !restored)
     log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt",
               {{"error", restored.error()}});
   if (!selection) return fail(selection.error());

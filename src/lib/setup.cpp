@@ -203,7 +203,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .stats = usage.stats,
       .discord = std::move(discord),
       .addons = std::move(addons),
-      .desktop = seams.desktop(report),
+      .text_target = seams.text_target(report),
   });
   runtime::UnboundedChannel<session::SessionEvent> channel;
   const CancelToken ended;

@@ -126,7 +126,7 @@ class Setup : public testing::RuntimeFixture {
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
-                     [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
+                     [](const core::ErrorReport&) { return std::make_shared<fakes::FakeTextTarget>(); },
                      std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
   bool with_session = true;
   bool without_data_folder = false;

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "input/target.hpp"
-#include "platform/clipboard.hpp"
 #include "platform/linux/x11_foreground_window.hpp"
+#include "platform/system_clipboard.hpp"
 #include "support/build_paths.hpp"
 
 extern char** environ;

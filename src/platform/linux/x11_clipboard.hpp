@@ -6,13 +6,13 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/clipboard.hpp"
 #include "platform/linux/x11_selection_owner.hpp"
 #include "platform/linux/x11_selection_reader.hpp"
+#include "platform/system_clipboard.hpp"
 
 namespace zarvo::platform {
 
-class X11Clipboard final : public Clipboard {
+class X11Clipboard final : public SystemClipboard {
  public:
   static Result<std::unique_ptr<X11Clipboard>> open_desktop();
 

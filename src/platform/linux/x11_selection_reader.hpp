@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.hpp"
 #include "platform/linux/x11_display.hpp"
+#include "platform/system_clipboard.hpp"
 
 namespace zarvo::platform {
 

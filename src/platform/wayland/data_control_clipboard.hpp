@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
 struct zwlr_data_control_manager_v1;
@@ -26,7 +26,7 @@ struct zwlr_data_control_source_v1;
 
 namespace zarvo::platform {
 
-class DataControlClipboard final : public Clipboard {
+class DataControlClipboard final : public SystemClipboard {
  public:
   // Fails when the compositor offers no data control.
   static Result<std::unique_ptr<DataControlClipboard>> open(std::shared_ptr<WaylandConnection> connection);
