@@ -39,22 +39,22 @@ std::optional<std::string> edit_limit(const platform::InsertionAbilities& abilit
   return std::nullopt;
 }
 
-bool clipboard_changed(const platform::InsertionParts& parts, const Waits& waits, std::uint64_t before) {
+bool clipboard_changed(platform::SystemClipboard& clipboard, const Waits& waits, std::uint64_t before) {
   const auto start = waits.clock.now();
   while (waits.since(start) < kCopyWait) {
-    if (parts.clipboard->change_count() != before) return true;
+    if (clipboard.change_count() != before) return true;
     waits.sleep(kCopyLookPause);
   }
-  return parts.clipboard->change_count() != before;
+  return clipboard.change_count() != before;
 }
 
-Result<std::string> read_selection(const platform::InsertionParts& parts, const Waits& waits, std::uint64_t before) {
-  if (!clipboard_changed(parts, waits, before)) return fail(AppError(ErrorKind::keine_auswahl));
+Result<std::string> read_selection(platform::SystemClipboard& clipboard, const Waits& waits, std::uint64_t before) {
+  if (!clipboard_changed(clipboard, waits, before)) return fail(AppError(ErrorKind::keine_auswahl));
   std::optional<std::string> text;
   {
-    auto session = open_clipboard(*parts.clipboard, waits);
+    auto session = open_clipboard(clipboard, waits);
     if (!session) return fail(AppError(ErrorKind::keine_auswahl));
-    text = parts.clipboard->text();
+    text = clipboard.text();
   }
   if (!text || text::is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
   if (const auto chars = text::char_count(*text); chars > kMaxSelectionChars)
@@ -77,7 +77,7 @@ Result<core::BearbeitenKontext> fetch_selection(const platform::InsertionParts& 
                                        platform::key_up(kVkC), platform::key_up(platform::kVkControl)};
   if (auto copied = send_inputs(*parts.keys, ctrl_c); !copied) return fail(copied.error());
   if (target.hwnd != 0) (void)parts.round_trip->answers(target.hwnd, kAnswerLimit);
-  auto selection = read_selection(parts, waits, before);
+  auto selection = read_selection(*parts.clipboard, waits, before);
   if (auto restored = restore_clipboard(*parts.clipboard, waits, snapshot); !restored)
     log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt",
               {{"error", restored.error()}});

@@ -76,14 +76,14 @@ core::TargetWindow close_flyout(const platform::InsertionParts& parts, const Wai
 
 // The window changed while the user spoke: the dictation is kept on the
 // clipboard when that loses nothing but a text.
-AppError refuse_changed_target(const platform::InsertionParts& parts, const Waits& waits, const std::string& text,
+AppError refuse_changed_target(platform::SystemClipboard& clipboard, const Waits& waits, const std::string& text,
                                const core::TargetWindow& start, const core::TargetWindow& current) {
-  const auto snapshot = save_clipboard(*parts.clipboard, waits);
+  const auto snapshot = save_clipboard(clipboard, waits);
   bool in_clipboard = false;
   if (snapshot.formats.empty() && !snapshot.content_lost) {
-    in_clipboard = put_clipboard_text(*parts.clipboard, waits, text).has_value();
+    in_clipboard = put_clipboard_text(clipboard, waits, text).has_value();
     // A put that failed half-way must not cost the user the text they had.
-    if (!in_clipboard) (void)restore_clipboard(*parts.clipboard, waits, snapshot);
+    if (!in_clipboard) (void)restore_clipboard(clipboard, waits, snapshot);
   }
   log::warn(kInputLogTarget, "Fenster gewechselt — der Text wurde nicht eingefügt",
             {{"erwartet", log::Identifying{start.exe}},
@@ -117,24 +117,24 @@ bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono
 // as after every paste, and the dictated text stays in the dashboard; on a
 // clipboard that was empty the text stays, ready for Ctrl+V. When the
 // content was not saved or does not go back, the error says it is gone.
-AppError give_back_unfetched(const platform::InsertionParts& parts, const Waits& waits,
+AppError give_back_unfetched(platform::SystemClipboard& clipboard, const Waits& waits,
                              const core::TargetWindow& current, const core::InputSettings& options,
                              const ClipboardSnapshot& snapshot) {
-  auto clipboard = UnfetchedClipboard::text_left;
+  auto left = UnfetchedClipboard::text_left;
   const bool was_empty = !snapshot.text && snapshot.formats.empty();
   if (snapshot.content_lost) {
-    clipboard = UnfetchedClipboard::content_lost;
+    left = UnfetchedClipboard::content_lost;
   } else if (!was_empty && options.restore_clipboard) {
-    const auto restored = restore_clipboard(*parts.clipboard, waits, snapshot);
+    const auto restored = restore_clipboard(clipboard, waits, snapshot);
     if (!restored)
       log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
-    clipboard = restored ? UnfetchedClipboard::content_back : UnfetchedClipboard::content_lost;
+    left = restored ? UnfetchedClipboard::content_back : UnfetchedClipboard::content_lost;
   }
   log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt",
             {{"ziel", log::Identifying{current.exe}},
              {"gewartet_ms", kFetchLimit.count()},
-             {"zwischenablage_zurueck", clipboard == UnfetchedClipboard::content_back}});
-  return AppError::paste_not_fetched(or_unknown(current.exe), clipboard);
+             {"zwischenablage_zurueck", left == UnfetchedClipboard::content_back}});
+  return AppError::paste_not_fetched(or_unknown(current.exe), left);
 }
 
 Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, const std::string& text,
@@ -164,7 +164,7 @@ Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, co
   // paste the old content.
   const bool fetched = pasted && wait_until(waits, kFetchLimit, kFetchLook,
                                             [&] { return parts.clipboard->requests().text != before.text; });
-  if (pasted && !fetched) return fail(give_back_unfetched(parts, waits, current, options, snapshot));
+  if (pasted && !fetched) return fail(give_back_unfetched(*parts.clipboard, waits, current, options, snapshot));
   waits.sleep(kPasteSettle);
   if (options.restore_clipboard) {
     if (auto restored = restore_clipboard(*parts.clipboard, waits, snapshot); !restored)
@@ -219,7 +219,7 @@ Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, c
                  {"klasse", log::Identifying{start->class_name}},
                  {"jetzt", log::Identifying{current.exe}}});
     } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
-      return fail(refuse_changed_target(parts, waits, text, *start, current));
+      return fail(refuse_changed_target(*parts.clipboard, waits, text, *start, current));
     }
   }
   if (current.elevated) {

@@ -180,8 +180,7 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
             return std::make_shared<lib::PlatformTextTarget>(executor, desktop, parts, report);
           },
       .notifications = std::move(notifier),
-      .keys = input->keys,
-      .abilities = input->abilities,
+      .insertion = *input,
   };
 }
 

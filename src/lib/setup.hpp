@@ -31,7 +31,7 @@
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
 #include "platform/discord_ipc.hpp"
-#include "platform/insertion_abilities.hpp"
+#include "platform/insertion_parts.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
 #include "platform/notifier.hpp"
@@ -54,11 +54,10 @@ struct SessionSeams {
   std::function<std::shared_ptr<speech::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
   std::function<std::shared_ptr<session::TextTarget>(const core::ErrorReport&)> text_target;
   std::shared_ptr<platform::Notifier> notifications;
-  // Synthetic keys, also for the Discord mute combination.
-  std::shared_ptr<platform::KeyInputSender> keys;
-  // What the desktop lets the program do; where something is missing the
-  // session does without it and the settings page says why.
-  platform::InsertionAbilities abilities{};
+  // What the text target inserts with; its keys also send the Discord mute
+  // combination, and where the desktop lacks an ability the session does
+  // without it and the settings page says why.
+  platform::InsertionParts insertion;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
