@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "llm/llm_clients.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/nachfilter.hpp"
 #include "platform/fake/memory_credential_store.hpp"
@@ -42,7 +43,7 @@ struct GeminiFake {
   double run_ms(const LlmClients& clients) {
     const auto start = std::chrono::steady_clock::now();
     const auto result =
-        testing::run_task(runtime, nachbearbeiten_diktat(clients, "hallo welt", settings, Auftrag::Korrektur));
+        testing::run_task(runtime, nachbearbeiten_diktat(clients.zugang(), "hallo welt", settings, Auftrag::Korrektur));
     benchmark::DoNotOptimize(result.text);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }

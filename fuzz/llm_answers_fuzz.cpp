@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/child_pipes.hpp"
+#include "base/unique_fd.hpp"
 #include "fuzz_input.hpp"
 #include "llm/antigravity.hpp"
 #include "llm/antigravity_modelle.hpp"
@@ -87,17 +88,17 @@ asio::awaitable<void> read_limits(zarvo::ChildLineReader& output) {
 // The whole output is in the pipe before the reading starts (it has room
 // for far more than libFuzzer's longest input), as from a tool that ended.
 void read_codex_server(std::string_view bytes) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) zarvo::fuzz::finding("no pipe");
-  (void)::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+  auto ends = zarvo::open_pipe();
+  if (!ends) zarvo::fuzz::finding("no pipe");
+  (void)::fcntl(ends->write.get(), F_SETPIPE_SZ, 1 << 20);
   for (std::size_t done = 0; done < bytes.size();) {
-    const auto written = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+    const auto written = ::write(ends->write.get(), bytes.data() + done, bytes.size() - done);
     if (written <= 0) zarvo::fuzz::finding("the pipe took no more");
     done += static_cast<std::size_t>(written);
   }
-  ::close(ends[1]);
+  (void)ends->write.close();
   asio::io_context context;
-  zarvo::ChildLineReader output(asio::posix::stream_descriptor(context, ends[0]));
+  zarvo::ChildLineReader output(asio::posix::stream_descriptor(context, ends->read.release()));
   asio::co_spawn(context, read_limits(output), asio::detached);
   context.run();
 }

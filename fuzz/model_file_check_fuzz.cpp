@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/unique_fd.hpp"
 #include "fuzz_input.hpp"
 #include "speech/models/model_file_check.hpp"
 #include "speech/silero_file.hpp"
@@ -24,15 +25,14 @@ namespace {
 class LoadProbe {
  public:
   LoadProbe() {
-    int to_probe[2], from_probe[2];
-    if (pipe(to_probe) != 0 || pipe(from_probe) != 0) zarvo::fuzz::finding("no pipes for the load probe");
+    auto to_probe = zarvo::open_pipe();
+    auto from_probe = zarvo::open_pipe();
+    if (!to_probe || !from_probe) zarvo::fuzz::finding("no pipes for the load probe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_probe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, from_probe[1], STDOUT_FILENO);
-    for (int fd : {to_probe[0], to_probe[1], from_probe[0], from_probe[1]}) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    }
+    // The probe keeps these copies; every end itself closes on exec.
+    posix_spawn_file_actions_adddup2(&actions, to_probe->read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_probe->write.get(), STDOUT_FILENO);
     std::string probe = ZARVO_MODEL_LOAD_PROBE;
     std::string libraries = ZARVO_SPEECH_LIBRARY_DIR;
     char* argv[] = {probe.data(), libraries.data(), nullptr};
@@ -41,10 +41,8 @@ class LoadProbe {
       zarvo::fuzz::finding("the load probe did not start");
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(to_probe[0]);
-    close(from_probe[1]);
-    requests_ = fdopen(to_probe[1], "w");
-    answers_ = fdopen(from_probe[0], "r");
+    requests_ = fdopen(to_probe->write.release(), "w");
+    answers_ = fdopen(from_probe->read.release(), "r");
   }
 
   std::string load(const std::filesystem::path& path) {

@@ -35,9 +35,10 @@
 #include "lib/app_config.hpp"
 #include "lib/window_permissions.hpp"
 #include "platform/fixture_assets.hpp"
-#include "platform/linux/gtk_desktop.hpp"
-#include "platform/linux/libnotify_notifier.hpp"
-#include "platform/linux/status_notifier_tray.hpp"
+#include "platform/freedesktop/libnotify_notifier.hpp"
+#include "platform/freedesktop/status_notifier_tray.hpp"
+#include "platform/glib_owner.hpp"
+#include "platform/gtk/gtk_desktop.hpp"
 
 namespace {
 
@@ -126,18 +127,15 @@ void run_script(WebKitWebView* view, const Instruction& instruction) {
       view, instruction.rest.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer p) {
         std::unique_ptr<std::string> tag(static_cast<std::string*>(p));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          say(*tag + " jserror " + (error != nullptr ? error->message : "?"));
-          if (error != nullptr) g_error_free(error);
+        platform::GlibError error;
+        const platform::GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+        if (!value) {
+          say(*tag + " jserror " + (error ? error.message() : "?"));
           return;
         }
-        char* json = jsc_value_to_json(value, 0);
-        say(*tag + " result " + (json != nullptr ? json : "null"));
-        g_free(json);
-        g_object_unref(value);
+        const platform::GlibPtr<char> json(jsc_value_to_json(value.get(), 0));
+        say(*tag + " result " + (json ? json.get() : "null"));
       },
       tag);
 }
@@ -233,10 +231,12 @@ int main(int argc, char** argv) {
 
   const auto config = lib::app_config();
   PrintingOpener opener;
+  // The probe runs on the tests' X server.
   auto desktop = platform::GtkDesktop::open(
       {config.windows, mode == "--app-pages" ? platform::embedded_assets() : testing::fixture_assets(),
        config.content_security_policy, lib::window_permissions(), config.default_window_icon, &opener,
-       config.identity.identifier});
+       config.identity.identifier},
+      platform::WindowSystem::x11);
   if (!desktop) {
     say("- failed " + desktop.error().message());
     return 1;

@@ -74,13 +74,11 @@ struct Pipe {
 
 // Our end of a pipe for one of the child's streams; both ends close on
 // exec, so no other child started meanwhile inherits them.
-Result<Pipe> open_pipe(bool child_reads) {
-  std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return fail(AppError::internal(os_error_text(errno)));
-  UniqueFd read_end(ends[0]);
-  UniqueFd write_end(ends[1]);
-  if (child_reads) return Pipe{std::move(write_end), std::move(read_end)};
-  return Pipe{std::move(read_end), std::move(write_end)};
+Result<Pipe> stream_pipe(bool child_reads) {
+  auto ends = open_pipe();
+  if (!ends) return fail(AppError::internal(os_error_text(ends.error())));
+  if (child_reads) return Pipe{std::move(ends->write), std::move(ends->read)};
+  return Pipe{std::move(ends->read), std::move(ends->write)};
 }
 
 // "NAME=value" texts of the environment a started program gets, with
@@ -117,7 +115,7 @@ class SpawnSetup {
       ::posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", O_RDWR, 0);
       return std::nullopt;
     }
-    auto pipe = open_pipe(target == STDIN_FILENO);
+    auto pipe = stream_pipe(target == STDIN_FILENO);
     if (!pipe) return fail(pipe.error());
     ::posix_spawn_file_actions_adddup2(&actions_, pipe->theirs.get(), target);
     child_ends_.push_back(std::move(pipe->theirs));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include "base/atomic_file.hpp"
+#include "base/unique_fd.hpp"
 #include "base/utc_text.hpp"
 
 #include <algorithm>
@@ -27,9 +28,9 @@ void report(std::string_view what, const std::filesystem::path& path, const std:
 
 // The log names the user's programs and devices: the user's alone.
 std::unique_ptr<std::FILE, int (*)(std::FILE*)> open_for_append(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode);
-  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "ab");
-  if (fd >= 0 && file == nullptr) ::close(fd);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode));
+  std::FILE* file = fd ? ::fdopen(fd.get(), "ab") : nullptr;
+  if (file != nullptr) fd.release();  // the stream closes it now
   return {file, &std::fclose};
 }
 

@@ -1,5 +1,8 @@
 #include "base/unique_fd.hpp"
 
+#include <fcntl.h>
+
+#include <array>
 #include <cerrno>
 
 namespace zarvo {
@@ -8,6 +11,12 @@ std::expected<void, int> UniqueFd::close() {
   const int fd = release();
   if (fd >= 0 && ::close(fd) != 0) return std::unexpected(errno);
   return {};
+}
+
+std::expected<PipeEnds, int> open_pipe(int flags) {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC | flags) != 0) return std::unexpected(errno);
+  return PipeEnds{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 std::expected<void, int> write_all(int fd, std::string_view bytes) {

@@ -36,6 +36,14 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// A pipe's two ends. Both close on exec, so no program started meanwhile
+// inherits them; `flags` adds others of pipe2 (O_NONBLOCK).
+struct PipeEnds {
+  UniqueFd read;
+  UniqueFd write;
+};
+std::expected<PipeEnds, int> open_pipe(int flags = 0);
+
 // All of `bytes`; a descriptor that takes none fails with EIO.
 std::expected<void, int> write_all(int fd, std::string_view bytes);
 // Up to `into.size()` bytes; 0 at the end.

@@ -6,7 +6,6 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/text.hpp"
-#include "llm/nachbearbeiten.hpp"
 #include "llm/openai.hpp"
 #include "secrets/secret_store.hpp"
 
@@ -91,7 +90,7 @@ bool has_provider_key(platform::CredentialStore& store, SecretKind kind) {
 
 asio::awaitable<std::string> test_gemini(std::shared_ptr<core::AppState> state, std::shared_ptr<llm::LlmClients> llm,
                                          std::string sample) {
-  auto run = llm::nachbearbeiten_diktat(*llm, std::move(sample), state->settings.copy(), llm::Auftrag::Korrektur);
+  auto run = llm->nachbearbeiten_diktat(std::move(sample), state->settings.copy(), llm::Auftrag::Korrektur);
   const auto result = co_await std::move(run);
   const bool improved = result.ausgang == llm::Ausgang::uebernommen;
   json::Writer out;
@@ -118,7 +117,7 @@ asio::awaitable<Result<std::string>> nachbessern(std::shared_ptr<core::AppState>
         AppError::internal("Es liegt kein Diktat zum Nachbessern vor \u2014 der Rohtext bleibt nur bis zum "
                            "nächsten Diktat und bis zum Beenden."));
   }
-  auto run = llm::nachbearbeiten_auftrag(*llm, *mode, last->rohtext, anweisung.value_or(""), state->settings.copy());
+  auto run = llm->nachbearbeiten_auftrag(*mode, last->rohtext, anweisung.value_or(""), state->settings.copy());
   auto result = co_await std::move(run);
   const bool accepted = result.ausgang == llm::Ausgang::uebernommen;
   log::info(kGeminiCommandsLogTarget, "Nachbesserung",

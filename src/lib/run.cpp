@@ -28,10 +28,10 @@
 #include "platform/data_folders.hpp"
 #include "platform/embedded_asset.hpp"
 #include "platform/linux/program_platform.hpp"
-#include "platform/linux/termination_signals.hpp"
-#include "platform/linux/unix_discord_ipc.hpp"
-#include "platform/linux/unix_single_instance.hpp"
 #include "platform/pooled_notifier.hpp"
+#include "platform/unix/termination_signals.hpp"
+#include "platform/unix/unix_discord_ipc.hpp"
+#include "platform/unix/unix_single_instance.hpp"
 #include "secrets/migrate_secrets.hpp"
 #include "speech/cuda/adopt_old_files.hpp"
 #include "speech/cuda/runtime_status.hpp"
@@ -118,9 +118,9 @@ platform::DesktopSetup built_in_context() {
 
 // Without XWayland there is no X program whose keys a hook could see: the
 // compositor's bindings call the remote control, which needs nothing
-// started here.
-bool x_display_for_the_hook() {
-  if (std::getenv("DISPLAY") != nullptr) return true;
+// started here. `reaches` as the platform tells it; the log says so when not.
+bool hook_reaches_programs(bool reaches) {
+  if (reaches) return true;
   log::info(kHotkeyLogTarget, "Kein X-Display, die Diktattaste kommt allein über die Fernbedienung");
   return false;
 }
@@ -129,10 +129,11 @@ bool x_display_for_the_hook() {
 // without them has them: the remote control, and the X11 hook for XWayland
 // programs.
 hotkey::ShortcutsRefused fall_back_from_shortcuts(const platform::GlobalKeys& keys) {
-  return [way = keys.way, hook = keys.hook](const AppError& why) -> std::optional<hotkey::HookFallback> {
+  return [way = keys.way, hook = keys.hook,
+          reaches = keys.hook_reaches_programs](const AppError& why) -> std::optional<hotkey::HookFallback> {
     // The portal's sentence itself, without the kind's "Interner Fehler: ".
     way->leave_portal(why.detail().empty() ? why.message() : why.detail());
-    if (!x_display_for_the_hook()) return std::nullopt;
+    if (!hook_reaches_programs(reaches)) return std::nullopt;
     auto taps = platform::system_key_input();
     if (!taps) {
       log::error(kHotkeyLogTarget, "Tastaturhook nicht gestartet", {{"error", taps.error()}});
@@ -146,7 +147,7 @@ HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKe
   return [&runtime, keys](const core::AppState& state, hotkey::HotkeyEventSender send) -> Result<void> {
     const platform::KeyWay way = keys.way->way();
     log::info(kHotkeyLogTarget, "Weg der Diktattaste", {{"weg", platform::key_way_name(way)}});
-    if (way == platform::KeyWay::remote_control && !x_display_for_the_hook()) return {};
+    if (way == platform::KeyWay::remote_control && !hook_reaches_programs(keys.hook_reaches_programs)) return {};
     // The desktop's shortcuts need no mask key.
     if (keys.shortcuts) {
       return hotkey::start_hotkeys(runtime, state, {nullptr, nullptr, keys.shortcuts, fall_back_from_shortcuts(keys)},

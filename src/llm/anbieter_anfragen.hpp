@@ -8,7 +8,9 @@
 #include <string>
 
 #include "core/config/settings.hpp"
-#include "llm/llm_clients.hpp"
+#include "llm/anbieterzugang.hpp"
+#include "llm/auftrag.hpp"
+#include "llm/post_processor.hpp"
 
 namespace zarvo::llm {
 
@@ -22,6 +24,6 @@ struct Anfrage {
 Nachbearbeitung uebersprungen(const Anfrage& anfrage, std::string_view grund);
 
 // Destroying the run while it waits abandons its request and writes nothing.
-asio::awaitable<Nachbearbeitung> anbieter_anfragen(const LlmClients& clients, Anfrage anfrage);
+asio::awaitable<Nachbearbeitung> anbieter_anfragen(const Anbieterzugang& zugang, Anfrage anfrage);
 
 }  // namespace zarvo::llm

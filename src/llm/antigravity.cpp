@@ -12,6 +12,7 @@
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/werkzeug.hpp"
 #include "llm/werkzeugausgabe.hpp"
 
@@ -50,8 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kStderrLines = 50;
 
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
-
 std::int64_t ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -79,10 +78,10 @@ Result<std::string> evaluate(std::string_view buffer) {
     if (event && event->event == "result" && event->result) {
       const auto& result = *event->result;
       if (result.status == "SUCCESS") return result.response;
-      return fail(gemini_error("Antigravity: " + result.error.value_or(result.status)));
+      return fail(provider_error("Antigravity: " + result.error.value_or(result.status)));
     }
   }
-  return fail(gemini_error("Antigravity hat kein Ergebnis gemeldet. Ist die Anmeldung noch gültig?"));
+  return fail(provider_error("Antigravity hat kein Ergebnis gemeldet. Ist die Anmeldung noch gültig?"));
 }
 
 }  // namespace
@@ -128,7 +127,7 @@ Result<ChildProcess> antigravity_starten(const asio::any_io_executor& executor, 
       .error = ChildStream::pipe,
   };
   auto child = ChildProcess::start(executor, options);
-  if (!child) return fail(gemini_error("Antigravity liess sich nicht starten: " + child.error().detail()));
+  if (!child) return fail(provider_error("Antigravity liess sich nicht starten: " + child.error().detail()));
   if (auto error = child->take_error()) runtime::spawn(executor, antigravity_stderr_lesen(std::move(*error)));
   return child;
 }
@@ -164,7 +163,7 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
     input->close();
   }
   auto output = prozess.take_output();
-  if (!output) co_return AntigravityLauf{gemini_error("Antigravity gibt nichts aus.")};
+  if (!output) co_return AntigravityLauf{provider_error("Antigravity gibt nichts aus.")};
 
   const auto window = stumm_nach ? std::min(zeitlimit, *stumm_nach) : zeitlimit;
   auto first = co_await (werkzeugzeile(*output) || runtime::sleep_for(window));
@@ -176,7 +175,7 @@ asio::awaitable<AntigravityLauf> antigravity_anfragen(std::chrono::milliseconds 
   auto& line = std::get<0>(first);
   if (!line || !*line) {
     prozess.kill();
-    co_return AntigravityLauf{gemini_error("Antigravity hat den Auftrag nicht angenommen.")};
+    co_return AntigravityLauf{provider_error("Antigravity hat den Auftrag nicht angenommen.")};
   }
   const auto angenommen_nach = Clock::now() - start;
   const auto event = antigravity::ereignis_lesen(**line);

@@ -10,6 +10,7 @@
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/werkzeug.hpp"
 
 namespace zarvo::llm {
@@ -20,8 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 30s;
 constexpr auto kExitPoll = 10ms;
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 // The whole output, once the tool has also ended.
 asio::awaitable<Result<std::string>> output_and_exit(ChildProcess& child, ChildLineReader& output) {
@@ -53,7 +52,7 @@ std::vector<WerkzeugModell> antigravity_modelle_lesen(std::string_view ausgabe) 
 
 asio::awaitable<Result<std::vector<WerkzeugModell>>> antigravity_modelle_abfragen() {
   const auto pfad = antigravity_finden();
-  if (!pfad) co_return fail(gemini_error("Die Antigravity-CLI wurde nicht gefunden."));
+  if (!pfad) co_return fail(provider_error("Die Antigravity-CLI wurde nicht gefunden."));
   ChildOptions options{
       .program = *pfad,
       .arguments = {"models"},
@@ -62,15 +61,15 @@ asio::awaitable<Result<std::vector<WerkzeugModell>>> antigravity_modelle_abfrage
   };
   options.output = ChildStream::pipe;
   auto child = ChildProcess::start(co_await asio::this_coro::executor, options);
-  if (!child) co_return fail(gemini_error("Antigravity liess sich nicht starten: " + child.error().detail()));
+  if (!child) co_return fail(provider_error("Antigravity liess sich nicht starten: " + child.error().detail()));
   auto output = child->take_output();
   auto outcome = co_await (output_and_exit(*child, *output) || runtime::sleep_for(kDeadline));
   if (outcome.index() == 1) co_return fail(AppError(ErrorKind::gemini_unreachable));
   auto& read = std::get<0>(outcome);
-  if (!read) co_return fail(gemini_error("Antigravity: " + read.error().detail()));
+  if (!read) co_return fail(provider_error("Antigravity: " + read.error().detail()));
   auto models = antigravity_modelle_lesen(*read);
   if (models.empty()) {
-    co_return fail(gemini_error(
+    co_return fail(provider_error(
         "Antigravity hat keine Modelle gemeldet. Ist die Anmeldung noch gültig?              Einmal `agy` in "
         "einer Eingabeaufforderung starten und anmelden."));
   }

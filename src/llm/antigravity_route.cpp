@@ -27,11 +27,11 @@ asio::awaitable<std::optional<VorgeheizterAntigravity>> take_warm(VorheizSlot& s
 
 }  // namespace
 
-asio::awaitable<AntigravityWeg> antigravity_route(VorheizSlot& slot, const core::Settings& settings,
+asio::awaitable<AntigravityWeg> antigravity_route(VorheizSlot& slot, const core::Settings& einstellungen,
                                                   std::filesystem::path pfad, Auftrag auftrag, std::string nutzertext,
                                                   std::chrono::milliseconds zeitlimit) {
-  const auto& modell = settings.gemini.antigravity_model;
-  const std::string prompt = systemanweisung(auftrag, settings.gemini.custom_prompt);
+  const auto& modell = einstellungen.gemini.antigravity_model;
+  const std::string prompt = systemanweisung(auftrag, einstellungen.gemini.custom_prompt);
   auto warm = co_await take_warm(slot, modell);
   AntigravityWeg result;
   if (warm) {

@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds kStummFenster{3000};
 
 // The slot is held only while the process is taken out. A `Stumm` outcome
 // never leaves here.
-asio::awaitable<AntigravityWeg> antigravity_route(VorheizSlot& slot, const core::Settings& settings,
+asio::awaitable<AntigravityWeg> antigravity_route(VorheizSlot& slot, const core::Settings& einstellungen,
                                                   std::filesystem::path pfad, Auftrag auftrag, std::string nutzertext,
                                                   std::chrono::milliseconds zeitlimit);
 

@@ -10,8 +10,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool wanted(const core::Settings& settings) {
-  const auto& gemini = settings.gemini;
+bool wanted(const core::Settings& einstellungen) {
+  const auto& gemini = einstellungen.gemini;
   return gemini.keep_cli_warm && gemini.enabled && gemini.provider == core::Anbieter::antigravity;
 }
 
@@ -30,15 +30,15 @@ std::string model_field(const std::optional<std::string>& modell) {
 bool beendet(VorgeheizterAntigravity& vorgeheizt) { return vorgeheizt.prozess.has_ended().value_or(true); }
 
 asio::awaitable<void> antigravity_vorheizen(std::optional<Clock::duration> max_alter, VorheizSlot& slot,
-                                            const core::Settings& settings) {
+                                            const core::Settings& einstellungen) {
   auto guard = co_await slot.lock.lock();
-  if (!wanted(settings)) {
+  if (!wanted(einstellungen)) {
     if (std::exchange(slot.inhalt, std::nullopt)) {
       log::debug(kLlmLogTarget, "Vorgeheizter Antigravity beendet, wird nicht mehr gebraucht");
     }
     co_return;
   }
-  const auto modell = settings.gemini.antigravity_model;
+  const auto modell = einstellungen.gemini.antigravity_model;
   if (slot.inhalt) {
     if (still_fits(*slot.inhalt, modell, max_alter)) co_return;
     const auto alter = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - slot.inhalt->gestartet);

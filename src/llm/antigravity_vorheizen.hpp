@@ -35,6 +35,6 @@ bool beendet(VorgeheizterAntigravity& vorgeheizt);
 // kept warm, otherwise a live process with the wanted model that is younger
 // than `max_alter` (when given). Failures end in the log.
 asio::awaitable<void> antigravity_vorheizen(std::optional<std::chrono::steady_clock::duration> max_alter,
-                                            VorheizSlot& slot, const core::Settings& settings);
+                                            VorheizSlot& slot, const core::Settings& einstellungen);
 
 }  // namespace zarvo::llm

@@ -16,19 +16,19 @@ constexpr std::string_view kProductWord = "Zarvo";
 constexpr std::array<std::string_view, 2> kMisheardProductWord = {"Sah wo", "Zorvo"};
 constexpr std::size_t kLongestGroup = 3;
 
-std::vector<std::string> candidates(const core::GeminiSettings& settings) {
+std::vector<std::string> candidates(const core::GeminiSettings& gemini) {
   std::vector<std::string> raw;
-  if (!settings.command_word) {
+  if (!gemini.command_word) {
     raw.emplace_back(kProductWord);
   } else {
-    const auto word = text::trim(*settings.command_word);
+    const auto word = text::trim(*gemini.command_word);
     if (word.empty()) return {};
     raw.emplace_back(word);
   }
   if (text::eq_ignore_ascii_case(raw.front(), kProductWord)) {
     raw.insert(raw.end(), kMisheardProductWord.begin(), kMisheardProductWord.end());
   }
-  raw.insert(raw.end(), settings.command_word_aliases.begin(), settings.command_word_aliases.end());
+  raw.insert(raw.end(), gemini.command_word_aliases.begin(), gemini.command_word_aliases.end());
   std::vector<std::string> normalised;
   for (const auto& candidate : raw) {
     auto key = befehlswort_woerter(candidate);
@@ -82,8 +82,8 @@ std::optional<std::string> befehlsrest(std::span<const std::string> words) {
 
 std::string befehlswort_woerter(std::string_view text) { return text::alphanumeric_key(text); }
 
-std::optional<std::string> befehl_finden(std::string_view dictation, const core::GeminiSettings& settings) {
-  const auto keys = candidates(settings);
+std::optional<std::string> befehl_finden(std::string_view dictation, const core::GeminiSettings& gemini) {
+  const auto keys = candidates(gemini);
   if (keys.empty()) return std::nullopt;
   const auto words = words_of(dictation);
   const std::span<const std::string> all(words);

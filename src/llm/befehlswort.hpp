@@ -15,6 +15,6 @@ std::string befehlswort_woerter(std::string_view text);
 
 // The dictation without its command word and the punctuation that followed
 // it, or none when no command word opens or closes it (or nothing is left).
-std::optional<std::string> befehl_finden(std::string_view dictation, const core::GeminiSettings& settings);
+std::optional<std::string> befehl_finden(std::string_view dictation, const core::GeminiSettings& gemini);
 
 }  // namespace zarvo::llm

@@ -6,7 +6,7 @@
 
 #include "base/text.hpp"
 #include "llm/http_austausch.hpp"
-#include "llm/http_lauf.hpp"
+#include "llm/provider_error.hpp"
 
 namespace zarvo::llm {
 namespace {
@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, 1> kMessageFields = {"content"};
 constexpr std::array<std::string_view, 2> kChoiceFields = {"finish_reason", "message"};
 constexpr std::array<std::string_view, 2> kResponseFields = {"choices", "error"};
 constexpr std::array<std::string_view, 1> kErrorFields = {"message"};
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 bool read_message(json::Reader& r, std::optional<std::string>& content) {
   return r.read_record({"ChoiceMessage", kMessageFields, 0}, [&](std::size_t) { return text_oder_null(r, content); });
@@ -67,11 +65,11 @@ Result<ChatResponse> chat_response_lesen(std::string_view body, FehlerForm form)
 }
 
 Result<std::string> chat_antworttext(const ChatResponse& response, std::string_view meldete) {
-  if (response.error && !response.error->empty()) return fail(gemini_error(std::string(meldete) + *response.error));
-  if (response.choices.empty()) return fail(gemini_error("Die Antwort enthielt keine Auswahl."));
+  if (response.error && !response.error->empty()) return fail(provider_error(std::string(meldete) + *response.error));
+  if (response.choices.empty()) return fail(provider_error("Die Antwort enthielt keine Auswahl."));
   const auto& first = response.choices.front();
   if (first.content && !text::is_blank(*first.content)) return *first.content;
-  return fail(gemini_error("Die Antwort war leer (" + first.finish_reason.value_or("ohne Angabe") + ")."));
+  return fail(provider_error("Die Antwort war leer (" + first.finish_reason.value_or("ohne Angabe") + ")."));
 }
 
 }  // namespace zarvo::llm

@@ -12,6 +12,7 @@
 #include "base/read_file.hpp"
 #include "base/text.hpp"
 #include "llm/ereigniszeile.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/werkzeug.hpp"
 
 namespace zarvo::llm {
@@ -56,8 +57,6 @@ bool ist_zugende(std::string_view line) {
 }  // namespace codex
 
 namespace {
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 std::vector<codex::Ereignis> events_of(std::string_view ausgabe) {
   std::vector<codex::Ereignis> events;
@@ -134,13 +133,13 @@ Result<std::string> codex_antwort_lesen(std::string_view ausgabe) {
   for (const auto& event : std::views::reverse(events)) {
     const auto message = error_message(event);
     if (!message || text::is_blank(*message)) continue;
-    return fail(gemini_error("Codex: " + identifying(detail_or_message(text::trim(*message)))));
+    return fail(provider_error("Codex: " + identifying(detail_or_message(text::trim(*message)))));
   }
-  return fail(gemini_error("Codex hat keine Antwort gemeldet. Ist die Anmeldung noch gültig?"));
+  return fail(provider_error("Codex hat keine Antwort gemeldet. Ist die Anmeldung noch gültig?"));
 }
 
 Result<std::vector<WerkzeugModell>> codex_modelle_auflisten() {
-  if (!codex_finden()) return fail(gemini_error("Die Codex-CLI wurde nicht gefunden."));
+  if (!codex_finden()) return fail(provider_error("Die Codex-CLI wurde nicht gefunden."));
   const auto profile = profile_folder();
   if (!profile) return std::vector<WerkzeugModell>{};
   const auto path = *profile / ".codex" / "models_cache.json";

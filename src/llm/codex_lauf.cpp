@@ -6,6 +6,7 @@
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
 #include "llm/codex.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/systemanweisung.hpp"
 #include "llm/werkzeug.hpp"
 #include "llm/werkzeugausgabe.hpp"
@@ -14,8 +15,6 @@ namespace zarvo::llm {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 // Every line up to the end of the turn, each with a line feed; the end of
 // the output, a read failure or output past any answer's size ends the
@@ -66,7 +65,7 @@ asio::awaitable<Result<std::string>> codex_anfragen(CodexLauf lauf) {
       .output = ChildStream::pipe,
   };
   auto child = ChildProcess::start(co_await asio::this_coro::executor, options);
-  if (!child) co_return fail(gemini_error("Codex liess sich nicht starten: " + child.error().detail()));
+  if (!child) co_return fail(provider_error("Codex liess sich nicht starten: " + child.error().detail()));
   if (auto input = child->take_input()) {
     // A tool that never reads would hold the write forever; the time limit
     // bounds it as it bounds the reading.
@@ -75,7 +74,7 @@ asio::awaitable<Result<std::string>> codex_anfragen(CodexLauf lauf) {
     input->close();
   }
   auto output = child->take_output();
-  if (!output) co_return fail(gemini_error("Codex gibt nichts aus."));
+  if (!output) co_return fail(provider_error("Codex gibt nichts aus."));
   auto collected = co_await (collect_turn(*output) || runtime::sleep_for(lauf.zeitlimit));
   if (collected.index() == 1) co_return fail(AppError(ErrorKind::gemini_unreachable));
   child->kill();

@@ -12,6 +12,7 @@
 #include "base/json_writer.hpp"
 #include "base/runtime/cancel_wait.hpp"
 #include "base/text.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/werkzeug.hpp"
 
 namespace zarvo::llm {
@@ -23,8 +24,6 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 30s;
 constexpr std::array<std::string_view, 3> kLimitsFields = {"primary", "secondary", "planType"};
 constexpr std::array<std::string_view, 3> kWindowFields = {"usedPercent", "windowDurationMins", "resetsAt"};
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 bool read_used_percent(json::Reader& r, double& out) {
   nlohmann::json value;
@@ -87,7 +86,7 @@ void write_window(json::Writer& out, const std::optional<RateLimitWindow>& windo
 
 asio::awaitable<Result<void>> zeile_senden(ChildInput& input, std::string_view request) {
   auto written = co_await input.write(std::string(request) + "\n");
-  if (!written) co_return fail(gemini_error("Codex: " + written.error().detail()));
+  if (!written) co_return fail(provider_error("Codex: " + written.error().detail()));
   co_return Result<void>{};
 }
 
@@ -118,22 +117,22 @@ asio::awaitable<Result<nlohmann::json>> antwort_abwarten(ChildLineReader& output
 }
 
 Result<CodexLimits> codex_limits_lesen(const nlohmann::json& antwort) {
-  if (!antwort.is_object()) return fail(gemini_error("Codex meldet kein Kontingent."));
+  if (!antwort.is_object()) return fail(provider_error("Codex meldet kein Kontingent."));
   if (const auto error = antwort.find("error"); error != antwort.end()) {
     if (error->is_object()) {
       const auto message = error->find("message");
       if (message != error->end() && message->is_string())
-        return fail(gemini_error(identifying(message->get<std::string>())));
+        return fail(provider_error(identifying(message->get<std::string>())));
     }
-    return fail(gemini_error("Codex hat die Auskunft verweigert."));
+    return fail(provider_error("Codex hat die Auskunft verweigert."));
   }
   const auto result = antwort.find("result");
   if (result == antwort.end() || !result->is_object() || !result->contains("rateLimits")) {
-    return fail(gemini_error("Codex meldet kein Kontingent."));
+    return fail(provider_error("Codex meldet kein Kontingent."));
   }
   auto reader = json::Reader::from_value(result->at("rateLimits"));
   CodexLimits limits;
-  if (!read_limits(reader, limits)) return fail(gemini_error("Kontingent nicht lesbar: " + reader.error_text()));
+  if (!read_limits(reader, limits)) return fail(provider_error("Kontingent nicht lesbar: " + reader.error_text()));
   return limits;
 }
 
@@ -151,16 +150,16 @@ std::string codex_limits_json(const CodexLimits& limits) {
 
 asio::awaitable<Result<CodexLimits>> codex_limits_abfragen() {
   const auto pfad = codex_finden();
-  if (!pfad) co_return fail(gemini_error("Die Codex-CLI wurde nicht gefunden."));
+  if (!pfad) co_return fail(provider_error("Die Codex-CLI wurde nicht gefunden."));
   ChildOptions options{.program = *pfad, .arguments = {"app-server"}};
   options.input = ChildStream::pipe;
   options.output = ChildStream::pipe;
   auto child = ChildProcess::start(co_await asio::this_coro::executor, options);
-  if (!child) co_return fail(gemini_error("Codex liess sich nicht starten: " + child.error().detail()));
+  if (!child) co_return fail(provider_error("Codex liess sich nicht starten: " + child.error().detail()));
   auto input = child->take_input();
-  if (!input) co_return fail(gemini_error("Codex nimmt keine Eingabe an."));
+  if (!input) co_return fail(provider_error("Codex nimmt keine Eingabe an."));
   auto output = child->take_output();
-  if (!output) co_return fail(gemini_error("Codex gibt nichts aus."));
+  if (!output) co_return fail(provider_error("Codex gibt nichts aus."));
   auto outcome = co_await (exchange(*input, *output) || runtime::sleep_for(kDeadline));
   child->kill();
   if (outcome.index() == 1) co_return fail(AppError(ErrorKind::gemini_unreachable));

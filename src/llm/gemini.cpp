@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "llm/anfrage_grenzen.hpp"
 #include "llm/http_austausch.hpp"
+#include "llm/provider_error.hpp"
 #include "llm/systemanweisung.hpp"
 
 namespace zarvo::llm {
@@ -17,8 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kListTimeout = 10s;
 constexpr Fehlerwege kFehlerwege{gemini_statusfehler, gemini_sendefehler};
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 constexpr std::array<std::string_view, 1> kPartFields = {"text"};
 constexpr std::array<std::string_view, 1> kContentFields = {"parts"};
@@ -101,25 +100,25 @@ void write_text_parts(json::Writer& out, std::string_view text) {
 
 AppError gemini_statusfehler(int status) {
   if (status == 400 || status == 401 || status == 403) return AppError(ErrorKind::gemini_auth);
-  if (status == 404) return gemini_error("Dieses Modell gibt es nicht (mehr).");
-  if (status == 429) return gemini_error("Das Kontingent ist erschöpft.");
+  if (status == 404) return provider_error("Dieses Modell gibt es nicht (mehr).");
+  if (status == 429) return provider_error("Das Kontingent ist erschöpft.");
   if (status >= 500 && status <= 599) {
-    return gemini_error("Google meldete einen Serverfehler (" + http::status_text(status) + ").");
+    return provider_error("Google meldete einen Serverfehler (" + http::status_text(status) + ").");
   }
-  return gemini_error("Unerwartete Antwort (" + http::status_text(status) + ").");
+  return provider_error("Unerwartete Antwort (" + http::status_text(status) + ").");
 }
 
 Result<std::string> gemini_antworttext(const GenerateResponse& response) {
   if (response.prompt_feedback && response.prompt_feedback->block_reason) {
-    return fail(gemini_error("Die Anfrage wurde blockiert (" + *response.prompt_feedback->block_reason + ")."));
+    return fail(provider_error("Die Anfrage wurde blockiert (" + *response.prompt_feedback->block_reason + ")."));
   }
-  if (response.candidates.empty()) return fail(gemini_error("Die Antwort enthielt kein Ergebnis."));
+  if (response.candidates.empty()) return fail(provider_error("Die Antwort enthielt kein Ergebnis."));
   const auto& first = response.candidates.front();
-  if (first.finish_reason == "MAX_TOKENS") return fail(gemini_error("Die Antwort war zu lang."));
+  if (first.finish_reason == "MAX_TOKENS") return fail(provider_error("Die Antwort war zu lang."));
   std::string joined;
   for (const auto& part : first.parts.value_or(std::vector<GeminiResponsePart>{})) joined += part.text.value_or("");
   if (!text::is_blank(joined)) return joined;
-  return fail(gemini_error("Die Antwort war leer (" + first.finish_reason.value_or("ohne Angabe") + ")."));
+  return fail(provider_error("Die Antwort war leer (" + first.finish_reason.value_or("ohne Angabe") + ")."));
 }
 
 Result<GenerateResponse> generate_response_lesen(std::string_view body) {
@@ -161,7 +160,7 @@ std::string gemini_koerper(const HttpLauf& lauf) {
   out.end_array();
   out.key("systemInstruction");
   out.begin_object();
-  write_text_parts(out, systemanweisung(lauf.auftrag, lauf.settings.custom_prompt));
+  write_text_parts(out, systemanweisung(lauf.auftrag, lauf.gemini.custom_prompt));
   out.end_object();
   out.key("generationConfig");
   out.begin_object();
@@ -171,7 +170,7 @@ std::string gemini_koerper(const HttpLauf& lauf) {
   out.number(std::uint32_t{1});
   out.key("maxOutputTokens");
   out.number(token_grenze(lauf.auftrag, lauf.nutzertext));
-  write_thinking(out, denkvorgabe(lauf.settings.model));
+  write_thinking(out, denkvorgabe(lauf.gemini.model));
   out.end_object();
   out.end_object();
   return out.take();
@@ -180,8 +179,8 @@ std::string gemini_koerper(const HttpLauf& lauf) {
 AppError gemini_sendefehler(const http::HttpError& error) { return ausgebliebene_antwort(error, "Gemini"); }
 
 asio::awaitable<Result<std::string>> gemini_anfragen(const HttpLauf& lauf, std::string basis) {
-  http::Request request(http::Method::post, basis + "/models/" + lauf.settings.model + ":generateContent");
-  request.with_header("x-goog-api-key", lauf.schluessel.value_or(""));
+  http::Request request(http::Method::post, basis + "/models/" + lauf.gemini.model + ":generateContent");
+  request.with_header("x-goog-api-key", lauf.key.value_or(""));
   request.with_header("Content-Type", "application/json");
   request.body = gemini_koerper(lauf);
   request.timeout = lauf.zeitlimit;

@@ -1,7 +1,6 @@
 #include "llm/http_austausch.hpp"
 
 #include "base/runtime/blocking_pool.hpp"
-#include "base/text.hpp"
 
 namespace zarvo::llm {
 namespace {
@@ -68,7 +67,7 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> austauschen(std:
 
 AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view anbieter) {
   if (error.error_class == http::ErrorClass::timeout) {
-    return AppError(ErrorKind::gemini, std::string(anbieter) + " hat nicht rechtzeitig geantwortet.");
+    return provider_error(std::string(anbieter) + " hat nicht rechtzeitig geantwortet.");
   }
   return AppError(ErrorKind::gemini_unreachable);
 }
@@ -79,7 +78,7 @@ asio::awaitable<Result<std::string>> erfolgreicher_koerper(std::shared_ptr<const
   auto austausch = austauschen(std::move(client), std::move(request));
   auto response = co_await std::move(austausch);
   if (!response && response.error().error_class == http::ErrorClass::sink) {
-    co_return fail(AppError(ErrorKind::gemini, std::string(unlesbar) + response.error().text));
+    co_return fail(provider_error(std::string(unlesbar) + response.error().text));
   }
   if (!response) co_return fail(fehler.transport(response.error()));
   if (!response->is_success()) co_return fail(fehler.status(response->status));
@@ -98,7 +97,5 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_pt
 void mit_bearer(http::Request& request, std::string_view key) {
   request.with_header("Authorization", "Bearer " + std::string(key));
 }
-
-bool text_is_utf8(std::string_view body) { return text::is_valid_utf8(body); }
 
 }  // namespace zarvo::llm

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "base/http/client.hpp"
 #include "base/json_reader.hpp"
 #include "base/result.hpp"
+#include "base/text.hpp"
 #include "llm/modell_eintrag.hpp"
+#include "llm/provider_error.hpp"
 
 namespace zarvo::llm {
 
@@ -31,8 +34,6 @@ AppError ausgebliebene_antwort(const http::HttpError& error, std::string_view an
 // "Authorization: Bearer {key}". The value never reaches a log: the client
 // writes no diagnostics of its own.
 void mit_bearer(http::Request& request, std::string_view key);
-
-bool text_is_utf8(std::string_view body);
 
 // How a provider names a failed exchange and a status outside 200..299.
 struct Fehlerwege {
@@ -70,14 +71,17 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(
                        });
 }
 
+// A string, or null for none.
+inline bool text_oder_null(json::Reader& reader, std::optional<std::string>& out) {
+  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
+}
+
 // Reads one JSON value with `read` and nothing but white space after it; a
-// fault is `gemini` with `prefix` and the reader's description.
+// fault is the provider's error with `prefix` and the reader's description.
 template <class Read>
 Result<void> json_lesen(std::string_view body, std::string_view prefix, Read&& read) {
-  auto fault = [&](std::string description) {
-    return fail(AppError(ErrorKind::gemini, std::string(prefix) + description));
-  };
-  if (!text_is_utf8(body)) return fault("kein gültiges UTF-8");
+  auto fault = [&](std::string description) { return fail(provider_error(std::string(prefix) + description)); };
+  if (!text::is_valid_utf8(body)) return fault("kein gültiges UTF-8");
   auto reader = json::Reader::from_text(body);
   if (!read(reader) || !reader.finish()) return fault(reader.error_text());
   return {};

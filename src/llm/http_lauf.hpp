@@ -1,6 +1,7 @@
 #pragma once
 // What one HTTP provider request gets from the dispatch: the provider's
-// client, the tested key, the run's texts and its time limit.
+// client, the tested key, the run's job and text, the settings' section
+// `gemini` and the run's time limit.
 
 #include <chrono>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "base/http/client.hpp"
-#include "base/json_reader.hpp"
 #include "core/config/settings.hpp"
 #include "llm/auftrag.hpp"
 
@@ -17,16 +17,11 @@ namespace zarvo::llm {
 struct HttpLauf {
   std::shared_ptr<const http::Client> client;
   // None: the own service is asked without a key.
-  std::optional<std::string> schluessel;
+  std::optional<std::string> key;
   Auftrag auftrag = Auftrag::Korrektur;
   std::string nutzertext;
-  core::GeminiSettings settings;
+  core::GeminiSettings gemini;
   std::chrono::milliseconds zeitlimit{0};
 };
-
-// A string, or null for none.
-inline bool text_oder_null(json::Reader& reader, std::optional<std::string>& out) {
-  return reader.read_optional(out, [&](std::string& value) { return reader.read_string(value); });
-}
 
 }  // namespace zarvo::llm

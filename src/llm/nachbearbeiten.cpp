@@ -7,8 +7,8 @@
 namespace zarvo::llm {
 namespace {
 
-bool switched_on(const core::Settings& settings) {
-  return settings.mode == core::ProcessingMode::ai_enhanced && settings.gemini.enabled;
+bool switched_on(const core::Settings& einstellungen) {
+  return einstellungen.mode == core::ProcessingMode::ai_enhanced && einstellungen.gemini.enabled;
 }
 
 // What the model is sent for an explicit job, or none when the job needs
@@ -22,11 +22,12 @@ std::optional<std::string> job_text(Auftrag auftrag, std::string_view anweisung,
 
 }  // namespace
 
-asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients, std::string text,
+asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const Anbieterzugang& zugang, std::string rohtext,
                                                        core::Settings einstellungen, Auftrag auftrag) {
-  Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
+  const std::string trimmed(text::trim(rohtext));
+  Anfrage anfrage{
+      .nutzertext = {}, .rohtext = std::move(rohtext), .einstellungen = std::move(einstellungen), .auftrag = auftrag};
   if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
-  const std::string trimmed(text::trim(text));
   if (text::char_count(trimmed) <= 1) co_return uebersprungen(anfrage, "zu kurz");
   anfrage.nutzertext = trimmed;
   if (auftrag != Auftrag::Prompt) {
@@ -38,11 +39,11 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients
       anfrage.auftrag = Auftrag::Korrektur;
     }
   }
-  auto run = anbieter_anfragen(clients, std::move(anfrage));
+  auto run = anbieter_anfragen(zugang, std::move(anfrage));
   co_return co_await std::move(run);
 }
 
-asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, Auftrag auftrag, std::string text,
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const Anbieterzugang& zugang, Auftrag auftrag, std::string text,
                                                         std::string anweisung, core::Settings einstellungen) {
   Anfrage anfrage{.nutzertext = {}, .rohtext = text, .einstellungen = std::move(einstellungen), .auftrag = auftrag};
   if (!switched_on(anfrage.einstellungen)) co_return uebersprungen(anfrage, "abgeschaltet");
@@ -50,7 +51,7 @@ asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& client
   auto nutzertext = job_text(auftrag, text::trim(anweisung), anfrage.rohtext);
   if (!nutzertext) co_return uebersprungen(anfrage, "keine Anweisung");
   anfrage.nutzertext = std::move(*nutzertext);
-  auto run = anbieter_anfragen(clients, std::move(anfrage));
+  auto run = anbieter_anfragen(zugang, std::move(anfrage));
   co_return co_await std::move(run);
 }
 

@@ -9,17 +9,19 @@
 #include <string>
 
 #include "core/config/settings.hpp"
-#include "llm/llm_clients.hpp"
+#include "llm/anbieterzugang.hpp"
+#include "llm/auftrag.hpp"
+#include "llm/post_processor.hpp"
 
 namespace zarvo::llm {
 
 // `auftrag` is the session's preset: Prompt, else Korrektur (which the
 // command word turns into Befehl).
-asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const LlmClients& clients, std::string text,
+asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(const Anbieterzugang& zugang, std::string rohtext,
                                                        core::Settings einstellungen, Auftrag auftrag);
 
 // An empty `anweisung` counts as none: Befehl and Bearbeiten then ask no one.
-asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const LlmClients& clients, Auftrag auftrag, std::string text,
+asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(const Anbieterzugang& zugang, Auftrag auftrag, std::string text,
                                                         std::string anweisung, core::Settings einstellungen);
 
 }  // namespace zarvo::llm

@@ -195,14 +195,14 @@ std::optional<std::string> antwort_filtern(std::string antwort, Auftrag auftrag,
   return std::string(filtered);
 }
 
-Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, const core::Settings& settings,
+Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, const core::Settings& einstellungen,
                            const Zeitnahme& zeitnahme) {
   const auto elapsed =
       std::max(std::chrono::steady_clock::now() - zeitnahme.start, std::chrono::steady_clock::duration::zero());
   VerlaufFelder felder{
       .zeitpunkt_ms = jetzt_unix_ms(),
-      .anbieter = settings.gemini.provider,
-      .modell = modell_des_anbieters(settings.gemini),
+      .anbieter = einstellungen.gemini.provider,
+      .modell = modell_des_anbieters(einstellungen.gemini),
       .auftrag = eingang.auftrag,
       .weg = zeitnahme.weg,
       .dauer_ms = milliseconds(elapsed),

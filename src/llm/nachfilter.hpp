@@ -33,7 +33,7 @@ struct FilterEingang {
   std::string_view wer{};
 };
 
-Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, const core::Settings& settings,
+Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, const core::Settings& einstellungen,
                            const Zeitnahme& zeitnahme);
 
 // The filtered answer, or none when it must not be used.

@@ -7,8 +7,9 @@
 
 #include "base/http/status_text.hpp"
 #include "base/text.hpp"
-#include "llm/chat_koerper.hpp"
+#include "llm/chat_anfrage.hpp"
 #include "llm/http_austausch.hpp"
+#include "llm/provider_error.hpp"
 
 namespace zarvo::llm {
 namespace {
@@ -19,8 +20,6 @@ constexpr auto kListTimeout = 20s;
 constexpr Fehlerwege kFehlerwege{eigener_dienst_statusfehler, eigener_dienst_sendefehler};
 
 constexpr std::array<std::string_view, 2> kModelFields = {"id", "name"};
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 bool read_model(json::Reader& r, OpenAiListedModel& model) {
   return r.read_record({"ListedModel", kModelFields, 1}, [&](std::size_t index) {
@@ -67,24 +66,24 @@ std::optional<std::string> schluessel_fuer_adresse(std::string_view url, std::op
 
 AppError eigener_dienst_statusfehler(int status) {
   if (status == 400 || status == 422) {
-    return gemini_error("Die Anfrage wurde abgelehnt \u2014 möglicherweise kennt der Dienst dieses Modell nicht.");
+    return provider_error("Die Anfrage wurde abgelehnt \u2014 möglicherweise kennt der Dienst dieses Modell nicht.");
   }
   if (status == 401 || status == 403) return AppError(ErrorKind::gemini_auth);
   if (status == 404)
-    return gemini_error("Nicht gefunden \u2014 stimmt die Basisadresse, und gibt es dieses Modell dort?");
-  if (status == 429) return gemini_error("Zu viele Anfragen \u2014 der Dienst bremst gerade.");
+    return provider_error("Nicht gefunden \u2014 stimmt die Basisadresse, und gibt es dieses Modell dort?");
+  if (status == 429) return provider_error("Zu viele Anfragen \u2014 der Dienst bremst gerade.");
   if (status >= 500 && status <= 599) {
-    return gemini_error("Der eigene Dienst meldete einen Serverfehler (" + http::status_text(status) + ").");
+    return provider_error("Der eigene Dienst meldete einen Serverfehler (" + http::status_text(status) + ").");
   }
-  return gemini_error("Unerwartete Antwort (" + http::status_text(status) + ").");
+  return provider_error("Unerwartete Antwort (" + http::status_text(status) + ").");
 }
 
 AppError eigener_dienst_sendefehler(const http::HttpError& error) {
   if (error.error_class == http::ErrorClass::timeout) {
-    return gemini_error("Der eigene Dienst hat nicht rechtzeitig geantwortet.");
+    return provider_error("Der eigene Dienst hat nicht rechtzeitig geantwortet.");
   }
   if (error.error_class == http::ErrorClass::no_connection) {
-    return gemini_error("Keine Verbindung \u2014 läuft der Dienst unter dieser Adresse?");
+    return provider_error("Keine Verbindung \u2014 läuft der Dienst unter dieser Adresse?");
   }
   return AppError(ErrorKind::gemini_unreachable);
 }
@@ -107,18 +106,16 @@ std::vector<ModellEintrag> eigener_dienst_modelle_filtern(std::vector<OpenAiList
 }
 
 asio::awaitable<Result<std::string>> eigener_dienst_anfragen(const HttpLauf& lauf) {
-  const auto base = lauf.settings.openai_base_url.value_or("");
-  http::Request request(http::Method::post, url_verbinden(base, "/chat/completions"));
+  http::Request request(http::Method::post,
+                        url_verbinden(lauf.gemini.openai_base_url.value_or(""), "/chat/completions"));
   request.with_header("Content-Type", "application/json");
-  if (lauf.schluessel) mit_bearer(request, *lauf.schluessel);
-  request.body = chat_koerper(lauf, text::trim(lauf.settings.openai_model.value_or("")), false);
-  request.timeout = lauf.zeitlimit;
-  auto exchange = erfolgreicher_koerper(lauf.client, std::move(request), kFehlerwege);
-  const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
-  const auto parsed = chat_response_lesen(*body, FehlerForm::objekt_oder_text);
-  if (!parsed) co_return fail(parsed.error());
-  co_return eigener_dienst_antworttext(*parsed);
+  if (lauf.key) mit_bearer(request, *lauf.key);
+  return chat_anfragen(lauf, std::move(request),
+                       {.model = std::string(text::trim(lauf.gemini.openai_model.value_or(""))),
+                        .mit_reasoning = false,
+                        .fehler = kFehlerwege,
+                        .fehlerform = FehlerForm::objekt_oder_text,
+                        .antworttext = eigener_dienst_antworttext});
 }
 
 asio::awaitable<Result<std::vector<ModellEintrag>>> eigener_dienst_modelle_holen(

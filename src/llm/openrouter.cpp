@@ -5,8 +5,9 @@
 #include <chrono>
 
 #include "base/http/status_text.hpp"
-#include "llm/chat_koerper.hpp"
+#include "llm/chat_anfrage.hpp"
 #include "llm/http_austausch.hpp"
+#include "llm/provider_error.hpp"
 
 namespace zarvo::llm {
 namespace {
@@ -18,8 +19,6 @@ constexpr Fehlerwege kFehlerwege{openrouter_statusfehler, openrouter_sendefehler
 
 constexpr std::array<std::string_view, 4> kModelFields = {"id", "name", "description", "architecture"};
 constexpr std::array<std::string_view, 2> kArchitectureFields = {"modality", "output_modalities"};
-
-AppError gemini_error(std::string text) { return {ErrorKind::gemini, std::move(text)}; }
 
 bool read_architecture(json::Reader& r, OpenRouterArchitecture& architecture) {
   return r.read_record({"Architecture", kArchitectureFields, 0}, [&](std::size_t index) {
@@ -56,14 +55,14 @@ bool answers_with_text(const std::optional<OpenRouterArchitecture>& architecture
 }  // namespace
 
 AppError openrouter_statusfehler(int status) {
-  if (status == 400 || status == 404) return gemini_error("Dieses Modell gibt es bei OpenRouter nicht (mehr).");
+  if (status == 400 || status == 404) return provider_error("Dieses Modell gibt es bei OpenRouter nicht (mehr).");
   if (status == 401 || status == 403) return AppError(ErrorKind::gemini_auth);
-  if (status == 402) return gemini_error("Das Guthaben bei OpenRouter ist aufgebraucht.");
-  if (status == 429) return gemini_error("Zu viele Anfragen \u2014 OpenRouter bremst gerade.");
+  if (status == 402) return provider_error("Das Guthaben bei OpenRouter ist aufgebraucht.");
+  if (status == 429) return provider_error("Zu viele Anfragen \u2014 OpenRouter bremst gerade.");
   if (status >= 500 && status <= 599) {
-    return gemini_error("OpenRouter meldete einen Serverfehler (" + http::status_text(status) + ").");
+    return provider_error("OpenRouter meldete einen Serverfehler (" + http::status_text(status) + ").");
   }
-  return gemini_error("Unerwartete Antwort (" + http::status_text(status) + ").");
+  return provider_error("Unerwartete Antwort (" + http::status_text(status) + ").");
 }
 
 Result<std::string> openrouter_antworttext(const ChatResponse& response) {
@@ -87,17 +86,15 @@ AppError openrouter_sendefehler(const http::HttpError& error) { return ausgeblie
 
 asio::awaitable<Result<std::string>> openrouter_anfragen(const HttpLauf& lauf, std::string basis) {
   http::Request request(http::Method::post, basis + "/chat/completions");
-  mit_bearer(request, lauf.schluessel.value_or(""));
+  mit_bearer(request, lauf.key.value_or(""));
   request.with_header("X-Title", "Zarvo Dedev");
   request.with_header("Content-Type", "application/json");
-  request.body = chat_koerper(lauf, lauf.settings.openrouter_model.value_or(""), true);
-  request.timeout = lauf.zeitlimit;
-  auto exchange = erfolgreicher_koerper(lauf.client, std::move(request), kFehlerwege);
-  const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
-  const auto parsed = chat_response_lesen(*body, FehlerForm::objekt);
-  if (!parsed) co_return fail(parsed.error());
-  co_return openrouter_antworttext(*parsed);
+  return chat_anfragen(lauf, std::move(request),
+                       {.model = lauf.gemini.openrouter_model.value_or(""),
+                        .mit_reasoning = true,
+                        .fehler = kFehlerwege,
+                        .fehlerform = FehlerForm::objekt,
+                        .antworttext = openrouter_antworttext});
 }
 
 asio::awaitable<Result<std::vector<ModellEintrag>>> openrouter_modelle_holen(std::shared_ptr<const http::Client> client,

@@ -31,17 +31,18 @@ struct Nachbearbeitung {
 class PostProcessor {
  public:
   virtual ~PostProcessor() = default;
-  virtual asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(std::string rohtext, core::Settings settings,
+  virtual asio::awaitable<Nachbearbeitung> nachbearbeiten_diktat(std::string rohtext, core::Settings einstellungen,
                                                                  Auftrag auftrag) = 0;
   virtual asio::awaitable<Nachbearbeitung> nachbearbeiten_auftrag(Auftrag auftrag, std::string text,
-                                                                  std::string anweisung, core::Settings settings) = 0;
+                                                                  std::string anweisung,
+                                                                  core::Settings einstellungen) = 0;
   // The entry of a run that was skipped before it could answer.
-  virtual VerlaufEintrag eintrag_uebersprungen(const core::Settings& settings, Auftrag auftrag,
+  virtual VerlaufEintrag eintrag_uebersprungen(const core::Settings& einstellungen, Auftrag auftrag,
                                                std::string_view grund) = 0;
   virtual void verlauf_anhaengen(VerlaufEintrag eintrag) = 0;
   // Both start a task of their own and return at once.
-  virtual void vorwaermen_starten(core::Settings settings) = 0;
-  virtual void vorheizen_nach_diktat(core::Settings settings) = 0;
+  virtual void vorwaermen_starten(core::Settings einstellungen) = 0;
+  virtual void vorheizen_nach_diktat(core::Settings einstellungen) = 0;
 };
 
 }  // namespace zarvo::llm

@@ -67,21 +67,21 @@ std::uint64_t jetzt_unix_ms() {
   return since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
 }
 
-std::optional<std::string> modell_des_anbieters(const core::GeminiSettings& settings) {
-  switch (settings.provider) {
-    case core::Anbieter::gemini: return trimmed_or_none(settings.model);
-    case core::Anbieter::antigravity: return trimmed_or_none(settings.antigravity_model);
-    case core::Anbieter::codex: return trimmed_or_none(settings.codex_model);
-    case core::Anbieter::openrouter: return trimmed_or_none(settings.openrouter_model);
-    case core::Anbieter::openai_compatible: return trimmed_or_none(settings.openai_model);
+std::optional<std::string> modell_des_anbieters(const core::GeminiSettings& gemini) {
+  switch (gemini.provider) {
+    case core::Anbieter::gemini: return trimmed_or_none(gemini.model);
+    case core::Anbieter::antigravity: return trimmed_or_none(gemini.antigravity_model);
+    case core::Anbieter::codex: return trimmed_or_none(gemini.codex_model);
+    case core::Anbieter::openrouter: return trimmed_or_none(gemini.openrouter_model);
+    case core::Anbieter::openai_compatible: return trimmed_or_none(gemini.openai_model);
   }
   return std::nullopt;
 }
 
-VerlaufEintrag eintrag_uebersprungen(const core::Settings& settings, Auftrag auftrag, std::string_view grund) {
+VerlaufEintrag eintrag_uebersprungen(const core::Settings& einstellungen, Auftrag auftrag, std::string_view grund) {
   return verlauf_eintrag({.zeitpunkt_ms = jetzt_unix_ms(),
-                          .anbieter = settings.gemini.provider,
-                          .modell = modell_des_anbieters(settings.gemini),
+                          .anbieter = einstellungen.gemini.provider,
+                          .modell = modell_des_anbieters(einstellungen.gemini),
                           .auftrag = auftrag,
                           .ergebnis = Ausgang::uebersprungen,
                           .grund = std::string(grund)});

@@ -40,9 +40,9 @@ VerlaufEintrag verlauf_eintrag(const VerlaufFelder& felder);
 std::uint64_t jetzt_unix_ms();
 
 // The model configured for the selected provider, trimmed; none when blank.
-std::optional<std::string> modell_des_anbieters(const core::GeminiSettings& settings);
+std::optional<std::string> modell_des_anbieters(const core::GeminiSettings& gemini);
 
-VerlaufEintrag eintrag_uebersprungen(const core::Settings& settings, Auftrag auftrag, std::string_view grund);
+VerlaufEintrag eintrag_uebersprungen(const core::Settings& einstellungen, Auftrag auftrag, std::string_view grund);
 
 class Verlauf {
  public:

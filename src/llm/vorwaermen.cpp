@@ -43,40 +43,39 @@ std::optional<SecretKind> key_kind(core::Anbieter anbieter) {
 
 // The stored key of the chosen provider, read on the blocking pool; none
 // when there is none or the store cannot be read.
-asio::awaitable<std::optional<std::string>> stored_key(const core::Settings& settings, const LlmClients& clients) {
-  const auto kind = key_kind(settings.gemini.provider);
+asio::awaitable<std::optional<std::string>> stored_key(const Anbieterzugang& zugang, core::Anbieter anbieter) {
+  const auto kind = key_kind(anbieter);
   if (!kind) co_return std::nullopt;
-  auto reading = secrets::read_secret_on_pool(clients.umgebung().store, *kind);
+  auto reading = secrets::read_secret_on_pool(zugang.umgebung.store, *kind);
   auto key = co_await std::move(reading);
   if (!key) co_return std::nullopt;
   co_return std::move(*key);
 }
 
-std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const LlmClients& clients,
+std::optional<Vorwaermung> warm_up_for(const Anbieterzugang& zugang, const core::GeminiSettings& gemini,
                                        std::optional<std::string> key) {
-  const auto& gemini = settings.gemini;
-  const auto& http = clients.clients();
+  const auto& clients = zugang.clients;
   switch (gemini.provider) {
     case core::Anbieter::gemini: {
-      if (!http.gemini || !key) return std::nullopt;
-      http::Request request(http::Method::get, clients.umgebung().gemini_basis + "/models/" + gemini.model);
+      if (!clients.gemini || !key) return std::nullopt;
+      http::Request request(http::Method::get, zugang.umgebung.gemini_basis + "/models/" + gemini.model);
       request.with_header("x-goog-api-key", *key);
-      return Vorwaermung{http.gemini, std::move(request), "Gemini", {gemini_statusfehler, gemini_sendefehler}};
+      return Vorwaermung{clients.gemini, std::move(request), "Gemini", {gemini_statusfehler, gemini_sendefehler}};
     }
     case core::Anbieter::openrouter: {
-      if (!http.openrouter || !key) return std::nullopt;
-      http::Request request(http::Method::get, clients.umgebung().openrouter_basis + "/key");
+      if (!clients.openrouter || !key) return std::nullopt;
+      http::Request request(http::Method::get, zugang.umgebung.openrouter_basis + "/key");
       mit_bearer(request, *key);
       return Vorwaermung{
-          http.openrouter, std::move(request), "OpenRouter", {openrouter_statusfehler, openrouter_sendefehler}};
+          clients.openrouter, std::move(request), "OpenRouter", {openrouter_statusfehler, openrouter_sendefehler}};
     }
     case core::Anbieter::openai_compatible: {
       const auto base = gemini.openai_base_url.value_or("");
-      if (!http.eigener_dienst || text::is_blank(base)) return std::nullopt;
+      if (!clients.eigener_dienst || text::is_blank(base)) return std::nullopt;
       http::Request request(http::Method::get, url_verbinden(base, "/models"));
       const auto sent_key = schluessel_fuer_adresse(base, std::move(key));
       if (sent_key) mit_bearer(request, *sent_key);
-      return Vorwaermung{http.eigener_dienst,
+      return Vorwaermung{clients.eigener_dienst,
                          std::move(request),
                          "OpenAiCompatible",
                          {eigener_dienst_statusfehler, eigener_dienst_sendefehler}};
@@ -91,16 +90,15 @@ std::optional<Vorwaermung> warm_up_for(const core::Settings& settings, const Llm
 
 }  // namespace
 
-asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
-                                                std::shared_ptr<const LlmClients> clients) {
+asio::awaitable<void> nachbearbeiter_vorwaermen(const Anbieterzugang& zugang, core::Settings einstellungen) {
   if (einstellungen.mode != core::ProcessingMode::ai_enhanced || !einstellungen.gemini.enabled) co_return;
   if (einstellungen.gemini.provider == core::Anbieter::antigravity) {
-    co_await antigravity_vorheizen(kMaxAlterBeiAufnahme, clients->vorgeheizt(), einstellungen);
+    co_await antigravity_vorheizen(kMaxAlterBeiAufnahme, *zugang.vorgeheizt, einstellungen);
     co_return;
   }
-  auto reading = stored_key(einstellungen, *clients);
+  auto reading = stored_key(zugang, einstellungen.gemini.provider);
   auto key = co_await std::move(reading);
-  auto warm_up = warm_up_for(einstellungen, *clients, std::move(key));
+  auto warm_up = warm_up_for(zugang, einstellungen.gemini, std::move(key));
   if (!warm_up) co_return;
   warm_up->request.timeout = std::chrono::milliseconds(kWarmUpTimeout);
   auto austausch = austauschen(warm_up->client, std::move(warm_up->request));

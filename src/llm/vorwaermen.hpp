@@ -6,14 +6,11 @@
 
 #include <asio.hpp>
 
-#include <memory>
-
 #include "core/config/settings.hpp"
-#include "llm/llm_clients.hpp"
+#include "llm/anbieterzugang.hpp"
 
 namespace zarvo::llm {
 
-asio::awaitable<void> nachbearbeiter_vorwaermen(core::Settings einstellungen,
-                                                std::shared_ptr<const LlmClients> clients);
+asio::awaitable<void> nachbearbeiter_vorwaermen(const Anbieterzugang& zugang, core::Settings einstellungen);
 
 }  // namespace zarvo::llm

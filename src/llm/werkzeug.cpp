@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/text.hpp"
 #include "platform/data_folders.hpp"
@@ -14,16 +15,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folders of PATH in order: split at colons, double quotes removed. An
+// empty or relative entry would mean a folder below wherever the program
+// was started, which is nobody's choice of where a tool lives, so it is
+// passed over.
+std::vector<fs::path> search_path_folders() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::vector<fs::path> folders;
+  std::string_view rest(path);
+  while (true) {
+    const auto end = rest.find(':');
+    std::string folder(rest.substr(0, end));
+    std::erase(folder, '"');
+    if (!folder.empty() && fs::path(folder).is_absolute()) folders.emplace_back(folder);
+    if (end == std::string_view::npos) return folders;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+// A file (links followed, not a folder) that we may execute.
+bool is_executable(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
 std::optional<fs::path> first_executable(const std::vector<fs::path>& candidates) {
   for (const auto& candidate : candidates) {
-    if (ist_ausfuehrbar(candidate)) return candidate;
+    if (is_executable(candidate)) return candidate;
   }
   return std::nullopt;
 }
 
 std::vector<fs::path> in_search_path(std::string_view program) {
   std::vector<fs::path> candidates;
-  for (const auto& folder : suchpfad_ordner()) candidates.push_back(folder / program);
+  for (const auto& folder : search_path_folders()) candidates.push_back(folder / program);
   return candidates;
 }
 
@@ -36,7 +62,7 @@ std::vector<fs::path> npm_prefixes() {
     const char* prefix = std::getenv(name);
     if (prefix != nullptr && *prefix != '\0') prefixes.emplace_back(prefix);
   }
-  for (const auto& folder : suchpfad_ordner()) prefixes.push_back((folder / "..").lexically_normal());
+  for (const auto& folder : search_path_folders()) prefixes.push_back((folder / "..").lexically_normal());
   return prefixes;
 }
 
@@ -66,26 +92,6 @@ fs::path work_folder(std::string_view tool) {
 }
 
 }  // namespace
-
-std::vector<fs::path> suchpfad_ordner() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
-  std::vector<fs::path> folders;
-  std::string_view rest(path);
-  while (true) {
-    const auto end = rest.find(':');
-    std::string folder(rest.substr(0, end));
-    std::erase(folder, '"');
-    if (!folder.empty() && fs::path(folder).is_absolute()) folders.emplace_back(folder);
-    if (end == std::string_view::npos) return folders;
-    rest.remove_prefix(end + 1);
-  }
-}
-
-bool ist_ausfuehrbar(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
 
 std::optional<fs::path> codex_finden() {
   if (auto vendored = first_executable(npm_vendor_candidates())) return vendored;

@@ -6,18 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zarvo::llm {
-
-// The folders of PATH in order: split at colons, double quotes removed. An
-// empty or relative entry would mean a folder below wherever the program
-// was started, which is nobody's choice of where a tool lives, so it is
-// passed over.
-std::vector<std::filesystem::path> suchpfad_ordner();
-
-// A file (links followed, not a folder) that we may execute.
-bool ist_ausfuehrbar(const std::filesystem::path& path);
 
 // The Codex tool: first the native program inside a global npm
 // installation (npm's prefix setting, then the folder above each PATH

@@ -1,11 +1,9 @@
 #include "overlay/bearbeiten_window.hpp"
 
-#include <exception>
-
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "base/runtime/blocking_pool.hpp"
+#include "base/runtime/blocking_job.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/text.hpp"
 #include "input/auswahl.hpp"
@@ -24,12 +22,12 @@ asio::awaitable<std::optional<Result<core::BearbeitenKontext>>> fetch_on_pool(pl
   auto job = [insertion = std::move(insertion), waits = std::move(waits), target = std::move(target)] {
     return input::fetch_selection(insertion, waits, target);
   };
-  try {
-    co_return co_await runtime::run_blocking(std::move(job));
-  } catch (const std::exception& lost) {
-    log::error(kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", lost.what()}});
+  auto fetched = co_await runtime::run_blocking_job(std::move(job));
+  if (!fetched) {
+    log::error(kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", fetched.error()}});
     co_return std::nullopt;
   }
+  co_return std::move(*fetched);
 }
 
 std::string opened_payload(std::uint64_t zeichen, std::string_view ziel) {

@@ -15,8 +15,8 @@ std::string_view key_way_name(KeyWay way) {
   return "x11";
 }
 
-KeyWay choose_key_way(std::string_view wayland_display, std::string_view session_type, const ShortcutOffers& offers) {
-  if (wayland_display.empty() && session_type != "wayland") return KeyWay::x11_hook;
+KeyWay choose_key_way(bool wayland_session, const ShortcutOffers& offers) {
+  if (!wayland_session) return KeyWay::x11_hook;
   if (offers.kde()) return KeyWay::kde_shortcuts;
   return offers.portal() ? KeyWay::portal : KeyWay::remote_control;
 }

@@ -23,12 +23,11 @@ struct ShortcutOffers {
   std::function<bool()> portal;
 };
 
-// A Wayland session (`wayland_display` set or `session_type` "wayland")
-// gets KDE's shortcuts where they run (they report press and release for
-// every program; Plasma's portal binds nothing for one outside a sandbox),
-// else the portal where offered, else the remote control; any other
-// session the X11 hook, without asking the bus.
-KeyWay choose_key_way(std::string_view wayland_display, std::string_view session_type, const ShortcutOffers& offers);
+// A Wayland session gets KDE's shortcuts where they run (they report press
+// and release for every program; Plasma's portal binds nothing for one
+// outside a sandbox), else the portal where offered, else the remote
+// control; any other session the X11 hook, without asking the bus.
+KeyWay choose_key_way(bool wayland_session, const ShortcutOffers& offers);
 
 // The way of this run: the one chosen at start, until the desktop refuses
 // its shortcuts; from then on the remote control, as where no portal is

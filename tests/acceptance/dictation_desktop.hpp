@@ -225,7 +225,13 @@ class TargetWindow {
   }
 
   const std::string& title() const { return title_; }
-  bool active() const { return wait_for_active(title_).has_value(); }
+  // In front, and for a terminal its command already reading: a terminal
+  // maps its window before its child runs, and keys sent before that land
+  // nowhere a user would type.
+  bool active() const {
+    return wait_for_active(title_).has_value() &&
+           (entry_ || eventually([this] { return std::filesystem::exists(received_); }));
+  }
 
   // Everything that arrived so far.
   std::string text() const {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/glib_owner.hpp"
+
 namespace zarvo::testing {
 
 struct ReceivedNotification {
@@ -24,8 +26,6 @@ struct ReceivedNotification {
 class NotificationServer {
  public:
   NotificationServer() {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(10), [this] { return settled_; });
@@ -34,15 +34,13 @@ class NotificationServer {
   NotificationServer& operator=(const NotificationServer&) = delete;
   ~NotificationServer() {
     g_main_context_invoke(
-        context_,
+        context_.get(),
         [](gpointer loop) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop*>(loop));
           return G_SOURCE_REMOVE;
         },
-        loop_);
+        loop_.get());
     thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
   }
 
   // Whether the service name is ours.
@@ -111,12 +109,13 @@ class NotificationServer {
   }
 
   void serve() {
-    g_main_context_push_thread_default(context_);
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusNodeInfo* node = bus != nullptr ? g_dbus_node_info_new_for_xml(kInterface, nullptr) : nullptr;
+    g_main_context_push_thread_default(context_.get());
+    platform::GObjectPtr<GDBusConnection> owned_bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    GDBusConnection* bus = owned_bus.get();
+    platform::GlibPtr<GDBusNodeInfo> node(bus != nullptr ? g_dbus_node_info_new_for_xml(kInterface, nullptr) : nullptr);
     guint owner = 0;
     guint registration = 0;
-    if (node != nullptr) {
+    if (node) {
       static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
       registration = g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0],
                                                        &vtable, this, nullptr, nullptr);
@@ -128,18 +127,18 @@ class NotificationServer {
     } else {
       settle(false);
     }
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
     if (owner != 0) g_bus_unown_name(owner);
     // The bus connection is shared and outlives this server: a later server
     // registers the same path anew.
     if (registration != 0) g_dbus_connection_unregister_object(bus, registration);
-    if (node != nullptr) g_dbus_node_info_unref(node);
-    if (bus != nullptr) g_object_unref(bus);
-    g_main_context_pop_thread_default(context_);
+    node.reset();
+    owned_bus.reset();
+    g_main_context_pop_thread_default(context_.get());
   }
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  platform::GlibPtr<GMainContext> context_{g_main_context_new()};
+  platform::GlibPtr<GMainLoop> loop_{g_main_loop_new(context_.get(), FALSE)};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -13,7 +13,7 @@
 #include <iostream>
 
 #include "commands/desktop_shortcuts.hpp"
-#include "platform/linux/gnome_shortcut_commands.hpp"
+#include "platform/freedesktop/gnome_shortcut_commands.hpp"
 
 namespace zarvo::testing {
 namespace {

@@ -47,19 +47,18 @@ Speech spoken(const std::string& text) {
 // watched while the speech goes on (the pipe source passes on whatever
 // arrives at once).
 void feed_microphone(const Speech& speech) {
-  const int fd = ::open(sound_server_setting("ZARVO_TEST_MIC_FIFO").c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0) << "microphone pipe not writable";
+  const UniqueFd microphone(::open(sound_server_setting("ZARVO_TEST_MIC_FIFO").c_str(), O_WRONLY));
+  ASSERT_TRUE(microphone) << "microphone pipe not writable";
   constexpr std::size_t kPiece = 4800 * 2 * sizeof(float);
   const auto* bytes = reinterpret_cast<const char*>(speech.interleaved.data());
   std::size_t left = speech.interleaved.size() * sizeof(float);
   while (left > 0) {
-    const ssize_t written = ::write(fd, bytes, std::min(left, kPiece));
+    const ssize_t written = ::write(microphone.get(), bytes, std::min(left, kPiece));
     if (written <= 0) break;
     bytes += written;
     left -= static_cast<std::size_t>(written);
     std::this_thread::sleep_for(100ms);
   }
-  ::close(fd);
 }
 
 double rms(std::span<const float> samples) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.hpp"
+
 namespace zarvo::testing {
 
 // The variable's value; the test fails with a clear message without it.
@@ -37,18 +39,15 @@ class SoundServerLock {
  public:
   SoundServerLock() {
     const std::string runtime = sound_server_setting("XDG_RUNTIME_DIR");
-    fd_ = ::open((runtime + "/zarvo-audio-tests.lock").c_str(), O_RDWR | O_CREAT, 0600);
-    EXPECT_GE(fd_, 0) << "test lock not available";
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~SoundServerLock() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_ = UniqueFd(::open((runtime + "/zarvo-audio-tests.lock").c_str(), O_RDWR | O_CREAT, 0600));
+    EXPECT_TRUE(fd_) << "test lock not available";
+    if (fd_) ::flock(fd_.get(), LOCK_EX);
   }
   SoundServerLock(const SoundServerLock&) = delete;
   SoundServerLock& operator=(const SoundServerLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 struct SoundServerTest : ::testing::Test {
@@ -60,14 +59,13 @@ struct SoundServerTest : ::testing::Test {
 class SpeakerRecorder {
  public:
   SpeakerRecorder() : fd_(::open(sound_server_setting("ZARVO_TEST_SPEAKER_FIFO").c_str(), O_RDONLY | O_NONBLOCK)) {
-    EXPECT_GE(fd_, 0) << "speaker pipe not readable";
+    EXPECT_TRUE(fd_) << "speaker pipe not readable";
     skip_queued();
     reader_ = std::thread([this] { read_until_stopped(); });
   }
   ~SpeakerRecorder() {
     stop_ = true;
     reader_.join();
-    if (fd_ >= 0) ::close(fd_);
   }
 
   // Left channel of everything heard so far.
@@ -81,12 +79,12 @@ class SpeakerRecorder {
  private:
   void skip_queued() {
     std::vector<char> buffer(65536);
-    while (fd_ >= 0 && ::read(fd_, buffer.data(), buffer.size()) > 0) {}
+    while (fd_ && ::read(fd_.get(), buffer.data(), buffer.size()) > 0) {}
   }
   void read_until_stopped() {
     std::vector<std::int16_t> buffer(4096);
-    while (!stop_ && fd_ >= 0) {
-      const ssize_t got = ::read(fd_, buffer.data(), buffer.size() * 2);
+    while (!stop_ && fd_) {
+      const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size() * 2);
       if (got <= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         continue;
@@ -96,7 +94,7 @@ class SpeakerRecorder {
     }
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::int16_t> samples_;

@@ -19,6 +19,7 @@
 
 #include "base/log.hpp"
 #include "base/runtime/runtime.hpp"
+#include "base/unique_fd.hpp"
 #include "commands/models.hpp"
 #include "support/digest.hpp"
 #include "support/fake_http_server.hpp"
@@ -427,17 +428,16 @@ class ImmutableFolder {
  public:
   explicit ImmutableFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
     int flags = 0;
-    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+    if (!fd_ || ::ioctl(fd_.get(), FS_IOC_GETFLAGS, &flags) != 0) return;
     flags |= FS_IMMUTABLE_FL;
-    set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    set_ = ::ioctl(fd_.get(), FS_IOC_SETFLAGS, &flags) == 0;
   }
   ~ImmutableFolder() {
     int flags = 0;
-    if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+    if (set_ && ::ioctl(fd_.get(), FS_IOC_GETFLAGS, &flags) == 0) {
       flags &= ~FS_IMMUTABLE_FL;
-      (void)::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+      (void)::ioctl(fd_.get(), FS_IOC_SETFLAGS, &flags);
     }
-    if (fd_ >= 0) ::close(fd_);
   }
   ImmutableFolder(const ImmutableFolder&) = delete;
   ImmutableFolder& operator=(const ImmutableFolder&) = delete;
@@ -445,7 +445,7 @@ class ImmutableFolder {
   bool set() const { return set_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   bool set_ = false;
 };
 

@@ -13,7 +13,7 @@
 #include "discord/discord_service.hpp"
 #include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/memory_credential_store.hpp"
-#include "platform/linux/unix_discord_ipc.hpp"
+#include "platform/unix/unix_discord_ipc.hpp"
 #include "secrets/secret_kind.hpp"
 #include "support/fake_discord_client.hpp"
 #include "support/fake_http_server.hpp"

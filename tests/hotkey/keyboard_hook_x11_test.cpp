@@ -8,9 +8,9 @@
 
 #include "core/config/hotkey.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
-#include "platform/linux/x11_key_input.hpp"
-#include "platform/linux/x11_keyboard_hook.hpp"
-#include "platform/linux/x11_window_round_trip.hpp"
+#include "platform/x11/x11_key_input.hpp"
+#include "platform/x11/x11_keyboard_hook.hpp"
+#include "platform/x11/x11_window_round_trip.hpp"
 #include "platform/x11_desktop.hpp"
 
 namespace zarvo::hotkey {

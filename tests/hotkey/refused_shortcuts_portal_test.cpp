@@ -11,7 +11,7 @@
 #include "hotkey/hook_combinations.hpp"
 #include "hotkey/keyboard_hook_thread.hpp"
 #include "platform/fake/fake_key_input.hpp"
-#include "platform/linux/portal_global_shortcuts.hpp"
+#include "platform/portal/portal_global_shortcuts.hpp"
 #include "support/fake_portal.hpp"
 
 namespace zarvo::hotkey {

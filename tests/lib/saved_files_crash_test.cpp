@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/read_file.hpp"
+#include "base/unique_fd.hpp"
 #include "core/config/settings_read.hpp"
 #include "core/config/validation.hpp"
 #include "lib/saved_file_kinds.hpp"
@@ -63,25 +64,24 @@ bool first_line(int out, std::string& reported) {
 // finished.
 std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::path& folder,
                                                std::chrono::microseconds delay) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  auto out = zarvo::open_pipe();
+  if (!out) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out->write.get(), STDOUT_FILENO);
   std::string kind_argument(kind);
   char* argv[] = {const_cast<char*>(zarvo::testing::paths::file_saver), kind_argument.data(),
                   const_cast<char*>(folder.c_str()), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, zarvo::testing::paths::file_saver, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  (void)out->write.close();  // the child's copy alone keeps it open
   if (spawned != 0) {
-    ::close(out[0]);
     ADD_FAILURE() << "saver not started: " << spawned;
     return std::nullopt;
   }
   std::string reported;
-  const bool started = first_line(out[0], reported);
+  const bool started = first_line(out->read.get(), reported);
   EXPECT_TRUE(started) << "the saver reported no save";
   if (started) std::this_thread::sleep_for(delay);
   ::kill(child, SIGKILL);
@@ -89,9 +89,8 @@ std::optional<std::uint64_t> save_until_killed(std::string_view kind, const fs::
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+  for (ssize_t n; (n = ::read(out->read.get(), buffer, sizeof buffer)) > 0;)
     reported.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
   // Only whole lines count: the kill may cut the last one.
   const auto end = reported.rfind('\n');
   if (end == std::string::npos) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/runtime/cancel_wait.hpp"
+#include "llm/llm_clients.hpp"
 #include "llm/nachbearbeiten.hpp"
 #include "llm/systemanweisung.hpp"
 #include "platform/fake/memory_credential_store.hpp"

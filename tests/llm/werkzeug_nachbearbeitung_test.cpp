@@ -157,10 +157,10 @@ TEST_F(WerkzeugNachbearbeitung, TheWarmUpAtRecordingStartRenewsAProcessOf120Seco
   };
   log::LogCapture logs;
   age_by(119s);
-  run_task(runtime, nachbearbeiter_vorwaermen(settings, clients));
+  run_task(runtime, nachbearbeiter_vorwaermen(clients->zugang(), settings));
   EXPECT_EQ(warm_pid(), first);
   age_by(120s);
-  run_task(runtime, nachbearbeiter_vorwaermen(settings, clients));
+  run_task(runtime, nachbearbeiter_vorwaermen(clients->zugang(), settings));
   EXPECT_NE(warm_pid(), first);
   const auto replaced = logs.with_message("Vorgeheizter Antigravity wird ersetzt", kLlmLogTarget);
   ASSERT_EQ(replaced.size(), 1u);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/glib_owner.hpp"
+
 namespace {
 
 GtkTextBuffer* g_buffer = nullptr;
@@ -23,10 +25,7 @@ std::string current_text() {
   if (g_buffer == nullptr) return gtk_entry_get_text(g_entry);
   GtkTextIter start, end;
   gtk_text_buffer_get_bounds(g_buffer, &start, &end);
-  char* text = gtk_text_buffer_get_text(g_buffer, &start, &end, FALSE);
-  std::string copy(text);
-  g_free(text);
-  return copy;
+  return zarvo::platform::GlibPtr<char>(gtk_text_buffer_get_text(g_buffer, &start, &end, FALSE)).get();
 }
 
 void log_change() {

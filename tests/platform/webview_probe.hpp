@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "support/build_paths.hpp"
 
 namespace zarvo::testing {
@@ -42,38 +43,30 @@ class WebviewProbe {
     for (auto& setting : environment) envp.push_back(setting.data());
     for (char** inherited = environ; *inherited != nullptr; ++inherited) envp.push_back(*inherited);
     envp.push_back(nullptr);
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe");
+    // Every end closes on exec; the child keeps only its copies on standard
+    // input and output.
+    auto input = zarvo::open_pipe();
+    auto output = zarvo::open_pipe();
+    if (!input || !output) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
+      dup2(input->read.get(), 0);
+      dup2(output->write.get(), 1);
       execve(path.c_str(), argv.data(), envp.data());
       _exit(127);
     }
-    close(input[0]);
-    close(output[1]);
-    input_ = input[1];
-    reader_ = std::thread([this, fd = output[0]] { read_lines(fd); });
+    input_ = std::move(input->write);
+    reader_ = std::thread([this, fd = std::move(output->read)]() mutable { read_lines(std::move(fd)); });
   }
 
   WebviewProbe(const WebviewProbe&) = delete;
   WebviewProbe& operator=(const WebviewProbe&) = delete;
 
-  ~WebviewProbe() {
-    if (input_ >= 0) close(input_);
-    finish();
-  }
+  ~WebviewProbe() { finish(); }
 
   // Closes the probe's input (it then quits) and waits for its exit code.
   int finish() {
-    if (input_ >= 0) {
-      close(input_);
-      input_ = -1;
-    }
+    input_ = {};
     if (pid_ > 0) {
       int status = 0;
       waitpid(pid_, &status, 0);
@@ -90,7 +83,7 @@ class WebviewProbe {
   std::string ask(const std::string& instruction) {
     const auto tag = "T" + std::to_string(++next_tag_);
     const auto line = tag + " " + instruction + "\n";
-    if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "probe gone";
+    if (write(input_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "probe gone";
     auto answer = wait_for([&](const std::string& l) { return l.starts_with(tag + " "); });
     return answer ? answer->substr(tag.size() + 1) : "no answer";
   }
@@ -144,8 +137,8 @@ class WebviewProbe {
   }
 
  private:
-  void read_lines(int fd) {
-    std::FILE* stream = fdopen(fd, "r");
+  void read_lines(zarvo::UniqueFd fd) {
+    std::FILE* stream = fdopen(fd.release(), "r");
     char* buffer = nullptr;
     std::size_t size = 0;
     ssize_t length;
@@ -164,7 +157,7 @@ class WebviewProbe {
   }
 
   pid_t pid_ = -1;
-  int input_ = -1;
+  zarvo::UniqueFd input_;
   int exit_code_ = -1;
   int next_tag_ = 0;
   std::thread reader_;

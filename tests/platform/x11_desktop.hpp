@@ -24,9 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.hpp"
 #include "input/target.hpp"
-#include "platform/linux/x11_foreground_window.hpp"
 #include "platform/system_clipboard.hpp"
+#include "platform/x11/x11_foreground_window.hpp"
 #include "support/build_paths.hpp"
 
 extern char** environ;
@@ -42,19 +43,19 @@ inline void require_x_server() {
 class Child {
  public:
   explicit Child(std::vector<std::string> argv) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
+    auto pipe = open_pipe();
+    if (!pipe) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The copy on standard output stays open in the child; both ends close
+    // on exec.
+    posix_spawn_file_actions_adddup2(&actions, pipe->write.get(), STDOUT_FILENO);
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
     if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
+    out_ = std::move(pipe->read);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -63,7 +64,6 @@ class Child {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (out_ >= 0) close(out_);
   }
   bool started() const { return pid_ > 0; }
   // SIGTERM, then everything it printed until it ended.
@@ -72,7 +72,7 @@ class Child {
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = read(out_, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(out_.get(), buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(n));
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
     return text;
@@ -80,7 +80,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1;
+  UniqueFd out_;
 };
 
 // Whether the keyboard focus is in `window` or one of its children. The

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "platform/insertion_parts.hpp"
-#include "platform/linux/x11_clipboard.hpp"
-#include "platform/linux/x11_foreground_window.hpp"
-#include "platform/linux/x11_key_input.hpp"
-#include "platform/linux/x11_modifier_state.hpp"
-#include "platform/linux/x11_window_round_trip.hpp"
+#include "platform/x11/x11_clipboard.hpp"
+#include "platform/x11/x11_foreground_window.hpp"
+#include "platform/x11/x11_key_input.hpp"
+#include "platform/x11/x11_modifier_state.hpp"
+#include "platform/x11/x11_window_round_trip.hpp"
 
 namespace zarvo::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "platform/linux/libsecret_credential_store.hpp"
+#include "platform/freedesktop/libsecret_credential_store.hpp"
 #include "secrets/migrate_secrets.hpp"
 #include "secrets/secret_store.hpp"
 #include "support/result_assertions.hpp"

@@ -15,7 +15,7 @@
 #include "llm/llm_clients.hpp"
 #include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/memory_credential_store.hpp"
-#include "platform/linux/unix_discord_ipc.hpp"
+#include "platform/unix/unix_discord_ipc.hpp"
 #include "secrets/secret_kind.hpp"
 #include "session/session_actor.hpp"
 #include "support/session_fakes.hpp"

@@ -20,80 +20,74 @@ BusService::BusService(std::string name, const Setup& setup)
 BusService::~BusService() {
   // Queued on the service's own context: a quit before the loop runs would
   // be lost.
-  if (loop_ != nullptr) {
+  if (loop_) {
     g_main_context_invoke(
-        context_,
+        context_.get(),
         +[](gpointer loop) {
           g_main_loop_quit(static_cast<GMainLoop*>(loop));
           return G_SOURCE_REMOVE;
         },
-        loop_);
+        loop_.get());
   }
   thread_.join();
 }
 
 void BusService::serve(const Setup& setup) {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
+  context_.reset(g_main_context_new());
+  g_main_context_push_thread_default(context_.get());
   start(setup);
-  if (failure_.empty()) loop_ = g_main_loop_new(context_, FALSE);
+  if (failure_.empty()) loop_.reset(g_main_loop_new(context_.get(), FALSE));
   {
     std::lock_guard lock(mutex_);
     started_ = true;
   }
   // The constructor returns from here on, and `setup` ends with it.
   changed_.notify_all();
-  if (loop_ != nullptr) {
-    g_main_loop_run(loop_);
-    g_main_loop_unref(loop_);
+  if (loop_) {
+    g_main_loop_run(loop_.get());
+    loop_.reset();
   }
-  if (connection_ != nullptr) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+  if (connection_) {
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+    connection_.reset();
   }
-  g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
+  g_main_context_pop_thread_default(context_.get());
+  context_.reset();
 }
 
 void BusService::start(const Setup& setup) {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (address != nullptr) {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address,
+  platform::GlibError error;
+  const platform::GlibPtr<char> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (address) {
+    connection_.reset(g_dbus_connection_new_for_address_sync(
+        address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
+        nullptr, nullptr, error.out()));
   }
-  if (connection_ == nullptr) {
-    failure_ = error != nullptr ? error->message : "no session bus";
-  } else if (!setup(connection_, &error)) {
-    failure_ = error != nullptr ? error->message : "the service's objects could not be registered";
+  if (!connection_) {
+    failure_ = error ? error.message() : "no session bus";
+  } else if (!setup(connection_.get(), error.out())) {
+    failure_ = error ? error.message() : "the service's objects could not be registered";
   } else {
     own_name();
   }
-  if (error != nullptr) g_error_free(error);
 }
 
 void BusService::own_name() {
   // The service of the test before may still be leaving the name.
   guint32 code = 0;
-  GError* error = nullptr;
-  for (int attempt = 0; attempt < 100 && code != kPrimaryOwner && error == nullptr; ++attempt) {
+  platform::GlibError error;
+  for (int attempt = 0; attempt < 100 && code != kPrimaryOwner && !error; ++attempt) {
     if (attempt > 0) g_usleep(20000);
-    GVariant* owned = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", name_.c_str(), kDoNotQueue),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (owned != nullptr) {
-      g_variant_get(owned, "(u)", &code);
-      g_variant_unref(owned);
-    }
+    const platform::VariantPtr owned(g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name_.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        error.out()));
+    if (owned) g_variant_get(owned.get(), "(u)", &code);
   }
-  if (error != nullptr) {
-    failure_ = "the name " + name_ + " is not ours: " + error->message;
-    g_error_free(error);
+  if (error) {
+    failure_ = "the name " + name_ + " is not ours: " + error.message();
   } else if (code != kPrimaryOwner) {
     failure_ = "the name " + name_ + " is not ours (answer " + std::to_string(code) + ")";
   }

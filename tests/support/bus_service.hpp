@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/glib_owner.hpp"
+
 namespace zarvo::testing {
 
 class BusService {
@@ -31,7 +33,7 @@ class BusService {
   bool ready() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }
   // For calls and signals of the service's own; usable from any thread.
-  GDBusConnection* connection() const { return connection_; }
+  GDBusConnection* connection() const { return connection_.get(); }
 
  private:
   void serve(const Setup& setup);
@@ -40,9 +42,10 @@ class BusService {
 
   std::string name_;
   std::string failure_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
+  // Made and let go on the service's thread.
+  platform::GlibPtr<GMainContext> context_;
+  platform::GlibPtr<GMainLoop> loop_;
+  platform::GObjectPtr<GDBusConnection> connection_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool started_ = false;

@@ -43,25 +43,24 @@ nlohmann::json parsed(const std::string& body) { return nlohmann::json::parse(bo
 FakeDiscordClient::FakeDiscordClient(std::filesystem::path folder, int index)
     : path_(std::move(folder) / ("discord-ipc-" + std::to_string(index))) {
   handshake_answer_ = {DiscordFrame::of(1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}})};
-  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
   std::filesystem::remove(path_);
-  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(listener_, 8) != 0 || ::pipe(wake_) != 0) {
+  if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(listener_.get(), 8) != 0) {
     throw std::system_error(errno, std::generic_category(), path_.string());
   }
+  auto wake = WakePipe::open();
+  if (!wake) throw std::runtime_error(wake.error().message());
+  wake_.emplace(std::move(*wake));
   thread_ = std::thread([this] { serve(); });
 }
 
 FakeDiscordClient::~FakeDiscordClient() {
-  (void)::write(wake_[1], "x", 1);
+  wake_->wake();
   thread_.join();
-  for (const auto& connection : open_) ::close(connection.fd);
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
 }
@@ -122,7 +121,7 @@ int FakeDiscordClient::connections() const {
 
 void FakeDiscordClient::drop_connections() {
   std::lock_guard lock(mutex_);
-  for (const auto& connection : open_) ::shutdown(connection.fd, SHUT_RDWR);
+  for (const auto& connection : open_) ::shutdown(connection.fd.get(), SHUT_RDWR);
 }
 
 DiscordFrame FakeDiscordClient::reply(const nlohmann::json& request, nlohmann::json data) {
@@ -163,18 +162,18 @@ std::vector<DiscordFrame> FakeDiscordClient::answer_like_discord(const nlohmann:
 
 void FakeDiscordClient::serve() {
   for (;;) {
-    std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    std::vector<pollfd> watched = {{wake_->read_end(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
     {
       std::lock_guard lock(mutex_);
-      for (const auto& connection : open_) watched.push_back({connection.fd, POLLIN, 0});
+      for (const auto& connection : open_) watched.push_back({connection.fd.get(), POLLIN, 0});
     }
     if (::poll(watched.data(), watched.size(), -1) < 0) continue;
     if (watched[0].revents != 0) return;
     if (watched[1].revents & POLLIN) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
+      UniqueFd accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (accepted) {
         std::lock_guard lock(mutex_);
-        open_.push_back({fd, false});
+        open_.push_back({std::move(accepted), false});
         ++connections_;
       }
     }
@@ -184,13 +183,12 @@ void FakeDiscordClient::serve() {
       {
         std::lock_guard lock(mutex_);
         for (auto& candidate : open_) {
-          if (candidate.fd == watched[i].fd) connection = &candidate;
+          if (candidate.fd.get() == watched[i].fd) connection = &candidate;
         }
       }
       if (connection != nullptr && !handle_frame(*connection)) {
         std::lock_guard lock(mutex_);
-        ::close(watched[i].fd);
-        std::erase_if(open_, [&](const Connection& c) { return c.fd == watched[i].fd; });
+        std::erase_if(open_, [&](const Connection& c) { return c.fd.get() == watched[i].fd; });
       }
     }
   }
@@ -203,7 +201,7 @@ void FakeDiscordClient::ping_back_until(std::chrono::steady_clock::time_point un
 
 bool FakeDiscordClient::handle_frame(Connection& connection) {
   char header[8];
-  if (!read_exactly(connection.fd, header, sizeof(header))) return false;
+  if (!read_exactly(connection.fd.get(), header, sizeof(header))) return false;
   std::uint32_t opcode = 0;
   std::uint32_t length = 0;
   for (int i = 3; i >= 0; --i) {
@@ -211,7 +209,7 @@ bool FakeDiscordClient::handle_frame(Connection& connection) {
     length = length << 8 | static_cast<unsigned char>(header[4 + i]);
   }
   std::string body(length, '\0');
-  if (length > 0 && !read_exactly(connection.fd, body.data(), length)) return false;
+  if (length > 0 && !read_exactly(connection.fd.get(), body.data(), length)) return false;
   if (!connection.handshaken) {
     std::vector<DiscordFrame> answer;
     {
@@ -220,7 +218,7 @@ bool FakeDiscordClient::handle_frame(Connection& connection) {
       handshakes_.push_back(parsed(body));
       answer = handshake_answer_;
     }
-    send_frames(connection.fd, answer);
+    send_frames(connection.fd.get(), answer);
     return true;
   }
   std::optional<Handler> handler;
@@ -232,12 +230,12 @@ bool FakeDiscordClient::handle_frame(Connection& connection) {
     ping_back_until = ping_back_until_;
   }
   if (opcode == 4 && ping_back_until && std::chrono::steady_clock::now() < *ping_back_until) {
-    send_frames(connection.fd, {DiscordFrame{3, body}});
+    send_frames(connection.fd.get(), {DiscordFrame{3, body}});
     return true;
   }
   if (opcode != 1) return true;
   const auto request = parsed(body);
-  send_frames(connection.fd, handler ? (*handler)(request) : answer_like_discord(request));
+  send_frames(connection.fd.get(), handler ? (*handler)(request) : answer_like_discord(request));
   return true;
 }
 

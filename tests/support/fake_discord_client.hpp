@@ -18,6 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/unique_fd.hpp"
+#include "base/wake_pipe.hpp"
+
 namespace zarvo::testing {
 
 struct DiscordFrame {
@@ -68,15 +71,15 @@ class FakeDiscordClient {
 
  private:
   struct Connection {
-    int fd = -1;
+    UniqueFd fd;
     bool handshaken = false;
   };
   void serve();
   bool handle_frame(Connection& connection);
 
   std::filesystem::path path_;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
+  UniqueFd listener_;
+  std::optional<WakePipe> wake_;
   mutable std::mutex mutex_;
   std::vector<Connection> open_;
   std::optional<Handler> handler_;

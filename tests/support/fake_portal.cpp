@@ -94,8 +94,8 @@ FakePortal::FakePortal(Offer offer)
       }) {}
 
 bool FakePortal::register_portal(GDBusConnection* connection, GError** error) {
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kPortalXml, error);
-  if (node == nullptr) return false;
+  const platform::GlibPtr<GDBusNodeInfo> node(g_dbus_node_info_new_for_xml(kPortalXml, error));
+  if (!node) return false;
   session_node_.reset(g_dbus_node_info_new_for_xml(kSessionXml, error));
   static const GDBusInterfaceVTable vtable{&FakePortal::on_method, &FakePortal::on_property, nullptr, {}};
   bool registered = session_node_ != nullptr;
@@ -106,7 +106,6 @@ bool FakePortal::register_portal(GDBusConnection* connection, GError** error) {
           g_dbus_connection_register_object(connection, kPath, node->interfaces[i], &vtable, this, nullptr, error) != 0;
     }
   }
-  g_dbus_node_info_unref(node);
   return registered;
 }
 
@@ -155,7 +154,8 @@ GVariant* FakePortal::on_property(GDBusConnection*, const gchar*, const gchar*, 
 void FakePortal::on_global_shortcuts(const char* sender, const char* method, GVariant* parameters,
                                      GDBusMethodInvocation* invocation) {
   const std::string_view name(method);
-  GVariant* options = g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1);
+  const platform::VariantPtr owned_options(g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1));
+  GVariant* options = owned_options.get();
   const std::string token = option_text(options, "handle_token");
   const std::string request = std::string(kPath) + "/request/" + path_name(sender) + "/" + token;
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
@@ -173,16 +173,16 @@ void FakePortal::on_global_shortcuts(const char* sender, const char* method, GVa
     const char* session = nullptr;
     GVariant* list = nullptr;
     g_variant_get(parameters, "(&o@a(sa{sv})&s@a{sv})", &session, &list, nullptr, nullptr);
+    const platform::VariantPtr owned_list(list);
     std::vector<Shortcut> shortcuts;
     GVariantIter iter;
     g_variant_iter_init(&iter, list);
     const char* id = nullptr;
     GVariant* properties = nullptr;
     while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+      const platform::VariantPtr owned_properties(properties);
       shortcuts.push_back({id, option_text(properties, "description"), option_text(properties, "preferred_trigger")});
-      g_variant_unref(properties);
     }
-    g_variant_unref(list);
     std::uint32_t refuse = 0;
     bool nothing = false;
     {
@@ -212,7 +212,6 @@ void FakePortal::on_global_shortcuts(const char* sender, const char* method, GVa
     g_variant_builder_add(&results, "{sv}", "shortcuts", shortcut_list(shortcuts));
     answer(sender, token, 0, g_variant_builder_end(&results));
   }
-  g_variant_unref(options);
 }
 
 void FakePortal::on_remote_desktop(const char* sender, const char* method, GVariant* parameters,
@@ -239,7 +238,8 @@ void FakePortal::on_remote_desktop(const char* sender, const char* method, GVari
     }
     return;
   }
-  GVariant* options = g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1);
+  const platform::VariantPtr owned_options(g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1));
+  GVariant* options = owned_options.get();
   const std::string token = option_text(options, "handle_token");
   const std::string request = std::string(kPath) + "/request/" + path_name(sender) + "/" + token;
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
@@ -281,7 +281,6 @@ void FakePortal::on_remote_desktop(const char* sender, const char* method, GVari
     }
   }
   answer(sender, token, 0, g_variant_builder_end(&results));
-  g_variant_unref(options);
 }
 
 std::vector<std::vector<FakePortal::Shortcut>> FakePortal::bindings() const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/glib_owner.hpp"
 #include "support/bus_service.hpp"
 
 namespace zarvo::testing {
@@ -99,7 +100,7 @@ class FakePortal {
   Offer offer_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::unique_ptr<GDBusNodeInfo, decltype(&g_dbus_node_info_unref)> session_node_{nullptr, &g_dbus_node_info_unref};
+  platform::GlibPtr<GDBusNodeInfo> session_node_;
   std::map<std::string, Session> sessions_;
   std::string newest_shortcut_session_;
   std::vector<std::vector<Shortcut>> bindings_;

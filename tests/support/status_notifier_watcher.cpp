@@ -1,5 +1,7 @@
 #include "support/status_notifier_watcher.hpp"
 
+#include "platform/glib_owner.hpp"
+
 namespace zarvo::testing {
 namespace {
 
@@ -15,17 +17,9 @@ constexpr const char* kWatcherXml = R"(<node>
   </interface>
 </node>)";
 
-std::string printed(GVariant* reply, GError* error) {
-  if (reply == nullptr) {
-    std::string text = "error: " + std::string(error->message);
-    g_error_free(error);
-    return text;
-  }
-  gchar* text = g_variant_print(reply, FALSE);
-  std::string result(text);
-  g_free(text);
-  g_variant_unref(reply);
-  return result;
+std::string printed(const platform::VariantPtr& reply, const platform::GlibError& error) {
+  if (!reply) return "error: " + error.message();
+  return platform::GlibPtr<char>(g_variant_print(reply.get(), FALSE)).get();
 }
 
 }  // namespace
@@ -36,13 +30,12 @@ FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(bool with_host)
       }) {}
 
 bool FakeStatusNotifierWatcher::register_watcher(GDBusConnection* connection, GError** error) {
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, error);
-  if (node == nullptr) return false;
+  const platform::GlibPtr<GDBusNodeInfo> node(g_dbus_node_info_new_for_xml(kWatcherXml, error));
+  if (!node) return false;
   static const GDBusInterfaceVTable vtable{
       &FakeStatusNotifierWatcher::on_method, &FakeStatusNotifierWatcher::on_property, nullptr, {}};
   const bool registered = g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
                                                             &vtable, this, nullptr, error) != 0;
-  g_dbus_node_info_unref(node);
   if (!registered) return false;
   g_dbus_connection_signal_subscribe(
       connection, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -112,10 +105,10 @@ std::string FakeStatusNotifierWatcher::wait_for_item(std::chrono::milliseconds p
 std::string FakeStatusNotifierWatcher::call(const std::string& service, const std::string& path,
                                             const std::string& interface, const std::string& method,
                                             GVariant* arguments) const {
-  GError* error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus_.connection(), service.c_str(), path.c_str(), interface.c_str(), method.c_str(),
-                                  arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  platform::GlibError error;
+  const platform::VariantPtr reply(g_dbus_connection_call_sync(bus_.connection(), service.c_str(), path.c_str(),
+                                                               interface.c_str(), method.c_str(), arguments, nullptr,
+                                                               G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, error.out()));
   return printed(reply, error);
 }
 

@@ -20,12 +20,12 @@ sockaddr_in loopback(int port) {
 }
 
 // A socket bound to a free loopback port.
-int bound_socket(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+UniqueFd bound_socket(int& port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address = loopback(0);
   socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("no free port on 127.0.0.1");
   }
   port = ntohs(address.sin_port);
@@ -36,26 +36,21 @@ int bound_socket(int& port) {
 
 int closed_port() {
   int port = 0;
-  ::close(bound_socket(port));
+  (void)bound_socket(port);  // closed again at once: nothing listens there
   return port;
 }
 
 UnansweredPort::UnansweredPort() {
   listener_ = bound_socket(port_);
-  if (::listen(listener_, 0) != 0) throw std::runtime_error("listen failed");
+  if (::listen(listener_.get(), 0) != 0) throw std::runtime_error("listen failed");
   // With a backlog of 0 the queue takes one connection; the second may or
   // may not fit, depending on the kernel, the third never does.
   for (int i = 0; i < 2; ++i) {
-    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    UniqueFd filler(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const sockaddr_in address = loopback(port_);
-    ::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    fillers_.push_back(filler);
+    ::connect(filler.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fillers_.push_back(std::move(filler));
   }
-}
-
-UnansweredPort::~UnansweredPort() {
-  for (const int filler : fillers_) ::close(filler);
-  ::close(listener_);
 }
 
 }  // namespace zarvo::testing

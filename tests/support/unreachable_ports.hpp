@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/unique_fd.hpp"
+
 namespace zarvo::testing {
 
 // A port where nothing listens: a connection is refused at once.
@@ -14,16 +16,15 @@ int closed_port();
 class UnansweredPort {
  public:
   UnansweredPort();
-  ~UnansweredPort();
   UnansweredPort(const UnansweredPort&) = delete;
   UnansweredPort& operator=(const UnansweredPort&) = delete;
 
   int port() const { return port_; }
 
  private:
-  int listener_ = -1;
+  UniqueFd listener_;
   int port_ = 0;
-  std::vector<int> fillers_;
+  std::vector<UniqueFd> fillers_;
 };
 
 }  // namespace zarvo::testing

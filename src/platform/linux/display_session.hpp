@@ -1,23 +1,36 @@
 #pragma once
-// Which kind of graphical session the program runs in, read from what the
-// session tells its programs. Everything that picks between an X11 and a
-// Wayland way of doing something asks here, so that all parts pick alike.
+// The one place that decides between X11 and Wayland, once for the whole
+// run: from what the session tells its programs, whether its compositor
+// answers, and whether an X server (the session's own, or XWayland) is
+// there. The program platform assembles its parts from this answer; no
+// other part asks the session.
 
-#include <cstdlib>
-#include <string_view>
+#include <memory>
+
+#include "platform/session_kind.hpp"
+#include "platform/wayland/wayland_connection.hpp"
 
 namespace zarvo::platform {
 
-// A Wayland session: the compositor's socket is named, or the login manager
-// says the session is one (a program started before WAYLAND_DISPLAY was
-// exported still belongs to it).
-inline bool is_wayland_session(const char* wayland_display, const char* session_type) {
-  return (wayland_display != nullptr && *wayland_display != '\0') ||
-         (session_type != nullptr && std::string_view(session_type) == "wayland");
-}
+struct DisplaySession {
+  // The session says it is a Wayland one: the keys then come from the
+  // desktop's shortcuts.
+  bool wayland = false;
+  // The compositor of a Wayland session that answers; none otherwise, and
+  // X11's parts serve.
+  std::shared_ptr<WaylandConnection> compositor;
+  // An X server is there: an X session's own, or XWayland beside the
+  // compositor, whose X programs the X11 parts reach.
+  bool x_display = false;
+  WindowSystem windows = WindowSystem::x11;
 
-inline bool is_wayland_session() {
-  return is_wayland_session(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
-}
+  // Without a layer shell (GNOME) a Wayland window cannot refuse the
+  // focus: the voice bar would take the keyboard from the target and
+  // receive the dictation. Under XWayland it floats above without it.
+  bool windows_on_xwayland() const { return compositor != nullptr && windows == WindowSystem::x11; }
+};
+
+// Decided at the first ask; the same answer from any thread after.
+const DisplaySession& display_session();
 
 }  // namespace zarvo::platform

@@ -4,41 +4,39 @@
 #include <glib.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
-#include <string_view>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "platform/data_folders.hpp"
-#include "platform/linux/atspi_windows.hpp"
+#include "platform/freedesktop/atspi_windows.hpp"
+#include "platform/freedesktop/gio_opener.hpp"
+#include "platform/freedesktop/gnome_shortcut_commands.hpp"
+#include "platform/freedesktop/kde_global_shortcuts.hpp"
+#include "platform/freedesktop/libnotify_notifier.hpp"
+#include "platform/freedesktop/libsecret_credential_store.hpp"
+#include "platform/freedesktop/status_notifier_tray.hpp"
+#include "platform/freedesktop/xdg_autostart.hpp"
+#include "platform/gtk/gtk_desktop.hpp"
 #include "platform/linux/display_session.hpp"
-#include "platform/linux/gio_opener.hpp"
-#include "platform/linux/gnome_shortcut_commands.hpp"
-#include "platform/linux/gtk_desktop.hpp"
-#include "platform/linux/kde_global_shortcuts.hpp"
-#include "platform/linux/layout_checked_key_input.hpp"
-#include "platform/linux/libnotify_notifier.hpp"
-#include "platform/linux/libsecret_credential_store.hpp"
-#include "platform/linux/portal_client.hpp"
-#include "platform/linux/portal_global_shortcuts.hpp"
-#include "platform/linux/portal_key_input.hpp"
-#include "platform/linux/status_notifier_tray.hpp"
-#include "platform/linux/x11_clipboard.hpp"
-#include "platform/linux/x11_display.hpp"
-#include "platform/linux/x11_foreground_window.hpp"
-#include "platform/linux/x11_key_input.hpp"
-#include "platform/linux/x11_keyboard_hook.hpp"
-#include "platform/linux/x11_modifier_state.hpp"
-#include "platform/linux/x11_pointer_monitors.hpp"
-#include "platform/linux/x11_window_round_trip.hpp"
-#include "platform/linux/xdg_autostart.hpp"
 #include "platform/pending_key_input.hpp"
+#include "platform/portal/portal_client.hpp"
+#include "platform/portal/portal_global_shortcuts.hpp"
+#include "platform/portal/portal_key_input.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 #include "platform/wayland/wayland_unseen_input.hpp"
+#include "platform/x11/layout_checked_key_input.hpp"
+#include "platform/x11/x11_clipboard.hpp"
+#include "platform/x11/x11_display.hpp"
+#include "platform/x11/x11_foreground_window.hpp"
+#include "platform/x11/x11_key_input.hpp"
+#include "platform/x11/x11_keyboard_hook.hpp"
+#include "platform/x11/x11_modifier_state.hpp"
+#include "platform/x11/x11_pointer_monitors.hpp"
+#include "platform/x11/x11_window_round_trip.hpp"
 #include "platform/xwayland_routed_keys.hpp"
 
 namespace zarvo::platform {
@@ -67,33 +65,12 @@ class UnavailableClipboard final : public SystemClipboard {
   Requests requests() override { return {}; }
 };
 
-// The one connection to the session's compositor, opened at the first ask;
-// none outside a Wayland session or when no compositor answers.
-std::shared_ptr<WaylandConnection> session_compositor() {
-  static std::once_flag once;
-  static std::shared_ptr<WaylandConnection> connection;
-  std::call_once(once, [] {
-    if (!is_wayland_session()) return;
-    auto opened = WaylandConnection::open();
-    if (!opened) {
-      log::warn(kDesktopLogTarget, "Wayland-Sitzung ohne erreichbaren Compositor, es bleibt bei X11",
-                {{"error", opened.error()}});
-      return;
-    }
-    connection = std::move(*opened);
-  });
-  return connection;
-}
-
 // The RemoteDesktop portal's keyboard, for compositors without virtual
 // keyboards (GNOME, KDE Plasma). One session serves every part for the
 // program's life: each would otherwise ask the user anew. Where the desktop
 // asks (GNOME, at every start), nothing of the start waits for the answer;
 // only the first keys do.
 std::atomic<bool> portal_keyboard_asked{false};
-// The program's own windows went to XWayland (a compositor without layer
-// shell): its X11 clipboard is then the one the compositor bridges.
-std::atomic<bool> windows_on_xwayland{false};
 
 // GNOME drops what its layout lacks; its XWayland tells the layout.
 std::shared_ptr<KeyInputSender> layout_checked(std::shared_ptr<KeyInputSender> keys) {
@@ -120,7 +97,7 @@ std::shared_ptr<KeyInputSender> portal_keyboard() {
                       {{"error", opened.error()}});
           return opened;
         });
-    keys = windows_on_xwayland ? layout_checked(std::move(granted)) : granted;
+    keys = display_session().windows_on_xwayland() ? layout_checked(std::move(granted)) : granted;
   });
   return keys;
 }
@@ -149,7 +126,7 @@ Result<InsertionParts> open_x11_input() {
 // Mutter hands the CLIPBOARD of XWayland programs to the focused Wayland
 // window and back; none where the program's windows are Wayland's.
 std::shared_ptr<SystemClipboard> xwayland_clipboard() {
-  if (!windows_on_xwayland) return nullptr;
+  if (!display_session().windows_on_xwayland()) return nullptr;
   auto opened = shared(X11Clipboard::open_desktop());
   return opened ? std::shared_ptr<SystemClipboard>(*opened) : nullptr;
 }
@@ -202,18 +179,16 @@ Result<InsertionParts> open_wayland_input(const std::shared_ptr<WaylandConnectio
 }  // namespace
 
 Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
-  // Without a layer shell (GNOME) a Wayland window cannot refuse the
-  // focus: the voice bar would take the keyboard from the target and
-  // receive the dictation. Under XWayland it floats above without it.
-  if (const auto connection = session_compositor();
-      connection && !connection->offers("zwlr_layer_shell_v1") && std::getenv("DISPLAY") != nullptr) {
+  const DisplaySession& session = display_session();
+  if (session.windows_on_xwayland()) {
     log::info(kDesktopLogTarget,
               "Der Compositor kennt keine Overlay-Ebene, die Fenster von Zarvo Dedev laufen unter XWayland, damit die "
               "Diktatleiste dem Ziel den Fokus nicht nimmt");
-    gdk_set_allowed_backends("x11");
-    windows_on_xwayland = true;
   }
-  auto opened = GtkDesktop::open(std::move(setup));
+  // The windows go where the session's other parts are, even where GTK
+  // would find a compositor the session does not name.
+  if (session.windows == WindowSystem::x11) gdk_set_allowed_backends("x11");
+  auto opened = GtkDesktop::open(std::move(setup), session.windows);
   if (!opened) return fail(opened.error());
   std::shared_ptr<GtkDesktop> desktop = std::move(*opened);
   return ProgramDesktop{desktop, [desktop](const std::function<void()>& set_up) { return desktop->run(set_up); }};
@@ -230,13 +205,13 @@ std::shared_ptr<ShortcutCommands> system_shortcut_commands() { return std::make_
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
 GlobalKeys system_keyboard_hook() {
-  const auto variable = [](const char* name) { return std::string_view(std::getenv(name) ? std::getenv(name) : ""); };
-  const KeyWay way = choose_key_way(variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
-                                    {kde_offers_global_shortcuts, portal_offers_global_shortcuts});
+  const DisplaySession& session = display_session();
+  const KeyWay way = choose_key_way(session.wayland, {kde_offers_global_shortcuts, portal_offers_global_shortcuts});
   std::shared_ptr<GlobalShortcuts> shortcuts;
   if (way == KeyWay::kde_shortcuts) shortcuts = std::make_shared<KdeGlobalShortcuts>();
   if (way == KeyWay::portal) shortcuts = std::make_shared<PortalGlobalShortcuts>();
-  return {std::make_shared<KeyWayState>(way), std::make_shared<X11KeyboardHook>(), std::move(shortcuts)};
+  return {std::make_shared<KeyWayState>(way), std::make_shared<X11KeyboardHook>(), std::move(shortcuts),
+          session.x_display};
 }
 
 std::shared_ptr<TrayHost> system_tray_host() { return std::make_shared<StatusNotifierTray>(); }
@@ -247,7 +222,7 @@ namespace {
 // XWayland the X server's for the X programs; without an X display the
 // compositor's alone.
 std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> compositor) {
-  if (std::getenv("DISPLAY") == nullptr) return compositor;
+  if (!display_session().x_display) return compositor;
   auto x_windows = shared(X11ForegroundWindow::open());
   auto x_server = x11_key_input();
   if (!x_windows || !x_server) {
@@ -263,7 +238,7 @@ std::shared_ptr<KeyInputSender> beside_xwayland(std::shared_ptr<KeyInputSender> 
 bool typing_through_portal() { return portal_keyboard_asked.load(); }
 
 Result<std::shared_ptr<KeyInputSender>> system_key_input() {
-  if (const auto connection = session_compositor()) {
+  if (const auto& connection = display_session().compositor) {
     if (auto keys = shared(VirtualKeyboardKeyInput::open(connection))) return beside_xwayland(std::move(*keys));
     if (auto keys = portal_keyboard()) return beside_xwayland(std::move(keys));
     log::warn(kDesktopLogTarget, "Weder virtuelle Tastatur noch Fernsteuerungs-Portal, Tasten gehen über X11");
@@ -272,7 +247,7 @@ Result<std::shared_ptr<KeyInputSender>> system_key_input() {
 }
 
 Result<InsertionParts> open_insertion_parts() {
-  if (const auto connection = session_compositor()) return open_wayland_input(connection);
+  if (const auto& connection = display_session().compositor) return open_wayland_input(connection);
   return open_x11_input();
 }
 

@@ -49,6 +49,9 @@ struct GlobalKeys {
   std::shared_ptr<KeyWayState> way;
   std::shared_ptr<KeyboardHook> hook;
   std::shared_ptr<GlobalShortcuts> shortcuts;
+  // Whether any program's keys reach the hook: not on a Wayland desktop
+  // without XWayland, whose bindings alone call the remote control.
+  bool hook_reaches_programs = true;
 };
 // From the session: under Wayland KDE's own shortcuts where they run, else
 // the portal's when the session bus offers them; the X11 hook, which still

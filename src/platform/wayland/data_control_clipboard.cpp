@@ -42,7 +42,8 @@ bool is_content_format(std::string_view mime) {
 }
 
 // Writes `data` into the reader's pipe and closes it; on a thread of its own.
-void write_out(int fd, std::string_view data) {
+void write_out(UniqueFd pipe, std::string_view data) {
+  const int fd = pipe.get();
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -60,7 +61,6 @@ void write_out(int fd, std::string_view data) {
     pollfd ready{fd, POLLOUT, 0};
     if (poll(&ready, 1, kTransferIdleMs) <= 0) break;
   }
-  ::close(fd);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ struct DataControlClipboard::Listeners {
   };
   static constexpr zwlr_data_control_source_v1_listener source{
       .send = [](void* data, zwlr_data_control_source_v1* source, const char* mime,
-                 int fd) { of(data)->asked(source, mime, fd); },
+                 int fd) { of(data)->asked(source, mime, UniqueFd(fd)); },
       .cancelled = [](void* data, zwlr_data_control_source_v1* source) { of(data)->cancelled(source); },
   };
 };
@@ -149,13 +149,10 @@ void DataControlClipboard::selected(zwlr_data_control_offer_v1* offer) {
   ++changes_;
 }
 
-void DataControlClipboard::asked(zwlr_data_control_source_v1* source, const std::string& mime, int fd) {
+void DataControlClipboard::asked(zwlr_data_control_source_v1* source, const std::string& mime, UniqueFd pipe) {
   ++requests_any_;
   const auto found = std::ranges::find(sources_, source, &decltype(sources_)::value_type::first);
-  if (found == sources_.end()) {
-    ::close(fd);
-    return;
-  }
+  if (found == sources_.end()) return;
   std::shared_ptr<const Content> content = found->second;
   std::string_view data;
   if (is_text_mime(mime) && content->text) {
@@ -175,8 +172,8 @@ void DataControlClipboard::asked(zwlr_data_control_source_v1* source, const std:
   });
   auto done = std::make_shared<std::atomic<bool>>(false);
   // The content travels with the thread: a later selection may drop it here.
-  transfers_.push_back({std::thread([fd, data, content, done] {
-                          write_out(fd, data);
+  transfers_.push_back({std::thread([pipe = std::move(pipe), data, content, done]() mutable {
+                          write_out(std::move(pipe), data);
                           *done = true;
                         }),
                         done});
@@ -248,26 +245,22 @@ void DataControlClipboard::close() {
 // --- Reading ----------------------------------------------------------------
 
 std::optional<Bytes> DataControlClipboard::receive(const std::string& mime, std::size_t max_bytes) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  auto pipe = open_pipe();
+  if (!pipe) return std::nullopt;
   {
     auto held = connection_->lock();
-    if (selection_ == nullptr) {
-      ::close(fds[0]);
-      ::close(fds[1]);
-      return std::nullopt;
-    }
-    zwlr_data_control_offer_v1_receive(selection_, mime.c_str(), fds[1]);
+    if (selection_ == nullptr) return std::nullopt;
+    zwlr_data_control_offer_v1_receive(selection_, mime.c_str(), pipe->write.get());
   }
   const bool sent = connection_->flush();
-  ::close(fds[1]);  // the request carries a copy; the owner's end closing ends the data
+  pipe->write = {};  // the request carries a copy; the owner's end closing ends the data
   Bytes data;
   bool complete = false;
   std::uint8_t buffer[65536];
   while (sent) {
-    pollfd ready{fds[0], POLLIN, 0};
+    pollfd ready{pipe->read.get(), POLLIN, 0};
     if (poll(&ready, 1, kTransferIdleMs) <= 0) break;
-    const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
+    const ssize_t n = ::read(pipe->read.get(), buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       complete = n == 0;
@@ -276,7 +269,6 @@ std::optional<Bytes> DataControlClipboard::receive(const std::string& mime, std:
     if (data.size() + static_cast<std::size_t>(n) > max_bytes) break;
     data.insert(data.end(), buffer, buffer + n);
   }
-  ::close(fds[0]);
   if (!complete) return std::nullopt;
   return data;
 }

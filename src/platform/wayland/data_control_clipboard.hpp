@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/unique_fd.hpp"
 #include "platform/system_clipboard.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
@@ -64,7 +65,7 @@ class DataControlClipboard final : public SystemClipboard {
   // Under the connection's lock, on its thread.
   void offered(zwlr_data_control_offer_v1* offer, std::string mime);
   void selected(zwlr_data_control_offer_v1* offer);
-  void asked(zwlr_data_control_source_v1* source, const std::string& mime, int fd);
+  void asked(zwlr_data_control_source_v1* source, const std::string& mime, UniqueFd pipe);
   void cancelled(zwlr_data_control_source_v1* source);
 
   std::shared_ptr<WaylandConnection> connection_;

@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kStateActivated = 2;
 constexpr auto kActivationLimit = 1500ms;
 constexpr auto kListLimit = 2000ms;
-// The one window the stand-in knows of.
-constexpr WindowId kUnknownWindow = 1;
 
 }  // namespace
 
@@ -144,20 +142,5 @@ bool ForeignToplevels::answers(WindowId window, std::chrono::milliseconds limit)
   auto held = connection_->lock();
   return find(window) != nullptr;
 }
-
-std::optional<ForegroundFacts> UnknownWindows::foreground() {
-  ForegroundFacts facts;
-  facts.window = kUnknownWindow;
-  facts.owner_elevated = false;
-  return facts;
-}
-
-Result<void> UnknownWindows::activate(WindowId) {
-  return fail(AppError::internal("Der Wayland-Compositor lässt kein Fenster nach vorn holen"));
-}
-
-// Nothing to ask: whether the target took a paste shows in its fetching the
-// clipboard.
-bool UnknownWindows::answers(WindowId, std::chrono::milliseconds) { return true; }
 
 }  // namespace zarvo::platform

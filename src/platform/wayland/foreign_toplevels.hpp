@@ -2,9 +2,6 @@
 // The toplevel windows the compositor lists (wlroots' foreign-toplevel
 // protocol): the one it has activated is the window in front, named by its
 // application id. Wayland names no process, so nothing here is elevated.
-// Without the protocol the window in front cannot be known at all: then
-// every look gives one and the same unknown window, so that an insertion
-// neither refuses it nor thinks the window changed.
 
 #include <memory>
 #include <optional>
@@ -12,22 +9,13 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/foreground_window.hpp"
 #include "platform/wayland/wayland_connection.hpp"
-#include "platform/window_activation.hpp"
-#include "platform/window_round_trip.hpp"
+#include "platform/wayland_windows.hpp"
 
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
 
 namespace zarvo::platform {
-
-class WaylandWindows : public ForegroundWindow, public WindowActivation, public WindowRoundTrip {
- public:
-  bool own_process_elevated() override { return false; }
-  // Wayland names no window's process.
-  bool runs_terminal(std::uint32_t) override { return false; }
-};
 
 class ForeignToplevels final : public WaylandWindows {
  public:
@@ -66,14 +54,6 @@ class ForeignToplevels final : public WaylandWindows {
   // Under the connection's lock.
   std::vector<Toplevel> toplevels_;
   WindowId next_id_ = 1;
-};
-
-// The stand-in where the compositor lists no toplevels.
-class UnknownWindows final : public WaylandWindows {
- public:
-  std::optional<ForegroundFacts> foreground() override;
-  Result<void> activate(WindowId window) override;
-  bool answers(WindowId window, std::chrono::milliseconds limit) override;
 };
 
 }  // namespace zarvo::platform

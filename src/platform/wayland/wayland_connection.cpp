@@ -1,12 +1,10 @@
 #include "platform/wayland/wayland_connection.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 
 namespace zarvo::platform {
 namespace {
@@ -22,9 +20,11 @@ struct WaylandConnection::Sync {
 };
 
 Result<std::shared_ptr<WaylandConnection>> WaylandConnection::open(const std::string& name) {
+  auto wake = WakePipe::open();
+  if (!wake) return fail(wake.error());
   wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
   if (display == nullptr) return fail(connection_error("Kein Wayland-Compositor erreichbar"));
-  std::shared_ptr<WaylandConnection> connection(new WaylandConnection(display));
+  std::shared_ptr<WaylandConnection> connection(new WaylandConnection(display, std::move(*wake)));
   // The globals arrive with the first round trip, before the thread runs.
   if (wl_display_roundtrip(display) < 0) return fail(connection_error("Der Wayland-Compositor antwortet nicht"));
   for (const auto& global : connection->globals_) {
@@ -35,13 +35,11 @@ Result<std::shared_ptr<WaylandConnection>> WaylandConnection::open(const std::st
     }
   }
   if (connection->seat_ == nullptr) return fail(connection_error("Der Wayland-Compositor bietet keinen Sitz"));
-  if (pipe2(connection->wake_, O_CLOEXEC | O_NONBLOCK) != 0)
-    return fail(connection_error(std::string("Weckleitung nicht anlegbar: ") + std::strerror(errno)));
   connection->thread_ = std::thread([raw = connection.get()] { raw->dispatch_loop(); });
   return connection;
 }
 
-WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
+WaylandConnection::WaylandConnection(wl_display* display, WakePipe wake) : display_(display), wake_(std::move(wake)) {
   static const wl_registry_listener listener{
       .global =
           [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -59,10 +57,8 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
 
 WaylandConnection::~WaylandConnection() {
   stopping_ = true;
-  if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
+  wake_.wake();
   if (thread_.joinable()) thread_.join();
-  for (const int fd : wake_)
-    if (fd >= 0) close(fd);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
   wl_display_disconnect(display_);
@@ -84,7 +80,7 @@ bool WaylandConnection::flush() {
   if (wl_display_flush(display_) < 0) {
     // A full socket is no failure: the dispatch thread flushes the rest.
     if (errno == EAGAIN) {
-      (void)!write(wake_[1], "x", 1);
+      wake_.wake();
     } else {
       break_off();
     }
@@ -144,16 +140,13 @@ void WaylandConnection::dispatch_loop() {
       break_off();
       return;
     }
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_.read_end(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) {
       wl_display_cancel_read(display_);
       break_off();
       return;
     }
-    if (fds[1].revents & POLLIN) {
-      char drained[64];
-      while (read(wake_[0], drained, sizeof(drained)) > 0) {}
-    }
+    if (fds[1].revents & POLLIN) wake_.drain();
     if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
       wl_display_cancel_read(display_);
       continue;

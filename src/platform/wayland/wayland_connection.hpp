@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/wake_pipe.hpp"
 
 struct wl_display;
 struct wl_registry;
@@ -68,7 +69,7 @@ class WaylandConnection {
     std::uint32_t version;
   };
   struct Sync;
-  explicit WaylandConnection(wl_display* display);
+  WaylandConnection(wl_display* display, WakePipe wake);
   void dispatch_loop();
   void break_off();
 
@@ -80,7 +81,7 @@ class WaylandConnection {
   std::condition_variable dispatched_;
   std::atomic<bool> broken_{false};
   std::atomic<bool> stopping_{false};
-  int wake_[2] = {-1, -1};
+  WakePipe wake_;
   std::thread thread_;
 };
 

@@ -32,12 +32,14 @@ class CoreCommandsTest : public ::testing::Test {
     return answer;
   }
 
-  runtime::Runtime runtime_{1, 1};
-  ManagedStates states_;
-  Dispatcher dispatcher_{runtime_, states_};
+  // What the commands' jobs use outlives the runtime, whose end waits for
+  // the jobs still running.
   std::shared_ptr<core::AppState> state_ = std::make_shared<core::AppState>(core::default_settings());
   zarvo::testing::RecordingEventSink events_;
   platform::FakeAutostart autostart_;
+  runtime::Runtime runtime_{1, 1};
+  ManagedStates states_;
+  Dispatcher dispatcher_{runtime_, states_};
 };
 
 TEST_F(CoreCommandsTest, SessionStateCommands) {
