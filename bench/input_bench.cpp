@@ -14,10 +14,7 @@
 #include "input/clipboard.hpp"
 #include "input/insertion.hpp"
 #include "input/typing.hpp"
-#include "platform/x11/x11_clipboard.hpp"
-#include "platform/x11/x11_key_input.hpp"
-#include "platform/x11/x11_modifier_state.hpp"
-#include "platform/x11/x11_window_round_trip.hpp"
+#include "platform/x11_insertion_parts.hpp"
 
 namespace {
 
@@ -25,35 +22,11 @@ using namespace zarvo;
 
 const std::string kSample = "Grüße aus Köln, die Straße ist nass — 12 € für ÄÖÜ … und 😀. ";
 
-struct BenchDesktop {
-  std::unique_ptr<platform::X11ForegroundWindow> windows;
-  std::unique_ptr<platform::X11WindowRoundTrip> round_trip;
-  std::unique_ptr<platform::X11Clipboard> clipboard;
-  std::unique_ptr<platform::X11KeyInputSender> keys;
-  std::unique_ptr<platform::X11ModifierState> held;
-
-  bool open() {
-    auto w = platform::X11ForegroundWindow::open();
-    auto r = platform::X11WindowRoundTrip::open();
-    auto c = platform::X11Clipboard::open_desktop();
-    auto k = platform::X11KeyInputSender::open();
-    auto h = platform::X11ModifierState::open();
-    if (!w || !r || !c || !k || !h) return false;
-    windows = std::move(*w);
-    round_trip = std::move(*r);
-    clipboard = std::move(*c);
-    keys = std::move(*k);
-    held = std::move(*h);
-    return true;
-  }
-  input::InsertionDesktop view() { return {*windows, *round_trip, *clipboard, *keys, *held, input::real_waits()}; }
-};
-
 // A real GTK text field in front, on a desktop with all parts open; absent
 // (and the benchmark skipped) without an X server.
-std::optional<core::TargetWindow> open_target(benchmark::State& state, BenchDesktop& desktop,
+std::optional<core::TargetWindow> open_target(benchmark::State& state, const zarvo::testing::X11InsertionParts& x11,
                                               std::unique_ptr<zarvo::testing::Child>& entry, const std::string& title) {
-  if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
+  if (std::getenv("DISPLAY") == nullptr || !x11.ready()) {
     state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
     return std::nullopt;
   }
@@ -64,16 +37,17 @@ std::optional<core::TargetWindow> open_target(benchmark::State& state, BenchDesk
 }
 
 void BM_TypingIntoGtkEntry(benchmark::State& state) {
-  BenchDesktop desktop;
+  const zarvo::testing::X11InsertionParts x11;
   std::unique_ptr<zarvo::testing::Child> entry;
-  const auto target = open_target(state, desktop, entry, "Messziel");
+  const auto target = open_target(state, x11, entry, "Messziel");
   if (!target) return;
   std::string text;
   for (int i = 0; i < 4; ++i) text += kSample;
   const auto chars = static_cast<double>(text::char_count(text));
   double typed = 0;
   for (auto _ : state) {
-    if (!input::type_text(*desktop.keys, text) || !desktop.round_trip->answers(target->hwnd, std::chrono::seconds(5))) {
+    if (!input::type_text(*x11.parts().keys, text) ||
+        !x11.parts().round_trip->answers(target->hwnd, std::chrono::seconds(5))) {
       state.SkipWithError("Tippen fehlgeschlagen");
       return;
     }
@@ -89,8 +63,8 @@ BENCHMARK(BM_TypingIntoGtkEntry)->Iterations(5)->Unit(benchmark::kMillisecond)->
 // recognition.
 void BM_TypedSentenceIntoGtkEntry(benchmark::State& state) {
   constexpr double kGoalTextMs = 20.0;
-  BenchDesktop desktop;
-  if (std::getenv("DISPLAY") == nullptr || !desktop.open()) {
+  const zarvo::testing::X11InsertionParts x11;
+  if (std::getenv("DISPLAY") == nullptr || !x11.ready()) {
     state.SkipWithError("Kein X-Server: unter scripts/services/with-x11 starten");
     return;
   }
@@ -108,9 +82,9 @@ void BM_TypedSentenceIntoGtkEntry(benchmark::State& state) {
       return;
     }
     const auto start = Clock::now();
-    const bool typed = input::type_text(*desktop.keys, zarvo::testing::kDictatedSentence).has_value();
+    const bool typed = input::type_text(*x11.parts().keys, zarvo::testing::kDictatedSentence).has_value();
     const auto out = Clock::now();
-    const bool answered = desktop.round_trip->answers(target->hwnd, std::chrono::seconds(2));
+    const bool answered = x11.parts().round_trip->answers(target->hwnd, std::chrono::seconds(2));
     const auto answer = Clock::now();
     (void)window.wait_for_text(zarvo::testing::kDictatedSentence);
     const auto arrived = window.arrival_of(zarvo::testing::kDictatedSentence);
@@ -134,15 +108,15 @@ void BM_TypedSentenceIntoGtkEntry(benchmark::State& state) {
 BENCHMARK(BM_TypedSentenceIntoGtkEntry)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PasteUntilClipboardRestored(benchmark::State& state) {
-  BenchDesktop desktop;
+  const zarvo::testing::X11InsertionParts x11;
   std::unique_ptr<zarvo::testing::Child> entry;
-  const auto target = open_target(state, desktop, entry, "Einfügemessung");
+  const auto target = open_target(state, x11, entry, "Einfügemessung");
   if (!target) return;
-  auto view = desktop.view();
-  (void)input::put_clipboard_text(*desktop.clipboard, view.waits, "vorher");
+  const auto waits = input::real_waits();
+  (void)input::put_clipboard_text(*x11.parts().clipboard, waits, "vorher");
   const core::InputSettings options;
   for (auto _ : state) {
-    if (!input::insertion_task(view, kSample, options, target)) {
+    if (!input::insertion_task(x11.parts(), waits, kSample, options, target)) {
       state.SkipWithError("Einfügen fehlgeschlagen");
       return;
     }

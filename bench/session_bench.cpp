@@ -33,8 +33,9 @@ void BM_PipelineOverhead(benchmark::State& state) {
     auto samples = std::make_shared<const std::vector<float>>(recording);
     auto vad = session::RecordingVad::start(services, services->settings());
     vad->finish(samples);
-    session::PipelineJob job{services,       world.desktop->target, timings,       std::move(samples),
-                             std::move(vad), CancelToken{},         CancelToken{}, llm::Auftrag::Korrektur};
+    session::PipelineJob job{
+        services,      world.text_target->target, timings, std::move(samples), std::move(vad), CancelToken{},
+        CancelToken{}, llm::Auftrag::Korrektur};
     asio::co_spawn(world.io, session::processing_pipeline(std::move(job)), asio::detached);
     world.run();
   }

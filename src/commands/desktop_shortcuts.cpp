@@ -45,7 +45,7 @@ std::vector<platform::ShortcutCommand> remote_shortcut_commands(const core::Hotk
   return commands;
 }
 
-std::string desktop_shortcuts_json(const platform::DesktopShortcutCommands& shortcuts) {
+std::string desktop_shortcuts_json(const platform::ShortcutCommands& shortcuts) {
   json::Writer reply;
   reply.begin_object();
   const bool available = shortcuts.available();
@@ -66,7 +66,7 @@ std::string desktop_shortcuts_json(const platform::DesktopShortcutCommands& shor
   return reply.take();
 }
 
-Result<std::string> set_desktop_shortcuts(platform::DesktopShortcutCommands& shortcuts, bool enter,
+Result<std::string> set_desktop_shortcuts(platform::ShortcutCommands& shortcuts, bool enter,
                                           const core::HotkeySettings& keys, std::string_view program) {
   auto done = enter ? shortcuts.enter(remote_shortcut_commands(keys, program)) : shortcuts.remove();
   TRY(done);

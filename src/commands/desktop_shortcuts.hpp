@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
-#include "platform/desktop_shortcut_commands.hpp"
+#include "platform/shortcut_commands.hpp"
 
 namespace zarvo::commands {
 
@@ -22,10 +22,10 @@ std::vector<platform::ShortcutCommand> remote_shortcut_commands(const core::Hotk
 
 // {"available": whether the desktop keeps such shortcuts, "entered": [{"name",
 // "command", "binding"}, ...] the program's entries there}.
-std::string desktop_shortcuts_json(const platform::DesktopShortcutCommands& shortcuts);
+std::string desktop_shortcuts_json(const platform::ShortcutCommands& shortcuts);
 
 // Enters the commands (`enter`) or takes them out; the reply as above.
-Result<std::string> set_desktop_shortcuts(platform::DesktopShortcutCommands& shortcuts, bool enter,
+Result<std::string> set_desktop_shortcuts(platform::ShortcutCommands& shortcuts, bool enter,
                                           const core::HotkeySettings& keys, std::string_view program);
 
 }  // namespace zarvo::commands

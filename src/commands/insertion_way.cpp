@@ -14,7 +14,7 @@ std::optional<std::string> unless(bool offered, std::string_view hint) {
 
 }  // namespace
 
-std::string insertion_way_json(const platform::DesktopAbilities& abilities) {
+std::string insertion_way_json(const platform::InsertionAbilities& abilities) {
   json::Writer reply;
   reply.begin_object();
   reply.member("paste", abilities.paste);

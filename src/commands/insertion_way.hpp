@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/desktop_abilities.hpp"
+#include "platform/insertion_abilities.hpp"
 
 namespace zarvo::commands {
 
@@ -14,6 +14,6 @@ namespace zarvo::commands {
 // edit key works, "editHint": each hint null where the feature works}. The
 // stored method stays as the user chose it: on a desktop that lets the
 // program own the clipboard it works again.
-std::string insertion_way_json(const platform::DesktopAbilities& abilities);
+std::string insertion_way_json(const platform::InsertionAbilities& abilities);
 
 }  // namespace zarvo::commands

@@ -16,19 +16,14 @@ std::string text_or_dash(const std::optional<core::Hotkey>& hotkey) {
 
 }  // namespace
 
-Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
+Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyParts parts,
                            HotkeyEventSender send) {
   const core::Settings settings = state.settings.copy();
   const auto combinations = hook_combinations(settings.hotkey);
   TRY(combinations);
   runtime::UnboundedChannel<HotkeyEvent> events;
-  HookWiring wiring{desktop.hook,
-                    desktop.taps,
-                    events,
-                    &HookShared::set_up(),
-                    &hook_status(),
-                    desktop.shortcuts,
-                    std::move(desktop.refused)};
+  HookWiring wiring{
+      parts.hook, parts.taps, events, &HookShared::set_up(), &hook_status(), parts.shortcuts, std::move(parts.refused)};
   if (auto installed = install_hook(std::move(wiring), *combinations); !installed) {
     events.close();
     return fail(installed.error());

@@ -15,8 +15,8 @@
 
 namespace zarvo::hotkey {
 
-// The desktop parts the hook thread owns for the whole run.
-struct HotkeyDesktop {
+// The platform parts the hook thread owns for the whole run.
+struct HotkeyParts {
   std::shared_ptr<platform::KeyboardHook> hook;
   std::shared_ptr<platform::KeyInputSender> taps;  // the mask key
   // The desktop's own shortcuts, in the hook's place when set.
@@ -27,7 +27,7 @@ struct HotkeyDesktop {
 
 // Fails with the parse error of a combination, or when the hook thread
 // cannot be started (or runs already); nothing is started then.
-Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyDesktop desktop,
+Result<void> start_hotkeys(runtime::Runtime& runtime, const core::AppState& state, HotkeyParts parts,
                            HotkeyEventSender send);
 
 }  // namespace zarvo::hotkey

@@ -26,7 +26,7 @@ constexpr auto kCopyLookPause = 15ms;
 // Why the edit key cannot work on this desktop; none where it can. Checked
 // before any key goes out: a blind Ctrl+C into an unknown window may stop
 // the program running in a terminal.
-std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilities, const core::TargetWindow& target) {
+std::optional<std::string> edit_limit(const platform::InsertionAbilities& abilities, const core::TargetWindow& target) {
   if (!abilities.window_list)
     return "Der Desktop nennt Zarvo Dedev das Fenster im Vordergrund nicht. Ein Terminal wäre so nicht zu erkennen, "
            "und dort würde Strg+C das laufende Programm abbrechen.";
@@ -40,22 +40,22 @@ std::optional<std::string> edit_limit(const platform::DesktopAbilities& abilitie
   return std::nullopt;
 }
 
-bool clipboard_changed(InsertionDesktop& desktop, std::uint64_t before) {
-  const auto start = desktop.waits.clock.now();
-  while (desktop.waits.since(start) < kCopyWait) {
-    if (desktop.clipboard.change_count() != before) return true;
-    desktop.waits.sleep(kCopyLookPause);
+bool clipboard_changed(platform::SystemClipboard& clipboard, const Waits& waits, std::uint64_t before) {
+  const auto start = waits.clock.now();
+  while (waits.since(start) < kCopyWait) {
+    if (clipboard.change_count() != before) return true;
+    waits.sleep(kCopyLookPause);
   }
-  return desktop.clipboard.change_count() != before;
+  return clipboard.change_count() != before;
 }
 
-Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t before) {
-  if (!clipboard_changed(desktop, before)) return fail(AppError(ErrorKind::keine_auswahl));
+Result<std::string> read_selection(platform::SystemClipboard& clipboard, const Waits& waits, std::uint64_t before) {
+  if (!clipboard_changed(clipboard, waits, before)) return fail(AppError(ErrorKind::keine_auswahl));
   std::optional<std::string> text;
   {
-    auto session = open_clipboard(desktop.clipboard, desktop.waits);
+    auto session = open_clipboard(clipboard, waits);
     if (!session) return fail(AppError(ErrorKind::keine_auswahl));
-    text = desktop.clipboard.text();
+    text = clipboard.text();
   }
   if (!text || text::is_blank(*text)) return fail(AppError(ErrorKind::keine_auswahl));
   if (const auto chars = text::char_count(*text); chars > kMaxSelectionChars)
@@ -65,20 +65,21 @@ Result<std::string> read_selection(InsertionDesktop& desktop, std::uint64_t befo
 
 }  // namespace
 
-Result<core::BearbeitenKontext> fetch_selection(InsertionDesktop& desktop, const core::TargetWindow& target) {
-  if (auto limit = edit_limit(desktop.abilities, target))
+Result<core::BearbeitenKontext> fetch_selection(const platform::InsertionParts& parts, const Waits& waits,
+                                                const core::TargetWindow& target) {
+  if (auto limit = edit_limit(parts.abilities, target))
     return fail(AppError(ErrorKind::bearbeiten_nicht_moeglich, *limit));
   if (is_terminal(target)) return fail(AppError(ErrorKind::bearbeiten_im_terminal));
   if (target.elevated) return fail(AppError(ErrorKind::target_elevated));
-  TRY(release_held_modifiers(desktop.held_keys, desktop.keys));
-  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
-  const std::uint64_t before = desktop.clipboard.change_count();
+  TRY(release_held_modifiers(*parts.held_keys, *parts.keys));
+  const auto snapshot = save_clipboard(*parts.clipboard, waits);
+  const std::uint64_t before = parts.clipboard->change_count();
   const platform::KeyInput ctrl_c[] = {platform::key_down(platform::kVkControl), platform::key_down(kVkC),
                                        platform::key_up(kVkC), platform::key_up(platform::kVkControl)};
-  TRY(send_inputs(desktop.keys, ctrl_c));
-  if (target.hwnd != 0) (void)desktop.round_trip.answers(target.hwnd, kAnswerLimit);
-  auto selection = read_selection(desktop, before);
-  if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
+  TRY(send_inputs(*parts.keys, ctrl_c));
+  if (target.hwnd != 0) (void)parts.round_trip->answers(target.hwnd, kAnswerLimit);
+  auto selection = read_selection(*parts.clipboard, waits, before);
+  if (auto restored = restore_clipboard(*parts.clipboard, waits, snapshot); !restored)
     log::warn(kAuswahlLogTarget, "Zwischenablage nach dem Holen nicht wiederhergestellt",
               {{"error", restored.error()}});
   TRY(selection);

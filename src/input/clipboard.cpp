@@ -40,7 +40,7 @@ std::optional<std::string_view> over_limit(const ClipboardSnapshot& snapshot, co
   return std::nullopt;
 }
 
-void save_format(platform::Clipboard& clipboard, const std::string& format, std::size_t max_bytes,
+void save_format(platform::SystemClipboard& clipboard, const std::string& format, std::size_t max_bytes,
                  ClipboardSnapshot& snapshot) {
   auto data = clipboard.read(format, max_bytes);
   if (data && !data->empty()) {
@@ -54,7 +54,7 @@ void save_format(platform::Clipboard& clipboard, const std::string& format, std:
 
 }  // namespace
 
-Result<ClipboardSession> open_clipboard(platform::Clipboard& clipboard, const Waits& waits) {
+Result<ClipboardSession> open_clipboard(platform::SystemClipboard& clipboard, const Waits& waits) {
   std::unique_lock lock(clipboard_lock());
   for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
     if (clipboard.open()) return ClipboardSession(std::move(lock), clipboard);
@@ -67,7 +67,7 @@ bool is_image_or_file_format(std::string_view format) {
   return format.starts_with("image/") || format == "text/uri-list" || format == "x-special/gnome-copied-files";
 }
 
-ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& waits) {
+ClipboardSnapshot save_clipboard(platform::SystemClipboard& clipboard, const Waits& waits) {
   ClipboardSnapshot snapshot;
   auto session = open_clipboard(clipboard, waits);
   if (!session) {
@@ -114,7 +114,7 @@ Result<void> set_clipboard_text(ClipboardSession& session, const std::string& te
   return fail(clipboard_error());
 }
 
-Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& waits, const std::string& text,
+Result<void> put_clipboard_text(platform::SystemClipboard& clipboard, const Waits& waits, const std::string& text,
                                 Passing passing) {
   auto session = open_clipboard(clipboard, waits);
   TRY(session);
@@ -123,7 +123,8 @@ Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& wai
   return set_clipboard_text(*session, text);
 }
 
-Result<void> restore_clipboard(platform::Clipboard& clipboard, const Waits& waits, const ClipboardSnapshot& snapshot) {
+Result<void> restore_clipboard(platform::SystemClipboard& clipboard, const Waits& waits,
+                               const ClipboardSnapshot& snapshot) {
   auto session = open_clipboard(clipboard, waits);
   TRY(session);
   if (!clipboard.empty()) return fail(clipboard_error());

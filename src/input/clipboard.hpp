@@ -12,7 +12,7 @@
 
 #include "base/result.hpp"
 #include "input/waits.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 
 namespace zarvo::input {
 
@@ -34,7 +34,7 @@ struct ClipboardSnapshot {
 // and the clipboard open until the session ends.
 class ClipboardSession {
  public:
-  ClipboardSession(std::unique_lock<std::mutex> lock, platform::Clipboard& clipboard)
+  ClipboardSession(std::unique_lock<std::mutex> lock, platform::SystemClipboard& clipboard)
       : lock_(std::move(lock)), clipboard_(&clipboard) {}
   ClipboardSession(ClipboardSession&& other) noexcept
       : lock_(std::move(other.lock_)), clipboard_(std::exchange(other.clipboard_, nullptr)) {}
@@ -42,27 +42,28 @@ class ClipboardSession {
   ~ClipboardSession() {
     if (clipboard_ != nullptr) clipboard_->close();
   }
-  platform::Clipboard& clipboard() { return *clipboard_; }
+  platform::SystemClipboard& clipboard() { return *clipboard_; }
 
  private:
   std::unique_lock<std::mutex> lock_;
-  platform::Clipboard* clipboard_;
+  platform::SystemClipboard* clipboard_;
 };
 
 // Up to 8 attempts 15 ms apart, for programs that hold the clipboard briefly.
-Result<ClipboardSession> open_clipboard(platform::Clipboard& clipboard, const Waits& waits);
+Result<ClipboardSession> open_clipboard(platform::SystemClipboard& clipboard, const Waits& waits);
 // Image formats and file lists: losing them must be reported.
 bool is_image_or_file_format(std::string_view format);
 // Never fails: an unreadable clipboard gives an empty snapshot marked lost.
-ClipboardSnapshot save_clipboard(platform::Clipboard& clipboard, const Waits& waits);
+ClipboardSnapshot save_clipboard(platform::SystemClipboard& clipboard, const Waits& waits);
 // Afterwards the clipboard holds only this text; a passing text is offered
 // with the hint that keeps it out of clipboard managers' history.
 enum class Passing { no, yes };
-Result<void> put_clipboard_text(platform::Clipboard& clipboard, const Waits& waits, const std::string& text,
+Result<void> put_clipboard_text(platform::SystemClipboard& clipboard, const Waits& waits, const std::string& text,
                                 Passing passing = Passing::no);
 // On the open, emptied clipboard.
 Result<void> set_clipboard_text(ClipboardSession& session, const std::string& text);
 // Puts back what it can; the result is the first failure met.
-Result<void> restore_clipboard(platform::Clipboard& clipboard, const Waits& waits, const ClipboardSnapshot& snapshot);
+Result<void> restore_clipboard(platform::SystemClipboard& clipboard, const Waits& waits,
+                               const ClipboardSnapshot& snapshot);
 
 }  // namespace zarvo::input

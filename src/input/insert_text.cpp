@@ -10,14 +10,14 @@
 namespace zarvo::input {
 asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
                                                         std::shared_ptr<core::AppState> state,
-                                                        std::shared_ptr<InsertionDesktop> desktop,
+                                                        platform::InsertionParts parts, Waits waits,
                                                         core::Settings settings, std::string text,
                                                         std::optional<core::TargetWindow> start) {
   if (!core::check_transition(state->session_status, state->state_tx, core::SessionState::inserting))
     co_return std::nullopt;
-  auto job = [desktop, text = std::move(text), input = std::move(settings.input), start = std::move(start)] {
-    return insertion_task(*desktop, text, input, start);
-  };
+  auto job = [parts = std::move(parts), waits = std::move(waits), text = std::move(text),
+              input = std::move(settings.input),
+              start = std::move(start)] { return insertion_task(parts, waits, text, input, start); };
   auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome) {
     log::error(kSessionLogTarget, "Der Einfüge-Thread brach ab", {{"error", outcome.error()}});

@@ -11,15 +11,16 @@
 
 #include "base/event_sink.hpp"
 #include "core/app_state.hpp"
-#include "input/insertion_desktop.hpp"
 #include "input/target.hpp"
+#include "input/waits.hpp"
+#include "platform/insertion_parts.hpp"
 
 namespace zarvo::input {
 
 // Where the text went, absent on every failure (already reported).
 asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
                                                         std::shared_ptr<core::AppState> state,
-                                                        std::shared_ptr<InsertionDesktop> desktop,
+                                                        platform::InsertionParts parts, Waits waits,
                                                         core::Settings settings, std::string text,
                                                         std::optional<core::TargetWindow> start);
 

@@ -46,41 +46,41 @@ bool nameless(const platform::ForegroundFacts& facts) {
 // never where the user wants the text; right after the edit window hid, the
 // target may take a moment to come back to the front, meanwhile named or
 // nameless.
-std::optional<core::TargetWindow> capture_past_own_windows(InsertionDesktop& desktop,
+std::optional<core::TargetWindow> capture_past_own_windows(const platform::InsertionParts& parts, const Waits& waits,
                                                            const std::optional<core::TargetWindow>& known) {
   const bool known_by_name = known && !(known->exe.empty() && known->title.empty() && known->class_name.empty());
   const auto passing = [&](const platform::ForegroundFacts& facts) {
     return facts.own || (known_by_name && nameless(facts));
   };
-  const auto start = desktop.waits.clock.now();
-  auto facts = desktop.windows.foreground();
-  while (facts && passing(*facts) && desktop.waits.since(start) < kOwnWindowWait) {
-    desktop.waits.sleep(kOwnWindowLook);
-    facts = desktop.windows.foreground();
+  const auto start = waits.clock.now();
+  auto facts = parts.windows->foreground();
+  while (facts && passing(*facts) && waits.since(start) < kOwnWindowWait) {
+    waits.sleep(kOwnWindowLook);
+    facts = parts.windows->foreground();
   }
-  return target_of(desktop.windows, facts, known);
+  return target_of(*parts.windows, facts, known);
 }
 
 std::string or_unknown(const std::string& exe) { return exe.empty() ? std::string(kUnknownWindow) : exe; }
 
 // A start menu or search opened over the target: tap Esc and wait for the
 // window behind it.
-core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow current) {
+core::TargetWindow close_flyout(const platform::InsertionParts& parts, const Waits& waits, core::TargetWindow current) {
   const platform::KeyInput esc[] = {platform::key_down(kVkEscape), platform::key_up(kVkEscape)};
-  if (auto tapped = send_inputs(desktop.keys, esc); !tapped) {
+  if (auto tapped = send_inputs(*parts.keys, esc); !tapped) {
     log::warn(kInputLogTarget, "Flyout liess sich nicht schliessen",
               {{"error", tapped.error()}, {"flyout", log::Identifying{current.exe}}});
     return current;
   }
-  const auto start = desktop.waits.clock.now();
-  while (desktop.waits.since(start) < kFlyoutWait) {
-    desktop.waits.sleep(kFlyoutLookPause);
-    const auto now = capture_target(desktop.windows);
+  const auto start = waits.clock.now();
+  while (waits.since(start) < kFlyoutWait) {
+    waits.sleep(kFlyoutLookPause);
+    const auto now = capture_target(*parts.windows);
     if (!now || now->hwnd == current.hwnd || is_shell_flyout(now->exe)) continue;
     log::info(kInputLogTarget, "Flyout der Shell geschlossen, dahinter liegt das Ziel",
               {{"flyout", log::Identifying{current.exe}},
                {"dahinter", log::Identifying{now->exe}},
-               {"nach_ms", desktop.waits.since(start).count()}});
+               {"nach_ms", waits.since(start).count()}});
     return *now;
   }
   log::warn(kInputLogTarget, "Flyout der Shell bleibt vorn", {{"flyout", log::Identifying{current.exe}}});
@@ -89,14 +89,14 @@ core::TargetWindow close_flyout(InsertionDesktop& desktop, core::TargetWindow cu
 
 // The window changed while the user spoke: the dictation is kept on the
 // clipboard when that loses nothing but a text.
-AppError refuse_changed_target(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& start,
-                               const core::TargetWindow& current) {
-  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
+AppError refuse_changed_target(platform::SystemClipboard& clipboard, const Waits& waits, const std::string& text,
+                               const core::TargetWindow& start, const core::TargetWindow& current) {
+  const auto snapshot = save_clipboard(clipboard, waits);
   bool in_clipboard = false;
   if (snapshot.formats.empty() && !snapshot.content_lost) {
-    in_clipboard = put_clipboard_text(desktop.clipboard, desktop.waits, text).has_value();
+    in_clipboard = put_clipboard_text(clipboard, waits, text).has_value();
     // A put that failed half-way must not cost the user the text they had.
-    if (!in_clipboard) (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+    if (!in_clipboard) (void)restore_clipboard(clipboard, waits, snapshot);
   }
   log::warn(kInputLogTarget, "Fenster gewechselt — der Text wurde nicht eingefügt",
             {{"erwartet", log::Identifying{start.exe}},
@@ -130,33 +130,34 @@ bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono
 // as after every paste, and the dictated text stays in the dashboard; on a
 // clipboard that was empty the text stays, ready for Ctrl+V. When the
 // content was not saved or does not go back, the error says it is gone.
-AppError give_back_unfetched(InsertionDesktop& desktop, const core::TargetWindow& current,
-                             const core::InputSettings& options, const ClipboardSnapshot& snapshot) {
-  auto clipboard = UnfetchedClipboard::text_left;
+AppError give_back_unfetched(platform::SystemClipboard& clipboard, const Waits& waits,
+                             const core::TargetWindow& current, const core::InputSettings& options,
+                             const ClipboardSnapshot& snapshot) {
+  auto left = UnfetchedClipboard::text_left;
   const bool was_empty = !snapshot.text && snapshot.formats.empty();
   if (snapshot.content_lost) {
-    clipboard = UnfetchedClipboard::content_lost;
+    left = UnfetchedClipboard::content_lost;
   } else if (!was_empty && options.restore_clipboard) {
-    const auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+    const auto restored = restore_clipboard(clipboard, waits, snapshot);
     if (!restored)
       log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
-    clipboard = restored ? UnfetchedClipboard::content_back : UnfetchedClipboard::content_lost;
+    left = restored ? UnfetchedClipboard::content_back : UnfetchedClipboard::content_lost;
   }
   log::warn(kInputLogTarget, "Das Zielfenster hat den Text nicht abgeholt",
             {{"ziel", log::Identifying{current.exe}},
              {"gewartet_ms", kFetchLimit.count()},
-             {"zwischenablage_zurueck", clipboard == UnfetchedClipboard::content_back}});
-  return AppError::paste_not_fetched(or_unknown(current.exe), clipboard);
+             {"zwischenablage_zurueck", left == UnfetchedClipboard::content_back}});
+  return AppError::paste_not_fetched(or_unknown(current.exe), left);
 }
 
-Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current,
-                   const core::InputSettings& options) {
-  const auto snapshot = save_clipboard(desktop.clipboard, desktop.waits);
+Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, const std::string& text,
+                   const core::TargetWindow& current, const core::InputSettings& options) {
+  const auto snapshot = save_clipboard(*parts.clipboard, waits);
   if (snapshot.content_lost)
     log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
-  if (auto put = put_clipboard_text(desktop.clipboard, desktop.waits, text, Passing::yes); !put) {
+  if (auto put = put_clipboard_text(*parts.clipboard, waits, text, Passing::yes); !put) {
     // The clipboard may be half-written now; the user's content goes back.
-    (void)restore_clipboard(desktop.clipboard, desktop.waits, snapshot);
+    (void)restore_clipboard(*parts.clipboard, waits, snapshot);
     return fail(put.error());
   }
   // Terminals (gnome-terminal) ignore their paste key until they have asked
@@ -164,23 +165,22 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
   // so waiting for them would only delay every paste.
   const PasteKey key = paste_key_of(current);
   if (key == PasteKey::ctrl_shift_v) {
-    const auto offered = desktop.clipboard.requests();
-    (void)wait_until(desktop.waits, kOfferWait, kOfferLook,
-                     [&] { return desktop.clipboard.requests().any != offered.any; });
+    const auto offered = parts.clipboard->requests();
+    (void)wait_until(waits, kOfferWait, kOfferLook, [&] { return parts.clipboard->requests().any != offered.any; });
   }
-  const auto before = desktop.clipboard.requests();
-  const auto pasted = send_inputs(desktop.keys, paste_keys(key));
-  if (current.hwnd == 0 || !desktop.round_trip.answers(current.hwnd, kAnswerLimit))
+  const auto before = parts.clipboard->requests();
+  const auto pasted = send_inputs(*parts.keys, paste_keys(key));
+  if (current.hwnd == 0 || !parts.round_trip->answers(current.hwnd, kAnswerLimit))
     log::warn(kInputLogTarget, "Das Zielfenster antwortet nicht — die Zwischenablage wird trotzdem zurückgesetzt",
               {{"timeout_ms", kAnswerLimit.count()}});
   // Putting the old content back before the target fetched the text would
   // paste the old content.
-  const bool fetched = pasted && wait_until(desktop.waits, kFetchLimit, kFetchLook,
-                                            [&] { return desktop.clipboard.requests().text != before.text; });
-  if (pasted && !fetched) return fail(give_back_unfetched(desktop, current, options, snapshot));
-  desktop.waits.sleep(kPasteSettle);
+  const bool fetched = pasted && wait_until(waits, kFetchLimit, kFetchLook,
+                                            [&] { return parts.clipboard->requests().text != before.text; });
+  if (pasted && !fetched) return fail(give_back_unfetched(*parts.clipboard, waits, current, options, snapshot));
+  waits.sleep(kPasteSettle);
   if (options.restore_clipboard) {
-    if (auto restored = restore_clipboard(desktop.clipboard, desktop.waits, snapshot); !restored)
+    if (auto restored = restore_clipboard(*parts.clipboard, waits, snapshot); !restored)
       log::warn(kInputLogTarget, "Zwischenablage konnte nicht wiederhergestellt werden", {{"error", restored.error()}});
   }
   TRY(pasted);
@@ -189,9 +189,10 @@ Result<bool> paste(InsertionDesktop& desktop, const std::string& text, const cor
 
 // Keys that went out are not yet text in the target: typing counts only once
 // the target answers after them, as a paste counts once it fetched the text.
-Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const core::TargetWindow& current) {
-  if (auto typed = type_text(desktop.keys, text); !typed) return typed;
-  if (desktop.round_trip.answers(current.hwnd, kAnswerLimit)) return {};
+Result<void> type_into(const platform::InsertionParts& parts, const std::string& text,
+                       const core::TargetWindow& current) {
+  if (auto typed = type_text(*parts.keys, text); !typed) return typed;
+  if (parts.round_trip->answers(current.hwnd, kAnswerLimit)) return {};
   log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
             {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kAnswerLimit.count()}});
   return fail(AppError::typing_not_confirmed(or_unknown(current.exe)));
@@ -201,12 +202,12 @@ Result<void> type_into(InsertionDesktop& desktop, const std::string& text, const
 // nothing, so it is typed into. A desktop that types only what its layout
 // carries would drop a character the layout lacks, and the rest after it:
 // such a text is pasted where the target takes a paste.
-InputMethod method_for(InsertionDesktop& desktop, const core::TargetWindow& current, const core::InputSettings& options,
-                       std::string_view text) {
+InputMethod method_for(const platform::InsertionParts& parts, const core::TargetWindow& current,
+                       const core::InputSettings& options, std::string_view text) {
   const bool typing_app = std::ranges::any_of(
       options.typing_apps, [&](const std::string& app) { return core::names_program(app, current.exe); });
   if (typing_app || paste_key_of(current) == PasteKey::none) return InputMethod::typing;
-  if (options.method == InputMethod::typing && desktop.abilities.paste && !can_type(desktop.keys, text)) {
+  if (options.method == InputMethod::typing && parts.abilities.paste && !can_type(*parts.keys, text)) {
     log::info(kInputLogTarget,
               "Das Tastaturlayout hat nicht jedes Zeichen des Textes, er wird eingefügt statt getippt");
     return InputMethod::clipboard;
@@ -220,18 +221,18 @@ std::string_view input_method_name(InputMethod method) {
   return method == InputMethod::typing ? "Typing" : "Clipboard";
 }
 
-Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const core::InputSettings& options,
+Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, const Waits& waits,
+                                        const std::string& text, const core::InputSettings& options,
                                         const std::optional<core::TargetWindow>& start) {
   if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
-  auto captured = capture_past_own_windows(desktop, start);
+  auto captured = capture_past_own_windows(parts, waits, start);
   if (!captured) {
     log::warn(kInputLogTarget, "Kein Vordergrundfenster");
     return fail(AppError(ErrorKind::text_injection_failed));
   }
   core::TargetWindow current = std::move(*captured);
   if (start && is_shell_flyout(current.exe) && current.hwnd != start->hwnd)
-    current = close_flyout(desktop, std::move(current));
+    current = close_flyout(parts, waits, std::move(current));
   if (start) {
     if (is_shell_window(*start)) {
       log::info(kInputLogTarget, "Beim Aufnahmestart stand die Shell vorn — eingefügt wird, wo der Fokus jetzt liegt",
@@ -239,24 +240,24 @@ Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::st
                  {"klasse", log::Identifying{start->class_name}},
                  {"jetzt", log::Identifying{current.exe}}});
     } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
-      return fail(refuse_changed_target(desktop, text, *start, current));
+      return fail(refuse_changed_target(*parts.clipboard, waits, text, *start, current));
     }
   }
   if (current.elevated) {
     log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", log::Identifying{current.exe}}});
     return fail(AppError(ErrorKind::target_elevated));
   }
-  const InputMethod method = method_for(desktop, current, options, text);
+  const InputMethod method = method_for(parts, current, options, text);
   const std::uint64_t chars = text::char_count(text);
   log::info(kInputLogTarget, "Text wird eingefügt",
             {{"process", log::Identifying{current.exe}}, {"method", input_method_name(method)}, {"chars", chars}});
-  TRY(release_held_modifiers(desktop.held_keys, desktop.keys));
+  TRY(release_held_modifiers(*parts.held_keys, *parts.keys));
   InsertionOutcome outcome{current.exe, chars, method, false};
   if (method == InputMethod::typing) {
-    TRY(type_into(desktop, text, current));
+    TRY(type_into(parts, text, current));
     return outcome;
   }
-  auto lost = paste(desktop, text, current, options);
+  auto lost = paste(parts, waits, text, current, options);
   TRY(lost);
   outcome.content_lost = *lost;
   return outcome;

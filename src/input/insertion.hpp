@@ -11,8 +11,9 @@
 #include "base/event_sink.hpp"
 #include "base/result.hpp"
 #include "core/config/settings.hpp"
-#include "input/insertion_desktop.hpp"
 #include "input/target.hpp"
+#include "input/waits.hpp"
+#include "platform/insertion_parts.hpp"
 
 namespace zarvo::input {
 
@@ -33,8 +34,8 @@ struct InsertionOutcome {
 // Blocking: waits for a closing flyout and for the target after a paste.
 // Reads the settings' section `input`; `start` is the window captured when
 // the dictation started.
-Result<InsertionOutcome> insertion_task(InsertionDesktop& desktop, const std::string& text,
-                                        const core::InputSettings& options,
+Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, const Waits& waits,
+                                        const std::string& text, const core::InputSettings& options,
                                         const std::optional<core::TargetWindow>& start);
 
 // Logs the insertion's outcome and tells the pages about failures and lost

@@ -18,9 +18,9 @@
 #include "hotkey/remote_control.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command_bridge.hpp"
-#include "lib/desktop_session.hpp"
 #include "lib/instance_handover.hpp"
 #include "lib/logging_setup.hpp"
+#include "lib/platform_text_target.hpp"
 #include "lib/program_end.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
@@ -165,27 +165,24 @@ HotkeyStarter system_hotkeys(runtime::Runtime& runtime, const platform::GlobalKe
 std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std::shared_ptr<platform::Desktop>& desktop,
                                            const std::shared_ptr<platform::AudioHost>& audio_host,
                                            std::shared_ptr<platform::Notifier> notifier) {
-  auto input = platform::open_desktop_input();
+  auto input = platform::open_insertion_parts();
   if (!input) {
     log::error(kLibLogTarget, "Diktat nicht verfügbar, die Texteingabe fehlt", {{"error", input.error()}});
     return std::nullopt;
   }
   const auto executor = runtime.executor();
-  const lib::DesktopParts parts{desktop,     input->windows,   input->activation, input->round_trip, input->clipboard,
-                                input->keys, input->held_keys, input->screens,    input->abilities};
   return SessionSeams{
       .audio = std::make_shared<audio::DeviceAudioInput>(audio_host, desktop, executor),
       .speech =
           [executor, desktop](std::shared_ptr<speech::SpeechState> speech) {
             return std::make_shared<speech::WhisperSpeechEngine>(executor, std::move(speech), desktop);
           },
-      .desktop =
-          [executor, parts](const core::ErrorReport& report) {
-            return std::make_shared<lib::DesktopSession>(executor, parts, report);
+      .text_target =
+          [executor, desktop, parts = *input](const core::ErrorReport& report) {
+            return std::make_shared<lib::PlatformTextTarget>(executor, desktop, parts, report);
           },
       .notifications = std::move(notifier),
-      .keys = input->keys,
-      .abilities = input->abilities,
+      .insertion = *input,
   };
 }
 

@@ -150,7 +150,7 @@ class NoKeyInput final : public platform::KeyInputSender {
 
 std::shared_ptr<discord::DiscordService> start_discord(const SetupContext& context, const core::AppState& state) {
   std::shared_ptr<platform::KeyInputSender> keys;
-  if (context.session) keys = context.session->keys;
+  if (context.session) keys = context.session->insertion.keys;
   if (!keys) keys = std::make_shared<NoKeyInput>();
   auto service = std::make_shared<discord::DiscordService>(
       context.runtime.executor(),
@@ -203,7 +203,7 @@ std::shared_ptr<session::SessionHandle> start_session(const SetupContext& contex
       .stats = usage.stats,
       .discord = std::move(discord),
       .addons = std::move(addons),
-      .desktop = seams.desktop(report),
+      .text_target = seams.text_target(report),
   });
   runtime::UnboundedChannel<session::SessionEvent> channel;
   const CancelToken ended;
@@ -259,7 +259,7 @@ void register_commands(const SetupContext& context, const std::shared_ptr<discor
   ShellCommandServices shell{context.desktop, context.runtime, *context.audio_host, [quit] { quit(); }};
   shell.key_way = context.key_way;
   shell.remote_program = context.remote_program;
-  if (context.session) shell.abilities = context.session->abilities;
+  if (context.session) shell.abilities = context.session->insertion.abilities;
   shell.desktop_shortcuts = context.desktop_shortcuts;
   shell.portal_keyboard = context.portal_keyboard;
   shell.shortcut_program = context.shortcut_program;

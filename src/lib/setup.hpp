@@ -30,14 +30,14 @@
 #include "platform/autostart.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
-#include "platform/desktop_abilities.hpp"
-#include "platform/desktop_shortcut_commands.hpp"
 #include "platform/discord_ipc.hpp"
+#include "platform/insertion_parts.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
 #include "platform/notifier.hpp"
+#include "platform/shortcut_commands.hpp"
 #include "platform/tray.hpp"
-#include "session/session_desktop.hpp"
+#include "session/text_target.hpp"
 #include "speech/speech_engine.hpp"
 #include "speech/speech_state.hpp"
 #include "telemetry/data_service.hpp"
@@ -52,13 +52,12 @@ inline constexpr const char* kHiddenArgument = "--hidden";
 struct SessionSeams {
   std::shared_ptr<audio::AudioInput> audio;
   std::function<std::shared_ptr<speech::SpeechEngine>(std::shared_ptr<speech::SpeechState>)> speech;
-  std::function<std::shared_ptr<session::SessionDesktop>(const core::ErrorReport&)> desktop;
+  std::function<std::shared_ptr<session::TextTarget>(const core::ErrorReport&)> text_target;
   std::shared_ptr<platform::Notifier> notifications;
-  // Synthetic keys, also for the Discord mute combination.
-  std::shared_ptr<platform::KeyInputSender> keys;
-  // What the desktop lets the program do; where something is missing the
-  // session does without it and the settings page says why.
-  platform::DesktopAbilities abilities{};
+  // What the text target inserts with; its keys also send the Discord mute
+  // combination, and where the desktop lacks an ability the session does
+  // without it and the settings page says why.
+  platform::InsertionParts insertion;
 };
 
 // Starts the keyboard hook with its forwarder to the session.
@@ -88,7 +87,7 @@ struct SetupContext {
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
   // The desktop's own command shortcuts, and the program as they call it.
-  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::shared_ptr<platform::ShortcutCommands> desktop_shortcuts = nullptr;
   std::string shortcut_program = std::string(hotkey::kRemoteProgram);
   std::shared_ptr<platform::TrayHost> tray_host;
   // Input devices, the listen-in monitor and the tone previews.

@@ -17,9 +17,12 @@ namespace {
 constexpr platform::LogicalSize kBearbeitenSize{kBearbeitenWidth, kBearbeitenHeight};
 
 // The fetch's own outcome; none when the blocking job ended without one.
-asio::awaitable<std::optional<Result<core::BearbeitenKontext>>> fetch_on_pool(
-    std::shared_ptr<input::InsertionDesktop> selection, core::TargetWindow target) {
-  auto job = [selection, target = std::move(target)] { return input::fetch_selection(*selection, target); };
+asio::awaitable<std::optional<Result<core::BearbeitenKontext>>> fetch_on_pool(platform::InsertionParts insertion,
+                                                                              input::Waits waits,
+                                                                              core::TargetWindow target) {
+  auto job = [insertion = std::move(insertion), waits = std::move(waits), target = std::move(target)] {
+    return input::fetch_selection(insertion, waits, target);
+  };
   auto fetched = co_await runtime::run_blocking_job(std::move(job));
   if (!fetched) {
     log::error(kSessionLogTarget, "Das Holen der Markierung brach ab", {{"error", fetched.error()}});
@@ -68,9 +71,9 @@ void present(platform::Desktop& desktop, platform::PointerMonitors& screens, std
 
 }  // namespace
 
-asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std::shared_ptr<core::AppState> state,
+asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowParts parts, std::shared_ptr<core::AppState> state,
                                              core::TargetWindow target) {
-  auto fetched = co_await fetch_on_pool(parts.selection, std::move(target));
+  auto fetched = co_await fetch_on_pool(parts.insertion, parts.waits, std::move(target));
   if (!fetched) co_return;
   if (!*fetched) {
     core::report_error(parts.report, fetched->error());
@@ -81,10 +84,10 @@ asio::awaitable<void> open_bearbeiten_window(BearbeitenWindowDesktop parts, std:
   const std::string ziel = kontext.target.exe;
   log::info(kSessionLogTarget, "Markierung geholt", {{"zeichen", zeichen}, {"ziel", log::Identifying{ziel}}});
   state->bearbeiten.replace(std::move(kontext));
-  present(*parts.desktop, *parts.screens, opened_payload(zeichen, ziel));
+  present(*parts.desktop, *parts.insertion.screens, opened_payload(zeichen, ziel));
 }
 
-void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowDesktop parts,
+void spawn_bearbeiten_window(const asio::any_io_executor& executor, BearbeitenWindowParts parts,
                              std::shared_ptr<core::AppState> state, core::TargetWindow target) {
   runtime::spawn(executor, open_bearbeiten_window(std::move(parts), std::move(state), std::move(target)));
 }

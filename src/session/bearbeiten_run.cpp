@@ -12,7 +12,7 @@ using namespace asio::experimental::awaitable_operators;
 asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
   const auto& services = *job.services;
   auto settings = services.settings();
-  auto bringing = services.desktop->bring_to_front(job.target);
+  auto bringing = services.text_target->bring_to_front(job.target);
   if (auto brought = co_await std::move(bringing); !brought) {
     log::warn(kSessionLogTarget, "Zielfenster liess sich nicht nach vorn holen",
               {{"ziel", log::Identifying{job.target.exe}}});
@@ -31,7 +31,7 @@ asio::awaitable<void> run_bearbeiten(BearbeitenJob job) {
                {"grund", !accepted && result.grund ? *result.grund : std::string("-")}});
     services.llm->verlauf_anhaengen(result.eintrag);
     if (accepted) {
-      (void)co_await services.desktop->insert_text(settings, std::move(result.text), job.target);
+      (void)co_await services.text_target->insert_text(settings, std::move(result.text), job.target);
     } else {
       report_error(services.report,
                    AppError(ErrorKind::bearbeiten_nicht_uebernommen, result.grund.value_or("keine Antwort")));

@@ -18,23 +18,23 @@ void open_edit_window(const SessionServices& services) {
                {{"state", session_state_name(state)}});
     return;
   }
-  auto target = services.desktop->capture_target();
+  auto target = services.text_target->capture_target();
   if (!target) {
     report_error(services.report, AppError(ErrorKind::text_injection_failed));
     return;
   }
-  services.desktop->spawn_bearbeiten_window(std::move(*target));
+  services.text_target->spawn_bearbeiten_window(std::move(*target));
 }
 
 std::optional<BearbeitenJob> prepare_edit_run(const std::shared_ptr<const SessionServices>& services) {
-  auto& desktop = *services->desktop;
+  auto& text_target = *services->text_target;
   auto pending = services->app_state->bearbeiten.exchange(std::nullopt);
   if (!pending || !pending->anweisung) {
     if (pending) log::warn(kSessionLogTarget, "Bearbeiten ohne Anweisung angestossen");
-    desktop.hide_bearbeiten_window();
+    text_target.hide_bearbeiten_window();
     return std::nullopt;
   }
-  desktop.hide_bearbeiten_window();
+  text_target.hide_bearbeiten_window();
   if (!try_transition(*services, core::SessionState::post_processing)) {
     report_error(services->report, invalid_transition(services->state()));
     return std::nullopt;

@@ -178,7 +178,7 @@ asio::awaitable<bool> finish_dictation(Run& run) {
     if (auto released = services.discord->release_held_keys(); !released) {
       log::error(kSessionLogTarget, "Discord liess sich nicht wieder lautstellen", {{"error", released.error()}});
     }
-    run.inserted_into = co_await services.desktop->insert_text(run.settings, run.text, run.job.target);
+    run.inserted_into = co_await services.text_target->insert_text(run.settings, run.text, run.job.target);
     run.stamp(&SessionTimings::injected_at);
   }
   store_last_dictation(run);

@@ -110,7 +110,7 @@ void RecordingVad::settle(VadOutcome outcome) {
     const std::lock_guard lock(mutex_);
     outcome_ = std::move(outcome);
   }
-  settled_->notify();
+  settled_->ring();
 }
 
 }  // namespace zarvo::session

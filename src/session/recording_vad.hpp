@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 #include "core/config/settings.hpp"
 #include "session/session_services.hpp"
 #include "speech/vad.hpp"
@@ -88,7 +88,7 @@ class RecordingVad : public std::enable_shared_from_this<RecordingVad> {
   bool dropped_ = false;
   bool busy_ = false;
   std::optional<VadOutcome> outcome_;
-  const std::shared_ptr<runtime::Notifier> settled_ = runtime::Notifier::create();
+  const std::shared_ptr<runtime::Doorbell> settled_ = runtime::Doorbell::create();
   // Set once under the lock when the model is there; then only the job
   // that holds `busy_` touches them.
   std::shared_ptr<speech::VoiceActivityModel> model_;

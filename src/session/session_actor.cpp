@@ -122,7 +122,7 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   }
   // After the microphone, so that looking at the window and its program
   // costs no word the user starts with.
-  target_ = services_->desktop->capture_target();
+  target_ = services_->text_target->capture_target();
   CancelToken token;
   timings.recording_started_at = services_->clock->now();
   if (settings.audio.signal_tones)

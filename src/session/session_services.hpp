@@ -17,7 +17,7 @@
 #include "core/notify.hpp"
 #include "discord/discord_mute.hpp"
 #include "llm/post_processor.hpp"
-#include "session/session_desktop.hpp"
+#include "session/text_target.hpp"
 #include "speech/speech_engine.hpp"
 #include "stats/dictation_recorder.hpp"
 
@@ -41,7 +41,7 @@ struct SessionServices {
   std::shared_ptr<stats::DictationRecorder> stats;
   std::shared_ptr<discord::DiscordMute> discord;
   std::shared_ptr<addons::AddonEvents> addons;
-  std::shared_ptr<SessionDesktop> desktop;
+  std::shared_ptr<TextTarget> text_target;
 
   core::Settings settings() const { return app_state->settings.copy(); }
   core::SessionState state() const { return app_state->session_status.read().state; }

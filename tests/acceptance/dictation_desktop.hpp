@@ -111,6 +111,19 @@ inline std::string settings_with_input(const std::string& input, const std::stri
          R"("},"general":{"showNotifications":false},"input":)" + input + more + "}";
 }
 
+// Puts the stand-in speech model and the voice-activity model into the
+// program's data folder; empty when done, else what is missing.
+inline std::string install_test_models(const std::filesystem::path& data_dir) {
+  const auto& catalogue = speech::builtin_catalogue();
+  const auto whisper = catalogue.find_model(kStandInModel);
+  const auto vad = catalogue.find_model("silero-v6.2.0");
+  const auto model = speech_asset("test-whisper-" + std::to_string(whisper->size_bytes) + ".bin");
+  if (!std::filesystem::exists(model)) return "Testmodell fehlt (scripts/setup erzeugt es): " + model.string();
+  install_model(data_dir / "models", *whisper, model);
+  install_model(data_dir / "models", *vad, speech_asset(vad->file_name));
+  return {};
+}
+
 // How the program is started: which executable, with what added to its
 // environment, what goes into its home and data folders first, and whether
 // the main window stays hidden (shown, it takes the focus from the targets).
@@ -127,17 +140,8 @@ struct ProgramStart {
 class DictationProgram {
  public:
   explicit DictationProgram(const std::string& settings_json, const ProgramStart& how = {}) : program_(how.program) {
-    const auto& catalogue = speech::builtin_catalogue();
-    const auto whisper = catalogue.find_model(kStandInModel);
-    const auto vad = catalogue.find_model("silero-v6.2.0");
-    const auto model = speech_asset("test-whisper-" + std::to_string(whisper->size_bytes) + ".bin");
-    if (!std::filesystem::exists(model)) {
-      problem_ = "Testmodell fehlt (scripts/setup erzeugt es): " + model.string();
-      return;
-    }
-    const auto models = program_.data_dir() / "models";
-    install_model(models, *whisper, model);
-    install_model(models, *vad, speech_asset(vad->file_name));
+    problem_ = install_test_models(program_.data_dir());
+    if (!problem_.empty()) return;
     program_.write_settings(settings_json);
     if (how.prepare_home) how.prepare_home(program_.home());
     if (how.prepare_data) how.prepare_data(program_.data_dir());

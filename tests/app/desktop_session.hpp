@@ -8,6 +8,7 @@
 
 #include "acceptance/dictation_desktop.hpp"
 #include "acceptance/loopback_llm.hpp"
+#include "app/desktop_program.hpp"
 
 #include <unistd.h>
 
@@ -187,55 +188,6 @@ class QtWaylandField {
   TempDir folder_;
   std::filesystem::path log_;
   Child child_;
-};
-
-// The program as the desktop's user: `setpriv` in front when the suite runs
-// as root, the desktop's runtime folder, and its home handed to that user.
-class DesktopProgram {
- public:
-  DesktopProgram() : program_(environment_value("ZARVO_DESKTOP_USER").empty() ? program_path() : "/usr/bin/setpriv") {}
-
-  // Starts it and waits until its recognition is warm; empty when it is,
-  // else what went wrong.
-  std::string start(const std::string& settings) {
-    const auto& catalogue = speech::builtin_catalogue();
-    const auto whisper = catalogue.find_model(kStandInModel);
-    const auto vad = catalogue.find_model("silero-v6.2.0");
-    const auto model = speech_asset("test-whisper-" + std::to_string(whisper->size_bytes) + ".bin");
-    if (!std::filesystem::exists(model)) return "Testmodell fehlt (scripts/setup erzeugt es): " + model.string();
-    install_model(program_.data_dir() / "models", *whisper, model);
-    install_model(program_.data_dir() / "models", *vad, speech_asset(vad->file_name));
-    program_.write_settings(settings);
-    std::vector<std::string> arguments{program_path().string(), "--hidden"};
-    const std::string user = environment_value("ZARVO_DESKTOP_USER");
-    if (!user.empty()) {
-      std::filesystem::permissions(program_.home().parent_path(), std::filesystem::perms::owner_all |
-                                                                      std::filesystem::perms::group_exec |
-                                                                      std::filesystem::perms::others_exec);
-      if (std::system(("chown -R -h '" + user + ":' '" + program_.home().string() + "'").c_str()) != 0)
-        return "Das Heim liess sich nicht übergeben";
-      arguments.insert(arguments.begin(), {"--reuid=" + user, "--regid=" + user, "--init-groups", "--"});
-    }
-    if (!program_.start(arguments, {}, {"XDG_RUNTIME_DIR=" + environment_value("ZARVO_DESKTOP_RUNTIME")}))
-      return "Programm startet nicht";
-    if (!program_.wait_for_log({"Erkennung aufgewärmt"}, 1, kDictationPatience))
-      return "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
-    return {};
-  }
-
-  // What a key binding's command runs: the remote control in the program's
-  // home.
-  std::string remote(const std::string& option) const {
-    const auto home = program_.home();
-    return "env HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / ".config").string() +
-           " XDG_DATA_HOME=" + (home / ".local" / "share").string() + " " + program_path().string() + " " + option;
-  }
-
-  const RunningProgram& program() const { return program_; }
-  std::size_t count(const std::vector<std::string>& parts) const { return program_.count(parts); }
-
- private:
-  RunningProgram program_;
 };
 
 inline constexpr int kKeyA = 30;

@@ -10,7 +10,7 @@
 // gtest, then what Xlib's macros would break, then the desktop.
 #include <gtest/gtest.h>
 
-#include "acceptance/dictation_desktop.hpp"
+#include "app/desktop_program.hpp"
 
 #include <unistd.h>
 
@@ -27,55 +27,12 @@ namespace {
 // application id, which the settings list among the programs typed into.
 constexpr const char* kTypedProgram = "zarvo_getippt";
 
-// The program as the desktop's user: `setpriv` in front when the suite runs
-// as root, the desktop's runtime folder, and its home handed to that user.
-class SessionProgram {
- public:
-  SessionProgram() : program_(environment_value("ZARVO_SWAY_USER").empty() ? program_path() : "/usr/bin/setpriv") {}
-
-  std::string start(const std::string& settings) {
-    const auto& catalogue = speech::builtin_catalogue();
-    const auto whisper = catalogue.find_model(kStandInModel);
-    const auto vad = catalogue.find_model("silero-v6.2.0");
-    const auto model = speech_asset("test-whisper-" + std::to_string(whisper->size_bytes) + ".bin");
-    if (!std::filesystem::exists(model)) return "Testmodell fehlt (scripts/setup erzeugt es): " + model.string();
-    install_model(program_.data_dir() / "models", *whisper, model);
-    install_model(program_.data_dir() / "models", *vad, speech_asset(vad->file_name));
-    program_.write_settings(settings);
-    std::vector<std::string> arguments{program_path().string(), "--hidden"};
-    const std::string user = environment_value("ZARVO_SWAY_USER");
-    if (!user.empty()) {
-      std::filesystem::permissions(program_.home().parent_path(), std::filesystem::perms::owner_all |
-                                                                      std::filesystem::perms::group_exec |
-                                                                      std::filesystem::perms::others_exec);
-      if (std::system(("chown -R -h '" + user + ":' '" + program_.home().string() + "'").c_str()) != 0)
-        return "Das Heim liess sich nicht übergeben";
-      arguments.insert(arguments.begin(), {"--reuid=" + user, "--regid=" + user, "--init-groups", "--"});
-    }
-    // sway hands every program it starts its XWayland's display.
-    if (!program_.start(arguments, {},
-                        {"XDG_RUNTIME_DIR=" + environment_value("ZARVO_SWAY_RUNTIME"),
-                         "DISPLAY=" + environment_value("ZARVO_SWAY_X_DISPLAY")}))
-      return "Programm startet nicht";
-    if (!program_.wait_for_log({"Texteingabe über den Wayland-Compositor", "einfuegen=true", "fensterliste=true"}) ||
-        !program_.wait_for_log({"Weg der Diktattaste", "fernbedienung"}) ||
-        !program_.wait_for_log({"Erkennung aufgewärmt"}))
-      return "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
-    return {};
-  }
-
-  // What a binding's command runs: the remote control in the program's home.
-  std::string remote(const std::string& option) const {
-    const auto home = program_.home();
-    return "env HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / ".config").string() +
-           " XDG_DATA_HOME=" + (home / ".local" / "share").string() + " " + program_path().string() + " " + option;
-  }
-
-  const RunningProgram& program() const { return program_; }
-
- private:
-  RunningProgram program_;
-};
+// sway's user, who gets XWayland's display in every program sway starts.
+DesktopUser sway_user() {
+  return {environment_value("ZARVO_SWAY_USER"),
+          environment_value("ZARVO_SWAY_RUNTIME"),
+          {"DISPLAY=" + environment_value("ZARVO_SWAY_X_DISPLAY")}};
+}
 
 // The desktop user's command line: XWayland lets only that user in.
 std::vector<std::string> as_desktop_user(std::vector<std::string> command) {
@@ -141,10 +98,14 @@ class SwayDictation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) return;
-    program_ = std::make_unique<SessionProgram>();
-    problem_ = program_->start(settings_with_input(
-        R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true,"typingApps":[")" +
-        std::string(kTypedProgram) + R"("]})"));
+    program_ = std::make_unique<DesktopProgram>(sway_user());
+    problem_ = program_->start(
+        settings_with_input(
+            R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true,"typingApps":[")" +
+            std::string(kTypedProgram) + R"("]})"),
+        {{"Texteingabe über den Wayland-Compositor", "einfuegen=true", "fensterliste=true"},
+         {"Weg der Diktattaste", "fernbedienung"},
+         {"Erkennung aufgewärmt"}});
     // Push to talk as the README tells sway users to bind it, on the
     // default keys (Ctrl+Win), which the X11 hook inside XWayland knows too.
     if (problem_.empty() && !(sway("bindsym --no-repeat Ctrl+Super_L exec " + program_->remote("--diktat-start")) &&
@@ -186,7 +147,7 @@ class SwayDictation : public ::testing::Test {
 
   WaylandParts parts;
   TempDir folder;
-  static inline std::unique_ptr<SessionProgram> program_;
+  static inline std::unique_ptr<DesktopProgram> program_;
   static inline std::string problem_;
 };
 

@@ -19,7 +19,7 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
   runtime::Runtime runtime;
   runtime.start();
   auto hook = std::make_shared<platform::fake::FakeKeyboardHook>();
-  const HotkeyDesktop desktop{hook, std::make_shared<platform::FakeKeyInputSender>()};
+  const HotkeyParts parts{hook, std::make_shared<platform::FakeKeyInputSender>()};
   std::mutex mutex;
   std::vector<HotkeyEvent> sent;
   const HotkeyEventSender send = [&](HotkeyEvent event) {
@@ -30,7 +30,7 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
   auto settings = core::default_settings();
   settings.hotkey.toggle = "Ctrl+Ctrl";
   const core::AppState bad(settings);
-  const auto refused = start_hotkeys(runtime, bad, desktop, send);
+  const auto refused = start_hotkeys(runtime, bad, parts, send);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::hotkey_invalid);
   EXPECT_EQ(hook_status().thread_id.load(), 0u);
@@ -38,7 +38,7 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
   settings.hotkey.toggle = "Ctrl+Shift+Win";
   settings.hotkey.prompt = "   ";
   const core::AppState good(settings);
-  ASSERT_TRUE(start_hotkeys(runtime, good, desktop, send));
+  ASSERT_TRUE(start_hotkeys(runtime, good, parts, send));
   const auto registered = logs.with_message("Diktattasten registriert", "zarvo_voice_lib::hotkey");
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].field("combo")->value, "Ctrl+Win");
@@ -55,7 +55,7 @@ TEST(StartHotkeys, BadCombinationStopsTheStartThenTheHookRunsOnceAndForwards) {
   }));
   EXPECT_EQ(sent, (std::vector<HotkeyEvent>{HotkeyEvent::Pressed, HotkeyEvent::Released}));
 
-  const auto again = start_hotkeys(runtime, good, desktop, send);
+  const auto again = start_hotkeys(runtime, good, parts, send);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().detail(), "Der Tastaturhook läuft bereits.");
   hook->stop();

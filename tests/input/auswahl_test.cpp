@@ -28,18 +28,18 @@ class FetchSelectionTest : public ::testing::Test {
   }
   std::string copied_text(std::string text) {
     copies(ClipboardContent{std::move(text), {}});
-    auto result = fetch_selection(fake.desktop, target);
+    auto result = fetch_selection(fake.parts(), fake.waits(), target);
     return result ? result->auswahl : std::string(result.error().code());
   }
 
-  testing::FakeDesktop fake;
+  testing::FakeInsertionParts fake;
   core::TargetWindow target;
   log::LogCapture logs;
 };
 
 TEST_F(FetchSelectionTest, CopiesTheSelectionExactlyAndPutsTheClipboardBack) {
   copies(ClipboardContent{"erste Zeile\r\n  zweite Zeile \n", {}});
-  const auto result = fetch_selection(fake.desktop, target);
+  const auto result = fetch_selection(fake.parts(), fake.waits(), target);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->auswahl, "erste Zeile\r\n  zweite Zeile \n");
   EXPECT_EQ(result->target, target);
@@ -54,7 +54,7 @@ TEST_F(FetchSelectionTest, CopiesTheSelectionExactlyAndPutsTheClipboardBack) {
 TEST_F(FetchSelectionTest, NothingCopiedIsNoSelectionAfter300Ms) {
   copies(std::nullopt);
   fake.windows.set_hung(5);
-  const auto result = fetch_selection(fake.desktop, target);
+  const auto result = fetch_selection(fake.parts(), fake.waits(), target);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::keine_auswahl);
   EXPECT_EQ(fake.clock.now().time_since_epoch(), 600ms);
@@ -68,7 +68,7 @@ TEST_F(FetchSelectionTest, SelectionLimits) {
   for (int i = 0; i < 20'000; ++i) emoji += "😀";
   EXPECT_EQ(copied_text(emoji), emoji);
   copies(ClipboardContent{std::string(20'001, 'x'), {}});
-  const auto too_long = fetch_selection(fake.desktop, target);
+  const auto too_long = fetch_selection(fake.parts(), fake.waits(), target);
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().kind(), ErrorKind::auswahl_zu_lang);
   EXPECT_EQ(too_long.error().first_number(), 20'001u);
@@ -78,7 +78,7 @@ TEST_F(FetchSelectionTest, SelectionLimits) {
 
 TEST_F(FetchSelectionTest, CopiedImageWithoutTextIsNoSelection) {
   copies(ClipboardContent{std::nullopt, {{"image/png", {9}}}});
-  const auto result = fetch_selection(fake.desktop, target);
+  const auto result = fetch_selection(fake.parts(), fake.waits(), target);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::keine_auswahl);
   EXPECT_EQ(fake.clipboard.content(), kUserImage);
@@ -91,23 +91,24 @@ TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIs
                               "/usr/libexec/gnome-terminal-server", "/usr/bin/kitty", "/usr/bin/wezterm-gui",
                               "/usr/bin/st", "/usr/bin/XFCE4-Terminal"}) {
     target.exe = exe_name_from_path(program);
-    const auto result = fetch_selection(fake.desktop, target);
+    const auto result = fetch_selection(fake.parts(), fake.waits(), target);
     ASSERT_FALSE(result) << program;
     EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_im_terminal) << program;
   }
   target.exe = "python3.11";
   for (const char* window_class : {"Terminator", "guake", "org.gnome.Ptyxis"}) {
     target.class_name = window_class;
-    EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::bearbeiten_im_terminal) << window_class;
+    EXPECT_EQ(fetch_selection(fake.parts(), fake.waits(), target).error().kind(), ErrorKind::bearbeiten_im_terminal)
+        << window_class;
   }
   target.class_name = "Neuterm";
   target.runs_terminal = true;
-  EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::bearbeiten_im_terminal);
+  EXPECT_EQ(fetch_selection(fake.parts(), fake.waits(), target).error().kind(), ErrorKind::bearbeiten_im_terminal);
   target.runs_terminal = false;
   target.class_name = "Gedit";
   target.exe = "gedit";
   target.elevated = true;
-  EXPECT_EQ(fetch_selection(fake.desktop, target).error().kind(), ErrorKind::target_elevated);
+  EXPECT_EQ(fetch_selection(fake.parts(), fake.waits(), target).error().kind(), ErrorKind::target_elevated);
   EXPECT_TRUE(fake.batches().empty());
   EXPECT_EQ(fake.clipboard.opens(), 0);
 }
@@ -118,15 +119,15 @@ TEST_F(FetchSelectionTest, TerminalsAndElevatedTargetsAreRefusedBeforeAnythingIs
 TEST_F(FetchSelectionTest, ADesktopThatCannotTellTheWindowOrReadTheCopyRefusesBeforeAnythingIsSent) {
   copies(ClipboardContent{"markiert", {}});
   struct Case {
-    platform::DesktopAbilities abilities;
+    platform::InsertionAbilities abilities;
     const char* named_limit;
   };
   for (const auto& [abilities, named_limit] :
        {Case{{.paste = true, .window_list = false}, "Fenster im Vordergrund nicht"},
         Case{{.paste = false, .window_list = false}, "Fenster im Vordergrund nicht"},
         Case{{.paste = false, .window_list = true}, "Zwischenablage"}}) {
-    fake.desktop.abilities = abilities;
-    const auto result = fetch_selection(fake.desktop, target);
+    fake.abilities = abilities;
+    const auto result = fetch_selection(fake.parts(), fake.waits(), target);
     ASSERT_FALSE(result) << named_limit;
     EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_nicht_moeglich);
     EXPECT_TRUE(result.error().message().starts_with("Bearbeiten geht in dieser Sitzung nicht: "));
@@ -134,25 +135,26 @@ TEST_F(FetchSelectionTest, ADesktopThatCannotTellTheWindowOrReadTheCopyRefusesBe
   }
   EXPECT_TRUE(fake.batches().empty());
   EXPECT_EQ(fake.clipboard.opens(), 0);
-  fake.desktop.abilities = {};
-  EXPECT_EQ(fetch_selection(fake.desktop, target)->auswahl, "markiert");
+  fake.abilities = {};
+  EXPECT_EQ(fetch_selection(fake.parts(), fake.waits(), target)->auswahl, "markiert");
 }
 
 // The accessibility bus names only the programs that speak to it: a window
 // it leaves nameless may be a terminal, so Ctrl+C does not go there blindly.
 TEST_F(FetchSelectionTest, AWindowNobodyCanNameRefusesBeforeAnythingIsSent) {
   copies(ClipboardContent{"markiert", {}});
-  const auto result = fetch_selection(fake.desktop, core::TargetWindow{});
+  const auto result = fetch_selection(fake.parts(), fake.waits(), core::TargetWindow{});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::bearbeiten_nicht_moeglich);
   EXPECT_NE(result.error().message().find("gibt sich Zarvo Dedev nicht zu erkennen"), std::string::npos);
   EXPECT_TRUE(fake.batches().empty());
-  EXPECT_EQ(fetch_selection(fake.desktop, core::TargetWindow{"", "Titel", "Gedit", 5, false})->auswahl, "markiert");
+  EXPECT_EQ(fetch_selection(fake.parts(), fake.waits(), core::TargetWindow{"", "Titel", "Gedit", 5, false})->auswahl,
+            "markiert");
 }
 
 TEST_F(FetchSelectionTest, RefusedCtrlCEndsTheFetchWithoutTouchingTheClipboard) {
   fake.keys.recorder.accept_at_most(1);
-  const auto result = fetch_selection(fake.desktop, target);
+  const auto result = fetch_selection(fake.parts(), fake.waits(), target);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), ErrorKind::text_injection_failed);
   EXPECT_EQ(fake.clipboard.content(), kUserImage);

@@ -12,14 +12,14 @@ namespace {
 TEST(InsertText, RunsOnlyFromAStateThatMayInsertAndReportsWhereTheTextWent) {
   runtime::Runtime runtime;
   runtime.start();
-  auto fake = std::make_shared<testing::FakeDesktop>();
+  auto fake = std::make_shared<testing::FakeInsertionParts>();
   fake->windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
-  const std::shared_ptr<InsertionDesktop> desktop(fake, &fake->desktop);
   auto events = std::make_shared<testing::RecordingEventSink>();
   auto state = std::make_shared<core::AppState>(core::default_settings());
   const auto start = capture_target(fake->windows);
   const auto run = [&] {
-    return testing::run_task(runtime, insert_text(events, state, desktop, core::default_settings(), "Hallo", start));
+    return testing::run_task(
+        runtime, insert_text(events, state, fake->parts(), fake->waits(), core::default_settings(), "Hallo", start));
   };
 
   EXPECT_EQ(run(), std::nullopt);  // idle cannot insert

@@ -1,14 +1,18 @@
 #pragma once
-// A fake desktop for the insertion and selection tables: windows, clipboard,
-// held keys and a key sender that can react to what is sent.
+// The insertion's parts as fakes, for the insertion and selection tables:
+// windows, clipboard, held keys, screens and a key sender that can react to
+// what is sent.
 
 #include <functional>
+#include <memory>
 
-#include "input/insertion_desktop.hpp"
+#include "input/waits.hpp"
 #include "platform/fake/fake_clipboard.hpp"
 #include "platform/fake/fake_key_input.hpp"
 #include "platform/fake/fake_modifier_state.hpp"
+#include "platform/fake/fake_pointer_monitors.hpp"
 #include "platform/fake/fake_windows.hpp"
+#include "platform/insertion_parts.hpp"
 
 namespace zarvo::testing {
 
@@ -29,15 +33,29 @@ inline platform::ForegroundFacts window_facts(platform::WindowId id, std::string
   return {id, 100 + static_cast<std::uint32_t>(id), std::move(exe_path), elevated, "Titel", std::move(class_name)};
 }
 
-struct FakeDesktop {
+struct FakeInsertionParts {
   ManualClock clock;
   platform::fake::FakeWindows windows{&clock};
   platform::fake::FakeClipboard clipboard;
   ReactingKeySender keys;
   platform::fake::FakeModifierState held_keys;
-  input::InsertionDesktop desktop{windows, windows, clipboard, keys, held_keys, input::manual_waits(clock)};
+  platform::fake::FakePointerMonitors screens;
+  platform::InsertionAbilities abilities{};
+
+  // Borrowed, not owned: the fixture outlives every insertion run on it.
+  platform::InsertionParts parts() {
+    return {borrowed(windows), borrowed(windows),   borrowed(windows), borrowed(clipboard),
+            borrowed(keys),    borrowed(held_keys), borrowed(screens), abilities};
+  }
+  input::Waits waits() { return input::manual_waits(clock); }
 
   std::vector<std::vector<platform::KeyInput>> batches() const { return keys.recorder.batches(); }
+
+ private:
+  template <class Part>
+  static std::shared_ptr<Part> borrowed(Part& part) {
+    return {std::shared_ptr<void>(), &part};
+  }
 };
 
 }  // namespace zarvo::testing

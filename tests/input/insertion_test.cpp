@@ -29,10 +29,10 @@ class InsertionTest : public ::testing::Test {
     start = capture_target(fake.windows);
   }
   Result<InsertionOutcome> insert(const std::string& text) {
-    return insertion_task(fake.desktop, text, options, start);
+    return insertion_task(fake.parts(), fake.waits(), text, options, start);
   }
 
-  testing::FakeDesktop fake;
+  testing::FakeInsertionParts fake;
   core::InputSettings options;
   std::optional<core::TargetWindow> start;
   log::LogCapture logs;
@@ -120,17 +120,18 @@ TEST_F(InsertionTest, AnUnfetchedPasteSaysWhatBecameOfTheClipboard) {
        std::nullopt},
   };
   for (const auto& c : cases) {
-    testing::FakeDesktop desktop;
-    desktop.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
-    desktop.clipboard.set_content(c.before);
-    desktop.clipboard.fetching(false);
-    c.prepare(desktop.clipboard);
+    testing::FakeInsertionParts fresh;
+    fresh.windows.set_foreground(testing::window_facts(1, "/usr/bin/gedit"));
+    fresh.clipboard.set_content(c.before);
+    fresh.clipboard.fetching(false);
+    c.prepare(fresh.clipboard);
     options.restore_clipboard = c.restore;
-    const auto result = insertion_task(desktop.desktop, "Hallo Welt", options, capture_target(desktop.windows));
+    const auto result =
+        insertion_task(fresh.parts(), fresh.waits(), "Hallo Welt", options, capture_target(fresh.windows));
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().unfetched_clipboard(), c.expected) << c.name;
     if (c.after) {
-      EXPECT_EQ(desktop.clipboard.content(), *c.after) << c.name;
+      EXPECT_EQ(fresh.clipboard.content(), *c.after) << c.name;
     }
     const bool lost = c.expected == UnfetchedClipboard::content_lost;
     EXPECT_EQ(result.error().message().ends_with("Was vorher in der Zwischenablage lag, ist verloren."), lost)
@@ -326,7 +327,7 @@ TEST_F(InsertionTest, ATextWithACharacterTheLayoutLacksIsPastedWhereTheDesktopCa
                 .size(),
             1u);
 
-  fake.desktop.abilities.paste = false;
+  fake.abilities.paste = false;
   const auto typed = insert("Ein Café");
   ASSERT_FALSE(typed);
   EXPECT_EQ(typed.error().kind(), ErrorKind::text_injection_failed);

@@ -41,9 +41,8 @@ TEST_F(WaylandInsertion, PastedTextArrivesAndTheUsersClipboardComesBackAfterTheF
   ASSERT_TRUE(target);
   EXPECT_EQ(target->exe, "zarvo_gtk_entry");
   EXPECT_FALSE(target->elevated);
-  auto desktop = parts.desktop();
   const auto fetched_before = parts.clipboard->requests().text;
-  const auto pasted = insertion_task(desktop, kText, options, target);
+  const auto pasted = insertion_task(parts.insertion(), real_waits(), kText, options, target);
   ASSERT_TRUE(pasted) << pasted.error().message();
   EXPECT_EQ(pasted->verfahren, InputMethod::clipboard);
   EXPECT_EQ(pasted->ziel, "zarvo_gtk_entry");
@@ -61,8 +60,7 @@ TEST_F(WaylandInsertion, TypedTextArrivesAndTheClipboardIsNotTouched) {
   const WaylandEntry entry("Wayland-Tippen", true);
   const auto target = start_target(entry);
   ASSERT_TRUE(target);
-  auto desktop = parts.desktop();
-  const auto typed = insertion_task(desktop, kText + "\nZweite Zeile", options, target);
+  const auto typed = insertion_task(parts.insertion(), real_waits(), kText + "\nZweite Zeile", options, target);
   ASSERT_TRUE(typed) << typed.error().message();
   EXPECT_TRUE(entry.shows(kText + "\nZweite Zeile")) << entry.text();
   EXPECT_EQ(parts.clipboard->change_count(), changes);
@@ -77,8 +75,7 @@ TEST_F(WaylandInsertion, AnotherWindowInFrontKeepsTheTextOnTheClipboard) {
   ASSERT_TRUE(target);
   const WaylandEntry second("Wayland-Zweites");
   ASSERT_TRUE(second.in_front(*parts.windows));
-  auto desktop = parts.desktop();
-  const auto refused = insertion_task(desktop, kText, options, target);
+  const auto refused = insertion_task(parts.insertion(), real_waits(), kText, options, target);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), ErrorKind::target_changed);
   EXPECT_TRUE(refused.error().text_in_clipboard());
@@ -99,8 +96,7 @@ TEST_F(WaylandInsertion, TheSelectionIsCopiedFromTheTargetAndTheClipboardPutBack
   const platform::KeyInput select_all[] = {platform::key_down(platform::kVkControl), platform::key_down(0x41),
                                            platform::key_up(0x41), platform::key_up(platform::kVkControl)};
   ASSERT_TRUE(send_inputs(*parts.keys, select_all).has_value());
-  auto desktop = parts.desktop();
-  const auto fetched = fetch_selection(desktop, *target);
+  const auto fetched = fetch_selection(parts.insertion(), real_waits(), *target);
   ASSERT_TRUE(fetched) << fetched.error().message();
   EXPECT_EQ(fetched->auswahl, kText);
   EXPECT_EQ(wl_paste(), "Nutzerinhalt");
@@ -113,11 +109,14 @@ TEST_F(WaylandInsertion, APasteThatNoWindowFetchesIsNotInsertedAndTheUsersClipbo
   const testing::WlCopy other("text/plain;charset=utf-8", "alt", folder.path() / "alt");
   ASSERT_TRUE(other.owns());
   ASSERT_TRUE(testing::eventually([&] { return !parts.windows->foreground(); })) << "ein Fenster ist noch vorn";
-  platform::UnknownWindows unknown;
-  InsertionDesktop desktop{unknown, unknown, *parts.clipboard, *parts.keys, parts.held, real_waits()};
-  const auto start = capture_target(unknown);
+  auto unknown = std::make_shared<platform::UnknownWindows>();
+  auto insertion = parts.insertion();
+  insertion.windows = unknown;
+  insertion.activation = unknown;
+  insertion.round_trip = unknown;
+  const auto start = capture_target(*unknown);
   ASSERT_TRUE(start);
-  const auto pasted = insertion_task(desktop, kText, options, start);
+  const auto pasted = insertion_task(insertion, real_waits(), kText, options, start);
   ASSERT_FALSE(pasted);
   EXPECT_EQ(pasted.error().kind(), ErrorKind::text_injection_failed);
   EXPECT_EQ(pasted.error().unfetched_clipboard(), UnfetchedClipboard::content_back);

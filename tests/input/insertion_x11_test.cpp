@@ -10,46 +10,13 @@
 #include <thread>
 
 #include "input/insertion.hpp"
-#include "platform/x11/x11_clipboard.hpp"
-#include "platform/x11/x11_key_input.hpp"
-#include "platform/x11/x11_modifier_state.hpp"
-#include "platform/x11/x11_window_round_trip.hpp"
 #include "platform/x11_desktop.hpp"
+#include "platform/x11_insertion_parts.hpp"
 
 namespace zarvo::input {
 namespace {
 
 const std::string kText = "Grüße ÄÖÜ ß € … 😀";
-
-class RealDesktop {
- public:
-  RealDesktop() {
-    auto windows = platform::X11ForegroundWindow::open();
-    auto round_trip = platform::X11WindowRoundTrip::open();
-    auto clipboard = platform::X11Clipboard::open_desktop();
-    auto keys = platform::X11KeyInputSender::open();
-    auto held = platform::X11ModifierState::open();
-    if (!windows || !round_trip || !clipboard || !keys || !held) return;
-    windows_ = std::move(*windows);
-    round_trip_ = std::move(*round_trip);
-    clipboard_ = std::move(*clipboard);
-    keys_ = std::move(*keys);
-    held_ = std::move(*held);
-    desktop_.emplace(InsertionDesktop{*windows_, *round_trip_, *clipboard_, *keys_, *held_, real_waits()});
-  }
-  bool ready() const { return desktop_.has_value(); }
-  InsertionDesktop& desktop() { return *desktop_; }
-  platform::X11ForegroundWindow& windows() { return *windows_; }
-  platform::X11WindowRoundTrip& round_trip() { return *round_trip_; }
-
- private:
-  std::unique_ptr<platform::X11ForegroundWindow> windows_;
-  std::unique_ptr<platform::X11WindowRoundTrip> round_trip_;
-  std::unique_ptr<platform::X11Clipboard> clipboard_;
-  std::unique_ptr<platform::X11KeyInputSender> keys_;
-  std::unique_ptr<platform::X11ModifierState> held_;
-  std::optional<InsertionDesktop> desktop_;
-};
 
 class RealInsertion : public ::testing::Test {
  protected:
@@ -58,9 +25,9 @@ class RealInsertion : public ::testing::Test {
     ASSERT_TRUE(real.ready()) << "X-Verbindungen liessen sich nicht öffnen";
   }
   Result<InsertionOutcome> insert_into(const core::TargetWindow& target, const std::string& text) {
-    return insertion_task(real.desktop(), text, options, target);
+    return insertion_task(real.parts(), real_waits(), text, options, target);
   }
-  RealDesktop real;
+  testing::X11InsertionParts real;
   core::InputSettings options;
 };
 

@@ -46,6 +46,13 @@ std::vector<platform::WindowConfig> windows_without(std::string_view label) {
   return windows;
 }
 
+// The session's insertion parts where the setup needs only the keys.
+platform::InsertionParts keys_only() {
+  platform::InsertionParts parts;
+  parts.keys = std::make_shared<platform::FakeKeyInputSender>();
+  return parts;
+}
+
 class Setup : public testing::RuntimeFixture {
  protected:
   // A recording the test started ends on Shutdown, as the session's own
@@ -126,8 +133,8 @@ class Setup : public testing::RuntimeFixture {
   std::shared_ptr<fakes::FakeSpeech> speech = std::make_shared<fakes::FakeSpeech>();
   SessionSeams seams{std::make_shared<fakes::FakeAudio>(),
                      [this](std::shared_ptr<speech::SpeechState>) { return speech; },
-                     [](const core::ErrorReport&) { return std::make_shared<fakes::FakeDesktop>(); },
-                     std::make_shared<platform::FakeNotifier>(), std::make_shared<platform::FakeKeyInputSender>()};
+                     [](const core::ErrorReport&) { return std::make_shared<fakes::FakeTextTarget>(); },
+                     std::make_shared<platform::FakeNotifier>(), keys_only()};
   bool with_session = true;
   bool without_data_folder = false;
   std::shared_ptr<DamagedFiles> damaged = std::make_shared<DamagedFiles>();
@@ -268,7 +275,7 @@ TEST_F(Setup, WithoutATrayIconTheKeysAreStillSetUp) {
 // What the desktop offers reaches the pages: the key tab's way and the
 // settings page's whether pasting works, as the session's parts found it.
 TEST_F(Setup, TheDesktopsWaysReachThePages) {
-  seams.abilities = {.paste = false, .window_list = false};
+  seams.insertion.abilities = {.paste = false, .window_list = false};
   run_setup();
   EXPECT_EQ(nlohmann::json::parse(call("get_hotkey_way"))["way"], "fernbedienung");
   const auto insertion = nlohmann::json::parse(call("get_insertion_way"));

@@ -8,7 +8,6 @@
 #include "lib/window_permissions.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_notifier.hpp"
-#include "platform/fake/fake_pointer_monitors.hpp"
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
 
@@ -53,9 +52,9 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime.start();
-    screens->add_monitor({0, 0, 1920, 1040, 1.0});
-    screens->add_monitor({-2880, -200, 2880, 1560, 1.5});
-    screens->set_pointer(platform::PointerPosition{960, 500});
+    input_fake->screens.add_monitor({0, 0, 1920, 1040, 1.0});
+    input_fake->screens.add_monitor({-2880, -200, 2880, 1560, 1.5});
+    input_fake->screens.set_pointer(platform::PointerPosition{960, 500});
     selects("Hallo Welt");
   }
   void TearDown() override { runtime.stop(); }
@@ -67,8 +66,8 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
     };
   }
   void open(const core::TargetWindow& target) {
-    BearbeitenWindowDesktop parts{
-        desktop, screens, {input_fake, &input_fake->desktop}, {state, events, notifications, nullptr}};
+    BearbeitenWindowParts parts{
+        desktop, input_fake->parts(), input_fake->waits(), {state, events, notifications, nullptr}};
     testing::run_task(runtime, open_bearbeiten_window(std::move(parts), state, target));
   }
   std::optional<platform::FakeWindow> window() const { return desktop->window(kBearbeitenLabel); }
@@ -84,9 +83,7 @@ class OpenBearbeitenWindowTest : public ::testing::Test {
   log::LogCapture logs;
   std::shared_ptr<platform::FakeDesktop> desktop =
       std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
-  std::shared_ptr<platform::fake::FakePointerMonitors> screens =
-      std::make_shared<platform::fake::FakePointerMonitors>();
-  std::shared_ptr<testing::FakeDesktop> input_fake = std::make_shared<testing::FakeDesktop>();
+  std::shared_ptr<testing::FakeInsertionParts> input_fake = std::make_shared<testing::FakeInsertionParts>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
   std::shared_ptr<platform::FakeNotifier> notifications = std::make_shared<platform::FakeNotifier>();
@@ -109,7 +106,7 @@ TEST_F(OpenBearbeitenWindowTest, StoresTheRequestTellsThePageThenShowsAndFocuses
 
 TEST_F(OpenBearbeitenWindowTest, OnASecondMonitorLeftOfThePrimaryTheClampUsesItsWorkAreaAndScale) {
   desktop->set_monitor(platform::MonitorInfo{{-2880, -200, 2880, 1600}, {-2880, -200, 2880, 1560}, 1.5});
-  screens->set_pointer(platform::PointerPosition{-200, 500});
+  input_fake->screens.set_pointer(platform::PointerPosition{-200, 500});
   open(gedit);
   // 12·1.5 right of the pointer would stick out: pushed back to L + W − 300·1.5.
   EXPECT_EQ(desktop->outer_position(kBearbeitenLabel), (platform::PhysicalPosition{-450, 518}));
@@ -118,7 +115,7 @@ TEST_F(OpenBearbeitenWindowTest, OnASecondMonitorLeftOfThePrimaryTheClampUsesIts
 TEST_F(OpenBearbeitenWindowTest, ASecondRequestReplacesTheFirstAndMovesTheWindow) {
   open(gedit);
   selects("ä");
-  screens->set_pointer(platform::PointerPosition{100, 100});
+  input_fake->screens.set_pointer(platform::PointerPosition{100, 100});
   open(core::TargetWindow{"", "Ohne Namen", "Fenster", 9, false});
   EXPECT_EQ(state->bearbeiten.copy()->auswahl, "ä");
   const auto opened = opened_events();
@@ -168,10 +165,10 @@ TEST_F(OpenBearbeitenWindowTest, EachFailingWindowStepLogsOnceAndTheLaterStepsSt
 }
 
 TEST_F(OpenBearbeitenWindowTest, WithoutPointerOrMonitorTheWindowKeepsItsPlace) {
-  screens->set_pointer(std::nullopt);
+  input_fake->screens.set_pointer(std::nullopt);
   open(gedit);
   EXPECT_EQ(logs.with_message("Kein Mauszeiger ermittelbar, Fenster bleibt an seinem Platz", kWindowLog).size(), 1U);
-  screens->set_pointer(platform::PointerPosition{5000, 5000});
+  input_fake->screens.set_pointer(platform::PointerPosition{5000, 5000});
   open(gedit);
   EXPECT_EQ(logs.with_message("Kein Bildschirm unter dem Zeiger, Fenster bleibt an seinem Platz", kWindowLog).size(),
             1U);

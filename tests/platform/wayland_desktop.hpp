@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "input/insertion_desktop.hpp"
+#include "platform/insertion_parts.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/virtual_keyboard_key_input.hpp"
@@ -46,13 +46,13 @@ struct WaylandParts {
     keys = std::move(*typing);
   }
   bool ready() const { return keys != nullptr; }
-  input::InsertionDesktop desktop() { return {*windows, *windows, *clipboard, *keys, held, input::real_waits()}; }
+  platform::InsertionParts insertion() const { return {windows, windows, windows, clipboard, keys, held, nullptr}; }
 
   std::shared_ptr<platform::WaylandConnection> connection;
-  std::unique_ptr<platform::ForeignToplevels> windows;
-  std::unique_ptr<platform::DataControlClipboard> clipboard;
-  std::unique_ptr<platform::VirtualKeyboardKeyInput> keys;
-  platform::VirtualKeyboardHeldKeys held;
+  std::shared_ptr<platform::ForeignToplevels> windows;
+  std::shared_ptr<platform::DataControlClipboard> clipboard;
+  std::shared_ptr<platform::VirtualKeyboardKeyInput> keys;
+  std::shared_ptr<platform::VirtualKeyboardHeldKeys> held = std::make_shared<platform::VirtualKeyboardHeldKeys>();
 };
 
 // What wl-paste reads from the clipboard in that format; absent when it

@@ -26,7 +26,7 @@
 
 #include "base/unique_fd.hpp"
 #include "input/target.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/x11/x11_foreground_window.hpp"
 #include "support/build_paths.hpp"
 

@@ -98,8 +98,9 @@ TEST_F(LockedKeyring, TheSessionTheSkipKeyAndThePagesGoOnWhileItWaits) {
 
   // The skip key is heard: the raw text goes in at once.
   send(SessionEvent::HotkeyPressed);
-  ASSERT_TRUE(run_until([&] { return !world.desktop->inserted.empty() && world.state() == core::SessionState::idle; }));
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  ASSERT_TRUE(
+      run_until([&] { return !world.text_target->inserted.empty() && world.state() == core::SessionState::idle; }));
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
   EXPECT_FALSE(status.has_value()) << "the status waits for the keyring";
 
   // Unlocked, the page gets its answer.

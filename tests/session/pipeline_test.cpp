@@ -33,7 +33,7 @@ class PipelineTest : public ::testing::Test {
     auto recording = std::make_shared<const std::vector<float>>(samples, 0.1f);
     auto vad = RecordingVad::start(world.services(), world.app_state->settings.copy());
     if (vad) vad->finish(recording);
-    PipelineJob job{world.services(), world.desktop->target,  timings, recording, vad, cancel,
+    PipelineJob job{world.services(), world.text_target->target, timings, recording, vad, cancel,
                     CancelToken{},    llm::Auftrag::Korrektur};
     asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
     world.run();
@@ -62,7 +62,7 @@ TEST_F(PipelineTest, NoSpeechSkipsRecognitionAndSendsAnEmptyTranscript) {
   EXPECT_EQ(t["metrics"]["transcriptionMs"], 490.0);
   EXPECT_TRUE(t["nachbearbeitung"].is_null());
   EXPECT_EQ(t["inserted"], false);
-  EXPECT_TRUE(world.desktop->inserted.empty());
+  EXPECT_TRUE(world.text_target->inserted.empty());
   EXPECT_FALSE(world.app_state->letztes_diktat.copy());
   EXPECT_TRUE(world.stats->recorded.empty());
   EXPECT_TRUE(world.addons->named("transcript.final").empty());
@@ -92,7 +92,7 @@ TEST_F(PipelineTest, ABrokenDetectionLeavesTheWholeSignalToTheRecognition) {
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken[0].field("error")->value, "Gewichte unlesbar");
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{32000});
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
 }
 
 TEST_F(PipelineTest, AMissingModelIsAnErrorWithoutTranscript) {
@@ -124,7 +124,7 @@ TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
     s.privacy.count_word_frequency = true;
   });
   run();
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
   const auto t = transcript();
   EXPECT_EQ(t["text"], "Hallo Welt.");
   EXPECT_EQ(t["language"], "de");
@@ -146,7 +146,7 @@ TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
 
 TEST_F(PipelineTest, AFailedInsertionNamesTheCapturedWindowAndTheUnnamedProgram) {
   configure([](core::Settings& s) { s.privacy.count_target_apps = true; });
-  world.desktop->insertion_works = false;
+  world.text_target->insertion_works = false;
   run();
   EXPECT_EQ(transcript()["inserted"], false);
   EXPECT_EQ(world.app_state->letztes_diktat.copy()->zielprogramm, "notepad.exe");
@@ -162,19 +162,19 @@ TEST_F(PipelineTest, SnippetsApplyWhenEnabledNotWhenOnlyInstalled) {
     s.privacy.count_word_frequency = true;
   });
   run();
-  EXPECT_EQ(world.desktop->inserted.back(), "Danke mfg");
+  EXPECT_EQ(world.text_target->inserted.back(), "Danke mfg");
 
   configure([](core::Settings& s) {
     s.integrations.installed.clear();
     s.integrations.enabled = {"Snippets"};
   });
   run();
-  EXPECT_EQ(world.desktop->inserted.back(), "Danke mfg");
+  EXPECT_EQ(world.text_target->inserted.back(), "Danke mfg");
 
   configure([](core::Settings& s) { s.integrations.enabled = {"snippets"}; });
   log::LogCapture logs;
   run();
-  EXPECT_EQ(world.desktop->inserted.back(), "Danke Mit freundlichen Grüßen");
+  EXPECT_EQ(world.text_target->inserted.back(), "Danke Mit freundlichen Grüßen");
   EXPECT_EQ(logs.with_message("Textbausteine eingesetzt").size(), 1u);
   // Word frequencies come from the spoken text, the word count from the expanded one.
   EXPECT_EQ(world.stats->recorded.back().text, "Danke mfg");
@@ -188,7 +188,7 @@ TEST_F(PipelineTest, PostProcessingRunsAndIsRecordedInTheHistory) {
   });
   log::LogCapture logs;
   run();
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo, Welt!"});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo, Welt!"});
   EXPECT_EQ(world.llm->verlauf.size(), 1u);
   EXPECT_FALSE(transcript()["nachbearbeitung"].is_null());
   const auto line = logs.with_message("Nachbearbeitung");

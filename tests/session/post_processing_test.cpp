@@ -62,8 +62,8 @@ TEST_F(PostProcessingSession, TheServicesAnswerIsInsertedAndKeptInTheHistory) {
   service.on("POST", "/v1/chat/completions",
              FakeResponse::json(R"({"choices":[{"message":{"content":"Hallo, Welt!"}}]})"));
   dictate();
-  run_until([&] { return !world.desktop->inserted.empty() && world.state() == core::SessionState::idle; });
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo, Welt!"});
+  run_until([&] { return !world.text_target->inserted.empty() && world.state() == core::SessionState::idle; });
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo, Welt!"});
   const auto history = nlohmann::json::parse(llm->verlauf().als_json());
   ASSERT_EQ(history.size(), 1U);
   EXPECT_EQ(history[0]["ergebnis"], "übernommen");
@@ -78,9 +78,9 @@ TEST_F(PostProcessingSession, TheSkipKeyDuringASlowProviderInsertsTheRawText) {
   run_until([&] { return service.request_count() >= 2; });
   ASSERT_EQ(world.state(), core::SessionState::post_processing);
   send(SessionEvent::HotkeyPressed);
-  run_until([&] { return !world.desktop->inserted.empty() && world.state() == core::SessionState::idle; });
+  run_until([&] { return !world.text_target->inserted.empty() && world.state() == core::SessionState::idle; });
   service.release_held();
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
   const auto history = nlohmann::json::parse(llm->verlauf().als_json());
   ASSERT_EQ(history.size(), 1U);
   EXPECT_EQ(history[0]["ergebnis"], "übersprungen");

@@ -59,7 +59,7 @@ TEST_F(SessionActorTest, ToggleModePressReleasePressReleaseMakesOneRecording) {
   EXPECT_EQ(world.audio->requested.size(), 1u);
   EXPECT_EQ(logs.with_message("Aufnahme per Diktattaste beendet").size(), 1u);
   EXPECT_EQ(world.speech->recognizer->calls, std::vector<std::size_t>{16000});
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
   EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
@@ -172,7 +172,7 @@ TEST_F(SessionActorTest, DictationKeyDuringPostProcessingInsertsTheRawText) {
   send({SessionEvent::HotkeyReleased});
   ASSERT_EQ(world.state(), core::SessionState::post_processing);
   send({SessionEvent::HotkeyPressed});
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{"Hallo Welt."});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
   EXPECT_EQ(world.llm->pre_heats, 1);
   const auto transcript = world.events->named("transcript");
   ASSERT_EQ(transcript.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(SessionActorTest, CancelInEachPhaseInsertsNothing) {
   ASSERT_EQ(world.state(), core::SessionState::post_processing);
   send({SessionEvent::Cancel});
   EXPECT_EQ(world.state(), core::SessionState::idle);
-  EXPECT_TRUE(world.desktop->inserted.empty());
+  EXPECT_TRUE(world.text_target->inserted.empty());
   EXPECT_TRUE(world.events->named("transcript").empty());
 }
 
@@ -229,7 +229,7 @@ TEST_F(SessionActorTest, LostAudioIsReportedWithItsDurationAtTheCapturesRate) {
 
 TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringTheInsertionKeepsRecording) {
   CancelToken gate;
-  world.desktop->insertion_gate = gate;
+  world.text_target->insertion_gate = gate;
   send({SessionEvent::HotkeyPressed});
   speak(8000);
   send({SessionEvent::HotkeyReleased});
@@ -242,10 +242,10 @@ TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringTheInsertionKeepsRec
   run_ready();
   EXPECT_EQ(world.state(), core::SessionState::recording);
   EXPECT_TRUE(actor.recording());
-  world.desktop->insertion_gate.reset();
+  world.text_target->insertion_gate.reset();
   speak(8000);
   send({SessionEvent::HotkeyReleased});
-  EXPECT_EQ(world.desktop->inserted.size(), 2u);
+  EXPECT_EQ(world.text_target->inserted.size(), 2u);
   EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
@@ -276,11 +276,11 @@ TEST_F(SessionActorTest, HeldMuteKeysGoBeforeTheTextIsInserted) {
     s.discord.mute_while_dictating = true;
   });
   std::optional<std::size_t> inserted_before;
-  world.discord->on_release = [&] { inserted_before = world.desktop->inserted.size(); };
+  world.discord->on_release = [&] { inserted_before = world.text_target->inserted.size(); };
   send({SessionEvent::HotkeyPressed});
   speak(1600);
   send({SessionEvent::HotkeyReleased});
-  ASSERT_EQ(world.desktop->inserted.size(), 1u);
+  ASSERT_EQ(world.text_target->inserted.size(), 1u);
   EXPECT_EQ(inserted_before, 0u);
 }
 
@@ -323,7 +323,7 @@ TEST_F(SessionActorTest, APromptTargetAnnouncesPromptAtTheStartAndKorrekturAtThe
     s.mode = core::ProcessingMode::ai_enhanced;
     s.gemini.enabled = true;
   });
-  world.desktop->target = core::TargetWindow{"Claude ", "", "", 3, false};
+  world.text_target->target = core::TargetWindow{"Claude ", "", "", 3, false};
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(actor.auftrag(), llm::Auftrag::Prompt);
   speak(1600);
@@ -356,7 +356,7 @@ TEST_F(SessionActorTest, EditKeyWithoutPostProcessingIsReported) {
   send({SessionEvent::BearbeitenAngefordert});
   ASSERT_EQ(world.events->named("error").size(), 1u);
   EXPECT_NE(world.events->named("error")[0].payload_json.find("bearbeiten_ohne_nachbearbeitung"), std::string::npos);
-  EXPECT_EQ(world.desktop->windows_opened, 0);
+  EXPECT_EQ(world.text_target->windows_opened, 0);
 }
 
 TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
@@ -366,7 +366,7 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   });
   world.llm->answers = false;
   send({SessionEvent::BearbeitenAngefordert});
-  EXPECT_EQ(world.desktop->windows_opened, 1);
+  EXPECT_EQ(world.text_target->windows_opened, 1);
   world.app_state->bearbeiten.replace(
       core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});
@@ -374,11 +374,11 @@ TEST_F(SessionActorTest, DictationKeyDuringAnEditRunCancelsIt) {
   log::LogCapture logs;
   send({SessionEvent::HotkeyPressed});
   EXPECT_EQ(logs.with_message("Bearbeiten abgebrochen, der markierte Text bleibt").size(), 1u);
-  EXPECT_TRUE(world.desktop->inserted.empty());
+  EXPECT_TRUE(world.text_target->inserted.empty());
   EXPECT_EQ(world.state(), core::SessionState::idle);
   // A second run for the same request finds nothing and only hides the window.
   send({SessionEvent::BearbeitenAusfuehren});
-  EXPECT_EQ(world.desktop->windows_hidden, 2);
+  EXPECT_EQ(world.text_target->windows_hidden, 2);
 }
 
 TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringAnEditInsertionKeepsRecording) {
@@ -387,7 +387,7 @@ TEST_F(SessionActorTest, ADictationStartedAfterACancelDuringAnEditInsertionKeeps
     s.gemini.enabled = true;
   });
   CancelToken gate;
-  world.desktop->insertion_gate = gate;
+  world.text_target->insertion_gate = gate;
   world.app_state->bearbeiten.replace(
       core::BearbeitenKontext{"Text", core::TargetWindow{"notepad.exe", "", "", 0, false}, std::string("kürzer")});
   send({SessionEvent::BearbeitenAusfuehren});

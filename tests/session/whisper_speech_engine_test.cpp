@@ -103,12 +103,12 @@ TEST_F(WhisperSpeechEngineTest, APipelineRunOnSpokenGermanInsertsTheRecognisedTe
   auto vad = RecordingVad::start(services, settings);
   ASSERT_TRUE(vad);
   vad->finish(samples);
-  PipelineJob job{services, world.desktop->target, SessionTimings{}, samples,
-                  vad,      CancelToken{},         CancelToken{},    llm::Auftrag::Korrektur};
+  PipelineJob job{services,      world.text_target->target, SessionTimings{}, samples, vad, CancelToken{},
+                  CancelToken{}, llm::Auftrag::Korrektur};
   asio::co_spawn(world.io, processing_pipeline(std::move(job)), asio::detached);
   world.run();
 
-  EXPECT_EQ(world.desktop->inserted, std::vector<std::string>{testing::kKnownSentence});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{testing::kKnownSentence});
   const auto transcripts = world.events->named("transcript");
   ASSERT_EQ(transcripts.size(), 1U);
   const auto payload = nlohmann::json::parse(transcripts[0].payload_json);

@@ -3,7 +3,7 @@
 namespace zarvo::testing::session {
 
 SessionWorld::SessionWorld() : app_state(std::make_shared<core::AppState>(core::default_settings())) {
-  desktop->app_state = app_state;
+  text_target->app_state = app_state;
 }
 
 std::shared_ptr<zarvo::session::SessionServices> SessionWorld::services() {
@@ -19,7 +19,7 @@ std::shared_ptr<zarvo::session::SessionServices> SessionWorld::services() {
   s->stats = stats;
   s->discord = discord;
   s->addons = addons;
-  s->desktop = desktop;
+  s->text_target = text_target;
   return s;
 }
 

@@ -262,7 +262,7 @@ class FakeAddons final : public addons::AddonEvents {
   std::vector<std::string> delivered;
 };
 
-class FakeDesktop final : public zarvo::session::SessionDesktop {
+class FakeTextTarget final : public zarvo::session::TextTarget {
  public:
   std::optional<core::TargetWindow> capture_target() override { return target; }
   asio::awaitable<Result<void>> bring_to_front(core::TargetWindow) override { co_return Result<void>{}; }
@@ -317,7 +317,7 @@ struct SessionWorld {
   std::shared_ptr<FakeRecorder> stats = std::make_shared<FakeRecorder>();
   std::shared_ptr<FakeDiscord> discord = std::make_shared<FakeDiscord>();
   std::shared_ptr<FakeAddons> addons = std::make_shared<FakeAddons>();
-  std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+  std::shared_ptr<FakeTextTarget> text_target = std::make_shared<FakeTextTarget>();
 };
 
 }  // namespace zarvo::testing::session

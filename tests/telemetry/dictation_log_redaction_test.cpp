@@ -45,13 +45,13 @@ class DictationLog : public ::testing::Test {
     fake.windows.set_foreground_sequence(std::move(then));
     core::InputSettings options;
     options.on_target_changed = on_changed;
-    const auto outcome = input::insertion_task(fake.desktop, "Hallo", options, start);
+    const auto outcome = input::insertion_task(fake.parts(), fake.waits(), "Hallo", options, start);
     (void)input::report_insertion(events, outcome);
     if (!outcome) core::report_error(world.services()->report, outcome.error());
   }
 
   log::LogCapture logs;
-  testing::FakeDesktop fake;
+  testing::FakeInsertionParts fake;
   testing::RecordingEventSink events;
   testing::session::SessionWorld world;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The operations of one execution context that still wait for a result from
-// outside it (a channel, a watch, a notifier, a cancel token, the blocking
+// outside it (a channel, a watch, a doorbell, a cancel token, the blocking
 // pool). Asio frees the tasks waiting in its own queues and timers when the
 // context is destroyed, but not these: the waiting handler is held by the
 // thing waited on, which the suspended task often keeps alive itself, so

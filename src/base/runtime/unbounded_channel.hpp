@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 
 namespace zarvo::runtime {
 
@@ -27,7 +27,7 @@ class UnboundedChannel {
       if (state_->closed) return false;
       state_->queue.push_back(std::move(value));
     }
-    state_->notifier->notify();
+    state_->doorbell->ring();
     return true;
   }
 
@@ -37,7 +37,7 @@ class UnboundedChannel {
       std::lock_guard lock(state_->mutex);
       state_->closed = true;
     }
-    state_->notifier->notify();
+    state_->doorbell->ring();
   }
 
   bool is_closed() const {
@@ -54,7 +54,7 @@ class UnboundedChannel {
       co_await throw_if_cancelled();
       std::optional<T> next;
       if (take(*state, next)) co_return next;
-      co_await state->notifier->wait();
+      co_await state->doorbell->wait();
     }
   }
 
@@ -71,7 +71,7 @@ class UnboundedChannel {
     std::mutex mutex;
     std::deque<T> queue;
     bool closed = false;
-    std::shared_ptr<Notifier> notifier = Notifier::create();
+    std::shared_ptr<Doorbell> doorbell = Doorbell::create();
   };
 
   // True when receiving is over for now: a value was taken into `out`, or

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 
 namespace zarvo::runtime {
 
@@ -30,11 +30,11 @@ class Watch {
     T value;
     std::uint64_t version = 0;
     bool sender_gone = false;
-    std::vector<std::shared_ptr<Notifier>> receivers;
+    std::vector<std::shared_ptr<Doorbell>> receivers;
 
     explicit State(T initial) : value(std::move(initial)) {}
 
-    std::vector<std::shared_ptr<Notifier>> receivers_to_wake() const {
+    std::vector<std::shared_ptr<Doorbell>> receivers_to_wake() const {
       std::shared_lock lock(mutex);
       return receivers;
     }
@@ -51,7 +51,7 @@ class Watch {
     ~Receiver() {
       if (!state_) return;
       std::unique_lock lock(state_->mutex);
-      std::erase(state_->receivers, notifier_);
+      std::erase(state_->receivers, doorbell_);
     }
 
     // Waits until a version newer than the last one seen is published and
@@ -62,7 +62,7 @@ class Watch {
         co_await throw_if_cancelled();
         const auto outcome = take_change();
         if (outcome != Outcome::wait) co_return outcome == Outcome::changed;
-        co_await notifier_->wait();
+        co_await doorbell_->wait();
       }
     }
 
@@ -74,7 +74,7 @@ class Watch {
         std::optional<T> value;
         const auto outcome = take_change(&value);
         if (outcome != Outcome::wait) co_return value;
-        co_await notifier_->wait();
+        co_await doorbell_->wait();
       }
     }
 
@@ -93,10 +93,10 @@ class Watch {
     friend class Watch;
     enum class Outcome { changed, closed, wait };
 
-    explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)), notifier_(Notifier::create()) {
+    explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)), doorbell_(Doorbell::create()) {
       std::unique_lock lock(state_->mutex);
       seen_ = state_->version;
-      state_->receivers.push_back(notifier_);
+      state_->receivers.push_back(doorbell_);
     }
 
     Outcome take_change(std::optional<T>* value = nullptr) {
@@ -110,7 +110,7 @@ class Watch {
     }
 
     std::shared_ptr<State> state_;
-    std::shared_ptr<Notifier> notifier_;
+    std::shared_ptr<Doorbell> doorbell_;
     std::uint64_t seen_ = 0;
   };
 
@@ -159,7 +159,7 @@ class Watch {
 
  private:
   void wake_all() {
-    for (const auto& receiver : state_->receivers_to_wake()) receiver->notify();
+    for (const auto& receiver : state_->receivers_to_wake()) receiver->ring();
   }
 
   std::shared_ptr<State> state_;

@@ -19,9 +19,9 @@
 #include "lib/dispatcher/dispatcher.hpp"
 #include "platform/audio_host.hpp"
 #include "platform/desktop.hpp"
-#include "platform/desktop_abilities.hpp"
-#include "platform/desktop_shortcut_commands.hpp"
+#include "platform/insertion_abilities.hpp"
 #include "platform/key_way.hpp"
+#include "platform/shortcut_commands.hpp"
 
 namespace zarvo::lib {
 
@@ -55,10 +55,10 @@ struct ShellCommandServices {
       std::make_shared<platform::KeyWayState>(platform::KeyWay::x11_hook);
   std::string remote_program = std::string(hotkey::kRemoteProgram);
   // What the desktop lets the program do, for the settings page.
-  platform::DesktopAbilities abilities{};
+  platform::InsertionAbilities abilities{};
   // The desktop's own command shortcuts (GNOME's) and the running program
   // by its absolute path, as they call it; none where the desktop has none.
-  std::shared_ptr<platform::DesktopShortcutCommands> desktop_shortcuts = nullptr;
+  std::shared_ptr<platform::ShortcutCommands> desktop_shortcuts = nullptr;
   std::string shortcut_program = std::string(hotkey::kRemoteProgram);
   bool portal_keyboard = false;
 };

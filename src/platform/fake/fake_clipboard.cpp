@@ -79,7 +79,7 @@ void FakeClipboard::keep_out_of_history() {
   staged_out_of_history_ = true;
 }
 
-Clipboard::Requests FakeClipboard::requests() {
+SystemClipboard::Requests FakeClipboard::requests() {
   std::lock_guard lock(mutex_);
   if (fetching_) {
     ++requests_.any;

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 
 namespace zarvo::platform::fake {
 
@@ -17,7 +17,7 @@ struct ClipboardContent {
   bool operator==(const ClipboardContent&) const = default;
 };
 
-class FakeClipboard final : public Clipboard {
+class FakeClipboard final : public SystemClipboard {
  public:
   bool open() override;
   void close() override;

@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "platform/desktop_shortcut_commands.hpp"
+#include "platform/shortcut_commands.hpp"
 
 namespace zarvo::platform::fake {
 
-class FakeShortcutCommands final : public DesktopShortcutCommands {
+class FakeShortcutCommands final : public ShortcutCommands {
  public:
   explicit FakeShortcutCommands(bool available = true) : available_(available) {}
   bool available() const override { return available_; }

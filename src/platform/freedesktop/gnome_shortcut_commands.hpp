@@ -4,11 +4,11 @@
 // `custom-keybindings`; the program's entries have paths of their own, so
 // the user's shortcuts are never touched.
 
-#include "platform/desktop_shortcut_commands.hpp"
+#include "platform/shortcut_commands.hpp"
 
 namespace zarvo::platform {
 
-class GnomeShortcutCommands final : public DesktopShortcutCommands {
+class GnomeShortcutCommands final : public ShortcutCommands {
  public:
   bool available() const override;
   std::vector<ShortcutCommand> entered() const override;

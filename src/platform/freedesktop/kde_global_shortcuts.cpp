@@ -232,19 +232,11 @@ Result<void> KdeGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, cons
   GDBusConnection* bus = owned_bus.get();
   const GlibPtr<GMainContext> owned_context(g_main_context_new());
   GMainContext* context = owned_context.get();
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return {};
-    context_ = context;
-    if (pending_) bindings = *std::exchange(pending_, std::nullopt);
-  }
+  if (!begin_run([context] { g_main_context_wakeup(context); }, bindings)) return {};
   guint subscription = 0;
   const auto ended = [&](Result<void> result) {
     if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus, subscription);
-    {
-      std::lock_guard lock(mutex_);
-      context_ = nullptr;
-    }
+    end_run();
     // Outside a dispatch the subscription's last deliveries are dropped
     // with the context, when the owners above go.
     return result;
@@ -276,28 +268,6 @@ Result<void> KdeGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, cons
   // the desktop keeps them for the next start.
   for (const auto& binding : bindings) set_inactive(bus, binding);
   return ended(std::move(result));
-}
-
-void KdeGlobalShortcuts::rebind(std::vector<ShortcutBinding> bindings) {
-  std::lock_guard lock(mutex_);
-  pending_ = std::move(bindings);
-  if (context_ != nullptr) g_main_context_wakeup(context_);
-}
-
-void KdeGlobalShortcuts::stop() {
-  std::lock_guard lock(mutex_);
-  stopped_ = true;
-  if (context_ != nullptr) g_main_context_wakeup(context_);
-}
-
-bool KdeGlobalShortcuts::stopped() const {
-  std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
-std::optional<std::vector<ShortcutBinding>> KdeGlobalShortcuts::take_pending() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(pending_, std::nullopt);
 }
 
 bool kde_offers_global_shortcuts() {

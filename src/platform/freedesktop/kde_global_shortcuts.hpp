@@ -8,15 +8,12 @@
 // outside a sandbox or an app scope.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <glib.h>
-
-#include "platform/global_shortcuts.hpp"
+#include "platform/shortcut_loop.hpp"
 
 namespace zarvo::platform {
 
@@ -26,21 +23,10 @@ inline constexpr const char* kKdeShortcutsService = "org.kde.kglobalaccel";
 inline constexpr const char* kKdeShortcutsComponent = "zarvo-dedev";
 inline constexpr const char* kKdeShortcutsComponentName = "Zarvo Dedev";
 
-class KdeGlobalShortcuts final : public GlobalShortcuts {
+class KdeGlobalShortcuts final : public ShortcutLoop {
  public:
   Result<void> run(std::vector<ShortcutBinding> bindings, const Handler& on_shortcut,
                    const std::function<void()>& on_installed) override;
-  void rebind(std::vector<ShortcutBinding> bindings) override;
-  void stop() override;
-
- private:
-  bool stopped() const;
-  std::optional<std::vector<ShortcutBinding>> take_pending();
-
-  mutable std::mutex mutex_;
-  GMainContext* context_ = nullptr;  // while run() runs
-  std::optional<std::vector<ShortcutBinding>> pending_;
-  bool stopped_ = false;
 };
 
 // Whether the session bus has KDE's shortcut service running.

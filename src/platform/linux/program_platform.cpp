@@ -51,7 +51,7 @@ Result<std::shared_ptr<Part>> shared(Result<std::unique_ptr<Part>> opened) {
 
 // Where the compositor lets no program own the clipboard: every session
 // fails to open, so nothing is read, put or restored.
-class UnavailableClipboard final : public Clipboard {
+class UnavailableClipboard final : public SystemClipboard {
  public:
   bool open() override { return false; }
   void close() override {}
@@ -119,7 +119,7 @@ Result<std::shared_ptr<KeyInputSender>> x11_key_input() {
   return std::shared_ptr<KeyInputSender>(std::move(*opened));
 }
 
-Result<DesktopInput> open_x11_input() {
+Result<InsertionParts> open_x11_input() {
   auto windows = shared(X11ForegroundWindow::open());
   auto round_trip = shared(X11WindowRoundTrip::open());
   auto clipboard = shared(X11Clipboard::open_desktop());
@@ -131,15 +131,15 @@ Result<DesktopInput> open_x11_input() {
                                  held_keys ? nullptr : &held_keys.error(), screens ? nullptr : &screens.error()}) {
     if (failed != nullptr) return fail(*failed);
   }
-  return DesktopInput{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
+  return InsertionParts{*windows, *windows, *round_trip, *clipboard, *keys, *held_keys, *screens};
 }
 
 // Mutter hands the CLIPBOARD of XWayland programs to the focused Wayland
 // window and back; none where the program's windows are Wayland's.
-std::shared_ptr<Clipboard> xwayland_clipboard() {
+std::shared_ptr<SystemClipboard> xwayland_clipboard() {
   if (!display_session().windows_on_xwayland()) return nullptr;
   auto opened = shared(X11Clipboard::open_desktop());
-  return opened ? std::shared_ptr<Clipboard>(*opened) : nullptr;
+  return opened ? std::shared_ptr<SystemClipboard>(*opened) : nullptr;
 }
 
 // Where the compositor lists no windows, XWayland's window manager names the
@@ -159,10 +159,10 @@ std::shared_ptr<WaylandWindows> naming_xwayland_windows(std::shared_ptr<WaylandW
 // Each part the compositor offers a protocol for is Wayland's; without the
 // clipboard protocol the text is typed, without the toplevel list the
 // target is unknown.
-Result<DesktopInput> open_wayland_input(const std::shared_ptr<WaylandConnection>& connection) {
+Result<InsertionParts> open_wayland_input(const std::shared_ptr<WaylandConnection>& connection) {
   auto keys = system_key_input();
   if (!keys) return fail(keys.error());
-  DesktopInput input;
+  InsertionParts input;
   input.keys = *keys;
   if (typing_through_portal())
     input.held_keys = std::make_shared<PortalHeldKeys>();
@@ -231,9 +231,7 @@ std::shared_ptr<Autostart> system_autostart() { return std::make_shared<XdgAutos
 
 std::shared_ptr<Opener> system_opener() { return std::make_shared<GioOpener>(); }
 
-std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands() {
-  return std::make_shared<GnomeShortcutCommands>();
-}
+std::shared_ptr<ShortcutCommands> system_shortcut_commands() { return std::make_shared<GnomeShortcutCommands>(); }
 
 std::shared_ptr<Notifier> system_notifier() { return std::make_shared<LibnotifyNotifier>("Zarvo Dedev"); }
 
@@ -279,7 +277,7 @@ Result<std::shared_ptr<KeyInputSender>> system_key_input() {
   return x11_key_input();
 }
 
-Result<DesktopInput> open_desktop_input() {
+Result<InsertionParts> open_insertion_parts() {
   if (const auto& connection = display_session().compositor) return open_wayland_input(connection);
   return open_x11_input();
 }

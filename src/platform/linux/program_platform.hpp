@@ -7,24 +7,18 @@
 
 #include "base/result.hpp"
 #include "platform/autostart.hpp"
-#include "platform/clipboard.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/desktop.hpp"
-#include "platform/desktop_abilities.hpp"
 #include "platform/desktop_setup.hpp"
-#include "platform/desktop_shortcut_commands.hpp"
-#include "platform/foreground_window.hpp"
 #include "platform/global_shortcuts.hpp"
+#include "platform/insertion_parts.hpp"
 #include "platform/key_input.hpp"
 #include "platform/key_way.hpp"
 #include "platform/keyboard_hook.hpp"
-#include "platform/modifier_state.hpp"
 #include "platform/notifier.hpp"
 #include "platform/opener.hpp"
-#include "platform/pointer_monitors.hpp"
+#include "platform/shortcut_commands.hpp"
 #include "platform/tray.hpp"
-#include "platform/window_activation.hpp"
-#include "platform/window_round_trip.hpp"
 
 namespace zarvo::platform {
 
@@ -47,7 +41,7 @@ std::shared_ptr<Notifier> system_notifier();
 // the desktop may grant only after asking the user.
 bool typing_through_portal();
 // GNOME's custom shortcuts.
-std::shared_ptr<DesktopShortcutCommands> system_shortcut_commands();
+std::shared_ptr<ShortcutCommands> system_shortcut_commands();
 // Where the global keys come from: the desktop's shortcuts when set, the
 // X11 hook otherwise (beside the shortcuts, the hook to go on with should
 // the desktop refuse them), and the way the user has.
@@ -69,22 +63,9 @@ std::shared_ptr<TrayHost> system_tray_host();
 Result<std::shared_ptr<KeyInputSender>> system_key_input();
 
 // What text insertion and the edit window work with: on the X display, or
-// in a Wayland session with the compositor's protocols.
-struct DesktopInput {
-  std::shared_ptr<ForegroundWindow> windows;
-  std::shared_ptr<WindowActivation> activation;
-  std::shared_ptr<WindowRoundTrip> round_trip;
-  std::shared_ptr<Clipboard> clipboard;
-  std::shared_ptr<KeyInputSender> keys;
-  std::shared_ptr<ModifierState> held_keys;
-  std::shared_ptr<PointerMonitors> screens;
-  // Without the clipboard every text is typed; without the window list
-  // the target stays unknown.
-  DesktopAbilities abilities{};
-};
-
-// Wayland's parts in a Wayland session whose compositor answers, X11's
-// otherwise. Fails with the first part that cannot be opened.
-Result<DesktopInput> open_desktop_input();
+// in a Wayland session with the compositor's protocols; Wayland's parts in
+// a Wayland session whose compositor answers, X11's otherwise. Fails with
+// the first part that cannot be opened.
+Result<InsertionParts> open_insertion_parts();
 
 }  // namespace zarvo::platform

@@ -92,12 +92,7 @@ Result<void> PortalGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, c
                                         const std::function<void()>& on_installed) {
   auto client = PortalClient::connect();
   if (!client) return fail(client.error());
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return {};
-    context_ = (*client)->context();
-    if (pending_) bindings = *std::exchange(pending_, std::nullopt);
-  }
+  if (!begin_run([context = (*client)->context()] { g_main_context_wakeup(context); }, bindings)) return {};
   std::string session;
   const auto deliver = [&](bool active) {
     return [&, active](GVariant* parameters) {
@@ -113,8 +108,7 @@ Result<void> PortalGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, c
   (*client)->subscribe(kGlobalShortcutsInterface, "Deactivated", deliver(false));
   const auto give_up = [this] { return stopped(); };
   auto ended = [&](Result<void> result) {
-    std::lock_guard lock(mutex_);
-    context_ = nullptr;
+    end_run();
     return result;
   };
   // A stop while the desktop still asks is no refusal.
@@ -136,28 +130,6 @@ Result<void> PortalGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, c
   }
   (*client)->close_session(session);
   return ended({});
-}
-
-void PortalGlobalShortcuts::rebind(std::vector<ShortcutBinding> bindings) {
-  std::lock_guard lock(mutex_);
-  pending_ = std::move(bindings);
-  if (context_ != nullptr) g_main_context_wakeup(context_);
-}
-
-void PortalGlobalShortcuts::stop() {
-  std::lock_guard lock(mutex_);
-  stopped_ = true;
-  if (context_ != nullptr) g_main_context_wakeup(context_);
-}
-
-bool PortalGlobalShortcuts::stopped() const {
-  std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
-std::optional<std::vector<ShortcutBinding>> PortalGlobalShortcuts::take_pending() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(pending_, std::nullopt);
 }
 
 bool portal_offers_global_shortcuts() { return portal_interface_version(kGlobalShortcutsInterface) >= 1; }

@@ -5,34 +5,16 @@
 // their press and release. One portal session at a time; a rebind closes it
 // and binds in a new one.
 
-#include <mutex>
-#include <optional>
-#include <vector>
-
-#include <glib.h>
-
-#include "platform/global_shortcuts.hpp"
+#include "platform/shortcut_loop.hpp"
 
 namespace zarvo::platform {
 
 inline constexpr const char* kGlobalShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 
-class PortalGlobalShortcuts final : public GlobalShortcuts {
+class PortalGlobalShortcuts final : public ShortcutLoop {
  public:
   Result<void> run(std::vector<ShortcutBinding> bindings, const Handler& on_shortcut,
                    const std::function<void()>& on_installed) override;
-  void rebind(std::vector<ShortcutBinding> bindings) override;
-  void stop() override;
-
- private:
-  bool stopped() const;
-  // The bindings of a rebind since the last look, if any.
-  std::optional<std::vector<ShortcutBinding>> take_pending();
-
-  mutable std::mutex mutex_;
-  GMainContext* context_ = nullptr;  // while run() runs
-  std::optional<std::vector<ShortcutBinding>> pending_;
-  bool stopped_ = false;
 };
 
 // Whether the session bus has a portal with GlobalShortcuts.

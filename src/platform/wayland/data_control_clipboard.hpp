@@ -17,7 +17,7 @@
 
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
 struct zwlr_data_control_manager_v1;
@@ -27,7 +27,7 @@ struct zwlr_data_control_source_v1;
 
 namespace zarvo::platform {
 
-class DataControlClipboard final : public Clipboard {
+class DataControlClipboard final : public SystemClipboard {
  public:
   // Fails when the compositor offers no data control.
   static Result<std::unique_ptr<DataControlClipboard>> open(std::shared_ptr<WaylandConnection> connection);

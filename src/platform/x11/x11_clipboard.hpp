@@ -6,13 +6,13 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/x11/x11_selection_owner.hpp"
 #include "platform/x11/x11_selection_reader.hpp"
 
 namespace zarvo::platform {
 
-class X11Clipboard final : public Clipboard {
+class X11Clipboard final : public SystemClipboard {
  public:
   static Result<std::unique_ptr<X11Clipboard>> open_desktop();
 

@@ -21,7 +21,7 @@
 
 #include "base/result.hpp"
 #include "base/wake_pipe.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/x11/x11_display.hpp"
 
 namespace zarvo::platform {
@@ -61,7 +61,7 @@ class X11SelectionOwner {
   Window window() const { return window_; }
   // Moves with every change of owner, this program's own included.
   std::uint64_t change_count() const { return changes_.load(); }
-  Clipboard::Requests requests() const { return {requests_any_.load(), requests_text_.load()}; }
+  SystemClipboard::Requests requests() const { return {requests_any_.load(), requests_text_.load()}; }
   // Transfers in increments that are under way.
   std::size_t open_transfers() const { return open_transfers_.load(); }
 

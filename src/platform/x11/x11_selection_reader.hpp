@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.hpp"
+#include "platform/system_clipboard.hpp"
 #include "platform/x11/x11_display.hpp"
 
 namespace zarvo::platform {

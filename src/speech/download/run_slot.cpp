@@ -5,17 +5,17 @@
 namespace zarvo::speech::download {
 
 void RunEnd::end() {
-  std::vector<std::shared_ptr<runtime::Notifier>> waiters;
+  std::vector<std::shared_ptr<runtime::Doorbell>> waiters;
   {
     std::lock_guard lock(mutex_);
     ended_ = true;
     waiters.swap(waiters_);
   }
-  for (const auto& waiter : waiters) waiter->notify();
+  for (const auto& waiter : waiters) waiter->ring();
 }
 
 asio::awaitable<void> RunEnd::wait() {
-  auto waiter = runtime::Notifier::create();
+  auto waiter = runtime::Doorbell::create();
   {
     std::lock_guard lock(mutex_);
     if (ended_) co_return;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/cancel_token.hpp"
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 
 namespace zarvo::speech::download {
 
@@ -27,7 +27,7 @@ class RunEnd {
  private:
   std::mutex mutex_;
   bool ended_ = false;
-  std::vector<std::shared_ptr<runtime::Notifier>> waiters_;
+  std::vector<std::shared_ptr<runtime::Doorbell>> waiters_;
 };
 
 class RunSlot {

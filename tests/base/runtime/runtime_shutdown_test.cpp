@@ -9,7 +9,7 @@
 
 #include "base/cancel_token.hpp"
 #include "base/runtime/cancel_wait.hpp"
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 #include "base/runtime/runtime.hpp"
 #include "base/runtime/unbounded_channel.hpp"
 #include "base/runtime/watch.hpp"
@@ -38,8 +38,8 @@ asio::awaitable<void> wait_for_change([[maybe_unused]] Held held, std::shared_pt
   (void)co_await changes.changed();
 }
 
-asio::awaitable<void> wait_for_call([[maybe_unused]] Held held, std::shared_ptr<Notifier> notifier) {
-  co_await notifier->wait();
+asio::awaitable<void> wait_for_ring([[maybe_unused]] Held held, std::shared_ptr<Doorbell> doorbell) {
+  co_await doorbell->wait();
 }
 
 asio::awaitable<void> wait_for_token([[maybe_unused]] Held held, CancelToken token) { co_await wait_cancelled(token); }
@@ -83,11 +83,11 @@ const SuspendedWait kWaits[] = {
        runtime.spawn(wait_for_change(std::move(held), watch));
        return [watch] { watch->publish(1); };
      }},
-    {"NotifierCall",
+    {"DoorbellRing",
      [](Runtime& runtime, Held held) -> std::function<void()> {
-       auto notifier = Notifier::create();
-       runtime.spawn(wait_for_call(std::move(held), notifier));
-       return [notifier] { notifier->notify(); };
+       auto doorbell = Doorbell::create();
+       runtime.spawn(wait_for_ring(std::move(held), doorbell));
+       return [doorbell] { doorbell->ring(); };
      }},
     {"CancelToken",
      [](Runtime& runtime, Held held) -> std::function<void()> {

@@ -3,11 +3,8 @@
 // come back as press and release of the bound actions.
 #include "platform/freedesktop/kde_global_shortcuts.hpp"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 #include "app/desktop_session.hpp"
+#include "support/running_shortcuts.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -30,44 +27,8 @@ TEST(KdeKeyCodes, ThePortalNotationBecomesQtsKeyCodeAndBack) {
   EXPECT_EQ(kde_key_code("CTRL+ü"), std::nullopt);
 }
 
-// run() on a thread of its own, as the hotkey thread runs it.
-class RunningShortcuts {
- public:
-  explicit RunningShortcuts(std::vector<ShortcutBinding> bindings)
-      : thread_([this, bindings] {
-          result_ = shortcuts_.run(
-              bindings,
-              [this](std::string_view id, bool active) {
-                std::lock_guard lock(mutex_);
-                seen_.emplace_back(std::string(id), active);
-              },
-              [this] { installed_ = true; });
-          ended_ = true;
-        }) {}
-  ~RunningShortcuts() {
-    shortcuts_.stop();
-    thread_.join();
-  }
-  KdeGlobalShortcuts& shortcuts() { return shortcuts_; }
-  bool installed() const { return installed_; }
-  bool ended() const { return ended_; }
-  const std::optional<Result<void>>& result() const { return result_; }
-  std::vector<std::pair<std::string, bool>> seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  KdeGlobalShortcuts shortcuts_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, bool>> seen_;
-  std::atomic<bool> installed_{false};
-  std::atomic<bool> ended_{false};
-  std::optional<Result<void>> result_;
-  std::thread thread_;
-};
-
-using Seen = std::vector<std::pair<std::string, bool>>;
+using RunningShortcuts = testing::RunningShortcuts<KdeGlobalShortcuts>;
+using Seen = testing::SeenShortcuts;
 
 TEST(KdeGlobalShortcuts, HeldKeysComeAsPressAndReleaseAndARebindMovesThem) {
   ASSERT_TRUE(testing::in_desktop_session("kwin")) << "Kein KWin: dieser Test läuft unter scripts/services/with-kwin";

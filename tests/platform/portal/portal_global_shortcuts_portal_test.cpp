@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "base/log.hpp"
 #include "support/fake_portal.hpp"
+#include "support/running_shortcuts.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::platform {
@@ -22,52 +20,15 @@ const std::vector<ShortcutBinding> kBindings{{"diktat", "Diktat", "CTRL+Super_L"
                                              {"umschalten", "Umschalten", "CTRL+SHIFT+Super_L"},
                                              {"bearbeiten", "Bearbeiten", ""}};
 
-// The client on a thread of its own, as the hotkey thread runs it.
-class RunningShortcuts {
- public:
-  explicit RunningShortcuts(std::vector<ShortcutBinding> bindings = kBindings)
-      : thread_([this, bindings] {
-          result_ = shortcuts_.run(
-              bindings,
-              [this](std::string_view id, bool active) {
-                std::lock_guard lock(mutex_);
-                seen_.emplace_back(std::string(id), active);
-              },
-              [this] { installed_ = true; });
-          ended_ = true;
-        }) {}
-  ~RunningShortcuts() {
-    shortcuts_.stop();
-    thread_.join();
-  }
-
-  PortalGlobalShortcuts& shortcuts() { return shortcuts_; }
-  bool installed() const { return installed_; }
-  bool ended() const { return ended_; }
-  const std::optional<Result<void>>& result() const { return result_; }
-  std::vector<std::pair<std::string, bool>> seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  PortalGlobalShortcuts shortcuts_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, bool>> seen_;
-  std::atomic<bool> installed_{false};
-  std::atomic<bool> ended_{false};
-  std::optional<Result<void>> result_;
-  std::thread thread_;
-};
-
-using Seen = std::vector<std::pair<std::string, bool>>;
+using RunningShortcuts = testing::RunningShortcuts<PortalGlobalShortcuts>;
+using Seen = testing::SeenShortcuts;
 
 TEST(PortalGlobalShortcuts, BindsTheShortcutsAndReportsTheirPressAndReleaseUntilStopped) {
   FakePortal portal;
   ASSERT_TRUE(portal.ready()) << portal.failure();
   log::LogCapture logs;
   {
-    RunningShortcuts running;
+    RunningShortcuts running(kBindings);
     ASSERT_TRUE(portal.wait_for_bindings(1));
     ASSERT_TRUE(testing::wait_until([&] { return running.installed(); }));
     EXPECT_EQ(portal.bindings()[0],
@@ -91,7 +52,7 @@ TEST(PortalGlobalShortcuts, BindsTheShortcutsAndReportsTheirPressAndReleaseUntil
 TEST(PortalGlobalShortcuts, ARebindClosesTheSessionAndBindsTheNewKeysInAnother) {
   FakePortal portal;
   ASSERT_TRUE(portal.ready()) << portal.failure();
-  RunningShortcuts running;
+  RunningShortcuts running(kBindings);
   ASSERT_TRUE(portal.wait_for_bindings(1));
   ASSERT_TRUE(testing::wait_until([&] { return running.installed(); }));
   running.shortcuts().rebind({{"diktat", "Diktat", "CTRL+ALT+d"}});
@@ -114,7 +75,7 @@ TEST(PortalGlobalShortcuts, ShortcutsTheUserRefusesFailTheRun) {
     FakePortal portal;
     ASSERT_TRUE(portal.ready()) << portal.failure();
     portal.refuse_next_bind(code);
-    RunningShortcuts running;
+    RunningShortcuts running(kBindings);
     ASSERT_TRUE(testing::wait_until([&] { return running.ended(); }));
     ASSERT_TRUE(running.result());
     ASSERT_FALSE(*running.result());
@@ -128,7 +89,7 @@ TEST(PortalGlobalShortcuts, AnAnswerThatBindsNothingFailsTheRun) {
   FakePortal portal;
   ASSERT_TRUE(portal.ready()) << portal.failure();
   portal.bind_nothing_next();
-  RunningShortcuts running;
+  RunningShortcuts running(kBindings);
   ASSERT_TRUE(testing::wait_until([&] { return running.ended(); }));
   ASSERT_TRUE(running.result());
   ASSERT_FALSE(*running.result());
@@ -142,7 +103,7 @@ TEST(PortalGlobalShortcuts, AnAnswerThatBindsNothingFailsTheRun) {
 TEST(PortalGlobalShortcuts, ARefusedRebindEndsTheRun) {
   FakePortal portal;
   ASSERT_TRUE(portal.ready()) << portal.failure();
-  RunningShortcuts running;
+  RunningShortcuts running(kBindings);
   ASSERT_TRUE(testing::wait_until([&] { return running.installed(); }));
   portal.refuse_next_bind(1);
   running.shortcuts().rebind({{"diktat", "Diktat", "CTRL+ALT+d"}});

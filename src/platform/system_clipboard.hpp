@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's clipboard as the insertion borrows it: a session in which the
-// content is read format by format, or emptied and refilled; a counter that
-// moves whenever any program puts something new on it.
+// The clipboard every program of the session shares, as the system offers
+// it (borrowing it for an insertion is input/clipboard's): a session in
+// which the content is read format by format, or emptied and refilled; a
+// counter that moves whenever any program puts something new on it.
 //
 // Formats are named (MIME types and the like); the text is separate and
 // always UTF-8.
@@ -16,9 +17,9 @@ namespace zarvo::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Clipboard {
+class SystemClipboard {
  public:
-  virtual ~Clipboard() = default;
+  virtual ~SystemClipboard() = default;
 
   // One attempt to begin a session; false while another program holds the
   // clipboard. Every successful open is followed by one close.

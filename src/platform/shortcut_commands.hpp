@@ -20,9 +20,9 @@ struct ShortcutCommand {
   bool operator==(const ShortcutCommand&) const = default;
 };
 
-class DesktopShortcutCommands {
+class ShortcutCommands {
  public:
-  virtual ~DesktopShortcutCommands() = default;
+  virtual ~ShortcutCommands() = default;
   // Whether this desktop keeps such shortcuts at all.
   virtual bool available() const = 0;
   // The program's entries, in order; empty when none are there.

@@ -1,8 +1,8 @@
-#include "base/runtime/notifier.hpp"
+#include "base/runtime/doorbell.hpp"
 
 namespace zarvo::runtime {
 
-void Notifier::notify() {
+void Doorbell::ring() {
   std::shared_ptr<Waiter> waiter;
   {
     std::lock_guard lock(mutex_);
@@ -15,7 +15,7 @@ void Notifier::notify() {
   if (waiter) waiter->complete({});
 }
 
-bool Notifier::arm(const std::shared_ptr<Waiter>& waiter) {
+bool Doorbell::arm(const std::shared_ptr<Waiter>& waiter) {
   {
     std::lock_guard lock(mutex_);
     if (!kept_) {
@@ -28,14 +28,14 @@ bool Notifier::arm(const std::shared_ptr<Waiter>& waiter) {
   return false;
 }
 
-bool Notifier::disarm(const Waiter* waiter) {
+bool Doorbell::disarm(const Waiter* waiter) {
   std::lock_guard lock(mutex_);
   if (waiter_.get() != waiter) return false;
   waiter_.reset();
   return true;
 }
 
-asio::awaitable<void> Notifier::wait() {
+asio::awaitable<void> Doorbell::wait() {
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(
       [self = shared_from_this()](auto handler) {
         auto op = detail::make_pending<std::error_code>(std::move(handler));

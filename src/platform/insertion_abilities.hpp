@@ -1,12 +1,12 @@
 #pragma once
-// What the desktop lets the program do besides typing: own the clipboard
-// (a paste, and the copy of a selection for the edit key) and name the
-// window in front (where a text goes, and whether it is a terminal). An X
-// display offers both; a Wayland compositor what its protocols give.
+// What the session's desktop lets the insertion do besides typing: own the
+// clipboard (a paste, and the copy of a selection for the edit key) and name
+// the window in front (where a text goes, and whether it is a terminal). An
+// X display offers both; a Wayland compositor what its protocols give.
 
 namespace zarvo::platform {
 
-struct DesktopAbilities {
+struct InsertionAbilities {
   bool paste = true;
   bool window_list = true;
 

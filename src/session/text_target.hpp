@@ -1,6 +1,7 @@
 #pragma once
-// The windows of the desktop as the session uses them: where the text goes,
-// the insertion itself and the edit window.
+// The window a dictation's text goes to, as the session works with it:
+// capturing it, bringing it back to the front, inserting into it, and the
+// edit window over its selection.
 
 #include <asio.hpp>
 
@@ -13,9 +14,9 @@
 
 namespace zarvo::session {
 
-class SessionDesktop {
+class TextTarget {
  public:
-  virtual ~SessionDesktop() = default;
+  virtual ~TextTarget() = default;
   // None when no window has the focus.
   virtual std::optional<core::TargetWindow> capture_target() = 0;
   // Waits on the blocking pool until the window manager has done it.

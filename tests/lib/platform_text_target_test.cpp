@@ -1,4 +1,4 @@
-#include "lib/desktop_session.hpp"
+#include "lib/platform_text_target.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,53 +8,35 @@
 #include "overlay/bearbeiten_window.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_notifier.hpp"
-#include "platform/fake/fake_pointer_monitors.hpp"
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
 
 namespace zarvo::lib {
 namespace {
 
-class DesktopSessionTest : public ::testing::Test {
+class PlatformTextTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runtime.start();
-    screens->add_monitor({0, 0, 1920, 1040, 1.0});
-    screens->set_pointer(platform::PointerPosition{100, 100});
+    fake->screens.add_monitor({0, 0, 1920, 1040, 1.0});
+    fake->screens.set_pointer(platform::PointerPosition{100, 100});
     fake->windows.set_foreground(testing::window_facts(3, "/usr/bin/gedit"));
     fake->windows.add_window(testing::window_facts(4, "/usr/bin/kate"));
   }
   void TearDown() override { runtime.stop(); }
 
-  template <class Part>
-  std::shared_ptr<Part> part(Part& member) {
-    return {fake, &member};
-  }
-  DesktopParts parts() {
-    return {desktop,
-            part<platform::ForegroundWindow>(fake->windows),
-            part<platform::WindowActivation>(fake->windows),
-            part<platform::WindowRoundTrip>(fake->windows),
-            part<platform::Clipboard>(fake->clipboard),
-            part<platform::KeyInputSender>(fake->keys),
-            part<platform::ModifierState>(fake->held_keys),
-            screens};
-  }
-
   runtime::Runtime runtime;
-  std::shared_ptr<testing::FakeDesktop> fake = std::make_shared<testing::FakeDesktop>();
+  std::shared_ptr<testing::FakeInsertionParts> fake = std::make_shared<testing::FakeInsertionParts>();
   std::shared_ptr<platform::FakeDesktop> desktop =
       std::make_shared<platform::FakeDesktop>(lib::app_config().windows, lib::window_permissions());
-  std::shared_ptr<platform::fake::FakePointerMonitors> screens =
-      std::make_shared<platform::fake::FakePointerMonitors>();
   std::shared_ptr<core::AppState> state = std::make_shared<core::AppState>(core::default_settings());
   std::shared_ptr<testing::RecordingEventSink> events = std::make_shared<testing::RecordingEventSink>();
-  DesktopSession session{runtime.executor(), parts(),
-                         core::ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
-                         input::manual_waits(fake->clock)};
+  PlatformTextTarget session{runtime.executor(), desktop, fake->parts(),
+                             core::ErrorReport{state, events, std::make_shared<platform::FakeNotifier>(), nullptr},
+                             fake->waits()};
 };
 
-TEST_F(DesktopSessionTest, CapturesTheWindowInFrontAndBringsATargetBack) {
+TEST_F(PlatformTextTargetTest, CapturesTheWindowInFrontAndBringsATargetBack) {
   const auto target = session.capture_target();
   ASSERT_TRUE(target);
   EXPECT_EQ(target->exe, "gedit");
@@ -66,7 +48,7 @@ TEST_F(DesktopSessionTest, CapturesTheWindowInFrontAndBringsATargetBack) {
   EXPECT_FALSE(testing::run_task(runtime, session.bring_to_front(core::TargetWindow{"weg", "", "", 99, false})));
 }
 
-TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
+TEST_F(PlatformTextTargetTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
   const auto target = session.capture_target();
   ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::recording));
   ASSERT_TRUE(check_transition(state->session_status, state->state_tx, core::SessionState::processing));
@@ -80,7 +62,7 @@ TEST_F(DesktopSessionTest, InsertsIntoTheTargetAndTellsThePagesOfAFailure) {
   EXPECT_EQ(events->named("error").size(), 1U);
 }
 
-TEST_F(DesktopSessionTest, OpensTheEditWindowInTheBackgroundAndHidesIt) {
+TEST_F(PlatformTextTargetTest, OpensTheEditWindowInTheBackgroundAndHidesIt) {
   fake->keys.on_send = [this](std::span<const platform::KeyInput>) {
     fake->clipboard.set_content(platform::fake::ClipboardContent{"Satz", {}});
   };

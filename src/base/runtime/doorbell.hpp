@@ -1,7 +1,7 @@
 #pragma once
-// A wake-up call for one waiting coroutine, given from any thread. A call
-// that comes while nobody waits is kept, so the next wait returns at once;
-// several calls before a wait count as one.
+// A doorbell for one waiting coroutine, rung from any thread. A ring that
+// comes while nobody waits is kept, so the next wait returns at once;
+// several rings before a wait count as one.
 
 #include <asio.hpp>
 
@@ -13,21 +13,21 @@
 
 namespace zarvo::runtime {
 
-class Notifier : public std::enable_shared_from_this<Notifier> {
+class Doorbell : public std::enable_shared_from_this<Doorbell> {
  public:
-  static std::shared_ptr<Notifier> create() { return std::shared_ptr<Notifier>(new Notifier()); }
+  static std::shared_ptr<Doorbell> create() { return std::shared_ptr<Doorbell>(new Doorbell()); }
 
-  void notify();
+  void ring();
 
-  // Waits for the next call (or takes the kept one). Honours cancellation:
+  // Waits for the next ring (or takes the kept one). Honours cancellation:
   // a cancelled wait throws operation_aborted and consumes nothing.
   asio::awaitable<void> wait();
 
  private:
   using Waiter = detail::Pending<std::error_code>;
 
-  Notifier() = default;
-  // False when a kept call completed the waiter at once.
+  Doorbell() = default;
+  // False when a kept ring completed the waiter at once.
   bool arm(const std::shared_ptr<Waiter>& waiter);
   // False when the waiter is no longer the armed one.
   bool disarm(const Waiter* waiter);
