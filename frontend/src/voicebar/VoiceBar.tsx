@@ -1,7 +1,7 @@
 import { useRef, type CSSProperties, type MouseEvent } from 'react';
 import type { Auftrag, BarStyle, Rechteck, SessionState } from '../lib/types';
 import { barLook, EDGE_LIGHT_SHADOW, GLARE_BACKGROUND, GLARE_MASK, MINIMAL_BACKGROUND } from './barStyles';
-import { REST_LENGTH } from './levelAnimation';
+import { longestBar, REST_LENGTH } from './levelAnimation';
 import { useKlickzone } from './useKlickzone';
 import { useLevelDisplay } from './useLevelDisplay';
 
@@ -72,6 +72,13 @@ export function VoiceBar({
   const workingStill = working && !animations;
   const restLength = workingStill ? Math.round(look.waveHeight * 0.2) : REST_LENGTH;
   const pulse = listening && animations;
+  // A listening preview is decoration on a page people look at for a while:
+  // its bars keep one length and are scaled, without a transition or shadow
+  // to redraw, and its halo steps without easing; so each level step
+  // repaints only those small boxes. The bar window shows the live level as drawn.
+  const scaledBars = simulate && listening ? { length: longestBar(look.waveHeight), thickness: look.barWidth } : null;
+  const preview = scaledBars !== null;
+  const iconShadow = 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))';
 
   const bars = useRef<(HTMLSpanElement | null)[]>([]);
   const halo = useRef<HTMLSpanElement | null>(null);
@@ -85,6 +92,7 @@ export function VoiceBar({
     vertical,
     pulse,
     restLength,
+    scaledBars,
     bars,
     halo,
   });
@@ -154,7 +162,7 @@ export function VoiceBar({
           borderRadius: 9999,
           display: 'grid',
           placeItems: 'center',
-          filter: 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))',
+          filter: preview ? undefined : iconShadow,
         }}
       >
         {listening && (
@@ -169,7 +177,8 @@ export function VoiceBar({
               background: 'rgba(255,255,255,0.08)',
               opacity: 0.7,
               transform: animations ? undefined : 'scale(1.15)',
-              transition: animations ? 'transform 120ms ease, opacity 120ms ease' : undefined,
+              transition: animations && !preview ? 'transform 120ms ease, opacity 120ms ease' : undefined,
+              willChange: pulse && preview ? 'transform, opacity' : undefined,
             }}
           />
         )}
@@ -177,7 +186,12 @@ export function VoiceBar({
           width={look.glyph}
           height={look.glyph}
           viewBox="0 0 24 24"
-          style={{ position: 'relative', fill: glyphFill, transition: animations ? 'fill 300ms' : undefined }}
+          style={{
+            position: 'relative',
+            fill: glyphFill,
+            transition: animations ? 'fill 300ms' : undefined,
+            filter: preview ? iconShadow : undefined,
+          }}
         >
           <rect x="9.5" y="2" width="5" height="12" rx="2.5" />
           <path d="M6 11a1 1 0 0 1 2 0 4 4 0 0 0 8 0 1 1 0 0 1 2 0 6 6 0 0 1-5 5.92V20h2.5a1 1 0 0 1 0 2h-7a1 1 0 0 1 0-2H11v-3.08A6 6 0 0 1 6 11z" />
@@ -206,11 +220,13 @@ export function VoiceBar({
               style={{
                 display: 'block',
                 flexShrink: 0,
-                borderRadius: 9999,
+                // A scaled preview bar gets radii that stay round under its scale.
+                borderRadius: preview ? undefined : 9999,
                 background: 'rgba(255,255,255,0.92)',
-                boxShadow: discarded ? undefined : '0 1px 3px rgba(0,0,0,0.8)',
+                boxShadow: discarded || preview ? undefined : '0 1px 3px rgba(0,0,0,0.8)',
                 opacity: discarded ? 0.3 : workingStill ? 0.6 : undefined,
                 ...(vertical ? { height: look.barWidth } : { width: look.barWidth }),
+                ...(scaledBars ? { [vertical ? 'width' : 'height']: scaledBars.length, willChange: 'transform' } : {}),
                 ...(working && animations
                   ? ({
                       animation: `${vertical ? 'vn-ablauf-quer' : 'vn-ablauf'} 2.6s ease-in-out ${45 * i}ms infinite`,
@@ -218,7 +234,7 @@ export function VoiceBar({
                     } as CSSProperties)
                   : {}),
                 transition:
-                  listening && animations ? `${vertical ? 'width' : 'height'} 160ms ease-out` : undefined,
+                  listening && animations && !preview ? `${vertical ? 'width' : 'height'} 160ms ease-out` : undefined,
               }}
             />
           ))}

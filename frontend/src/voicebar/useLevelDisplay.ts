@@ -4,7 +4,32 @@ import { isMotionResting, useMotionRest } from '../lib/motionRest';
 import { useSubscription } from '../lib/useSubscription';
 import { HALO_AT_REST, LevelWave, simulatedLevel } from './levelAnimation';
 
-const SIMULATION_STEP_MS = 33;
+// The generated level of the previews comes at half the live rate, two
+// samples a step: the waveform still moves on every second sample, so it
+// scrolls as fast as the live one, and only the halo's in-between step is
+// left out, which the eye does not miss. Every step is a repaint.
+export const SIMULATION_STEP_MS = 66;
+const SAMPLE_SECONDS = 0.033;
+
+export interface ScaledBars {
+  length: number;
+  thickness: number;
+}
+
+/**
+ * How a bar `length` long is drawn from one of `bars`' size: the scale, and the
+ * corner radii that keep its ends round once scaled (the box clamps them for
+ * bars shorter than they are thick, as it does for a bar of that length).
+ */
+export function scaledBar(length: number, bars: ScaledBars, vertical: boolean) {
+  const scale = length / bars.length;
+  const across = bars.thickness / 2;
+  const along = across / scale;
+  return {
+    transform: `${vertical ? 'scaleX' : 'scaleY'}(${scale.toFixed(3)})`,
+    borderRadius: vertical ? `${along.toFixed(2)}px / ${across}px` : `${across}px / ${along.toFixed(2)}px`,
+  };
+}
 
 interface LevelDisplay {
   active: boolean;
@@ -14,6 +39,8 @@ interface LevelDisplay {
   vertical: boolean;
   pulse: boolean;
   restLength: number;
+  /** Set: the bars keep this size and the level scales them (a preview's cheap drawing). */
+  scaledBars: ScaledBars | null;
   bars: RefObject<(HTMLSpanElement | null)[]>;
   halo: RefObject<HTMLSpanElement | null>;
 }
@@ -22,16 +49,34 @@ interface LevelDisplay {
  * Drives the waveform and the halo straight on the DOM: samples arrive about
  * every 33 ms and re-rendering the bar for each would be wasted work.
  */
-export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertical, pulse, restLength, bars, halo }: LevelDisplay) {
+export function useLevelDisplay({
+  active,
+  simulate,
+  barCount,
+  waveHeight,
+  vertical,
+  pulse,
+  restLength,
+  scaledBars,
+  bars,
+  halo,
+}: LevelDisplay) {
   const wave = useRef(new LevelWave(barCount));
-  const settings = useRef({ active, simulate, waveHeight, vertical, pulse });
-  settings.current = { active, simulate, waveHeight, vertical, pulse };
+  const settings = useRef({ active, simulate, waveHeight, vertical, pulse, scaledBars });
+  settings.current = { active, simulate, waveHeight, vertical, pulse, scaledBars };
 
   if (wave.current.barCount !== barCount) wave.current = new LevelWave(barCount);
 
+  // A scale redraws just the bar; a new length lays the waveform out again first.
   const setLength = (element: HTMLSpanElement | null, length: number) => {
     if (!element) return;
-    if (settings.current.vertical) element.style.width = `${length}px`;
+    const { vertical, scaledBars } = settings.current;
+    if (scaledBars !== null) {
+      Object.assign(element.style, scaledBar(length, scaledBars, vertical));
+      return;
+    }
+    element.style.transform = '';
+    if (vertical) element.style.width = `${length}px`;
     else element.style.height = `${length}px`;
   };
 
@@ -75,7 +120,11 @@ export function useLevelDisplay({ active, simulate, barCount, waveHeight, vertic
   useEffect(() => {
     if (!simulate || !active || resting) return;
     const started = performance.now();
-    return onSimulationStep((now) => takeRef.current(simulatedLevel((now - started) / 1000, Math.random())));
+    return onSimulationStep((now) => {
+      const seconds = (now - started) / 1000;
+      takeRef.current(simulatedLevel(seconds - SAMPLE_SECONDS, Math.random()));
+      takeRef.current(simulatedLevel(seconds, Math.random()));
+    });
   }, [simulate, active, resting]);
 }
 

@@ -201,4 +201,49 @@ describe('endless motion in Chromium', () => {
     expect(problems).toEqual([]);
     await page.close();
   });
+
+  // The four bar previews of the appearance page step about 15 times a second
+  // for as long as someone looks: each step may only rescale the bars and the
+  // halos, never lay the page out again or redraw a shadow.
+  it('the appearance previews rescale their bars alone, and hold them while nobody looks', async () => {
+    const { page, problems } = await openWithBackend(served.browser, sceneBackend());
+    await openPage(page, { sidebar: 'Darstellung' });
+    await page.getByRole('heading', { level: 1, name: 'Darstellung' }).waitFor();
+    const frame = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>('[data-testid="wave"] > span, [data-testid="halo"]')].map((element) => {
+          const style = getComputedStyle(element);
+          return {
+            layout: `${element.offsetWidth}x${element.offsetHeight}`,
+            transform: style.transform,
+            transition: style.transitionDuration,
+            shadow: style.boxShadow,
+            filter: getComputedStyle(element.parentElement!).filter,
+          };
+        }),
+      );
+    await page.waitForTimeout(400);
+    const first = await frame();
+    await page.waitForTimeout(300);
+    const second = await frame();
+    // 18 bars in the large preview, 9, 9 and 7 in the samples, and their four halos.
+    expect(first).toHaveLength(18 + 9 + 9 + 7 + 4);
+    expect(second.map((f) => f.layout)).toEqual(first.map((f) => f.layout));
+    expect(second.map((f) => f.transform)).not.toEqual(first.map((f) => f.transform));
+    for (const each of second) expect([each.transition, each.shadow, each.filter]).toEqual(['0s', 'none', 'none']);
+    await page.locator('[data-bar-style]').first().screenshot({ path: artifactPath('appearance-preview.png') });
+    await page.getByRole('radiogroup', { name: 'Stil' }).screenshot({ path: artifactPath('appearance-samples.png') });
+
+    // The window loses the focus and the pointer's look runs out: the previews hold the frame they are in.
+    await page.evaluate(() => {
+      document.hasFocus = () => false;
+      window.dispatchEvent(new Event('blur'));
+    });
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-ruhe') === 'an');
+    const held = await frame();
+    await page.waitForTimeout(300);
+    expect((await frame()).map((f) => f.transform)).toEqual(held.map((f) => f.transform));
+    expect(problems).toEqual([]);
+    await page.close();
+  });
 });
