@@ -14,6 +14,9 @@
 # ZARVO_IDLE_PAGES names the pages to measure (default: every page, in the
 # sidebar's order, then diagnostics), ZARVO_IDLE_CONDITIONS the conditions
 # (default: all three). The figures end as a table, page by condition.
+# With ZARVO_IDLE_ONBOARDING=1 the program starts in its guide instead, with a
+# microphone that hears silence, and the pages are the guide's steps, reached
+# with its forward button (default: name microphone model hotkey).
 # With ARGS --hidden the window stays hidden from the start and the program
 # is measured once: at most 0.5 %. The pages draw on the processor (no
 # graphics driver).
@@ -27,12 +30,20 @@ seconds="${ZARVO_IDLE_SECONDS:-60}"
 settle="${ZARVO_IDLE_SETTLE_SECONDS:-20}"
 # After a change of focus or visibility: the pointer's look runs out (3 s).
 switch_settle="${ZARVO_IDLE_SWITCH_SECONDS:-6}"
-pages="${ZARVO_IDLE_PAGES:-dashboard voice ai integrations models appearance settings diagnostics}"
+onboarding="${ZARVO_IDLE_ONBOARDING:-0}"
+if ((onboarding)); then
+  pages="${ZARVO_IDLE_PAGES:-name microphone model hotkey}"
+else
+  pages="${ZARVO_IDLE_PAGES:-dashboard voice ai integrations models appearance settings diagnostics}"
+fi
 conditions="${ZARVO_IDLE_CONDITIONS:-focused unfocused hidden}"
 [[ -x "$program" ]] || { echo "program_idle_cpu: $program is not built (scripts/build normal)" >&2; exit 1; }
 
 if [[ -z "${ZARVO_IDLE_INSIDE:-}" ]]; then
-  ZARVO_IDLE_INSIDE=1 ZARVO_WEBVIEW_TIMEOUT=3600 exec "$root/scripts/services/with-webview" "$0" "$program" "$@"
+  # The guide's microphone step listens in: that desktop has a microphone.
+  desktop=with-webview
+  ((onboarding)) && desktop=with-acceptance
+  ZARVO_IDLE_INSIDE=1 ZARVO_WEBVIEW_TIMEOUT=3600 ZARVO_ACCEPTANCE_TIMEOUT=3600 exec "$root/scripts/services/$desktop" "$0" "$program" "$@"
 fi
 
 hidden=0
@@ -74,7 +85,9 @@ measure() { # label goal
 
 data="$XDG_CONFIG_HOME/de.zarvo.voice"
 mkdir -p "$data"
-echo '{"general":{"onboardingCompleted":true,"showNotifications":false}}' >"$data/settings.json"
+guide_done=true
+((onboarding)) && guide_done=false
+echo '{"general":{"onboardingCompleted":'"$guide_done"',"showNotifications":false}}' >"$data/settings.json"
 today="$(date +%F)"
 echo '{"version":1,"days":{"'"$today"'":{"words":420,"dictations":12,"speech_ms":180000}},"hours":{"9":420}}' \
   >"$data/stats.json"
@@ -98,9 +111,15 @@ window="$(xdotool search --sync --name '^Zarvo Dedev$' | head -n1)"
 # sidebar entries, and diagnostics behind the version line at its foot.
 declare -A entry=([dashboard]=102 [voice]=138 [ai]=174 [integrations]=248 [models]=284 [appearance]=358
   [settings]=394 [diagnostics]=739)
+# The guide's steps, by the forward clicks from its first (without CUDA it
+# skips the compute step), and where its forward button is.
+declare -A step=([name]=0 [microphone]=1 [model]=2 [hotkey]=3 [mithelfen]=4 [done]=5)
+forward_button="1108 728"
+at_step=0
+if ((onboarding)); then declare -n places=step; else declare -n places=entry; fi
 declare -A goal=([focused]=5 [unfocused]=1 [hidden]=0.5)
 for page in $pages; do
-  [[ -n "${entry[$page]:-}" ]] || { echo "program_idle_cpu: no page $page (${!entry[*]})" >&2; exit 2; }
+  [[ -n "${places[$page]:-}" ]] || { echo "program_idle_cpu: no page $page (${!places[*]})" >&2; exit 2; }
 done
 for condition in $conditions; do
   [[ -n "${goal[$condition]:-}" ]] || { echo "program_idle_cpu: no condition $condition (${!goal[*]})" >&2; exit 2; }
@@ -129,9 +148,24 @@ enter() { # condition
     hidden) look_at_main; xdotool windowminimize --sync "$window" ;;
   esac
 }
+open_page() { # page
+  if ((onboarding)); then
+    (("${step[$1]}" >= at_step)) || { echo "program_idle_cpu: the guide's steps go forwards only" >&2; exit 2; }
+    for ((; at_step < step[$1]; at_step++)); do
+      xdotool mousemove --window "$window" $forward_button click 1
+      sleep 1
+    done
+  else
+    xdotool mousemove --window "$window" 80 "${entry[$1]}" click 1
+  fi
+}
+# The page takes the focus only from a change of it: hand it over once.
+start_other_window
+xdotool windowactivate --sync "$other_window"
+look_at_main
 for page in $pages; do
   look_at_main
-  xdotool mousemove --window "$window" 80 "${entry[$page]}" click 1
+  open_page "$page"
   sleep "$settle"
   for condition in $conditions; do
     enter "$condition"

@@ -1,6 +1,13 @@
 import { useRef, type CSSProperties, type MouseEvent } from 'react';
 import type { Auftrag, BarStyle, Rechteck, SessionState } from '../lib/types';
-import { barLook, EDGE_LIGHT_SHADOW, GLARE_BACKGROUND, GLARE_MASK, MINIMAL_BACKGROUND } from './barStyles';
+import {
+  barLook,
+  EDGE_LIGHT_PREVIEW_SHADOW,
+  EDGE_LIGHT_SHADOW,
+  GLARE_BACKGROUND,
+  GLARE_MASK,
+  MINIMAL_BACKGROUND,
+} from './barStyles';
 import { longestBar, REST_LENGTH } from './levelAnimation';
 import { useKlickzone } from './useKlickzone';
 import { useLevelDisplay } from './useLevelDisplay';
@@ -121,7 +128,8 @@ export function VoiceBar({
     borderRadius: 9999,
     boxSizing: 'border-box',
     border: look.border,
-    boxShadow: look.shadow,
+    // A preview's pill repaints around its bars on every step: its inner lines are drawn sharp.
+    boxShadow: simulate ? look.previewShadow : look.shadow,
     background: look.stops ? `linear-gradient(${vertical ? 235 : 145}deg, ${look.stops})` : MINIMAL_BACKGROUND,
     backdropFilter: look.backdrop ?? undefined,
     WebkitBackdropFilter: look.backdrop ?? undefined,
@@ -145,7 +153,9 @@ export function VoiceBar({
       data-bar-style={style}
       style={pillStyle}
     >
-      {look.edgeLight && <span aria-hidden style={{ ...overlay, boxShadow: EDGE_LIGHT_SHADOW }} />}
+      {look.edgeLight && (
+        <span aria-hidden style={{ ...overlay, boxShadow: simulate ? EDGE_LIGHT_PREVIEW_SHADOW : EDGE_LIGHT_SHADOW }} />
+      )}
       {look.glare && (
         <span
           aria-hidden
