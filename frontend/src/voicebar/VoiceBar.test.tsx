@@ -5,7 +5,7 @@ import { watchMotionRest } from '../lib/motionRest';
 import type { Auftrag, BarStyle, SessionState } from '../lib/types';
 import { longestBar } from './levelAnimation';
 import { klickzoneOf } from './useKlickzone';
-import { scaledBar, SIMULATION_STEP_MS } from './useLevelDisplay';
+import { clippedBar, SIMULATION_STEP_MS } from './useLevelDisplay';
 import { statusWord, VoiceBar, type VoiceBarProps } from './VoiceBar';
 
 const GROUP_BOX = { left: 300.3, top: 10.6, right: 380.2, bottom: 40.1 };
@@ -20,10 +20,11 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-/** The length a bar is drawn at: its own, times the scale a preview gives it. */
+/** The length a bar is drawn at: its own, less what a preview's clip cuts off at both ends. */
 function drawnLength(bar: HTMLElement, side: 'height' | 'width' = 'height'): number {
-  const scale = /scale[XY]\(([\d.]+)\)/.exec(bar.style.transform);
-  return parseFloat(bar.style[side]) * (scale ? Number(scale[1]) : 1);
+  const clip = /^inset\(([\d.]+)px ([\d.]+)(?:px)? round/.exec(bar.style.clipPath);
+  const cut = clip ? Number(side === 'height' ? clip[1] : clip[2]) : 0;
+  return parseFloat(bar.style[side]) - 2 * cut;
 }
 
 function renderBar(props: Partial<VoiceBarProps> & { state: SessionState }) {
@@ -162,9 +163,9 @@ describe('shape and waveform', () => {
   // A page showing previews repaints on every level step: a preview step must
   // touch only its bars' and halo's own boxes, never the layout or a shadow.
   it.each([
-    ['the live bar', false, false, { length: 'height', transform: '', transition: 'height 160ms ease-out' }],
-    ['a lying preview', true, false, { length: 'height', transform: 'scaleY', transition: '' }],
-    ['an upright preview', true, true, { length: 'width', transform: 'scaleX', transition: '' }],
+    ['the live bar', false, false, { length: 'height', clip: /^$/, transition: 'height 160ms ease-out' }],
+    ['a lying preview', true, false, { length: 'height', clip: /^inset\([\d.]+px 0 round 2\.5px\)$/, transition: '' }],
+    ['an upright preview', true, true, { length: 'width', clip: /^inset\(0 [\d.]+px round 2\.5px\)$/, transition: '' }],
   ] as const)('%s draws its listening bars as its use asks', async (_, simulate, vertical, drawn) => {
     if (simulate) vi.useFakeTimers();
     try {
@@ -179,16 +180,16 @@ describe('shape and waveform', () => {
       const halo = screen.getByTestId('halo');
       const icon = halo.parentElement!;
       // One step, two samples: the waveform moved once, the newest bar grew.
-      if (simulate) {
-        expect(last.style[drawn.length]).toBe(`${longestBar(34)}px`);
-        expect(last.style.transform).toMatch(new RegExp(`^${drawn.transform}\\(0\\.\\d{3}\\)$`));
-        expect(last.style.willChange).toBe('transform');
-        expect(last.style.borderRadius).toMatch(/^\d[\d.]*px \/ \d[\d.]*px$/);
-      } else expect([last.style.transform, last.style.borderRadius]).toEqual(['', '9999px']);
+      if (simulate) expect(last.style[drawn.length]).toBe(`${longestBar(34)}px`);
+      expect(last.style.clipPath).toMatch(drawn.clip);
+      expect([last.style.transform, last.style.borderRadius]).toEqual(['', '9999px']);
       expect(drawnLength(last, drawn.length)).toBeGreaterThan(4);
       expect(last.style.transition).toBe(drawn.transition);
       expect(last.style.boxShadow).toBe(simulate ? '' : '0 1px 3px rgba(0,0,0,0.8)');
       expect(halo.style.transition).toBe(simulate ? '' : 'transform 120ms ease, opacity 120ms ease');
+      // The preview's halo brightens with the level but keeps its size.
+      expect(halo.style.transform).toMatch(simulate ? /^scale\(1\.15\)$/ : /^scale\(1\.\d+\)$/);
+      expect(Number(halo.style.opacity)).toBeGreaterThan(0.7);
       expect(icon.style.filter).toBe(simulate ? '' : 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))');
     } finally {
       vi.useRealTimers();
@@ -201,23 +202,24 @@ describe('shape and waveform', () => {
       const { bars, rerender } = renderBar({ state: 'recording', simulate: true });
       act(() => vi.advanceTimersByTime(SIMULATION_STEP_MS * 3));
       rerender(<VoiceBar state="processing" simulate />);
-      expect(bars()[3].style.transform).toBe('');
+      expect(bars()[3].style.clipPath).toBe('');
       expect(bars()[3].style.animation).toBe('vn-ablauf 2.6s ease-in-out 135ms infinite');
       rerender(<VoiceBar state="processing" simulate animations={false} />);
-      expect(bars()[3]).toHaveStyle({ height: '7px', transform: '', borderRadius: '9999px' });
+      expect(bars()[3]).toHaveStyle({ height: '7px', clipPath: '' });
     } finally {
       vi.useRealTimers();
     }
   });
 
-  // Scaled, a bar's ends must stay as round as a bar drawn at that length.
+  // Clipped, a bar shows its middle `length` long with ends as round as a bar drawn at that length.
   it.each([
-    ['full length', 28, false, { transform: 'scaleY(1.000)', borderRadius: '2.5px / 2.50px' }],
-    ['half length', 14, false, { transform: 'scaleY(0.500)', borderRadius: '2.5px / 5.00px' }],
-    ['shorter than thick', 3, false, { transform: 'scaleY(0.107)', borderRadius: '2.5px / 23.33px' }],
-    ['upright, half length', 14, true, { transform: 'scaleX(0.500)', borderRadius: '5.00px / 2.5px' }],
-  ])('a preview bar at %s', (_, length, vertical, drawn) => {
-    expect(scaledBar(length, { length: 28, thickness: 5 }, vertical)).toEqual(drawn);
+    ['full length', 28, false, 'inset(0.00px 0 round 2.5px)'],
+    ['half length', 14, false, 'inset(7.00px 0 round 2.5px)'],
+    ['shorter than thick', 3, false, 'inset(12.50px 0 round 2.5px)'],
+    ['upright, half length', 14, true, 'inset(0 7.00px round 2.5px)'],
+    ['longer than the bar', 40, false, 'inset(0.00px 0 round 2.5px)'],
+  ])('a preview bar at %s', (_, length, vertical, clip) => {
+    expect(clippedBar(length, { length: 28, thickness: 5 }, vertical)).toBe(clip);
   });
 
   it('drives the preview from the generated level', () => {
@@ -237,9 +239,7 @@ describe('shape and waveform', () => {
     const started = vi.spyOn(window, 'setInterval');
     const stopped = vi.spyOn(window, 'clearInterval');
     try {
-      const previews = [1, 2, 3].map(() =>
-        render(<VoiceBar state="recording" simulate probenlaenge={176} onStop={vi.fn()} onCancel={vi.fn()} />),
-      );
+      const previews = [1, 2, 3].map(() => render(<VoiceBar state="recording" simulate onStop={vi.fn()} onCancel={vi.fn()} />));
       act(() => vi.advanceTimersByTime(33 * 10));
       expect(started).toHaveBeenCalledTimes(1);
       const moved = screen.getAllByTestId('wave').map((wave) => [...wave.children].some((b) => drawnLength(b as HTMLElement) > 3));
@@ -248,6 +248,21 @@ describe('shape and waveform', () => {
       expect(stopped).not.toHaveBeenCalled();
       previews[2].unmount();
       expect(stopped).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows a small sample one still frame of a wave, without a clock', () => {
+    vi.useFakeTimers();
+    const started = vi.spyOn(window, 'setInterval');
+    try {
+      const { bars } = renderBar({ state: 'recording', simulate: true, probenlaenge: 176 });
+      const frame = bars().map((b) => drawnLength(b));
+      expect(Math.max(...frame)).toBeGreaterThan(10);
+      act(() => vi.advanceTimersByTime(SIMULATION_STEP_MS * 10));
+      expect(bars().map((b) => drawnLength(b))).toEqual(frame);
+      expect(started).not.toHaveBeenCalled();
     } finally {
       vi.useRealTimers();
     }

@@ -80,11 +80,11 @@ export function VoiceBar({
   const restLength = workingStill ? Math.round(look.waveHeight * 0.2) : REST_LENGTH;
   const pulse = listening && animations;
   // A listening preview is decoration on a page people look at for a while:
-  // its bars keep one length and are scaled, without a transition or shadow
-  // to redraw, and its halo steps without easing; so each level step
-  // repaints only those small boxes. The bar window shows the live level as drawn.
-  const scaledBars = simulate && listening ? { length: longestBar(look.waveHeight), thickness: look.barWidth } : null;
-  const preview = scaledBars !== null;
+  // its bars keep one length and are clipped, without a transition or shadow
+  // to redraw, and its halo steps in brightness without easing; so each level
+  // step repaints only those small boxes. The bar window shows the live level as drawn.
+  const clippedBars = simulate && listening ? { length: longestBar(look.waveHeight), thickness: look.barWidth } : null;
+  const preview = clippedBars !== null;
   const iconShadow = 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))';
 
   const bars = useRef<(HTMLSpanElement | null)[]>([]);
@@ -99,7 +99,10 @@ export function VoiceBar({
     vertical,
     pulse,
     restLength,
-    scaledBars,
+    clippedBars,
+    // Each moving preview costs a repaint per step: the small samples beside
+    // the large preview hold one frame of their wave.
+    still: sampled,
     bars,
     halo,
   });
@@ -186,9 +189,9 @@ export function VoiceBar({
               border: '1px solid rgba(255,255,255,0.35)',
               background: 'rgba(255,255,255,0.08)',
               opacity: 0.7,
-              transform: animations ? undefined : 'scale(1.15)',
+              transform: animations && !preview ? undefined : 'scale(1.15)',
               transition: animations && !preview ? 'transform 120ms ease, opacity 120ms ease' : undefined,
-              willChange: pulse && preview ? 'transform, opacity' : undefined,
+              willChange: pulse && preview ? 'opacity' : undefined,
             }}
           />
         )}
@@ -230,13 +233,12 @@ export function VoiceBar({
               style={{
                 display: 'block',
                 flexShrink: 0,
-                // A scaled preview bar gets radii that stay round under its scale.
-                borderRadius: preview ? undefined : 9999,
+                borderRadius: 9999,
                 background: 'rgba(255,255,255,0.92)',
                 boxShadow: discarded || preview ? undefined : '0 1px 3px rgba(0,0,0,0.8)',
                 opacity: discarded ? 0.3 : workingStill ? 0.6 : undefined,
                 ...(vertical ? { height: look.barWidth } : { width: look.barWidth }),
-                ...(scaledBars ? { [vertical ? 'width' : 'height']: scaledBars.length, willChange: 'transform' } : {}),
+                ...(clippedBars ? { [vertical ? 'width' : 'height']: clippedBars.length } : {}),
                 ...(working && animations
                   ? ({
                       animation: `${vertical ? 'vn-ablauf-quer' : 'vn-ablauf'} 2.6s ease-in-out ${45 * i}ms infinite`,

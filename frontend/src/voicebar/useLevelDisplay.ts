@@ -11,24 +11,21 @@ import { HALO_AT_REST, LevelWave, simulatedLevel } from './levelAnimation';
 export const SIMULATION_STEP_MS = 66;
 const SAMPLE_SECONDS = 0.033;
 
-export interface ScaledBars {
+export interface ClippedBars {
   length: number;
   thickness: number;
 }
 
 /**
- * How a bar `length` long is drawn from one of `bars`' size: the scale, and the
- * corner radii that keep its ends round once scaled (the box clamps them for
- * bars shorter than they are thick, as it does for a bar of that length).
+ * How a bar `length` long is cut out of one of `bars`' full size: a clip of
+ * its middle with round ends (clamped, as the box clamps them, for bars
+ * shorter than they are thick). A clip changes no geometry; inside the page's
+ * scrolling area a new size or transform repaints the whole area each step.
  */
-export function scaledBar(length: number, bars: ScaledBars, vertical: boolean) {
-  const scale = length / bars.length;
-  const across = bars.thickness / 2;
-  const along = across / scale;
-  return {
-    transform: `${vertical ? 'scaleX' : 'scaleY'}(${scale.toFixed(3)})`,
-    borderRadius: vertical ? `${along.toFixed(2)}px / ${across}px` : `${across}px / ${along.toFixed(2)}px`,
-  };
+export function clippedBar(length: number, bars: ClippedBars, vertical: boolean): string {
+  const cut = Math.max(0, (bars.length - length) / 2).toFixed(2);
+  const round = `round ${bars.thickness / 2}px`;
+  return vertical ? `inset(0 ${cut}px ${round})` : `inset(${cut}px 0 ${round})`;
 }
 
 interface LevelDisplay {
@@ -39,8 +36,10 @@ interface LevelDisplay {
   vertical: boolean;
   pulse: boolean;
   restLength: number;
-  /** Set: the bars keep this size and the level scales them (a preview's cheap drawing). */
-  scaledBars: ScaledBars | null;
+  /** Set: the bars keep this size and the level clips them (a preview's cheap drawing). */
+  clippedBars: ClippedBars | null;
+  /** A generated preview that shows one still frame of its wave (a small sample beside a moving preview). */
+  still: boolean;
   bars: RefObject<(HTMLSpanElement | null)[]>;
   halo: RefObject<HTMLSpanElement | null>;
 }
@@ -57,25 +56,26 @@ export function useLevelDisplay({
   vertical,
   pulse,
   restLength,
-  scaledBars,
+  clippedBars,
+  still,
   bars,
   halo,
 }: LevelDisplay) {
   const wave = useRef(new LevelWave(barCount));
-  const settings = useRef({ active, simulate, waveHeight, vertical, pulse, scaledBars });
-  settings.current = { active, simulate, waveHeight, vertical, pulse, scaledBars };
+  const settings = useRef({ active, simulate, waveHeight, vertical, pulse, clippedBars });
+  settings.current = { active, simulate, waveHeight, vertical, pulse, clippedBars };
 
   if (wave.current.barCount !== barCount) wave.current = new LevelWave(barCount);
 
-  // A scale redraws just the bar; a new length lays the waveform out again first.
+  // A clip redraws just the bar; a new length lays the waveform out again first.
   const setLength = (element: HTMLSpanElement | null, length: number) => {
     if (!element) return;
-    const { vertical, scaledBars } = settings.current;
-    if (scaledBars !== null) {
-      Object.assign(element.style, scaledBar(length, scaledBars, vertical));
+    const { vertical, clippedBars } = settings.current;
+    if (clippedBars !== null) {
+      element.style.clipPath = clippedBar(length, clippedBars, vertical);
       return;
     }
-    element.style.transform = '';
+    element.style.clipPath = '';
     if (vertical) element.style.width = `${length}px`;
     else element.style.height = `${length}px`;
   };
@@ -89,7 +89,8 @@ export function useLevelDisplay({
     const moved = wave.current.push(sample);
     if (settings.current.pulse && halo.current) {
       const { scale, opacity } = wave.current.halo();
-      halo.current.style.transform = `scale(${scale})`;
+      // A preview's halo pulses in brightness alone, at its middle size: see clippedBar.
+      if (settings.current.clippedBars === null) halo.current.style.transform = `scale(${scale})`;
       halo.current.style.opacity = String(opacity);
     }
     if (moved) {
@@ -103,6 +104,7 @@ export function useLevelDisplay({
   // out of the listening state every bar rests and the halo goes back to its start.
   useLayoutEffect(() => {
     if (active) {
+      if (simulate && still && wave.current.history.every((value) => value === 0)) fillStillFrame(wave.current);
       wave.current.lengths(waveHeight).forEach((length, i) => setLength(bars.current[i], length));
       return;
     }
@@ -118,7 +120,7 @@ export function useLevelDisplay({
 
   const resting = useMotionRest();
   useEffect(() => {
-    if (!simulate || !active || resting) return;
+    if (!simulate || !active || resting || still) return;
     const started = performance.now();
     return onSimulationStep((now) => {
       const seconds = (now - started) / 1000;
@@ -126,6 +128,11 @@ export function useLevelDisplay({
       takeRef.current(simulatedLevel(seconds, Math.random()));
     });
   }, [simulate, active, resting]);
+}
+
+/** A wave's history full of the generated level, always the same frame. */
+function fillStillFrame(wave: LevelWave) {
+  for (let sample = 0; sample < 2 * wave.barCount; sample++) wave.push(simulatedLevel(sample * SAMPLE_SECONDS, 0.8));
 }
 
 // Every simulated bar of a page steps on one clock: each step is one
