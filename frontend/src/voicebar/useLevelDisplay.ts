@@ -4,11 +4,11 @@ import { isMotionResting, useMotionRest } from '../lib/motionRest';
 import { useSubscription } from '../lib/useSubscription';
 import { HALO_AT_REST, LevelWave, simulatedLevel } from './levelAnimation';
 
-// The generated level of the previews comes at half the live rate, two
-// samples a step: the waveform still moves on every second sample, so it
-// scrolls as fast as the live one, and only the halo's in-between step is
+// The generated level of the previews comes two samples a step, 12.5 steps
+// a second: the waveform moves on every second sample, so once a step, a
+// little slower than the live one's 15, and the halo's in-between step is
 // left out, which the eye does not miss. Every step is a repaint.
-export const SIMULATION_STEP_MS = 66;
+export const SIMULATION_STEP_MS = 80;
 const SAMPLE_SECONDS = 0.033;
 
 export interface ClippedBars {
