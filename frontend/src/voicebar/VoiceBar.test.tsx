@@ -3,7 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emit, fakeBackend, settle } from '../../tests/fake';
 import { watchMotionRest } from '../lib/motionRest';
 import type { Auftrag, BarStyle, SessionState } from '../lib/types';
+import { longestBar } from './levelAnimation';
 import { klickzoneOf } from './useKlickzone';
+import { clippedBar, SIMULATION_STEP_MS } from './useLevelDisplay';
 import { statusWord, VoiceBar, type VoiceBarProps } from './VoiceBar';
 
 const GROUP_BOX = { left: 300.3, top: 10.6, right: 380.2, bottom: 40.1 };
@@ -17,6 +19,13 @@ beforeEach(() => {
   });
 });
 afterEach(() => vi.restoreAllMocks());
+
+/** The length a bar is drawn at: its own, less what a preview's clip cuts off at both ends. */
+function drawnLength(bar: HTMLElement, side: 'height' | 'width' = 'height'): number {
+  const clip = /^inset\(([\d.]+)px ([\d.]+)(?:px)? round/.exec(bar.style.clipPath);
+  const cut = clip ? Number(side === 'height' ? clip[1] : clip[2]) : 0;
+  return parseFloat(bar.style[side]) - 2 * cut;
+}
 
 function renderBar(props: Partial<VoiceBarProps> & { state: SessionState }) {
   const handlers = { onStop: vi.fn(), onCancel: vi.fn(), onKlickzone: vi.fn() };
@@ -151,12 +160,74 @@ describe('shape and waveform', () => {
     expect(screen.getByTestId('halo').style.transform).toBe('scale(1.15)');
   });
 
+  // A page showing previews repaints on every level step: a preview step must
+  // touch only its bars' and halo's own boxes, never the layout or a shadow.
+  it.each([
+    ['the live bar', false, false, { length: 'height', clip: /^$/, transition: 'height 160ms ease-out' }],
+    ['a lying preview', true, false, { length: 'height', clip: /^inset\([\d.]+px 0 round 2\.5px\)$/, transition: '' }],
+    ['an upright preview', true, true, { length: 'width', clip: /^inset\(0 [\d.]+px round 2\.5px\)$/, transition: '' }],
+  ] as const)('%s draws its listening bars as its use asks', async (_, simulate, vertical, drawn) => {
+    if (simulate) vi.useFakeTimers();
+    try {
+      const backend = fakeBackend();
+      const { bars } = renderBar({ state: 'recording', simulate, vertical });
+      if (simulate) act(() => vi.advanceTimersByTime(SIMULATION_STEP_MS));
+      else {
+        await settle();
+        for (const level of [1, 1]) await emit(backend, 'audio_level', level);
+      }
+      const last = bars()[17];
+      const halo = screen.getByTestId('halo');
+      const icon = halo.parentElement!;
+      // One step, two samples: the waveform moved once, the newest bar grew.
+      if (simulate) expect(last.style[drawn.length]).toBe(`${longestBar(34)}px`);
+      expect(last.style.clipPath).toMatch(drawn.clip);
+      expect([last.style.transform, last.style.borderRadius]).toEqual(['', '9999px']);
+      expect(drawnLength(last, drawn.length)).toBeGreaterThan(4);
+      expect(last.style.transition).toBe(drawn.transition);
+      expect(last.style.boxShadow).toBe(simulate ? '' : '0 1px 3px rgba(0,0,0,0.8)');
+      expect(halo.style.transition).toBe(simulate ? '' : 'transform 120ms ease, opacity 120ms ease');
+      // The preview's halo brightens with the level but keeps its size.
+      expect(halo.style.transform).toMatch(simulate ? /^scale\(1\.15\)$/ : /^scale\(1\.\d+\)$/);
+      expect(Number(halo.style.opacity)).toBeGreaterThan(0.7);
+      expect(icon.style.filter).toBe(simulate ? '' : 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("gives a preview's bars their own length back when it stops listening", () => {
+    vi.useFakeTimers();
+    try {
+      const { bars, rerender } = renderBar({ state: 'recording', simulate: true });
+      act(() => vi.advanceTimersByTime(SIMULATION_STEP_MS * 3));
+      rerender(<VoiceBar state="processing" simulate />);
+      expect(bars()[3].style.clipPath).toBe('');
+      expect(bars()[3].style.animation).toBe('vn-ablauf 2.6s ease-in-out 135ms infinite');
+      rerender(<VoiceBar state="processing" simulate animations={false} />);
+      expect(bars()[3]).toHaveStyle({ height: '7px', clipPath: '' });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  // Clipped, a bar shows its middle `length` long with ends as round as a bar drawn at that length.
+  it.each([
+    ['full length', 28, false, 'inset(0.00px 0 round 2.5px)'],
+    ['half length', 14, false, 'inset(7.00px 0 round 2.5px)'],
+    ['shorter than thick', 3, false, 'inset(12.50px 0 round 2.5px)'],
+    ['upright, half length', 14, true, 'inset(0 7.00px round 2.5px)'],
+    ['longer than the bar', 40, false, 'inset(0.00px 0 round 2.5px)'],
+  ])('a preview bar at %s', (_, length, vertical, clip) => {
+    expect(clippedBar(length, { length: 28, thickness: 5 }, vertical)).toBe(clip);
+  });
+
   it('drives the preview from the generated level', () => {
     vi.useFakeTimers();
     try {
       const { bars } = renderBar({ state: 'recording', simulate: true });
       act(() => vi.advanceTimersByTime(33 * 10));
-      expect(bars().some((b) => parseFloat(b.style.height) > 3)).toBe(true);
+      expect(bars().some((b) => drawnLength(b) > 3)).toBe(true);
     } finally {
       vi.useRealTimers();
     }
@@ -168,17 +239,30 @@ describe('shape and waveform', () => {
     const started = vi.spyOn(window, 'setInterval');
     const stopped = vi.spyOn(window, 'clearInterval');
     try {
-      const previews = [1, 2, 3].map(() =>
-        render(<VoiceBar state="recording" simulate probenlaenge={176} onStop={vi.fn()} onCancel={vi.fn()} />),
-      );
+      const previews = [1, 2, 3].map(() => render(<VoiceBar state="recording" simulate onStop={vi.fn()} onCancel={vi.fn()} />));
       act(() => vi.advanceTimersByTime(33 * 10));
       expect(started).toHaveBeenCalledTimes(1);
-      const moved = screen.getAllByTestId('wave').map((wave) => [...wave.children].some((b) => parseFloat((b as HTMLElement).style.height) > 3));
+      const moved = screen.getAllByTestId('wave').map((wave) => [...wave.children].some((b) => drawnLength(b as HTMLElement) > 3));
       expect(moved).toEqual([true, true, true]);
       previews.slice(0, 2).forEach((preview) => preview.unmount());
       expect(stopped).not.toHaveBeenCalled();
       previews[2].unmount();
       expect(stopped).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows a small sample one still frame of a wave, without a clock', () => {
+    vi.useFakeTimers();
+    const started = vi.spyOn(window, 'setInterval');
+    try {
+      const { bars } = renderBar({ state: 'recording', simulate: true, probenlaenge: 176 });
+      const frame = bars().map((b) => drawnLength(b));
+      expect(Math.max(...frame)).toBeGreaterThan(10);
+      act(() => vi.advanceTimersByTime(SIMULATION_STEP_MS * 10));
+      expect(bars().map((b) => drawnLength(b))).toEqual(frame);
+      expect(started).not.toHaveBeenCalled();
     } finally {
       vi.useRealTimers();
     }
@@ -198,7 +282,7 @@ describe('shape and waveform', () => {
       vi.useFakeTimers();
       const preview = renderBar({ state: 'recording', simulate: true });
       act(() => vi.advanceTimersByTime(33 * 10));
-      expect(preview.bars().every((b) => parseFloat(b.style.height) <= 4)).toBe(true);
+      expect(preview.bars().every((b) => drawnLength(b) <= 4)).toBe(true);
     } finally {
       end();
       vi.useRealTimers();
@@ -225,10 +309,10 @@ describe('shape and waveform', () => {
       vi.useFakeTimers();
       const preview = renderBar({ state: 'recording', simulate: true });
       act(() => vi.advanceTimersByTime(33 * 10));
-      expect(preview.bars().every((b) => parseFloat(b.style.height) <= 4)).toBe(true);
+      expect(preview.bars().every((b) => drawnLength(b) <= 4)).toBe(true);
       hide('visible');
       act(() => vi.advanceTimersByTime(33 * 10));
-      expect(preview.bars().some((b) => parseFloat(b.style.height) > 4)).toBe(true);
+      expect(preview.bars().some((b) => drawnLength(b) > 4)).toBe(true);
     } finally {
       end();
       vi.useRealTimers();

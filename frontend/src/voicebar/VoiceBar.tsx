@@ -1,7 +1,14 @@
 import { useRef, type CSSProperties, type MouseEvent } from 'react';
 import type { Auftrag, BarStyle, Rechteck, SessionState } from '../lib/types';
-import { barLook, EDGE_LIGHT_SHADOW, GLARE_BACKGROUND, GLARE_MASK, MINIMAL_BACKGROUND } from './barStyles';
-import { REST_LENGTH } from './levelAnimation';
+import {
+  barLook,
+  EDGE_LIGHT_PREVIEW_SHADOW,
+  EDGE_LIGHT_SHADOW,
+  GLARE_BACKGROUND,
+  GLARE_MASK,
+  MINIMAL_BACKGROUND,
+} from './barStyles';
+import { longestBar, REST_LENGTH } from './levelAnimation';
 import { useKlickzone } from './useKlickzone';
 import { useLevelDisplay } from './useLevelDisplay';
 
@@ -72,6 +79,13 @@ export function VoiceBar({
   const workingStill = working && !animations;
   const restLength = workingStill ? Math.round(look.waveHeight * 0.2) : REST_LENGTH;
   const pulse = listening && animations;
+  // A listening preview is decoration on a page people look at for a while:
+  // its bars keep one length and are clipped, without a transition or shadow
+  // to redraw, and its halo steps in brightness without easing; so each level
+  // step repaints only those small boxes. The bar window shows the live level as drawn.
+  const clippedBars = simulate && listening ? { length: longestBar(look.waveHeight), thickness: look.barWidth } : null;
+  const preview = clippedBars !== null;
+  const iconShadow = 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))';
 
   const bars = useRef<(HTMLSpanElement | null)[]>([]);
   const halo = useRef<HTMLSpanElement | null>(null);
@@ -85,6 +99,10 @@ export function VoiceBar({
     vertical,
     pulse,
     restLength,
+    clippedBars,
+    // Each moving preview costs a repaint per step: the small samples beside
+    // the large preview hold one frame of their wave.
+    still: sampled,
     bars,
     halo,
   });
@@ -113,7 +131,8 @@ export function VoiceBar({
     borderRadius: 9999,
     boxSizing: 'border-box',
     border: look.border,
-    boxShadow: look.shadow,
+    // A preview's pill repaints around its bars on every step: its inner lines are drawn sharp.
+    boxShadow: simulate ? look.previewShadow : look.shadow,
     background: look.stops ? `linear-gradient(${vertical ? 235 : 145}deg, ${look.stops})` : MINIMAL_BACKGROUND,
     backdropFilter: look.backdrop ?? undefined,
     WebkitBackdropFilter: look.backdrop ?? undefined,
@@ -137,7 +156,9 @@ export function VoiceBar({
       data-bar-style={style}
       style={pillStyle}
     >
-      {look.edgeLight && <span aria-hidden style={{ ...overlay, boxShadow: EDGE_LIGHT_SHADOW }} />}
+      {look.edgeLight && (
+        <span aria-hidden style={{ ...overlay, boxShadow: simulate ? EDGE_LIGHT_PREVIEW_SHADOW : EDGE_LIGHT_SHADOW }} />
+      )}
       {look.glare && (
         <span
           aria-hidden
@@ -154,7 +175,7 @@ export function VoiceBar({
           borderRadius: 9999,
           display: 'grid',
           placeItems: 'center',
-          filter: 'drop-shadow(0 1px 2px rgba(0,0,0,0.7))',
+          filter: preview ? undefined : iconShadow,
         }}
       >
         {listening && (
@@ -168,8 +189,9 @@ export function VoiceBar({
               border: '1px solid rgba(255,255,255,0.35)',
               background: 'rgba(255,255,255,0.08)',
               opacity: 0.7,
-              transform: animations ? undefined : 'scale(1.15)',
-              transition: animations ? 'transform 120ms ease, opacity 120ms ease' : undefined,
+              transform: animations && !preview ? undefined : 'scale(1.15)',
+              transition: animations && !preview ? 'transform 120ms ease, opacity 120ms ease' : undefined,
+              willChange: pulse && preview ? 'opacity' : undefined,
             }}
           />
         )}
@@ -177,7 +199,12 @@ export function VoiceBar({
           width={look.glyph}
           height={look.glyph}
           viewBox="0 0 24 24"
-          style={{ position: 'relative', fill: glyphFill, transition: animations ? 'fill 300ms' : undefined }}
+          style={{
+            position: 'relative',
+            fill: glyphFill,
+            transition: animations ? 'fill 300ms' : undefined,
+            filter: preview ? iconShadow : undefined,
+          }}
         >
           <rect x="9.5" y="2" width="5" height="12" rx="2.5" />
           <path d="M6 11a1 1 0 0 1 2 0 4 4 0 0 0 8 0 1 1 0 0 1 2 0 6 6 0 0 1-5 5.92V20h2.5a1 1 0 0 1 0 2h-7a1 1 0 0 1 0-2H11v-3.08A6 6 0 0 1 6 11z" />
@@ -208,9 +235,10 @@ export function VoiceBar({
                 flexShrink: 0,
                 borderRadius: 9999,
                 background: 'rgba(255,255,255,0.92)',
-                boxShadow: discarded ? undefined : '0 1px 3px rgba(0,0,0,0.8)',
+                boxShadow: discarded || preview ? undefined : '0 1px 3px rgba(0,0,0,0.8)',
                 opacity: discarded ? 0.3 : workingStill ? 0.6 : undefined,
                 ...(vertical ? { height: look.barWidth } : { width: look.barWidth }),
+                ...(clippedBars ? { [vertical ? 'width' : 'height']: clippedBars.length } : {}),
                 ...(working && animations
                   ? ({
                       animation: `${vertical ? 'vn-ablauf-quer' : 'vn-ablauf'} 2.6s ease-in-out ${45 * i}ms infinite`,
@@ -218,7 +246,7 @@ export function VoiceBar({
                     } as CSSProperties)
                   : {}),
                 transition:
-                  listening && animations ? `${vertical ? 'width' : 'height'} 160ms ease-out` : undefined,
+                  listening && animations && !preview ? `${vertical ? 'width' : 'height'} 160ms ease-out` : undefined,
               }}
             />
           ))}

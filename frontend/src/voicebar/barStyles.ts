@@ -20,6 +20,8 @@ export interface BarLook {
   stops: string | null;
   border: string;
   shadow: string;
+  /** The shadow of a preview: the inner lines drawn sharp, since blurring them anew is most of a step's repaint. */
+  previewShadow: string;
   backdrop: string | null;
   edgeLight: boolean;
   glare: boolean;
@@ -52,6 +54,8 @@ export const BAR_STYLES: Record<BarStyle, BarLook> = {
     border: '1px solid rgba(255,255,255,0.16)',
     shadow:
       '0 16px 36px -14px rgba(0,0,0,0.65), inset 0 1px 0.5px rgba(255,255,255,0.28), inset 0 -1px 0.5px rgba(255,255,255,0.07)',
+    previewShadow:
+      '0 16px 36px -14px rgba(0,0,0,0.65), inset 0 1px 0 rgba(255,255,255,0.28), inset 0 -1px 0 rgba(255,255,255,0.07)',
     backdrop: 'blur(28px) saturate(1.9)',
     glare: true,
   },
@@ -61,6 +65,8 @@ export const BAR_STYLES: Record<BarStyle, BarLook> = {
     border: '1px solid rgba(255,255,255,0.14)',
     shadow:
       '0 16px 36px -14px rgba(0,0,0,0.7), inset 0 1px 0.5px rgba(255,255,255,0.16), inset 0 -1px 0.5px rgba(255,255,255,0.05)',
+    previewShadow:
+      '0 16px 36px -14px rgba(0,0,0,0.7), inset 0 1px 0 rgba(255,255,255,0.16), inset 0 -1px 0 rgba(255,255,255,0.05)',
     backdrop: null,
     glare: false,
   },
@@ -84,6 +90,7 @@ export const BAR_STYLES: Record<BarStyle, BarLook> = {
     stops: null,
     border: '1px solid rgba(255,255,255,0.10)',
     shadow: '0 10px 24px -12px rgba(0,0,0,0.6)',
+    previewShadow: '0 10px 24px -12px rgba(0,0,0,0.6)',
     backdrop: 'blur(18px) saturate(1.6)',
     edgeLight: false,
     glare: false,
@@ -94,6 +101,9 @@ export const MINIMAL_BACKGROUND = 'rgba(18,18,20,0.50)';
 
 export const EDGE_LIGHT_SHADOW =
   'inset 1.5px 1.5px 1px -1px rgba(255,255,255,0.22), inset -1.5px -1.5px 1px -1px rgba(255,255,255,0.14), inset 0 0 8px 2px rgba(255,255,255,0.04)';
+/** The edge light of a preview: the same two lines drawn sharp, without the faint inner glow. */
+export const EDGE_LIGHT_PREVIEW_SHADOW =
+  'inset 1px 1px 0 -0.5px rgba(255,255,255,0.22), inset -1px -1px 0 -0.5px rgba(255,255,255,0.14)';
 
 export const GLARE_BACKGROUND =
   'linear-gradient(180deg, rgba(255,255,255,0.14) 0%, rgba(255,255,255,0.04) 40%, rgba(255,255,255,0) 58%)';

@@ -11,12 +11,16 @@ export interface Halo {
 
 export const HALO_AT_REST: Halo = { scale: 1, opacity: 0.7 };
 
+/** The longest a bar of the waveform gets: the full level in the middle. */
+export function longestBar(waveHeight: number): number {
+  return Math.max(4, waveHeight - 6);
+}
+
 /** Length of bar `index` of `count` for a history value: tallest in the middle, shortest at the ends. */
 export function barLength(value: number, index: number, count: number, waveHeight: number): number {
   const position = count > 1 ? index / (count - 1) : 0.5;
   const window = 0.55 + 0.45 * Math.sin(Math.PI * position);
-  const extent = Math.max(4, waveHeight - 6);
-  return 3 + value * window * (extent - 3);
+  return 3 + value * window * (longestBar(waveHeight) - 3);
 }
 
 /** Smooths level samples and keeps the scrolling history, one value per bar, oldest first. */

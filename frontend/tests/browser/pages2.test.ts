@@ -201,4 +201,55 @@ describe('endless motion in Chromium', () => {
     expect(problems).toEqual([]);
     await page.close();
   });
+
+  // The large bar preview of the appearance page steps about 15 times a
+  // second for as long as someone looks: each step may only clip its bars and
+  // brighten its halo, never move or resize anything nor redraw a shadow; the
+  // three small samples hold a still frame.
+  it('the appearance preview clips its bars alone, and holds them while nobody looks', async () => {
+    const { page, problems } = await openWithBackend(served.browser, sceneBackend());
+    await openPage(page, { sidebar: 'Darstellung' });
+    await page.getByRole('heading', { level: 1, name: 'Darstellung' }).waitFor();
+    const frame = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>('[data-testid="wave"] > span, [data-testid="halo"]')].map((element) => {
+          const style = getComputedStyle(element);
+          const pills = [...document.querySelectorAll('[data-bar-style]')];
+          return {
+            pill: pills.indexOf(element.closest('[data-bar-style]')!),
+            layout: `${element.offsetWidth}x${element.offsetHeight}`,
+            drawn: `${style.clipPath} ${style.opacity}`,
+            transform: style.transform,
+            transition: style.transitionDuration,
+            shadow: style.boxShadow,
+            filter: getComputedStyle(element.parentElement!).filter,
+          };
+        }),
+      );
+    await page.waitForTimeout(400);
+    const first = await frame();
+    await page.waitForTimeout(300);
+    const second = await frame();
+    // 18 bars in the large preview, 9, 9 and 7 in the samples, and their four halos.
+    expect(first).toHaveLength(18 + 9 + 9 + 7 + 4);
+    expect(second.map((f) => [f.layout, f.transform])).toEqual(first.map((f) => [f.layout, f.transform]));
+    const moved = (pill: number) => second.filter((f, i) => f.pill === pill && f.drawn !== first[i].drawn).length;
+    expect(moved(0)).toBeGreaterThan(9);
+    expect([1, 2, 3].map(moved)).toEqual([0, 0, 0]);
+    for (const each of second) expect([each.transition, each.shadow, each.filter]).toEqual(['0s', 'none', 'none']);
+    await page.locator('[data-bar-style]').first().screenshot({ path: artifactPath('appearance-preview.png') });
+    await page.getByRole('radiogroup', { name: 'Stil' }).screenshot({ path: artifactPath('appearance-samples.png') });
+
+    // The window loses the focus and the pointer's look runs out: the previews hold the frame they are in.
+    await page.evaluate(() => {
+      document.hasFocus = () => false;
+      window.dispatchEvent(new Event('blur'));
+    });
+    await page.waitForFunction(() => document.documentElement.getAttribute('data-ruhe') === 'an');
+    const held = await frame();
+    await page.waitForTimeout(300);
+    expect((await frame()).map((f) => f.drawn)).toEqual(held.map((f) => f.drawn));
+    expect(problems).toEqual([]);
+    await page.close();
+  });
 });

@@ -62,4 +62,28 @@ describe('DiagnosticsPage', () => {
     expect(screen.getByText('Die Nachbearbeitung ist gescheitert — eingefügt wurde der Rohtext.')).toBeInTheDocument();
     expect(screen.getByText('6,7× Echtzeit')).toBeInTheDocument();
   });
+
+  it('asks for the hook counter only while the window shows, at once when it shows again', async () => {
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const show = async (state: DocumentVisibilityState) => {
+      visibility = state;
+      act(() => document.dispatchEvent(new Event('visibilitychange')));
+      await settle();
+    };
+    const wait = (ms: number) => act(async () => void (await new Promise((done) => setTimeout(done, ms))));
+    try {
+      const backend = await open();
+      await show('hidden');
+      const hidden = backend.callsOf('get_app_info').length;
+      await wait(1300);
+      expect(backend.callsOf('get_app_info')).toHaveLength(hidden);
+      await show('visible');
+      expect(backend.callsOf('get_app_info')).toHaveLength(hidden + 1);
+      await wait(1300);
+      expect(backend.callsOf('get_app_info')).toHaveLength(hidden + 2);
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
 });

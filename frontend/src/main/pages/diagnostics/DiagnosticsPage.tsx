@@ -6,6 +6,7 @@ import { copyToClipboard } from '../../../lib/clipboard';
 import { cn } from '../../../lib/cn';
 import { navStore } from '../../../lib/navStore';
 import { providerName } from '../../../lib/providers';
+import { sameRecord, useShownPoll } from '../../../lib/shownPoll';
 import { stateDisplay } from '../../../lib/stateDisplay';
 import type { AppInfo, CudaStatus, EngineStatus, HardwareInfo, SessionState, VerlaufEintrag } from '../../../lib/types';
 import { useSettingsPatch } from '../../../lib/useSettingsPatch';
@@ -82,15 +83,15 @@ export function DiagnosticsPage() {
 
   useEffect(() => {
     void refresh();
-    const poll = setInterval(() => {
-      api.getAppInfo().then(
-        (appInfo) => update({ appInfo }),
-        () => {},
-      );
-    }, POLL_MS);
-    return () => clearInterval(poll);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+  // The hook counter is live; an answer that says the same renders nothing again.
+  useShownPoll(() => {
+    api.getAppInfo().then(
+      (appInfo) => setLocal((l) => (sameRecord(l.appInfo, appInfo) ? l : { ...l, appInfo })),
+      () => {},
+    );
+  }, POLL_MS);
 
   const transcript = store.lastTranscript;
   const first = useRef(true);

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import * as api from '../../../lib/bridge/commands';
+import { sameRecord, useShownPoll } from '../../../lib/shownPoll';
 import type { DiscordStatus } from '../../../lib/types';
 
 const POLL_MS = 5000;
@@ -9,13 +10,10 @@ export function useDiscordStatus() {
   const [status, setStatus] = useState<DiscordStatus | null>(null);
   const [secretStored, setSecretStored] = useState(false);
   const refresh = useCallback(() => {
-    api.getDiscordStatus().then(setStatus, () => {});
+    api.getDiscordStatus().then((next) => setStatus((last) => (sameRecord(last, next) ? last : next)), () => {});
     api.hasDiscordSecret().then(setSecretStored, () => {});
   }, []);
-  useEffect(() => {
-    refresh();
-    const poll = setInterval(refresh, POLL_MS);
-    return () => clearInterval(poll);
-  }, [refresh]);
+  useEffect(refresh, [refresh]);
+  useShownPoll(refresh, POLL_MS);
   return { status, secretStored, refresh };
 }
