@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 /**
  * Calls `tick` every `ms` while the page is shown (its window neither hidden
@@ -35,4 +35,16 @@ export function useShownPoll(tick: () => void, ms: number) {
 /** Whether two answers of a poll say the same: then the page keeps the one it has and renders nothing again. */
 export function sameRecord<T>(previous: T, next: T): boolean {
   return JSON.stringify(previous) === JSON.stringify(next);
+}
+
+/** Whether the page is shown: its window neither hidden nor minimised. */
+export function usePageShown(): boolean {
+  const [shown, setShown] = useState(() => document.visibilityState !== 'hidden');
+  useEffect(() => {
+    const follow = () => setShown(document.visibilityState !== 'hidden');
+    follow();
+    document.addEventListener('visibilitychange', follow);
+    return () => document.removeEventListener('visibilitychange', follow);
+  }, []);
+  return shown;
 }

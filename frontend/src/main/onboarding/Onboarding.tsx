@@ -7,6 +7,7 @@ import { IpcError, messageOf } from '../../lib/bridge/ipc';
 import { cn } from '../../lib/cn';
 import { formatBytes } from '../../lib/format';
 import { useKeysArrive } from '../../lib/keysArrive';
+import { usePageShown } from '../../lib/shownPoll';
 import { switchTelemetry } from '../../lib/telemetrySwitch';
 import type { AudioDevice, CudaStatus, Settings, Transcript } from '../../lib/types';
 import { useSettingsPatch } from '../../lib/useSettingsPatch';
@@ -421,7 +422,10 @@ export function Onboarding() {
     getAudioDevices().then(setDevices, () => {});
     getCudaStatus().then(setCuda, () => {});
   }, []);
-  useListenIn(settings?.audio.inputDevice ?? null, step === 'microphone');
+  // The microphone step's level meter is the monitor's only use here:
+  // while the window is hidden nobody sees it, and the microphone rests.
+  const shown = usePageShown();
+  useListenIn(settings?.audio.inputDevice ?? null, step === 'microphone' && shown);
   // The text of an earlier dictation (a guide run again) is not what this
   // try recognised: only a transcript that arrives after the try began counts.
   const earlierTranscript = useRef<Transcript | null>(null);

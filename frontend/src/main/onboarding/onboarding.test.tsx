@@ -1,6 +1,6 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { emit, fakeBackend, settle } from '../../../tests/fake';
 import { appStore } from '../../lib/appStore';
 import type { CudaStatus, Settings } from '../../lib/types';
@@ -126,6 +126,26 @@ describe('Onboarding', () => {
     await settle();
     expect(backend.callsOf('stop_input_monitor').length).toBeGreaterThan(0);
     expect(screen.getByRole('heading', { name: 'Modell wählen' })).toBeInTheDocument();
+  });
+
+  it('rests the monitor of the microphone step while the window is hidden and runs it again when it shows', async () => {
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const show = async (state: DocumentVisibilityState) => {
+      visibility = state;
+      act(() => document.dispatchEvent(new Event('visibilitychange')));
+      await settle();
+    };
+    const backend = fakeBackend();
+    showGuide();
+    await settle();
+    await walkTo('Welches Mikrofon');
+    expect(backend.callsOf('start_input_monitor')).toHaveLength(1);
+    await show('hidden');
+    expect(backend.callsOf('stop_input_monitor')).toHaveLength(1);
+    await show('visible');
+    expect(backend.callsOf('start_input_monitor')).toHaveLength(2);
+    vi.restoreAllMocks();
   });
 
   it('starts the download of a chosen model and shows a failure with the retry hint', async () => {
