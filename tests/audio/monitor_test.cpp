@@ -99,8 +99,10 @@ TEST_F(MonitorTest, OverlappingStartsLeaveOnlyTheNewestMonitorRunning) {
   for (int i = 0; i < 8; ++i)
     starters.emplace_back([&] { EXPECT_TRUE(start_monitor(slot, services, std::nullopt, 1.0f)); });
   for (auto& starter : starters) starter.join();
-  ASSERT_TRUE(wait_until([&] { return logged("Mithören beendet") == 7; }));
-  EXPECT_EQ(device->open_streams(), 1u);
+  // A stopped monitor's capture closes on the blocking pool, after its log
+  // line: one stream left open for good is the fault.
+  ASSERT_TRUE(wait_until([&] { return logged("Mithören beendet") == 7 && device->open_streams() == 1; }))
+      << device->open_streams() << " Aufnahmen offen";
 
   stop_input_monitor(slot);
   ASSERT_TRUE(wait_until([&] { return device->open_streams() == 0 && logged("Mithören beendet") == 8; }));
