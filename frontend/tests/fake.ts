@@ -1,4 +1,5 @@
 import { act } from '@testing-library/react';
+import { vi } from 'vitest';
 import { createFakeBackend, installInPage, type FakeOptions } from '../src/testing/fakeBackend';
 import { appStore } from '../src/lib/appStore';
 import '../src/lib/bridge/transport';
@@ -34,4 +35,15 @@ export async function startStore() {
   const end = await appStore.initialize();
   installed.push(end);
   return end;
+}
+
+/** Lets a test hide and show the page as a minimised or restored window does; the returned call switches it. */
+export function controlVisibility() {
+  let visibility: DocumentVisibilityState = 'visible';
+  vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+  return async (state: DocumentVisibilityState) => {
+    visibility = state;
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    await settle();
+  };
 }

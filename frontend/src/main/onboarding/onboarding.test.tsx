@@ -1,7 +1,7 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { emit, fakeBackend, settle } from '../../../tests/fake';
+import { controlVisibility, emit, fakeBackend, settle } from '../../../tests/fake';
 import { appStore } from '../../lib/appStore';
 import type { CudaStatus, Settings } from '../../lib/types';
 import { APP_INFO, CUDA_STATUS, defaultSettings, whisperModels } from '../../testing/records';
@@ -129,13 +129,7 @@ describe('Onboarding', () => {
   });
 
   it('rests the monitor of the microphone step while the window is hidden and runs it again when it shows', async () => {
-    let visibility: DocumentVisibilityState = 'visible';
-    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
-    const show = async (state: DocumentVisibilityState) => {
-      visibility = state;
-      act(() => document.dispatchEvent(new Event('visibilitychange')));
-      await settle();
-    };
+    const show = controlVisibility();
     const backend = fakeBackend();
     showGuide();
     await settle();

@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emit, fakeBackend, settle, startStore } from '../../../../tests/fake';
+import { controlVisibility, emit, fakeBackend, settle, startStore } from '../../../../tests/fake';
 import { APP_INFO, dictationMetrics as metrics, verlaufEintrag as run } from '../../../testing/records';
 import { DiagnosticsPage } from './DiagnosticsPage';
 
@@ -64,13 +64,7 @@ describe('DiagnosticsPage', () => {
   });
 
   it('asks for the hook counter only while the window shows, at once when it shows again', async () => {
-    let visibility: DocumentVisibilityState = 'visible';
-    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
-    const show = async (state: DocumentVisibilityState) => {
-      visibility = state;
-      act(() => document.dispatchEvent(new Event('visibilitychange')));
-      await settle();
-    };
+    const show = controlVisibility();
     const wait = (ms: number) => act(async () => void (await new Promise((done) => setTimeout(done, ms))));
     try {
       const backend = await open();
