@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "platform/x11/x11_display.hpp"
+#include "platform/x11/x11_held_keys.hpp"
 #include "platform/x11/x11_key_layout.hpp"
+#include "platform/x11/x11_spare_key_codes.hpp"
 
 namespace zarvo::platform {
 
@@ -34,8 +36,7 @@ class X11SyntheticKeys {
   static Result<X11SyntheticKeys> open();
   X11SyntheticKeys(X11SyntheticKeys&& other) noexcept
       : display_(std::move(other.display_)), xkb_event_(other.xkb_event_), spares_(std::move(other.spares_)),
-        uses_(other.uses_), layout_(std::move(other.layout_)), modifier_keys_(other.modifier_keys_),
-        held_(std::move(other.held_)), paused_(std::move(other.paused_)) {}
+        layout_(std::move(other.layout_)), modifier_keys_(other.modifier_keys_), held_(std::move(other.held_)) {}
   X11SyntheticKeys& operator=(X11SyntheticKeys&&) = delete;
   ~X11SyntheticKeys();
 
@@ -51,22 +52,8 @@ class X11SyntheticKeys {
   bool type(std::u32string_view text);
 
  private:
-  struct Spare {
-    KeyCode code;
-    KeySym bound = NoSymbol;
-    std::uint64_t last_use = 0;
-  };
   // Null when the server has no XKB map to give.
   const X11KeyLayout* layout();
-  // The server's core key map: the symbols of each code.
-  struct CoreMap {
-    static CoreMap read(Display* display);
-    std::span<const KeySym> of(KeyCode code) const;
-    int min_code = 0;
-    int max_code = -1;
-    int per_code = 0;
-    std::vector<KeySym> syms;
-  };
   // Per modifier bit, the key that sets it while held (0: none).
   struct ModifierKeys {
     static ModifierKeys read(Display* display);
@@ -77,46 +64,32 @@ class X11SyntheticKeys {
   };
   // Takes the events that came in; true when one told of a new key map.
   bool keyboard_changed();
-  void find_spares();
   // Whether each stroke's key carries its symbol in the server's map now.
   bool carry(std::span<const KeyStroke> strokes, std::span<const KeySym> keysyms) const;
-  bool is_spare(KeyCode code) const;
   std::optional<KeyStroke> stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const;
-  // The spare code carrying `keysym`, binding the longest unused one when no
-  // code carries it yet; 0 when that one was already taken in this round.
-  KeyCode spare_for(KeySym keysym, std::uint64_t round_start, std::vector<Spare*>& to_bind);
-  void bind(const std::vector<Spare*>& spares);
+  void bind(const std::vector<X11SpareKeyCodes::Spare*>& spares);
   bool tap(KeyCode code);
   bool send_key(const X11KeyLayout* layout, const std::optional<KeyboardLocks>& locks, VirtualKeyEvent key);
-  // Keeps `held_` as it will be after the batch; called before it goes out.
-  void track_held(std::span<const VirtualKeyEvent> presses);
-  // Before a held key goes down on `code`.
-  void pause_repeat(std::uint16_t vk, KeyCode code);
-  // For the codes of keys no longer held.
-  void resume_repeat();
-  void release_held();
+  // One round of typing: the characters from `next` on that one change of
+  // the key map carries, with their keysyms and the spare codes to bind for
+  // them; `next` moves past them.
+  struct Round {
+    std::vector<KeyStroke> strokes;
+    std::vector<KeySym> keysyms;
+    std::vector<X11SpareKeyCodes::Spare*> to_bind;
+  };
+  Round plan_round(const X11KeyLayout& layout, std::u32string_view text, std::size_t& next, int group);
+  // Presses one stroke with Shift and the level keys held, the locks it
+  // needs set from `now` (which follows them).
+  bool press(const KeyStroke& stroke, KeyboardLocks& now);
 
   std::mutex mutex_;
   X11Display display_;
   int xkb_event_ = 0;
-  std::vector<Spare> spares_;
-  std::uint64_t uses_ = 0;
+  X11SpareKeyCodes spares_;
   std::optional<X11KeyLayout> layout_;
   ModifierKeys modifier_keys_;
-  // Keys pressed and not let go, in press order, with the code each went
-  // down on (0 until it went).
-  struct HeldKey {
-    std::uint16_t vk;
-    KeyCode code;
-  };
-  std::vector<HeldKey> held_;
-  // The codes whose autorepeat we switched off, and whether it was on.
-  struct PausedRepeat {
-    std::uint16_t vk;
-    KeyCode code;
-    bool was_on;
-  };
-  std::vector<PausedRepeat> paused_;
+  X11HeldKeys held_;
 };
 
 }  // namespace zarvo::platform
