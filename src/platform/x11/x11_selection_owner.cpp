@@ -14,46 +14,15 @@ namespace {
 constexpr std::size_t kIncrementalAbove = 256 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-constexpr std::string_view kHistoryHintName = "x-kde-passwordManagerHint";
-
-// Targets that describe the selection rather than hold content.
-constexpr std::array<std::string_view, 12> kNotContent{
-    "TARGETS",          "TIMESTAMP", "MULTIPLE",      "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY",
-    "INSERT_SELECTION", "TEXT",      "COMPOUND_TEXT", "UTF8_STRING",  "STRING", kHistoryHintName};
-
-bool is_text_target(std::string_view name) { return std::ranges::find(kTextTargets, name) != kTextTargets.end(); }
-
-constexpr const char* kHistoryHint = kHistoryHintName.data();
-
-// STRING is Latin-1 by definition; every character it cannot hold becomes
-// one '?'.
-Bytes latin1_of(const std::string& utf8) {
-  Bytes out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t code_point = length == 1 ? lead : 0x100;
-    if (length == 2 && i + 1 < utf8.size())
-      code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    out.push_back(code_point <= 0xFF ? static_cast<std::uint8_t>(code_point) : '?');
-    i += length;
-  }
-  return out;
-}
-
 }  // namespace
-
-bool is_content_target(std::string_view name) {
-  return !name.empty() && !name.starts_with("text/plain") && std::ranges::find(kNotContent, name) == kNotContent.end();
-}
 
 struct X11SelectionOwner::Transfer {
   Window requestor;
   Atom property;
   Atom type;
+  // Keeps the bytes of a format alive.
   std::shared_ptr<const SelectionContent> content;
-  Bytes owned;
-  const Bytes* data;
+  TargetBytes data;
   std::size_t offset = 0;
   std::chrono::steady_clock::time_point last_step = std::chrono::steady_clock::now();
 };
@@ -61,13 +30,13 @@ struct X11SelectionOwner::Transfer {
 Result<std::unique_ptr<X11SelectionOwner>> X11SelectionOwner::open(const char* selection,
                                                                    std::chrono::milliseconds patience) {
   auto display = X11Display::open();
-  if (!display) return fail(display.error());
+  TRY(display);
   int error_base = 0;
   int event_base = 0;
   if (!XFixesQueryExtension(display->get(), &event_base, &error_base))
     return fail(AppError::internal("Der X-Server kennt XFixes nicht"));
   auto wake = WakePipe::open();
-  if (!wake) return fail(wake.error());
+  TRY(wake);
   std::unique_ptr<X11SelectionOwner> owner(
       new X11SelectionOwner(std::move(*display), std::move(*wake), selection, patience));
   owner->xfixes_event_base_ = event_base;
@@ -192,15 +161,11 @@ void X11SelectionOwner::answer(const XSelectionRequestEvent& request) {
 
 bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom property,
                                     const std::shared_ptr<const SelectionContent>& shared) {
-  const SelectionContent& content = *shared;
   Display* display = display_.get();
   const std::string target = display_.atom_name(request.target);
   if (target == "TARGETS") {
-    std::vector<Atom> atoms{display_.atom("TARGETS"), display_.atom("TIMESTAMP")};
-    if (content.text)
-      for (const auto name : kTextTargets) atoms.push_back(display_.atom(std::string(name).c_str()));
-    for (const auto& [name, data] : content.formats) atoms.push_back(display_.atom(name.c_str()));
-    if (content.out_of_history) atoms.push_back(display_.atom(kHistoryHint));
+    std::vector<Atom> atoms;
+    for (const auto& name : offered_targets(*shared)) atoms.push_back(display_.atom(name.c_str()));
     XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     return true;
@@ -211,44 +176,23 @@ bool X11SelectionOwner::send_target(const XSelectionRequestEvent& request, Atom 
                     reinterpret_cast<const unsigned char*>(&stamp), 1);
     return true;
   }
-  const Bytes* data = nullptr;
-  Bytes text_bytes;
-  if (target == kHistoryHint && content.out_of_history) {
-    constexpr std::string_view kSecret = "secret";
-    text_bytes.assign(kSecret.begin(), kSecret.end());
-    data = &text_bytes;
-  } else if (target == "STRING" && content.text) {
-    text_bytes = latin1_of(*content.text);
-    data = &text_bytes;
-  } else if (is_text_target(target) && content.text) {
-    text_bytes.assign(content.text->begin(), content.text->end());
-    data = &text_bytes;
-  } else {
-    const auto found = std::ranges::find(content.formats, target, &std::pair<std::string, Bytes>::first);
-    if (found == content.formats.end()) return false;
-    data = &found->second;
-  }
-  if (data->size() <= kIncrementalAbove) {
-    XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace, data->data(),
-                    static_cast<int>(data->size()));
+  auto data = TargetBytes::of(*shared, target);
+  if (!data) return false;
+  const Bytes& bytes = data->bytes();
+  if (bytes.size() <= kIncrementalAbove) {
+    XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace, bytes.data(),
+                    static_cast<int>(bytes.size()));
     return true;
   }
   // Large content: announce the size, then one chunk per deleted property.
-  auto transfer =
-      std::make_unique<Transfer>(Transfer{request.requestor, property, request.target, shared, {}, nullptr});
-  if (data == &text_bytes) {
-    transfer->owned = std::move(text_bytes);
-    transfer->data = &transfer->owned;
-  } else {
-    transfer->data = data;  // kept alive by the shared content
-  }
   // Its deletions of the property ask for the next step; a window that goes
   // away ends the transfer.
   XSelectInput(display, request.requestor, PropertyChangeMask | StructureNotifyMask);
-  const long size = static_cast<long>(transfer->data->size());
+  const long size = static_cast<long>(bytes.size());
   XChangeProperty(display, request.requestor, property, display_.atom("INCR"), 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
-  transfers_.push_back(std::move(transfer));
+  transfers_.push_back(
+      std::make_unique<Transfer>(Transfer{request.requestor, property, request.target, shared, std::move(*data)}));
   open_transfers_ = transfers_.size();
   return true;
 }
@@ -259,9 +203,10 @@ void X11SelectionOwner::continue_transfer(const XPropertyEvent& event) {
   });
   if (found == transfers_.end()) return;
   Transfer& transfer = **found;
-  const std::size_t length = std::min(kChunkBytes, transfer.data->size() - transfer.offset);
+  const Bytes& bytes = transfer.data.bytes();
+  const std::size_t length = std::min(kChunkBytes, bytes.size() - transfer.offset);
   XChangeProperty(display_.get(), transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
-                  transfer.data->data() + transfer.offset, static_cast<int>(length));
+                  bytes.data() + transfer.offset, static_cast<int>(length));
   XFlush(display_.get());
   transfer.offset += length;
   transfer.last_step = std::chrono::steady_clock::now();

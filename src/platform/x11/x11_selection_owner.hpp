@@ -23,24 +23,9 @@
 #include "base/wake_pipe.hpp"
 #include "platform/system_clipboard.hpp"
 #include "platform/x11/x11_display.hpp"
+#include "platform/x11/x11_selection_targets.hpp"
 
 namespace zarvo::platform {
-
-// What this program offers while it owns the selection.
-struct SelectionContent {
-  std::optional<std::string> text;
-  std::vector<std::pair<std::string, Bytes>> formats;
-  // Offered with the hint clipboard managers read to leave it out of their
-  // history (x-kde-passwordManagerHint).
-  bool out_of_history = false;
-};
-
-// The targets a text is offered under.
-inline constexpr std::array<std::string_view, 4> kTextTargets{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
-                                                              "STRING"};
-// A target that holds content of its own, not a text form or a description
-// of the selection.
-bool is_content_target(std::string_view name);
 
 // How long a program reading in increments may take for one step before
 // the transfer is given up (and the content it holds let go).
