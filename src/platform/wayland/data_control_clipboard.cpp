@@ -1,10 +1,5 @@
 #include "platform/wayland/data_control_clipboard.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -25,8 +20,6 @@ constexpr std::array<std::string_view, 5> kTextMimes{"text/plain;charset=utf-8",
 // The hint clipboard managers read to leave a content out of their history.
 constexpr std::string_view kHistoryHint = "x-kde-passwordManagerHint";
 constexpr std::string_view kHistoryHintValue = "secret";
-// A reader or writer that moves no byte for this long has given up.
-constexpr int kTransferIdleMs = 2000;
 constexpr auto kOwnLimit = 2000ms;
 
 bool is_text_mime(std::string_view mime) {
@@ -39,28 +32,6 @@ bool is_text_mime(std::string_view mime) {
 bool is_content_format(std::string_view mime) {
   return !is_text_mime(mime) && mime != kHistoryHint && mime != "TARGETS" && mime != "MULTIPLE" &&
          mime != "TIMESTAMP" && mime != "SAVE_TARGETS";
-}
-
-// Writes `data` into the reader's pipe and closes it; on a thread of its own.
-void write_out(UniqueFd pipe, std::string_view data) {
-  const int fd = pipe.get();
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  // A reader that went away gives EPIPE here instead of ending the program.
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-    pollfd ready{fd, POLLOUT, 0};
-    if (poll(&ready, 1, kTransferIdleMs) <= 0) break;
-  }
 }
 
 }  // namespace
@@ -128,7 +99,6 @@ DataControlClipboard::~DataControlClipboard() {
     zwlr_data_control_manager_v1_destroy(manager_);
     (void)connection_->flush();
   }
-  for (auto& transfer : transfers_) transfer.thread.join();
 }
 
 // --- Events, on the connection's thread ----------------------------------
@@ -165,18 +135,8 @@ void DataControlClipboard::asked(zwlr_data_control_source_v1* source, const std:
     if (format != content->formats.end())
       data = {reinterpret_cast<const char*>(format->second.data()), format->second.size()};
   }
-  std::erase_if(transfers_, [](Transfer& transfer) {
-    if (!transfer.done->load()) return false;
-    transfer.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  // The content travels with the thread: a later selection may drop it here.
-  transfers_.push_back({std::thread([pipe = std::move(pipe), data, content, done]() mutable {
-                          write_out(std::move(pipe), data);
-                          *done = true;
-                        }),
-                        done});
+  // The content travels with the writer: a later selection may drop it here.
+  writers_.start(std::move(pipe), data, std::move(content));
 }
 
 void DataControlClipboard::cancelled(zwlr_data_control_source_v1* source) {
@@ -254,23 +214,8 @@ std::optional<Bytes> DataControlClipboard::receive(const std::string& mime, std:
   }
   const bool sent = connection_->flush();
   pipe->write = {};  // the request carries a copy; the owner's end closing ends the data
-  Bytes data;
-  bool complete = false;
-  std::uint8_t buffer[65536];
-  while (sent) {
-    pollfd ready{pipe->read.get(), POLLIN, 0};
-    if (poll(&ready, 1, kTransferIdleMs) <= 0) break;
-    const ssize_t n = ::read(pipe->read.get(), buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      complete = n == 0;
-      break;
-    }
-    if (data.size() + static_cast<std::size_t>(n) > max_bytes) break;
-    data.insert(data.end(), buffer, buffer + n);
-  }
-  if (!complete) return std::nullopt;
-  return data;
+  if (!sent) return std::nullopt;
+  return read_transfer(pipe->read, max_bytes);
 }
 
 std::optional<std::string> DataControlClipboard::text() {

@@ -3,21 +3,20 @@
 // program without a focused window read and own the selection. Reading asks
 // the owner to write one format into a pipe; owning makes this program the
 // source, which then writes what each program asks for (the connection's
-// thread answers, a thread per transfer writes, so a slow reader holds up
-// nothing else).
+// thread answers, pipe_transfers.hpp writes).
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
 #include "platform/system_clipboard.hpp"
+#include "platform/wayland/pipe_transfers.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
 struct zwlr_data_control_manager_v1;
@@ -54,10 +53,6 @@ class DataControlClipboard final : public SystemClipboard {
     std::vector<std::pair<std::string, Bytes>> formats;
     bool out_of_history = false;
   };
-  struct Transfer {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
 
   DataControlClipboard(std::shared_ptr<WaylandConnection> connection, zwlr_data_control_manager_v1* manager);
   // What another program's offer holds in that format, at most `max_bytes`.
@@ -80,7 +75,7 @@ class DataControlClipboard final : public SystemClipboard {
   std::vector<std::pair<zwlr_data_control_source_v1*, std::shared_ptr<const Content>>> sources_;
   zwlr_data_control_source_v1* own_source_ = nullptr;
   std::shared_ptr<const Content> served_ = std::make_shared<Content>();
-  std::vector<Transfer> transfers_;
+  PipeWriters writers_;
 
   std::mutex staged_mutex_;
   std::optional<Content> staged_;
