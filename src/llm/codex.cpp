@@ -1,10 +1,10 @@
 #include "llm/codex.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <ranges>
 
+#include "base/environment.hpp"
 #include "base/identifying.hpp"
 #include "base/json_reader.hpp"
 #include "base/log.hpp"
@@ -86,9 +86,8 @@ std::string detail_or_message(std::string_view trimmed) {
 }
 
 std::optional<std::filesystem::path> profile_folder() {
-  if (const char* profile = std::getenv("USERPROFILE")) return std::filesystem::path(profile);
-  if (const char* home = std::getenv("HOME")) return std::filesystem::path(home);
-  return std::nullopt;
+  if (auto profile = environment_path("USERPROFILE")) return profile;
+  return environment_path("HOME");
 }
 
 constexpr std::array<std::string_view, 1> kCacheFields = {"models"};

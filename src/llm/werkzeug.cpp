@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/environment.hpp"
 #include "base/text.hpp"
 #include "platform/data_folders.hpp"
 
@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 // was started, which is nobody's choice of where a tool lives, so it is
 // passed over.
 std::vector<fs::path> search_path_folders() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
+  const auto path = environment_value("PATH");
+  if (!path) return {};
   std::vector<fs::path> folders;
-  std::string_view rest(path);
+  std::string_view rest(*path);
   while (true) {
     const auto end = rest.find(':');
     std::string folder(rest.substr(0, end));
@@ -59,8 +59,7 @@ std::vector<fs::path> in_search_path(std::string_view program) {
 std::vector<fs::path> npm_prefixes() {
   std::vector<fs::path> prefixes;
   for (const char* name : {"NPM_CONFIG_PREFIX", "npm_config_prefix"}) {
-    const char* prefix = std::getenv(name);
-    if (prefix != nullptr && *prefix != '\0') prefixes.emplace_back(prefix);
+    if (auto prefix = environment_path(name)) prefixes.push_back(std::move(*prefix));
   }
   for (const auto& folder : search_path_folders()) prefixes.push_back((folder / "..").lexically_normal());
   return prefixes;
