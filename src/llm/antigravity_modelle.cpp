@@ -25,10 +25,10 @@ constexpr auto kExitPoll = 10ms;
 // The whole output, once the tool has also ended.
 asio::awaitable<Result<std::string>> output_and_exit(ChildProcess& child, ChildLineReader& output) {
   auto read = co_await output.read_to_end();
-  if (!read) co_return fail(read.error());
+  CO_TRY(read);
   while (true) {
     auto ended = child.has_ended();
-    if (!ended) co_return fail(ended.error());
+    CO_TRY(ended);
     if (*ended) co_return read;
     co_await runtime::sleep_for(kExitPoll);
   }

@@ -52,9 +52,9 @@ asio::awaitable<Result<std::string>> chat_anfragen(const HttpLauf& lauf, http::R
   request.timeout = lauf.zeitlimit;
   auto exchange = erfolgreicher_koerper(lauf.client, std::move(request), dienst.fehler);
   const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
+  CO_TRY(body);
   const auto parsed = chat_response_lesen(*body, dienst.fehlerform);
-  if (!parsed) co_return fail(parsed.error());
+  CO_TRY(parsed);
   co_return dienst.antworttext(*parsed);
 }
 

@@ -60,7 +60,7 @@ Result<ChatResponse> chat_response_lesen(std::string_view body, FehlerForm form)
       });
     });
   });
-  if (!read) return fail(read.error());
+  TRY(read);
   return response;
 }
 

@@ -91,12 +91,12 @@ asio::awaitable<Result<void>> zeile_senden(ChildInput& input, std::string_view r
 }
 
 asio::awaitable<Result<CodexLimits>> exchange(ChildInput& input, ChildLineReader& output) {
-  if (auto sent = co_await zeile_senden(input, kInitialisierung); !sent) co_return fail(sent.error());
-  if (auto answer = co_await antwort_abwarten(output, 1); !answer) co_return fail(answer.error());
-  if (auto sent = co_await zeile_senden(input, kInitialisiert); !sent) co_return fail(sent.error());
-  if (auto sent = co_await zeile_senden(input, kLimitsAnfrage); !sent) co_return fail(sent.error());
+  CO_TRY(co_await zeile_senden(input, kInitialisierung));
+  CO_TRY(co_await antwort_abwarten(output, 1));
+  CO_TRY(co_await zeile_senden(input, kInitialisiert));
+  CO_TRY(co_await zeile_senden(input, kLimitsAnfrage));
   auto answer = co_await antwort_abwarten(output, 2);
-  if (!answer) co_return fail(answer.error());
+  CO_TRY(answer);
   co_return codex_limits_lesen(*answer);
 }
 

@@ -124,7 +124,7 @@ Result<std::string> gemini_antworttext(const GenerateResponse& response) {
 Result<GenerateResponse> generate_response_lesen(std::string_view body) {
   GenerateResponse response;
   auto read = json_lesen(body, kAntwortUnlesbar, [&](json::Reader& r) { return read_response(r, response); });
-  if (!read) return fail(read.error());
+  TRY(read);
   return response;
 }
 
@@ -186,9 +186,9 @@ asio::awaitable<Result<std::string>> gemini_anfragen(const HttpLauf& lauf, std::
   request.timeout = lauf.zeitlimit;
   auto exchange = erfolgreicher_koerper(lauf.client, std::move(request), kFehlerwege);
   const auto body = co_await std::move(exchange);
-  if (!body) co_return fail(body.error());
+  CO_TRY(body);
   const auto parsed = generate_response_lesen(*body);
-  if (!parsed) co_return fail(parsed.error());
+  CO_TRY(parsed);
   co_return gemini_antworttext(*parsed);
 }
 

@@ -54,7 +54,7 @@ asio::awaitable<std::expected<http::Response, http::HttpError>> austauschen(std:
               token]() -> std::expected<http::Response, http::HttpError> {
     SuccessBody sink;
     auto head = client->stream(request, sink, token);
-    if (!head) return std::unexpected(std::move(head.error()));
+    TRY(head);
     http::Response response;
     static_cast<http::ResponseHead&>(response) = std::move(*head);
     response.body = sink.take();
@@ -90,7 +90,7 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(std::shared_pt
                                                                   ModellAuswertung auswerten) {
   auto austausch = erfolgreicher_koerper(std::move(client), std::move(request), fehler, kModellListeUnlesbar);
   const auto body = co_await std::move(austausch);
-  if (!body) co_return fail(body.error());
+  CO_TRY(body);
   co_return auswerten(*body);
 }
 

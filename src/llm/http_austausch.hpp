@@ -66,7 +66,7 @@ asio::awaitable<Result<std::vector<ModellEintrag>>> modelle_holen(
   return modelle_holen(std::move(client), std::move(request), fehler,
                        [lesen, filtern](std::string_view body) -> Result<std::vector<ModellEintrag>> {
                          auto items = lesen(body);
-                         if (!items) return fail(std::move(items.error()));
+                         TRY(items);
                          return filtern(std::move(*items));
                        });
 }
@@ -98,7 +98,7 @@ Result<std::vector<Item>> liste_lesen(std::string_view body, std::string_view li
       return r.read_sequence([&] { return read_item(r, items.emplace_back()); });
     });
   });
-  if (!read) return fail(read.error());
+  TRY(read);
   return items;
 }
 

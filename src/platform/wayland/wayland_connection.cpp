@@ -21,7 +21,7 @@ struct WaylandConnection::Sync {
 
 Result<std::shared_ptr<WaylandConnection>> WaylandConnection::open(const std::string& name) {
   auto wake = WakePipe::open();
-  if (!wake) return fail(wake.error());
+  TRY(wake);
   wl_display* display = wl_display_connect(name.empty() ? nullptr : name.c_str());
   if (display == nullptr) return fail(connection_error("Kein Wayland-Compositor erreichbar"));
   std::shared_ptr<WaylandConnection> connection(new WaylandConnection(display, std::move(*wake)));

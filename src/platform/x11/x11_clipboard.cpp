@@ -11,9 +11,9 @@ constexpr const char* kClipboard = "CLIPBOARD";
 
 Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open_desktop() {
   auto owner = X11SelectionOwner::open(kClipboard);
-  if (!owner) return fail(owner.error());
+  TRY(owner);
   auto reader = X11Display::open();
-  if (!reader) return fail(reader.error());
+  TRY(reader);
   return std::unique_ptr<X11Clipboard>(
       new X11Clipboard(std::move(*owner), X11SelectionReader(std::move(*reader), kClipboard)));
 }

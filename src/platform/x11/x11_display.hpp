@@ -70,7 +70,7 @@ Window make_property_window(Display* display);
 template <class Part>
 Result<std::unique_ptr<Part>> open_on_own_connection() {
   auto display = X11Display::open();
-  if (!display) return fail(display.error());
+  TRY(display);
   return std::make_unique<Part>(std::move(*display));
 }
 

@@ -8,7 +8,7 @@ namespace zarvo::platform {
 
 Result<std::unique_ptr<X11KeyInputSender>> X11KeyInputSender::open() {
   auto keys = X11SyntheticKeys::open();
-  if (!keys) return fail(keys.error());
+  TRY(keys);
   return std::make_unique<X11KeyInputSender>(std::move(*keys));
 }
 

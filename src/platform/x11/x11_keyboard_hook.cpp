@@ -124,7 +124,7 @@ void X11KeyboardHook::stop() {
 Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swallow,
                                   const std::function<void()>& on_installed) {
   auto opened = X11Display::open();
-  if (!opened) return fail(opened.error());
+  TRY(opened);
   X11Display& display = *opened;
   Display* dpy = display.get();
   int opcode = 0, event = 0, error = 0;
@@ -141,7 +141,7 @@ Result<void> X11KeyboardHook::run(const Handler& on_key, const SwallowQuery& swa
     return fail(AppError::internal("Rohe Tastenereignisse nicht abonnierbar"));
 
   auto grab_display = X11Display::open();
-  if (!grab_display) return fail(grab_display.error());
+  TRY(grab_display);
   ComboGrab grab(std::move(*grab_display));
   grab.want(swallow());
   on_installed();

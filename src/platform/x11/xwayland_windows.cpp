@@ -9,9 +9,9 @@ XWaylandWindows::XWaylandWindows(std::shared_ptr<X11ForegroundWindow> x_windows,
 
 Result<std::unique_ptr<XWaylandWindows>> XWaylandWindows::open(std::shared_ptr<WaylandWindows> wayland) {
   auto x_windows = X11ForegroundWindow::open();
-  if (!x_windows) return fail(x_windows.error());
+  TRY(x_windows);
   auto x_round_trip = X11WindowRoundTrip::open();
-  if (!x_round_trip) return fail(x_round_trip.error());
+  TRY(x_round_trip);
   return std::make_unique<XWaylandWindows>(std::move(*x_windows), std::move(*x_round_trip), std::move(wayland));
 }
 
