@@ -29,6 +29,7 @@
 #include "overlay/voice_bar.hpp"
 #include "session/hotkey_requests.hpp"
 #include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 #include "speech/backend_registry.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "speech/engine_tasks.hpp"
