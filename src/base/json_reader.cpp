@@ -1,10 +1,9 @@
 #include "base/json_reader.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
-#include "base/float_text.hpp"
+#include "base/json_read_messages.hpp"
 #include "base/json_writer.hpp"
 #include "base/read_file.hpp"
 #include "base/text.hpp"
@@ -12,64 +11,10 @@
 namespace zarvo::json {
 namespace {
 
-// How a message quotes a string: in double quotes, with \" \\ \n \r \t \0
-// escaped and other control characters as \u{..}.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char buffer[16];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", byte);
-          out += buffer;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string unexpected_text(const Token& t) {
-  switch (t.kind) {
-    case TokenKind::string: return "string " + debug_quoted(t.text);
-    case TokenKind::boolean: return t.bool_value ? "boolean `true`" : "boolean `false`";
-    case TokenKind::unsigned_number: return "integer `" + std::to_string(t.unsigned_value) + "`";
-    case TokenKind::signed_number: return "integer `" + std::to_string(t.signed_value) + "`";
-    case TokenKind::float_number: return "floating point `" + float_json_text(t.float_value) + "`";
-    case TokenKind::null: return "null";
-    case TokenKind::array_begin: return "sequence";
-    case TokenKind::object_begin: return "map";
-    default: return "value";
-  }
-}
-
-std::string one_of(std::span<const std::string_view> words) {
-  auto quoted = [](std::string_view w) { return "`" + std::string(w) + "`"; };
-  if (words.empty()) return "there are no variants";
-  if (words.size() == 1) return quoted(words[0]);
-  if (words.size() == 2) return quoted(words[0]) + " or " + quoted(words[1]);
-  std::string out = "one of ";
-  for (std::size_t i = 0; i < words.size(); ++i) out += (i ? ", " : "") + quoted(words[i]);
-  return out;
-}
-
 std::optional<std::uint8_t> word_index(std::span<const std::string_view> words, std::string_view word) {
   const auto it = std::find(words.begin(), words.end(), word);
   if (it == words.end()) return std::nullopt;
   return static_cast<std::uint8_t>(it - words.begin());
-}
-
-std::string unknown_variant(std::string_view word, std::span<const std::string_view> words) {
-  return "unknown variant `" + std::string(word) + "`, expected " + one_of(words);
 }
 
 bool is_container_begin(TokenKind kind) { return kind == TokenKind::object_begin || kind == TokenKind::array_begin; }
@@ -329,60 +274,68 @@ bool Reader::read_text_map(std::map<std::string, Text>& out) {
 
 bool Reader::read_record(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field) {
   const Token& open = peek();
-  const std::string expected = "struct " + std::string(shape.name);
-  if (open.kind == TokenKind::object_begin) {
-    if (!enter(open)) return false;
-    std::vector<bool> seen(shape.fields.size(), false);
-    for (;;) {
-      const Token& t = peek();
-      if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
-      if (t.kind == TokenKind::object_end) break;
-      const Token& key = take();
-      const auto it = std::find(shape.fields.begin(), shape.fields.end(), key.text);
-      if (it == shape.fields.end()) {
-        if (!skip_value()) return false;
-        continue;
-      }
-      const auto index = static_cast<std::size_t>(it - shape.fields.begin());
-      if (seen[index]) {
-        return fail("duplicate field `" + key.text + "`",
-                    text_ ? std::optional(skip_whitespace(*text_, key.end)) : std::nullopt);
-      }
-      seen[index] = true;
-      if (!read_field(index)) return false;
+  if (open.kind == TokenKind::object_begin) return read_record_object(shape, read_field);
+  if (open.kind == TokenKind::array_begin) return read_record_array(shape, read_field);
+  return invalid_type("struct " + std::string(shape.name));
+}
+
+// {"key": value, ...}: unknown keys skipped, a repeated key refused, the
+// required fields checked at the closing brace.
+bool Reader::read_record_object(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field) {
+  if (!enter(peek())) return false;
+  std::vector<bool> seen(shape.fields.size(), false);
+  for (;;) {
+    const Token& t = peek();
+    if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
+    if (t.kind == TokenKind::object_end) break;
+    const Token& key = take();
+    const auto it = std::find(shape.fields.begin(), shape.fields.end(), key.text);
+    if (it == shape.fields.end()) {
+      if (!skip_value()) return false;
+      continue;
     }
-    take();
-    leave();
-    for (std::size_t i = 0; i < shape.required; ++i)
-      if (!seen[i]) return fail_here("missing field `" + std::string(shape.fields[i]) + "`");
-    return true;
+    const auto index = static_cast<std::size_t>(it - shape.fields.begin());
+    if (seen[index]) {
+      return fail("duplicate field `" + key.text + "`",
+                  text_ ? std::optional(skip_whitespace(*text_, key.end)) : std::nullopt);
+    }
+    seen[index] = true;
+    if (!read_field(index)) return false;
   }
-  if (open.kind == TokenKind::array_begin) {
-    const std::size_t length = open.count;
-    if (!enter(open)) return false;
-    std::size_t index = 0;
-    for (;; ++index) {
-      const Token& t = peek();
-      if (index == shape.fields.size() && t.kind == TokenKind::syntax_error && t.element_start)
-        return fail("trailing characters", *t.element_start + 1);
-      if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
-      if (t.kind == TokenKind::array_end) break;
-      if (index == shape.fields.size()) {
-        if (!text_)
-          return fail("invalid length " + std::to_string(length) + ", expected fewer elements in array", std::nullopt);
-        return fail("trailing characters", t.begin + 1);
-      }
-      if (!read_field(index)) return false;
+  take();
+  leave();
+  for (std::size_t i = 0; i < shape.required; ++i)
+    if (!seen[i]) return fail_here("missing field `" + std::string(shape.fields[i]) + "`");
+  return true;
+}
+
+// [value, ...]: the fields in declaration order, no more than the record
+// has and at least the required ones.
+bool Reader::read_record_array(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field) {
+  const Token& open = peek();
+  const std::size_t length = open.count;
+  if (!enter(open)) return false;
+  std::size_t index = 0;
+  for (;; ++index) {
+    const Token& t = peek();
+    if (index == shape.fields.size() && t.kind == TokenKind::syntax_error && t.element_start)
+      return fail("trailing characters", *t.element_start + 1);
+    if (t.kind == TokenKind::syntax_error) return fail_syntax(t);
+    if (t.kind == TokenKind::array_end) break;
+    if (index == shape.fields.size()) {
+      if (!text_)
+        return fail("invalid length " + std::to_string(length) + ", expected fewer elements in array", std::nullopt);
+      return fail("trailing characters", t.begin + 1);
     }
-    take();
-    leave();
-    if (index < shape.required) {
-      return fail_here("invalid length " + std::to_string(index) + ", expected " + expected + " with " +
-                       std::to_string(shape.fields.size()) + " elements");
-    }
-    return true;
+    if (!read_field(index)) return false;
   }
-  return invalid_type(expected);
+  take();
+  leave();
+  if (index < shape.required) {
+    return fail_here("invalid length " + std::to_string(index) + ", expected struct " + std::string(shape.name) +
+                     " with " + std::to_string(shape.fields.size()) + " elements");
+  }
+  return true;
 }
 
 bool Reader::skip_value() {

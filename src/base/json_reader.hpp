@@ -138,6 +138,8 @@ class Reader {
   bool read_unsigned(std::uint64_t max, std::string_view type, std::uint64_t& out);
   bool read_container(TokenKind open_kind, std::string_view expected, const std::function<bool()>& read_member);
   bool read_enum_object(std::span<const std::string_view> words, std::uint8_t& out);
+  bool read_record_object(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field);
+  bool read_record_array(const RecordShape& shape, const std::function<bool(std::size_t)>& read_field);
 
   std::vector<Token> tokens_;
   std::size_t next_ = 0;

@@ -28,7 +28,7 @@ Result<std::string> fitting_bundle(const telemetry::BundleText& text, const tele
                                    std::vector<ProtokollDatei>& files) {
   while (true) {
     auto packed = telemetry::buendel_packen(text, machine, files);
-    if (!packed) return packed;
+    TRY(packed);
     if (packed->size() <= telemetry::kBundleLimit) return packed;
     if (files.empty()) return fail(AppError(ErrorKind::protokoll_zu_gross));
     files.pop_back();

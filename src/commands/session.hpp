@@ -8,7 +8,7 @@
 #include "base/result.hpp"
 #include "core/app_state.hpp"
 #include "platform/desktop.hpp"
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 
 namespace zarvo::commands {
 

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 
 namespace zarvo::lib {
 

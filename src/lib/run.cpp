@@ -186,7 +186,41 @@ std::optional<SessionSeams> system_session(runtime::Runtime& runtime, const std:
   };
 }
 
-// `seat`: later starts reach this program through it (none without one).
+// Later starts reach this program through `seat` (none without one).
+void serve_later_starts(platform::InstanceSeat* seat, const std::shared_ptr<platform::Desktop>& desktop,
+                        const std::shared_ptr<RemoteKeys>& remote_keys) {
+  if (seat == nullptr) return;
+  seat->serve([commands = running_program_commands(desktop, remote_keys)](std::string_view request) {
+    return answer_instance_request(commands, request);
+  });
+}
+
+void route_page_commands(platform::Desktop& desktop, Dispatcher& dispatcher,
+                         const std::shared_ptr<StartupNotices>& notices) {
+  desktop.set_command_handler([handler = dispatcher_command_handler(dispatcher), notices](platform::CommandCall& call) {
+    notices->page_called(call.window, call.command);
+    return handler(call);
+  });
+}
+
+// The remote control as the user's shell finds it on the search path.
+std::string remote_program_on_path() {
+  const char* path = std::getenv("PATH");
+  return hotkey::remote_control_program(speech::cuda::running_executable(), path ? path : "");
+}
+
+// The desktop runs its shortcuts' commands without the user's search path:
+// the program by its absolute path.
+std::string remote_program_by_absolute_path() {
+  return hotkey::remote_control_program(speech::cuda::running_executable(), "");
+}
+
+// One queue for every notification: the service's library is not made for
+// calls from two threads at once.
+std::shared_ptr<platform::Notifier> pooled_notifier(runtime::Runtime& runtime) {
+  return std::make_shared<platform::PooledNotifier>(runtime.executor(), platform::system_notifier());
+}
+
 int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::AppState> state,
                   const std::filesystem::path& settings_path, std::shared_ptr<DamagedFiles> damaged,
                   platform::InstanceSeat* seat) {
@@ -197,11 +231,7 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   if (!opened) fatal("Die Anwendung konnte nicht gestartet werden: " + opened.error().message());
   const auto desktop = opened->desktop;
   const auto remote_keys = std::make_shared<RemoteKeys>();
-  if (seat != nullptr) {
-    seat->serve([commands = running_program_commands(desktop, remote_keys)](std::string_view request) {
-      return answer_instance_request(commands, request);
-    });
-  }
+  serve_later_starts(seat, desktop, remote_keys);
 
   runtime::Runtime runtime;
   runtime.start();
@@ -209,20 +239,14 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
   states.manage("state", state);
   Dispatcher dispatcher(runtime, states);
   const auto notices = std::make_shared<StartupNotices>(desktop);
-  desktop->set_command_handler(
-      [handler = dispatcher_command_handler(dispatcher), notices](platform::CommandCall& call) {
-        notices->page_called(call.window, call.command);
-        return handler(call);
-      });
+  route_page_commands(*desktop, dispatcher, notices);
   const auto keys = platform::system_keyboard_hook();
   const tray::ProgramQuit quit(desktop, keys.hook);
   const auto tray_presence = std::make_shared<TrayPresence>();
   const WindowEventRules rules{state, *desktop, [quit] { quit(); }, tray_presence};
   desktop->set_window_event_handler([&rules](platform::WindowEvent& event) { on_window_event(rules, event); });
   const std::shared_ptr<platform::AudioHost> audio_host(&platform::system_audio_host(), [](platform::AudioHost*) {});
-  // One queue for every notification: the service's library is not made
-  // for calls from two threads at once.
-  const auto notifier = std::make_shared<platform::PooledNotifier>(runtime.executor(), platform::system_notifier());
+  const auto notifier = pooled_notifier(runtime);
 
   const SetupContext setup_context{
       .desktop = desktop,
@@ -237,12 +261,9 @@ int run_framework(const std::vector<std::string>& args, std::shared_ptr<core::Ap
       .start_hotkeys = system_hotkeys(runtime, keys),
       .remote_keys = remote_keys,
       .key_way = keys.way,
-      .remote_program = hotkey::remote_control_program(speech::cuda::running_executable(),
-                                                       std::getenv("PATH") ? std::getenv("PATH") : ""),
-      // The desktop runs these without the user's search path: the
-      // program by its absolute path.
+      .remote_program = remote_program_on_path(),
       .desktop_shortcuts = platform::system_shortcut_commands(),
-      .shortcut_program = hotkey::remote_control_program(speech::cuda::running_executable(), ""),
+      .shortcut_program = remote_program_by_absolute_path(),
       .tray_host = platform::system_tray_host(),
       .audio_host = audio_host,
       .quit = quit,

@@ -1,8 +1,5 @@
 #include "session/session_actor.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
-
-#include <future>
 #include <utility>
 
 #include "base/log.hpp"
@@ -11,12 +8,9 @@
 #include "session/auftrag_choice.hpp"
 #include "session/edit_flow.hpp"
 #include "session/pipeline.hpp"
-#include "session/tick_schedule.hpp"
 
 namespace zarvo::session {
 namespace {
-
-using namespace asio::experimental::awaitable_operators;
 
 std::string_view mode_name(core::HotkeyMode mode) { return mode == core::HotkeyMode::toggle ? "Toggle" : "Hold"; }
 
@@ -108,14 +102,7 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
     co_return;
   }
   const auto settings = services_->settings();
-  auto opening = services_->audio->start_capture(settings.audio.input_device, settings.audio.input_gain);
-  auto capture = co_await std::move(opening);
-  if (!capture && capture.error().kind() == ErrorKind::input_device_unavailable && settings.audio.input_device) {
-    log::warn(kSessionLogTarget, "Weiche auf das Standardgerät aus", {{"error", capture.error()}});
-    report(capture.error());
-    auto fallback = services_->audio->start_capture(std::nullopt, settings.audio.input_gain);
-    capture = co_await std::move(fallback);
-  }
+  auto capture = co_await open_capture(settings.audio);
   if (!capture) {
     co_await fail_session_start(capture.error());
     co_return;
@@ -125,32 +112,13 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   target_ = services_->text_target->capture_target();
   CancelToken token;
   timings.recording_started_at = services_->clock->now();
-  if (settings.audio.signal_tones)
-    services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
-  // The old detection stops reading before the buffer it reads is emptied.
-  drop_vad();
-  samples_.clear();
-  vad_ = RecordingVad::start(services_, settings);
-  (*capture)->spawn_level_task(token);
-  if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
-    silence_.emplace(settings.audio.vad_silence_ms, settings.audio.vad_sensitivity);
-  } else {
-    silence_.reset();
-  }
+  begin_listening(**capture, settings, mode, token);
   if (settings.discord.enabled && settings.discord.mute_while_dictating) {
     co_await discord_.mute_discord(*services_, settings);
   }
   std::string started(addons::kRecordingStarted);
   const auto addon_mode = co_await services_->addons->deliver_event(std::move(started), settings.addons, std::nullopt);
-  const auto metrics = compute_metrics(timings);
-  log::info(kSessionLogTarget, "Aufnahme gestartet",
-            {{"via", mode_name(mode)},
-             {"device", log::Identifying{(*capture)->device_name()}},
-             {"rate", (*capture)->sample_rate()},
-             {"channels", (*capture)->channels()},
-             {"stille_erkennung", silence_.has_value()},
-             {"discord_stumm", discord_.muted()},
-             {"hotkey_ms", static_cast<std::uint64_t>(metrics.hotkey_to_recording_ms.value_or(0.0))}});
+  log_recording_started(**capture, mode, timings);
   capture_ = std::move(*capture);
   cancel_token_ = token;
   timings_ = timings;
@@ -158,6 +126,50 @@ asio::awaitable<void> SessionActor::start_recording(core::HotkeyMode mode) {
   if (const auto chosen = choose_auftrag(settings, target_, addon_mode); chosen != auftrag_) announce(chosen);
   services_->speech->start_preload(settings);
   if (dictation_post_processing(settings)) services_->llm->vorwaermen_starten(settings);
+}
+
+// The chosen microphone, or the default one when the chosen one is gone.
+asio::awaitable<Result<std::unique_ptr<audio::Capture>>> SessionActor::open_capture(
+    const core::AudioSettings& settings) {
+  auto opening = services_->audio->start_capture(settings.input_device, settings.input_gain);
+  auto capture = co_await std::move(opening);
+  if (!capture && capture.error().kind() == ErrorKind::input_device_unavailable && settings.input_device) {
+    log::warn(kSessionLogTarget, "Weiche auf das Standardgerät aus", {{"error", capture.error()}});
+    report(capture.error());
+    auto fallback = services_->audio->start_capture(std::nullopt, settings.input_gain);
+    capture = co_await std::move(fallback);
+  }
+  co_return capture;
+}
+
+// A fresh buffer, speech detection and level display for the new capture.
+void SessionActor::begin_listening(audio::Capture& capture, const core::Settings& settings, core::HotkeyMode mode,
+                                   const CancelToken& token) {
+  if (settings.audio.signal_tones)
+    services_->audio->play_signal_tone(audio::SignalToneKind::start, settings.audio.signal_tone_set);
+  // The old detection stops reading before the buffer it reads is emptied.
+  drop_vad();
+  samples_.clear();
+  vad_ = RecordingVad::start(services_, settings);
+  capture.spawn_level_task(token);
+  if (mode == core::HotkeyMode::toggle && settings.audio.vad_enabled) {
+    silence_.emplace(settings.audio.vad_silence_ms, settings.audio.vad_sensitivity);
+  } else {
+    silence_.reset();
+  }
+}
+
+void SessionActor::log_recording_started(const audio::Capture& capture, core::HotkeyMode mode,
+                                         const SessionTimings& timings) const {
+  const auto metrics = compute_metrics(timings);
+  log::info(kSessionLogTarget, "Aufnahme gestartet",
+            {{"via", mode_name(mode)},
+             {"device", log::Identifying{capture.device_name()}},
+             {"rate", capture.sample_rate()},
+             {"channels", capture.channels()},
+             {"stille_erkennung", silence_.has_value()},
+             {"discord_stumm", discord_.muted()},
+             {"hotkey_ms", static_cast<std::uint64_t>(metrics.hotkey_to_recording_ms.value_or(0.0))}});
 }
 
 asio::awaitable<void> SessionActor::fail_session_start(AppError error) {
@@ -310,60 +322,6 @@ void SessionActor::edit_run() {
   skip_token_ = job->cancel_token;
   auftrag_ = llm::Auftrag::Korrektur;
   runtime::spawn(services_->executor, run_bearbeiten(std::move(*job)));
-}
-
-// ---- loop and handle -----------------------------------------------------
-
-asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events,
-                                    CancelToken ended) {
-  log::debug(kSessionLogTarget, "Session-Actor gestartet");
-  asio::steady_timer timer(co_await asio::this_coro::executor);
-  TickSchedule ticks(std::chrono::steady_clock::now(), kTickPeriod);
-  const auto take_tick = [&] {
-    ticks.taken(std::chrono::steady_clock::now());
-    actor.tick();
-  };
-  for (;;) {
-    // Checked before waiting: with events queued the wait below would always
-    // end with an event.
-    if (ticks.is_due(std::chrono::steady_clock::now())) {
-      take_tick();
-      continue;
-    }
-    timer.expires_at(ticks.due());
-    auto next_event = events.receive();
-    auto next_tick = timer.async_wait(asio::use_awaitable);
-    auto first = co_await (std::move(next_event) || std::move(next_tick));
-    if (first.index() == 1) {
-      take_tick();
-      continue;
-    }
-    const auto& event = std::get<0>(first);
-    if (!event || !co_await actor.handle(*event)) break;
-  }
-  log::debug(kSessionLogTarget, "Session-Actor beendet");
-  ended.cancel();
-}
-
-void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
-                         runtime::UnboundedChannel<SessionEvent> events, CancelToken ended) {
-  runtime::spawn(executor, session_actor(std::move(actor), std::move(events), std::move(ended)));
-}
-
-void SessionHandle::send_session_event(SessionEvent event) const {
-  if (!channel_.send(event)) {
-    log::warn(kSessionLogTarget, "Kommando konnte nicht zugestellt werden", {{"command", session_event_name(event)}});
-  }
-}
-
-bool SessionHandle::shut_down(std::chrono::milliseconds patience) const {
-  auto done = std::make_shared<std::promise<void>>();
-  auto ended = done->get_future();
-  const auto id = ended_.on_cancel([done] { done->set_value(); });
-  send_session_event(SessionEvent::Shutdown);
-  const bool in_time = ended.wait_for(patience) == std::future_status::ready;
-  ended_.remove_callback(id);
-  return in_time;
 }
 
 }  // namespace zarvo::session

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/cancel_token.hpp"
-#include "base/runtime/unbounded_channel.hpp"
 #include "input/target.hpp"
 #include "llm/auftrag.hpp"
 #include "session/actor_rules.hpp"
@@ -42,6 +41,10 @@ class SessionActor {
 
  private:
   asio::awaitable<void> start_recording(core::HotkeyMode mode);
+  asio::awaitable<Result<std::unique_ptr<audio::Capture>>> open_capture(const core::AudioSettings& settings);
+  void begin_listening(audio::Capture& capture, const core::Settings& settings, core::HotkeyMode mode,
+                       const CancelToken& token);
+  void log_recording_started(const audio::Capture& capture, core::HotkeyMode mode, const SessionTimings& timings) const;
   asio::awaitable<void> fail_session_start(AppError error);
   void stop_recording();
   // Appends the capture's new samples to the recording; `last`: also what
@@ -72,32 +75,6 @@ class SessionActor {
   bool release_stops_ = false;
   std::optional<core::HotkeyMode> start_mode_;
   llm::Auftrag auftrag_ = llm::Auftrag::Korrektur;
-};
-
-// The actor's loop: events and ticks, one at a time, until the channel
-// closes or Shutdown arrives; then `ended` fires.
-asio::awaitable<void> session_actor(SessionActor actor, runtime::UnboundedChannel<SessionEvent> events,
-                                    CancelToken ended = {});
-// Starts the loop detached on `executor`; the handles of `events` reach it.
-void spawn_session_actor(const asio::any_io_executor& executor, SessionActor actor,
-                         runtime::UnboundedChannel<SessionEvent> events, CancelToken ended = {});
-
-// The sending side of the actor's channel; usable from any thread.
-class SessionHandle {
- public:
-  // `ended` is the token the actor's loop fires when it ends.
-  explicit SessionHandle(runtime::UnboundedChannel<SessionEvent> channel, CancelToken ended = {})
-      : channel_(std::move(channel)), ended_(std::move(ended)) {}
-  // Never blocks; an event for an ended actor is logged and dropped.
-  void send_session_event(SessionEvent event) const;
-  // For the end of the program: sends Shutdown (whatever runs is cancelled,
-  // Discord mutes and held mute keys are taken back) and waits, at most
-  // `patience`, for the actor to end. False when it did not end in time.
-  bool shut_down(std::chrono::milliseconds patience) const;
-
- private:
-  runtime::UnboundedChannel<SessionEvent> channel_;
-  CancelToken ended_;
 };
 
 }  // namespace zarvo::session

@@ -35,7 +35,7 @@ asio::awaitable<Result<void>> WhisperRecognizer::warm_up() {
   };
   auto outcome = co_await runtime::run_blocking_job(std::move(job));
   if (!outcome) co_return fail(AppError(ErrorKind::transcription, "Das Aufwärmen brach ab: " + outcome.error()));
-  if (!*outcome) co_return fail(outcome->error());
+  CO_TRY(*outcome);
   log::info(kWhisperLogTarget, "Erkennung aufgewärmt", {{"ms", stopwatch.elapsed_ms()}});
   co_return Result<void>{};
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/desktop.hpp"
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 #include "tray/program_quit.hpp"
 #include "tray/tray_actions.hpp"
 

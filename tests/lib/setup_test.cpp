@@ -24,7 +24,7 @@
 #include "platform/fake/fake_tray_host.hpp"
 #include "platform/fake/memory_credential_store.hpp"
 #include "platform/unix/unix_discord_ipc.hpp"
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 #include "speech/cuda/cuda_state.hpp"
 #include "stats/stats_store.hpp"
 #include "support/runtime_fixture.hpp"

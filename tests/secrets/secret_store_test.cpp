@@ -108,8 +108,7 @@ struct FailureCase {
 void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 Result<void> reading(platform::CredentialStore& store, SecretKind kind) {
-  auto value = read_secret(store, kind);
-  if (!value) return fail(value.error());
+  TRY(read_secret(store, kind));
   return {};
 }
 Result<void> storing(platform::CredentialStore& store, SecretKind kind) { return store_secret(store, kind, kSecret); }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "session/session_loop.hpp"
 #include "support/session_fakes.hpp"
 #include "support/waiting.hpp"
 

@@ -7,6 +7,7 @@
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 #include "support/session_fakes.hpp"
 
 namespace zarvo::session {

@@ -48,7 +48,7 @@ Conversion read_rechteck(const nlohmann::json& value) {
     reader.read_record(kRechteckShape, [&](std::size_t index) { return reader.read_value(raw[index]); });
     return std::optional<overlay::Rechteck>();
   });
-  if (!fields) return fields;
+  TRY(fields);
   std::array<double, 4> numbers{};
   for (std::size_t index = 0; index < raw.size(); ++index) {
     if (!raw[index].is_number()) {

@@ -49,7 +49,7 @@ inline asio::awaitable<Result<CommandReply>> reply(asio::awaitable<std::string> 
 // The first failed registration, or success when all went in.
 inline Result<void> register_all(std::initializer_list<Result<void>> registrations) {
   for (const auto& registered : registrations) {
-    if (!registered) return registered;
+    TRY(registered);
   }
   return {};
 }
@@ -57,7 +57,7 @@ inline Result<void> register_all(std::initializer_list<Result<void>> registratio
 inline Result<void> register_all(std::initializer_list<std::vector<Result<void>>> groups) {
   for (const auto& group : groups) {
     for (const auto& registered : group) {
-      if (!registered) return registered;
+      TRY(registered);
     }
   }
   return {};

@@ -16,7 +16,7 @@
 #include "lib/dispatcher/reply.hpp"
 #include "overlay/klickzone_slot.hpp"
 #include "overlay/voice_bar_placement.hpp"
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 
 namespace zarvo::lib {
 namespace {

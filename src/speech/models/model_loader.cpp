@@ -44,7 +44,7 @@ asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEn
   auto hash = [path = models_dir / entry.file_name, stop] { return hash_file_blocking(path, std::nullopt, &stop); };
   auto digest = co_await run_holding_lock(guard, std::move(hash), stop);
   if (!digest) co_return fail(AppError::internal("Lesen fehlgeschlagen: " + digest.error()));
-  if (!*digest) co_return fail(digest->error());
+  CO_TRY(*digest);
   if (!digest_matches(**digest, entry.sha256)) {
     log::error(kModelsLogTarget, "Prüfsumme stimmt nicht",
                {{"model", entry.id}, {"erwartet", entry.sha256}, {"erhalten", **digest}});
@@ -53,7 +53,7 @@ asio::awaitable<Result<void>> verify_checksum(SpeechState& speech, const ModelEn
   auto write = [models_dir, entry] { return write_check_mark(models_dir, entry); };
   auto written = co_await run_holding_lock(guard, std::move(write));
   if (!written) co_return fail(AppError::internal("Prüfmarke nicht schreibbar: background task failed"));
-  if (!*written) co_return fail(written->error());
+  CO_TRY(*written);
   log::info(kModelsLogTarget, "Prüfsumme bestätigt", {{"model", entry.id}});
   co_return Result<void>{};
 }
@@ -144,7 +144,7 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   auto outcome = co_await run_holding_lock(guard, std::move(load));
   if (!outcome)
     co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
-  if (!*outcome) co_return fail(outcome->error());
+  CO_TRY(*outcome);
   speech->recognizer.replace(**outcome);
   speech->loaded_key.replace(key);
   co_return std::move(*outcome);

@@ -13,7 +13,7 @@
 #include "overlay/klickzone_slot.hpp"
 #include "platform/fake/fake_audio_host.hpp"
 #include "platform/fake/fake_desktop.hpp"
-#include "session/session_actor.hpp"
+#include "session/session_loop.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/scoped_env.hpp"
