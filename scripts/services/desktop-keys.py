@@ -9,8 +9,10 @@
 # callers by their process.
 #
 # Each line written to FIFO is "ID CODE STATE": an evdev key code pressed
-# (STATE 1) or let go (0); once the desktop took it, "ID" is appended to
-# ACKS. The first key of a new Mutter session is dropped, so a Shift tap
+# (STATE 1) or let go (0); "ID move DX DY": the pointer moved by DX, DY
+# logical pixels; "ID button CODE STATE": an evdev pointer button (272 the
+# left one) pressed or let go. Once the desktop took it, "ID" is appended
+# to ACKS. The first key of a new Mutter session is dropped, so a Shift tap
 # goes first.
 import os
 import sys
@@ -35,7 +37,15 @@ def mutter_session():
     def key(code, pressed):
         call('org.gnome.Mutter.RemoteDesktop', session, interface, 'NotifyKeyboardKeycode',
              GLib.Variant('(ub)', (code, pressed)))
-    return key
+
+    def move(dx, dy):
+        call('org.gnome.Mutter.RemoteDesktop', session, interface, 'NotifyPointerMotionRelative',
+             GLib.Variant('(dd)', (dx, dy)))
+
+    def button(code, pressed):
+        call('org.gnome.Mutter.RemoteDesktop', session, interface, 'NotifyPointerButton',
+             GLib.Variant('(ib)', (code, pressed)))
+    return key, move, button
 
 
 def portal_session():
@@ -63,16 +73,23 @@ def portal_session():
     token = lambda word: {'handle_token': GLib.Variant('s', word)}
     session = request('CreateSession', GLib.Variant(
         '(a{sv})', ({**token('create'), 'session_handle_token': GLib.Variant('s', 'keys')},)), 'create')['session_handle']
-    request('SelectDevices', GLib.Variant('(oa{sv})', (session, {**token('select'), 'types': GLib.Variant('u', 1)})),
+    # Keyboard (1) and pointer (2).
+    request('SelectDevices', GLib.Variant('(oa{sv})', (session, {**token('select'), 'types': GLib.Variant('u', 3)})),
             'select')
     request('Start', GLib.Variant('(osa{sv})', (session, '', token('start'))), 'start')
 
     def key(code, pressed):
         call(name, path, interface, 'NotifyKeyboardKeycode', GLib.Variant('(oa{sv}iu)', (session, {}, code, int(pressed))))
-    return key
+
+    def move(dx, dy):
+        call(name, path, interface, 'NotifyPointerMotion', GLib.Variant('(oa{sv}dd)', (session, {}, dx, dy)))
+
+    def button(code, pressed):
+        call(name, path, interface, 'NotifyPointerButton', GLib.Variant('(oa{sv}iu)', (session, {}, code, int(pressed))))
+    return key, move, button
 
 
-key = mutter_session() if mode == 'mutter' else portal_session()
+key, move, button = mutter_session() if mode == 'mutter' else portal_session()
 key(42, True)
 key(42, False)
 with open(acks, 'a') as out:
@@ -81,8 +98,13 @@ with open(acks, 'a') as out:
 with open(os.open(fifo, os.O_RDWR), 'r') as commands:
     for line in commands:
         words = line.split()
-        if len(words) != 3:
+        if len(words) == 4 and words[1] == 'move':
+            move(float(words[2]), float(words[3]))
+        elif len(words) == 4 and words[1] == 'button':
+            button(int(words[2]), words[3] == '1')
+        elif len(words) == 3:
+            key(int(words[1]), words[2] == '1')
+        else:
             continue
-        key(int(words[1]), words[2] == '1')
         with open(acks, 'a') as out:
             out.write(words[0] + '\n')

@@ -119,10 +119,10 @@ setsid pacat --playback --device="$ZARVO_ACCEPTANCE_SPEECH_SINK" --raw --format=
   --stream-name=Grundrauschen </dev/zero 2>"$session/noise.log" &
 remember_group "$!"
 
-# The desktop's keyboard for the tests (scripts/services/desktop-keys.py):
-# one remote-desktop session of `mode` held for the whole run. A test
-# writes "ID CODE STATE" lines to ZARVO_DESKTOP_KEYS and waits for ID in
-# ZARVO_DESKTOP_KEY_ACKS.
+# The desktop's keyboard and pointer for the tests (scripts/services/
+# desktop-keys.py): one remote-desktop session of `mode` held for the whole
+# run. A test writes "ID CODE STATE" (or pointer) lines to
+# ZARVO_DESKTOP_KEYS and waits for ID in ZARVO_DESKTOP_KEY_ACKS.
 start_desktop_keys() { # mode
   export ZARVO_DESKTOP_KEYS="$session/keys.fifo" ZARVO_DESKTOP_KEY_ACKS="$session/keys.acks"
   mkfifo -m 622 "$ZARVO_DESKTOP_KEYS"

@@ -59,9 +59,12 @@ void place_voicebar(platform::Desktop& desktop, core::BarPosition position) {
     log::debug(kOverlayLogTarget, "Kein Bildschirm ermittelbar, Leiste bleibt an ihrem Platz");
     return;
   }
-  if (auto placed = desktop.set_position(kVoicebarLabel, voicebar_position(position, **monitor)); !placed) {
+  const auto at = voicebar_position(position, **monitor);
+  if (auto placed = desktop.set_position(kVoicebarLabel, at); !placed) {
     log::warn(kOverlayLogTarget, "Leiste konnte nicht platziert werden", {{"error", placed.error()}});
+    return;
   }
+  log::debug(kOverlayLogTarget, "Leiste platziert", {{"x", at.x}, {"y", at.y}});
 }
 
 }  // namespace zarvo::overlay

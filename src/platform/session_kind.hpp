@@ -20,11 +20,12 @@ inline bool is_wayland_session(const char* wayland_display, const char* session_
                             std::string_view(session_type != nullptr ? session_type : ""));
 }
 
-// Where the program's windows are: on an X server (an X session's own, or
-// XWayland's beside a compositor without an overlay layer), or on the
-// Wayland compositor, whose overlay layer holds the voice bar and the edit
-// window above all others where it offers one. A Wayland client learns the
-// pointer only over its own surfaces.
-enum class WindowSystem { x11, wayland, wayland_with_layers };
+// Where the program's windows are: on an X session's own X server, on
+// XWayland beside a compositor without an overlay layer, or on the Wayland
+// compositor, whose overlay layer holds the voice bar and the edit window
+// above all others where it offers one. A Wayland client learns the
+// pointer only over its own surfaces, and XWayland, a Wayland client
+// itself, only over its X windows.
+enum class WindowSystem { x11, xwayland, wayland, wayland_with_layers };
 
 }  // namespace zarvo::platform

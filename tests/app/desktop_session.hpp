@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -48,8 +50,21 @@ inline std::string as_desktop_user(const std::string& command) {
   return "setpriv --reuid=" + user + " --regid=" + user + " --init-groups -- " + env;
 }
 
-// The desktop's keyboard (scripts/services/desktop-keys.py): evdev key codes
-// pressed and let go, each acknowledged once the desktop took it.
+// Hands one line to the tests' keyboard and pointer (scripts/services/
+// desktop-keys.py) and waits until the desktop took it.
+inline bool send_to_desktop(const std::string& command) {
+  static std::atomic<int> next{0};
+  const std::string id = "k" + std::to_string(::getpid()) + "_" + std::to_string(++next);
+  {
+    std::ofstream fifo(environment_value("ZARVO_DESKTOP_KEYS"));
+    fifo << id << ' ' << command << '\n';
+  }
+  const std::filesystem::path acks = environment_value("ZARVO_DESKTOP_KEY_ACKS");
+  return eventually([&] { return read_whole(acks).find("\n" + id + "\n") != std::string::npos; });
+}
+
+// The desktop's keyboard: evdev key codes pressed and let go, each
+// acknowledged once the desktop took it.
 class DesktopKeyboard {
  public:
   bool press(std::initializer_list<int> codes) const {
@@ -65,15 +80,8 @@ class DesktopKeyboard {
   bool tap(std::initializer_list<int> codes) const { return press(codes) && release(codes); }
 
  private:
-  bool send(int code, bool pressed) const {
-    static std::atomic<int> next{0};
-    const std::string id = "k" + std::to_string(::getpid()) + "_" + std::to_string(++next);
-    {
-      std::ofstream fifo(environment_value("ZARVO_DESKTOP_KEYS"));
-      fifo << id << ' ' << code << ' ' << (pressed ? 1 : 0) << '\n';
-    }
-    const std::filesystem::path acks = environment_value("ZARVO_DESKTOP_KEY_ACKS");
-    return eventually([&] { return read_whole(acks).find("\n" + id + "\n") != std::string::npos; });
+  static bool send(int code, bool pressed) {
+    return send_to_desktop(std::to_string(code) + ' ' + (pressed ? "1" : "0"));
   }
 };
 
@@ -82,6 +90,34 @@ inline constexpr int kKeyAlt = 56;
 inline constexpr int kKeyD = 32;
 inline constexpr int kKeyH = 35;
 inline constexpr int kKeyE = 18;
+
+// What a KWin script makes of `expression` (KWin scripting, asked by the
+// test); empty when KWin did not answer. KWin prints a script's output into
+// its log; a marker finds this run's.
+inline std::string kwin_answer(const std::string& expression) {
+  static std::atomic<int> asked{0};
+  const std::string marker = "zarvo-ask-" + std::to_string(::getpid()) + "-" + std::to_string(++asked);
+  const std::filesystem::path script =
+      std::filesystem::path(environment_value("ZARVO_DESKTOP_HOMES")) / (marker + ".js");
+  std::ofstream(script) << "print('" << marker << "=' + (" << expression << "));\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_read);
+  const std::string gdbus = "gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.";
+  (void)run_output(gdbus + "loadScript " + shell_word(script.string()) + " " + marker + " >/dev/null 2>&1; " + gdbus +
+                   "start >/dev/null 2>&1");
+  std::string answer;
+  (void)eventually([&] {
+    const std::string log = read_whole(environment_value("ZARVO_DESKTOP_LOG"));
+    const auto at = log.find(marker + "=");
+    if (at == std::string::npos) return false;
+    const auto start = at + marker.size() + 1;
+    answer = log.substr(start, log.find('\n', start) - start);
+    return true;
+  });
+  (void)run_output(gdbus + "unloadScript " + marker + " >/dev/null 2>&1");
+  std::filesystem::remove(script);
+  return answer;
+}
 
 // The title of the window with the keyboard focus, as the desktop itself
 // knows it; empty when none has it or the desktop does not answer.
@@ -96,30 +132,7 @@ inline std::string focused_title() {
     if (answer.find("(true") != 0 || open == std::string::npos || close <= open) return {};
     return answer.substr(open + 2, close - open - 2);
   }
-  // KWin prints a script's output into its log; a marker finds this run's.
-  static std::atomic<int> asked{0};
-  const std::string marker = "zarvo-focus-" + std::to_string(::getpid()) + "-" + std::to_string(++asked);
-  const std::filesystem::path script =
-      std::filesystem::path(environment_value("ZARVO_DESKTOP_HOMES")) / (marker + ".js");
-  std::ofstream(script) << "print('" << marker
-                        << "=' + (workspace.activeClient ? workspace.activeClient.caption : ''));\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                           std::filesystem::perms::others_read);
-  const std::string gdbus = "gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.";
-  (void)run_output(gdbus + "loadScript " + shell_word(script.string()) + " " + marker + " >/dev/null 2>&1; " + gdbus +
-                   "start >/dev/null 2>&1");
-  std::string title;
-  (void)eventually([&] {
-    const std::string log = read_whole(environment_value("ZARVO_DESKTOP_LOG"));
-    const auto at = log.find(marker + "=");
-    if (at == std::string::npos) return false;
-    const auto start = at + marker.size() + 1;
-    title = log.substr(start, log.find('\n', start) - start);
-    return true;
-  });
-  (void)run_output(gdbus + "unloadScript " + marker + " >/dev/null 2>&1");
-  std::filesystem::remove(script);
-  return title;
+  return kwin_answer("workspace.activeClient ? workspace.activeClient.caption : ''");
 }
 
 // What GNOME's Shell answers to `script` (its Eval, in unsafe mode), without
@@ -153,6 +166,111 @@ inline bool click_on(const std::string& title) {
                       shell_word(script) + " 2>/dev/null")
                .find("'true'") != std::string::npos;
   });
+}
+
+inline constexpr int kButtonLeft = 272;
+
+// Where the desktop's pointer is, in its logical pixels, as the desktop
+// itself knows it; none when it does not answer.
+inline std::optional<platform::PointerPosition> pointer_on_desktop() {
+  const std::string answer = in_desktop_session("gnome")
+                                 ? shell_answer("global.get_pointer().slice(0, 2).join(',')").value_or("")
+                                 : kwin_answer("workspace.cursorPos.x + ',' + workspace.cursorPos.y");
+  platform::PointerPosition at;
+  if (std::sscanf(answer.c_str(), "%lf,%lf", &at.x, &at.y) != 2) return std::nullopt;
+  return at;
+}
+
+// The desktop's pointer, as a user's mouse reaches the desktop. The tests'
+// remote-desktop session moves it only relative to where it is: each step
+// goes the rest of the way from where the desktop says it is.
+class DesktopPointer {
+ public:
+  bool move_to(double x, double y) const {
+    for (int step = 0; step < 6; ++step) {
+      const auto at = pointer_on_desktop();
+      if (!at) return false;
+      if (std::abs(at->x - x) < 0.5 && std::abs(at->y - y) < 0.5) return true;
+      if (!send_to_desktop("move " + std::to_string(x - at->x) + ' ' + std::to_string(y - at->y))) return false;
+      (void)eventually([&] { return pointer_on_desktop() != at; });
+    }
+    return false;
+  }
+  bool click_at(double x, double y) const { return move_to(x, y) && button(true) && button(false); }
+
+ private:
+  static bool button(bool pressed) {
+    return send_to_desktop("button " + std::to_string(kButtonLeft) + ' ' + (pressed ? "1" : "0"));
+  }
+};
+
+inline constexpr const char* kVoiceBarTitle = "Zarvo Dedev Diktatleiste";
+
+// The number after ` name=` in a log line; none without one.
+inline std::optional<double> logged_number(const std::string& line, const std::string& name) {
+  const auto at = line.find(' ' + name + '=');
+  if (at == std::string::npos) return std::nullopt;
+  const char* start = line.c_str() + at + name.size() + 2;
+  char* end = nullptr;
+  const double number = std::strtod(start, &end);
+  if (end == start) return std::nullopt;
+  return number;
+}
+
+// Where the voice bar's window is on the desktop, in its logical pixels:
+// GNOME names the place of the XWayland window; a layer surface on KWin
+// is where the program placed it (its log), since KWin lists no layer
+// surface to scripts.
+inline std::optional<platform::LogicalPosition> voice_bar_origin(const DesktopProgram& program) {
+  if (in_desktop_session("gnome")) {
+    const auto answer =
+        shell_answer("(r => r.x + ',' + r.y)(" + shell_window(kVoiceBarTitle) + ".get_frame_rect())").value_or("");
+    platform::LogicalPosition at;
+    if (std::sscanf(answer.c_str(), "%lf,%lf", &at.x, &at.y) != 2) return std::nullopt;
+    return at;
+  }
+  const auto placed = program.program().log_lines_with("Leiste platziert");
+  if (placed.empty()) return std::nullopt;
+  const auto x = logged_number(placed.back(), "x");
+  const auto y = logged_number(placed.back(), "y");
+  if (!x || !y) return std::nullopt;
+  return platform::LogicalPosition{*x, *y};
+}
+
+// The voice bar's buttons on the desktop: the click zone its page
+// reported last (the program's log, in the window's pixels, a few pixels
+// around the button group) from where the bar's window is. The first
+// button ("Fertig" while recording) sits at the zone's left end, the
+// discard button at its right end.
+struct VoiceBarButtons {
+  platform::LogicalRect zone;
+  static constexpr double kMargin = 4;  // the page's zone around the buttons
+  static constexpr double kInside = 8;  // how far into a button a click goes
+  platform::PointerPosition first() const { return {zone.x + kMargin + kInside, zone.y + zone.height / 2}; }
+  platform::PointerPosition last() const { return {zone.x + zone.width - kMargin - kInside, zone.y + zone.height / 2}; }
+};
+
+// Waits until the page reported its zone after the `reported` earlier
+// reports, then says where the buttons are; none when it did not. The page
+// may report a zone of its first layout just before the shown bar's.
+inline std::optional<VoiceBarButtons> voice_bar_buttons(const DesktopProgram& program, std::size_t reported) {
+  if (!program.program().wait_for_log({"Klickzone der Leiste"}, reported + 1)) return std::nullopt;
+  for (auto seen = program.count({"Klickzone der Leiste"});;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto now = program.count({"Klickzone der Leiste"});
+    if (now == seen) break;
+    seen = now;
+  }
+  const auto origin = voice_bar_origin(program);
+  const auto zones = program.program().log_lines_with("Klickzone der Leiste");
+  if (!origin || zones.empty()) return std::nullopt;
+  const std::string& line = zones.back();
+  const auto x = logged_number(line, "x");
+  const auto y = logged_number(line, "y");
+  const auto width = logged_number(line, "breite");
+  const auto height = logged_number(line, "hoehe");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return VoiceBarButtons{{origin->x + *x, origin->y + *y, *width, *height}};
 }
 
 // Waits until the desktop gives `title` the focus.
@@ -245,6 +363,32 @@ std::string rework_the_selection(const DesktopProgram& program, const LoopbackLl
     if (eventually([&] { return service.chat_requests().size() > calls; })) return {};
   }
   return "Die Wahl erreichte den Dienst nicht; das Protokoll:\n" + program.program().log_text();
+}
+
+inline constexpr const char* kWrittenSentence = "das ist ein langer satz";
+
+// What a rework left to check: empty `problem` when the service was asked,
+// and the program's counts of inserted and held-back texts before it, for
+// wait_for_insertion.
+struct Rework {
+  std::string problem;
+  std::size_t inserted = 0;
+  std::size_t held_back = 0;
+};
+
+// The edit key's whole step in a field: the field in front, the user's
+// sentence (kWrittenSentence) written into it, and the sentence reworked as
+// rework_the_selection does it.
+template <class PressEditKey, class EditWindowInFront>
+Rework write_and_rework(const DesktopProgram& program, const LoopbackLlm& service, const DesktopKeyboard& keys,
+                        const WaylandEntry& field, PressEditKey press_edit_key,
+                        EditWindowInFront edit_window_in_front) {
+  if (!focus_on(field.title())) return {"Das Feld bekam den Fokus nicht, vorn ist: " + focused_title()};
+  if (!type_on_desktop(keys, kWrittenSentence) || !field.shows(kWrittenSentence))
+    return {"Der Satz kam nicht ins Feld, es zeigt: " + field.text()};
+  Rework rework{{}, program.count({"Text eingefügt"}), program.count({"Nicht eingefügt"})};
+  rework.problem = rework_the_selection(program, service, keys, press_edit_key, edit_window_in_front);
+  return rework;
 }
 
 // How a rework's insertion ended: the text inserted, or held back with the

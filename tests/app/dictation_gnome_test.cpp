@@ -185,6 +185,77 @@ TEST_F(GnomeTyping, TheVoiceBarStaysAboveTheTargetAndTheWindowUnderItWithoutTaki
   EXPECT_EQ(under.text(), "");
 }
 
+// The voice bar's buttons under a real pointer on GNOME, where the bar is an
+// XWayland window that must not take the focus: "Fertig" ends the
+// recording and the sentence is typed into the target, the discard button
+// drops a recording, also at once after the bar appeared, and a click on
+// the bar beside its buttons does nothing; the target keeps the focus
+// through every click.
+TEST_F(GnomeTyping, TheVoiceBarsButtonsAnswerClicksWhileTheTargetKeepsTheFocus) {
+  const WaylandEntry under("Fenster unter der Leiste", true);
+  ASSERT_TRUE(focus_on(under.title()));
+  ASSERT_EQ(shell_answer(shell_window(under.title()) + ".maximize(3); true"), "true");
+  const WaylandEntry target("Ziel der Klicks");
+  ASSERT_TRUE(focus_on(target.title()));
+  const DesktopPointer pointer;
+  const auto start_recording = [&]() -> std::optional<VoiceBarButtons> {
+    const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
+    const auto zones = program_->count({"Klickzone der Leiste"});
+    if (!keys.tap({kKeyCtrl, kKeyAlt, kKeyD}) ||
+        !program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience))
+      return std::nullopt;
+    return voice_bar_buttons(*program_, zones);
+  };
+  const auto idle_after = [&](std::size_t idle) {
+    return program_->program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience);
+  };
+
+  {
+    SCOPED_TRACE("Fertig");
+    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    const auto buttons = start_recording();
+    ASSERT_TRUE(buttons) << program_->program().log_text();
+    ASSERT_TRUE(speak());
+    ASSERT_TRUE(pointer.click_at(buttons->first().x, buttons->first().y));
+    EXPECT_TRUE(program_->program().wait_for_log({"Aufnahme per Knopf in der Leiste beendet"}));
+    ASSERT_TRUE(idle_after(idle));
+    EXPECT_TRUE(target.shows(kDictatedSentence)) << target.text();
+    EXPECT_EQ(focused_title(), target.title()) << "der Klick nahm dem Ziel den Fokus";
+  }
+  {
+    SCOPED_TRACE("Aufnahme verwerfen");
+    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    const auto discarded = program_->count({"Vorgang wird abgebrochen", "state=\"recording\""});
+    const auto inserted = program_->count({"Text eingefügt"});
+    const auto buttons = start_recording();
+    ASSERT_TRUE(buttons) << program_->program().log_text();
+    ASSERT_TRUE(pointer.click_at(buttons->last().x, buttons->last().y));
+    EXPECT_TRUE(program_->program().wait_for_log({"Vorgang wird abgebrochen", "state=\"recording\""}, discarded + 1));
+    ASSERT_TRUE(idle_after(idle));
+    EXPECT_EQ(program_->count({"Text eingefügt"}), inserted);
+    EXPECT_EQ(focused_title(), target.title()) << "der Klick nahm dem Ziel den Fokus";
+  }
+  {
+    SCOPED_TRACE("neben den Knöpfen");
+    const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+    const auto discarded = program_->count({"Vorgang wird abgebrochen", "state=\"recording\""});
+    const auto buttons = start_recording();
+    ASSERT_TRUE(buttons) << program_->program().log_text();
+    // Left of the button group, on the bar's pill, above the window under
+    // the bar. Mutter hands the click to the bar's XWayland window whatever
+    // its input shape, and XWayland, outside that shape, to no window: the
+    // recording goes on (the discard button below still finds it running)
+    // and the target keeps the focus.
+    ASSERT_TRUE(pointer.click_at(buttons->zone.x - 24, buttons->first().y));
+    EXPECT_EQ(focused_title(), target.title()) << "der Klick neben den Knöpfen nahm dem Ziel den Fokus";
+    ASSERT_TRUE(pointer.click_at(buttons->last().x, buttons->last().y));
+    EXPECT_TRUE(program_->program().wait_for_log({"Vorgang wird abgebrochen", "state=\"recording\""}, discarded + 1));
+    ASSERT_TRUE(idle_after(idle));
+    EXPECT_EQ(focused_title(), target.title());
+    EXPECT_EQ(under.text(), "");
+  }
+}
+
 // GNOME gives no program without the focus a clipboard protocol; the
 // program's XWayland clipboard, which mutter hands to the Wayland window,
 // carries the paste, and the user's clipboard is back afterwards.
@@ -210,27 +281,22 @@ TEST_F(GnomePasting, TheToggleCommandPastesTheSentenceIntoAWaylandFieldAndGivesT
 TEST_F(GnomeReworking, TheEditCommandReplacesASelectionInAWaylandFieldWithTheReworkedText) {
   ASSERT_TRUE(set_clipboard_text("Vorher"));
   const WaylandEntry field("Bearbeitetes Feld");
-  ASSERT_TRUE(focus_on(field.title()));
-  ASSERT_TRUE(type_on_desktop(keys, "das ist ein langer satz"));
-  ASSERT_TRUE(field.shows("das ist ein langer satz")) << field.text();
-  const auto inserted = program_->count({"Text eingefügt"});
-  const auto held_back = program_->count({"Nicht eingefügt"});
-  const std::string reworked = rework_the_selection(
-      *program_, *service_, keys,
+  const Rework rework = write_and_rework(
+      *program_, *service_, keys, field,
       [&] {
         return keys.tap({kKeyCtrl, kKeyAlt, kKeyE});
       },
       // GNOME does not let a window that appears without the user's input
       // take the focus; the user clicks on it.
       [] { return focus_on(kEditWindowTitle) || (click_on(kEditWindowTitle) && focus_on(kEditWindowTitle)); });
-  ASSERT_TRUE(reworked.empty()) << reworked;
-  const auto outcome = wait_for_insertion(*program_, inserted, held_back);
+  ASSERT_TRUE(rework.problem.empty()) << rework.problem;
+  const auto outcome = wait_for_insertion(*program_, rework.inserted, rework.held_back);
   ASSERT_NE(outcome, Insertion::none) << program_->program().log_text();
   if (outcome == Insertion::held_back) {
     // GNOME gave the focus back to no window when the edit window went, and
     // no program may take it there: the program says so and leaves the
     // text on the clipboard, where the user pastes it.
-    EXPECT_EQ(program_->count({"Nicht eingefügt", "Der Text wurde deshalb nicht eingefügt"}), held_back + 1);
+    EXPECT_EQ(program_->count({"Nicht eingefügt", "Der Text wurde deshalb nicht eingefügt"}), rework.held_back + 1);
     EXPECT_TRUE(eventually([] { return clipboard_text() == kReworked; })) << clipboard_text();
     ASSERT_TRUE(click_on(field.title()) && focus_on(field.title()));
     ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyV}));

@@ -140,6 +140,32 @@ TEST_F(KwinDictation, TheHeldKeyPastesTheSentenceIntoAWaylandFieldAndGivesTheCli
   }
 }
 
+// The voice bar as a layer surface on KWin under a real pointer: a tap of the
+// dictation key (in toggle mode) starts the recording, a click on "Fertig"
+// ends it, the sentence is typed into the target, and the target keeps the
+// focus.
+TEST_F(KwinDictation, TheVoiceBarsFertigButtonEndsTheRecordingWithoutTakingTheFocus) {
+  const std::string problem = start("typing", R"(,"hotkey":{"dictation":"Ctrl+Alt+D","mode":"toggle"})");
+  ASSERT_TRUE(problem.empty()) << problem;
+  const WaylandEntry field("Ziel des Klicks");
+  ASSERT_TRUE(focus_on(field.title()));
+  const auto recordings = program_->count({"Zustandswechsel", "to=\"recording\""});
+  const auto idle = program_->count({"Zustandswechsel", "to=\"idle\""});
+  const auto zones = program_->count({"Klickzone der Leiste"});
+  ASSERT_TRUE(keys.tap({kKeyCtrl, kKeyAlt, kKeyD}));
+  ASSERT_TRUE(
+      program_->program().wait_for_log({"Zustandswechsel", "to=\"recording\""}, recordings + 1, kDictationPatience))
+      << program_->program().log_text();
+  const auto buttons = voice_bar_buttons(*program_, zones);
+  ASSERT_TRUE(buttons) << program_->program().log_text();
+  ASSERT_TRUE(speak());
+  ASSERT_TRUE(DesktopPointer().click_at(buttons->first().x, buttons->first().y));
+  EXPECT_TRUE(program_->program().wait_for_log({"Aufnahme per Knopf in der Leiste beendet"}));
+  ASSERT_TRUE(program_->program().wait_for_log({"Zustandswechsel", "to=\"idle\""}, idle + 1, kDictationPatience));
+  EXPECT_TRUE(field.shows(kDictatedSentence)) << field.text();
+  EXPECT_EQ(focused_title(), field.title()) << "der Klick nahm dem Ziel den Fokus";
+}
+
 // The edit key, bound through KDE's global shortcuts beside the dictation
 // key: the selection in a GTK Wayland field is copied, the edit window
 // opens, and the service's reworked text replaces the selection; the user's
@@ -155,19 +181,13 @@ TEST_F(KwinDictation, TheEditKeyReplacesASelectionInAWaylandFieldWithTheReworked
   const WlCopy other("text/plain;charset=utf-8", "Vorher", folder.path() / "vorher");
   ASSERT_TRUE(other.owns());
   const WaylandEntry field("Bearbeitetes Feld");
-  ASSERT_TRUE(focus_on(field.title()));
-  ASSERT_TRUE(type_on_desktop(keys, "das ist ein langer satz"));
-  ASSERT_TRUE(field.shows("das ist ein langer satz")) << field.text();
-  const auto inserted = program_->count({"Text eingefügt"});
-  const auto held_back = program_->count({"Nicht eingefügt"});
-  const std::string reworked = rework_the_selection(
-      *program_, service, keys,
+  const Rework rework = write_and_rework(
+      *program_, service, keys, field,
       [&] {
         // Once the field has made its selection (its primary selection
         // shows it), as a user sees it highlighted.
-        return eventually([] {
-                 return run_output("wl-paste --primary --no-newline 2>/dev/null") == "das ist ein langer satz";
-               }) &&
+        return eventually(
+                   [] { return run_output("wl-paste --primary --no-newline 2>/dev/null") == kWrittenSentence; }) &&
                keys.tap({kKeyCtrl, kKeyAlt, kKeyE});
       },
       [&] {
@@ -177,8 +197,9 @@ TEST_F(KwinDictation, TheEditKeyReplacesASelectionInAWaylandFieldWithTheReworked
         return program_->program().wait_for_log({"Fenster vorn laut Barrierefreiheits-Bus", kEditWindowTitle}) &&
                eventually([] { return focused_title().empty(); });
       });
-  ASSERT_TRUE(reworked.empty()) << reworked;
-  EXPECT_EQ(wait_for_insertion(*program_, inserted, held_back), Insertion::inserted) << program_->program().log_text();
+  ASSERT_TRUE(rework.problem.empty()) << rework.problem;
+  EXPECT_EQ(wait_for_insertion(*program_, rework.inserted, rework.held_back), Insertion::inserted)
+      << program_->program().log_text();
   EXPECT_TRUE(field.shows("Hallo Welt.")) << field.text();
   EXPECT_EQ(focused_title(), field.title());
   EXPECT_TRUE(eventually([] { return wl_paste() == "Vorher"; })) << wl_paste().value_or("(leer)");

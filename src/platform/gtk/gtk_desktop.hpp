@@ -74,6 +74,10 @@ class GtkDesktop final : public Desktop {
   void deliver(WindowEvent& event);
   void forget(const std::string& label);
   bool note_position(const std::string& label, PhysicalPosition position);
+  // Main thread: the window `label` got the keyboard focus; a pointer
+  // button over it was let go.
+  void give_back_focus(const std::string& label);
+  void button_released(const std::string& label);
   // For the deadline of a page that does not say it listens.
   void stop_waiting_for(const std::string& label);
 
@@ -90,6 +94,8 @@ class GtkDesktop final : public Desktop {
     LogicalPosition layer_position{};
     std::optional<LogicalRect> click_region{};
     bool ignores_cursor = false;
+    // Got the keyboard it refuses from a click still held.
+    bool focus_back_on_release = false;
     // Events and showing wait for the page (see page_readiness.hpp).
     PageReadiness page;
     std::chrono::steady_clock::time_point document_started_at{};
@@ -113,6 +119,9 @@ class GtkDesktop final : public Desktop {
   template <class T>
   Result<T> query(std::string_view label, std::function<Result<T>(Window&)> read);
   Result<void> with_window(std::string_view label, const std::function<void(Window&)>& change);
+  // Clickable everywhere, nowhere, or over its click region alone.
+  void apply_input_shape(Window& w) const;
+  void remap_for_focus(const std::string& label);
 
   DesktopSetup setup_;
   WindowSystem windows_system_;

@@ -120,7 +120,15 @@ void on_destroy(GtkWidget*, gpointer p) {
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer p) {
-  static_cast<const GtkDesktop::WindowSignal*>(p)->send(WindowEventKind::focused);
+  const auto* signal = static_cast<const GtkDesktop::WindowSignal*>(p);
+  signal->send(WindowEventKind::focused);
+  signal->desktop->give_back_focus(signal->label);
+  return FALSE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEvent*, gpointer p) {
+  const auto* signal = static_cast<const GtkDesktop::WindowSignal*>(p);
+  signal->desktop->button_released(signal->label);
   return FALSE;
 }
 
@@ -148,6 +156,8 @@ void GtkDesktop::connect_window_events(Window& window) {
   g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroy), data);
   g_signal_connect(window.window, "focus-in-event", G_CALLBACK(on_focus_in), data);
   g_signal_connect(window.window, "focus-out-event", G_CALLBACK(on_focus_out), data);
+  // Before the page's own handler, which takes the release.
+  g_signal_connect(window.view, "button-release-event", G_CALLBACK(on_button_release), data);
   g_signal_connect(window.window, "configure-event", G_CALLBACK(on_configure), data);
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <future>
 
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/layer_shell.hpp"
 #include "platform/gtk/main_loop.hpp"
@@ -170,7 +172,8 @@ Result<std::optional<MonitorInfo>> GtkDesktop::current_monitor(std::string_view 
 
 Result<PointerPosition> GtkDesktop::pointer_position() {
   // A Wayland client learns the pointer only over its own surfaces, and a
-  // click-through surface gets none.
+  // click-through surface gets none; XWayland keeps the place where the
+  // pointer left its windows.
   if (windows_system_ != WindowSystem::x11)
     return fail(AppError::internal("Unter Wayland ist die Zeigerposition unbekannt"));
   PointerPosition pointer;
@@ -191,24 +194,68 @@ Result<PointerPosition> GtkDesktop::pointer_position() {
   return pointer;
 }
 
-// A layer window cannot follow the pointer (it learns none while clicks pass
-// through), so letting clicks through keeps its click region clickable.
 Result<void> GtkDesktop::set_ignore_cursor_events(std::string_view label, bool ignore) {
-  return with_window(label, [ignore](Window& w) {
+  return with_window(label, [this, ignore](Window& w) {
     w.ignores_cursor = ignore;
-    if (w.layered && ignore && w.click_region) {
-      set_input_shape(w.window, pixel_rect(*w.click_region), false);
-      return;
-    }
-    set_input_shape(w.window, std::nullopt, !ignore);
+    apply_input_shape(w);
   });
 }
 
 Result<void> GtkDesktop::set_click_region(std::string_view label, std::optional<LogicalRect> region) {
-  return with_window(label, [region](Window& w) {
+  return with_window(label, [this, region](Window& w) {
     w.click_region = region;
-    if (w.layered && w.ignores_cursor)
-      set_input_shape(w.window, region ? std::optional(pixel_rect(*region)) : std::nullopt, false);
+    apply_input_shape(w);
+  });
+}
+
+// A window that cannot follow the pointer (a layer window, or any window on
+// XWayland: they learn none while clicks pass through) keeps its click
+// region clickable while it lets the other clicks through.
+void GtkDesktop::apply_input_shape(Window& w) const {
+  if (!w.ignores_cursor) {
+    set_input_shape(w.window, std::nullopt, true);
+    return;
+  }
+  const bool keeps_click_region = w.layered || windows_system_ == WindowSystem::xwayland;
+  set_input_shape(w.window,
+                  keeps_click_region && w.click_region ? std::optional(pixel_rect(*w.click_region)) : std::nullopt,
+                  false);
+}
+
+// KWin makes a clicked layer surface the active window even where it asked
+// for no keyboard, and types the dictation into it. Mapped anew, the window
+// hands the keyboard back to the window that had it, which KWin activates
+// again; the window keeps its place and click region. A click that is still
+// held finishes first: the page acts on its release.
+void GtkDesktop::give_back_focus(const std::string& label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second.layered || gtk_window_get_accept_focus(found->second.window)) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(found->second.window));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  auto buttons = static_cast<GdkModifierType>(0);
+  if (gdk != nullptr && pointer != nullptr) gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &buttons);
+  constexpr auto kHeld = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+  found->second.focus_back_on_release = (buttons & kHeld) != 0;
+  if (!found->second.focus_back_on_release) remap_for_focus(label);
+}
+
+void GtkDesktop::button_released(const std::string& label) {
+  const auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second.focus_back_on_release) return;
+  found->second.focus_back_on_release = false;
+  remap_for_focus(label);
+}
+
+void GtkDesktop::remap_for_focus(const std::string& label) {
+  log::debug(kDesktopLogTarget, "Fenster bekam den Fokus, den es nicht nimmt, und gibt ihn zurück",
+             {{"fenster", label}});
+  // After the event at hand, which the page still gets.
+  queue_on_main([this, label] {
+    const auto window = windows_.find(label);
+    if (window == windows_.end() || !gtk_widget_get_visible(GTK_WIDGET(window->second.window))) return;
+    gtk_widget_hide(GTK_WIDGET(window->second.window));
+    gtk_widget_show(GTK_WIDGET(window->second.window));
+    apply_input_shape(window->second);
   });
 }
 

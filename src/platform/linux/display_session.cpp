@@ -19,7 +19,7 @@ std::shared_ptr<WaylandConnection> open_compositor() {
 WindowSystem windows_of(const DisplaySession& session) {
   if (!session.compositor) return WindowSystem::x11;
   if (session.compositor->offers("zwlr_layer_shell_v1")) return WindowSystem::wayland_with_layers;
-  return session.x_display ? WindowSystem::x11 : WindowSystem::wayland;
+  return session.x_display ? WindowSystem::xwayland : WindowSystem::wayland;
 }
 
 DisplaySession decide() {

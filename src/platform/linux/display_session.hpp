@@ -27,7 +27,7 @@ struct DisplaySession {
   // Without a layer shell (GNOME) a Wayland window cannot refuse the
   // focus: the voice bar would take the keyboard from the target and
   // receive the dictation. Under XWayland it floats above without it.
-  bool windows_on_xwayland() const { return compositor != nullptr && windows == WindowSystem::x11; }
+  bool windows_on_xwayland() const { return windows == WindowSystem::xwayland; }
 };
 
 // Decided at the first ask; the same answer from any thread after.

@@ -218,7 +218,7 @@ Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
   }
   // The windows go where the session's other parts are, even where GTK
   // would find a compositor the session does not name.
-  if (session.windows == WindowSystem::x11) gdk_set_allowed_backends("x11");
+  if (session.windows == WindowSystem::x11 || session.windows_on_xwayland()) gdk_set_allowed_backends("x11");
   auto opened = GtkDesktop::open(std::move(setup), session.windows);
   if (!opened) return fail(opened.error());
   std::shared_ptr<GtkDesktop> desktop = std::move(*opened);
