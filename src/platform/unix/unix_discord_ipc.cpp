@@ -32,31 +32,31 @@ std::string foreign_owner(uid_t uid) { return "gehört einem anderen Benutzer (u
 
 // The socket file itself, not what a link points to: a link could lead a
 // check of our own socket to somebody else's.
-std::expected<void, std::string> check_socket_file(const fs::path& path, uid_t owner) {
+Result<void> check_socket_file(const fs::path& path, uid_t owner) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(system_text(errno));
-  if (!S_ISSOCK(info.st_mode)) return std::unexpected(std::string("ist kein Socket"));
-  if (info.st_uid != owner) return std::unexpected(foreign_owner(info.st_uid));
+  if (::lstat(path.c_str(), &info) != 0) return fail(ipc_error(system_text(errno)));
+  if (!S_ISSOCK(info.st_mode)) return fail(ipc_error("ist kein Socket"));
+  if (info.st_uid != owner) return fail(ipc_error(foreign_owner(info.st_uid)));
   return {};
 }
 
 // Never waits: a client whose queue of connections is full, or that has
 // stopped accepting, would otherwise hold the runtime thread that connects.
-std::expected<IpcStream, std::string> connect_without_waiting(const fs::path& path) {
+Result<IpcStream> connect_without_waiting(const fs::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof(address.sun_path)) return std::unexpected(std::string("Pfad zu lang"));
+  if (text.size() >= sizeof(address.sun_path)) return fail(ipc_error("Pfad zu lang"));
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   IpcStream stream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!stream) return std::unexpected(system_text(errno));
+  if (!stream) return fail(ipc_error(system_text(errno)));
   if (::connect(stream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return std::unexpected(system_text(errno));
+    return fail(ipc_error(system_text(errno)));
   }
   return stream;
 }
 
-std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t owner) {
+Result<IpcStream> connect_socket(const fs::path& path, uid_t owner) {
   TRY(check_socket_file(path, owner));
   auto connected = connect_without_waiting(path);
   if (!connected) return connected;
@@ -66,9 +66,9 @@ std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t
   ucred peer{};
   socklen_t length = sizeof(peer);
   if (::getsockopt(stream.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-    return std::unexpected(system_text(errno));
+    return fail(ipc_error(system_text(errno)));
   }
-  if (peer.uid != owner) return std::unexpected(foreign_owner(peer.uid));
+  if (peer.uid != owner) return fail(ipc_error(foreign_owner(peer.uid)));
   return stream;
 }
 
@@ -82,8 +82,8 @@ Result<IpcStream> UnixDiscordIpc::open(int index) {
   std::string reason = "kein Ordner";
   for (const auto& folder : folders_) {
     auto opened = connect_socket(folder / name, owner_);
-    if (opened) return std::move(*opened);
-    reason = (folder / name).string() + ": " + opened.error();
+    if (opened) return opened;
+    reason = (folder / name).string() + ": " + opened.error().detail();
   }
   return fail(ipc_error(std::move(reason)));
 }
