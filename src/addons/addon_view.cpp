@@ -79,11 +79,11 @@ void write_actions(json::Writer& writer, std::span<const AddonViewAction> action
 
 }  // namespace
 
-std::expected<AddonViewData, std::string> read_view_data(const std::optional<nlohmann::json>& view) {
+Result<AddonViewData> read_view_data(const std::optional<nlohmann::json>& view) {
   AddonViewData page;
   if (!view || view->is_null()) return page;
   auto reader = json::Reader::from_value(*view);
-  if (!read_page(reader, page)) return std::unexpected(reader.error_text());
+  if (!read_page(reader, page)) return fail(view_fault(reader.error_text()));
   return page;
 }
 

@@ -40,8 +40,9 @@ struct AddonViewData {
   bool operator==(const AddonViewData&) const = default;
 };
 
-// None or null is the empty page; a fault is the reader's description.
-std::expected<AddonViewData, std::string> read_view_data(const std::optional<nlohmann::json>& view);
+// None or null is the empty page; a fault is the page's error (view_fault)
+// with the reader's description.
+Result<AddonViewData> read_view_data(const std::optional<nlohmann::json>& view);
 // The page's limits: note, items, their texts and every list of buttons.
 AddonViewData limit_view_data(AddonViewData page);
 // A failed read as the page's error.

@@ -46,7 +46,7 @@ asio::awaitable<Result<std::string>> view_request(AppStateRef state, AddonHostRe
   auto reply = co_await host->request(std::move(id), std::move(event), std::move(config), std::move(payload));
   CO_TRY(reply);
   auto page = addons::read_view_data(reply->view);
-  if (!page) co_return fail(addons::view_fault(page.error()));
+  CO_TRY(page);
   co_return addons::serialize_view_data(addons::limit_view_data(std::move(*page)));
 }
 

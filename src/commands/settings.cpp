@@ -101,7 +101,7 @@ void apply_autostart(platform::Autostart& autostart, bool wanted) {
   if (changed)
     log::info(kLibLogTarget, "Autostart angepasst", {{"aktiv", wanted}});
   else
-    log::error(kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error()}, {"aktiv", wanted}});
+    log::error(kLibLogTarget, "Autostart nicht änderbar", {{"error", changed.error().detail()}, {"aktiv", wanted}});
 }
 
 }  // namespace zarvo::commands

@@ -99,7 +99,8 @@ asio::awaitable<Result<RpcConnection>> connect_ipc(platform::DiscordIpc& ipc, st
   for (int index = 0; index < kEndpointCount; ++index) {
     auto opened = ipc.open(index);
     if (!opened) {
-      log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar", {{"index", index}, {"error", opened.error()}});
+      log::trace(kDiscordRpcLogTarget, "Anschluss nicht erreichbar",
+                 {{"index", index}, {"error", opened.error().detail()}});
       continue;
     }
     asio::local::stream_protocol::socket socket(executor);

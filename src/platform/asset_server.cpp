@@ -36,7 +36,7 @@ Result<ServedAsset> AssetServer::serve(std::string_view path) const {
   }
   if (asset == nullptr) return fail(AppError::internal("Keine Hauptseite eingebettet"));
   auto body = decompress(*asset);
-  if (!body) return fail(body.error());
+  TRY(body);
   return ServedAsset{std::string(asset->path), asset->content_type, std::move(*body)};
 }
 

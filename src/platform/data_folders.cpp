@@ -1,23 +1,17 @@
 #include "platform/data_folders.hpp"
 
-#include <cstdlib>
 #include <string_view>
+
+#include "base/environment.hpp"
 
 namespace zarvo::platform {
 namespace {
 
-// An empty variable counts as unset, as XDG asks.
-std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
-}
-
 std::optional<std::filesystem::path> first_of(const char* windows_name, const char* xdg_name,
                                               std::string_view home_relative) {
-  if (auto path = env_path(windows_name)) return path;
-  if (auto path = env_path(xdg_name)) return path;
-  if (auto home = env_path("HOME")) return *home / home_relative;
+  if (auto path = environment_path(windows_name)) return path;
+  if (auto path = environment_path(xdg_name)) return path;
+  if (auto home = environment_path("HOME")) return *home / home_relative;
   return std::nullopt;
 }
 

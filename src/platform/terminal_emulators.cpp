@@ -1,9 +1,10 @@
 #include "platform/terminal_emulators.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "base/environment.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -64,15 +65,12 @@ void read_entry(const std::filesystem::path& file, std::vector<std::string>& pro
 
 std::vector<std::filesystem::path> TerminalEmulators::application_folders() {
   std::vector<std::filesystem::path> folders;
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (data_home != nullptr && *data_home != '\0') {
-    folders.emplace_back(std::filesystem::path(data_home) / "applications");
-  } else if (home != nullptr && *home != '\0') {
-    folders.emplace_back(std::filesystem::path(home) / ".local" / "share" / "applications");
+  if (auto data_home = environment_path("XDG_DATA_HOME")) {
+    folders.emplace_back(*data_home / "applications");
+  } else if (auto home = environment_path("HOME")) {
+    folders.emplace_back(*home / ".local" / "share" / "applications");
   }
-  const char* data_dirs = std::getenv("XDG_DATA_DIRS");
-  std::istringstream dirs(data_dirs != nullptr && *data_dirs != '\0' ? data_dirs : "/usr/local/share:/usr/share");
+  std::istringstream dirs(environment_value("XDG_DATA_DIRS").value_or("/usr/local/share:/usr/share"));
   std::string dir;
   while (std::getline(dirs, dir, ':'))
     if (!dir.empty()) folders.emplace_back(std::filesystem::path(dir) / "applications");

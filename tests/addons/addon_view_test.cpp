@@ -9,7 +9,7 @@ namespace {
 
 std::string page_json(const nlohmann::json& view) {
   auto page = read_view_data(view);
-  if (!page) return "error: " + page.error();
+  if (!page) return "error: " + page.error().message();
   return serialize_view_data(limit_view_data(std::move(*page)));
 }
 

@@ -19,9 +19,9 @@ using json = nlohmann::json;
 
 class NamedEndpoints final : public platform::DiscordIpc {
  public:
-  std::expected<platform::IpcStream, std::string> open(int) override { return std::unexpected("nein"); }
-  std::expected<std::vector<std::string>, std::string> list_names() override {
-    if (!names) return std::unexpected("nicht lesbar");
+  Result<platform::IpcStream> open(int) override { return fail(AppError(ErrorKind::discord, "nein")); }
+  Result<std::vector<std::string>> list_names() override {
+    if (!names) return fail(AppError(ErrorKind::discord, "nicht lesbar"));
     return *names;
   }
   std::optional<std::vector<std::string>> names;

@@ -2,29 +2,28 @@
 
 namespace zarvo::platform {
 
-std::expected<void, std::string> FakeAutostart::record(Call call) {
+Result<void> FakeAutostart::record(Call call) {
   calls_.push_back(call);
   auto failure = failures_.find(call);
-  if (failure != failures_.end()) return std::unexpected(failure->second);
+  if (failure != failures_.end()) return zarvo::fail(AppError::internal(failure->second));
   return {};
 }
 
-std::expected<void, std::string> FakeAutostart::switch_to(Call call, bool enabled) {
+Result<void> FakeAutostart::switch_to(Call call, bool enabled) {
   std::lock_guard lock(mutex_);
   auto recorded = record(call);
   if (recorded) enabled_ = enabled;
   return recorded;
 }
 
-std::expected<bool, std::string> FakeAutostart::is_enabled() {
+Result<bool> FakeAutostart::is_enabled() {
   std::lock_guard lock(mutex_);
-  auto recorded = record(Call::is_enabled);
-  if (!recorded) return std::unexpected(recorded.error());
+  TRY(record(Call::is_enabled));
   return enabled_;
 }
 
-std::expected<void, std::string> FakeAutostart::enable() { return switch_to(Call::enable, true); }
-std::expected<void, std::string> FakeAutostart::disable() { return switch_to(Call::disable, false); }
+Result<void> FakeAutostart::enable() { return switch_to(Call::enable, true); }
+Result<void> FakeAutostart::disable() { return switch_to(Call::disable, false); }
 
 void FakeAutostart::fail(Call call, std::string description) {
   std::lock_guard lock(mutex_);

@@ -15,9 +15,9 @@ class FakeAutostart final : public Autostart {
  public:
   enum class Call { is_enabled, enable, disable };
 
-  std::expected<bool, std::string> is_enabled() override;
-  std::expected<void, std::string> enable() override;
-  std::expected<void, std::string> disable() override;
+  Result<bool> is_enabled() override;
+  Result<void> enable() override;
+  Result<void> disable() override;
 
   // Every later `call` fails with `description`; a failed enable or disable
   // leaves the state as it was.
@@ -29,8 +29,8 @@ class FakeAutostart final : public Autostart {
   std::vector<Call> calls() const;
 
  private:
-  std::expected<void, std::string> record(Call call);
-  std::expected<void, std::string> switch_to(Call call, bool enabled);
+  Result<void> record(Call call);
+  Result<void> switch_to(Call call, bool enabled);
 
   mutable std::mutex mutex_;
   bool enabled_ = false;

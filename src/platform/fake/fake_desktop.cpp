@@ -1,6 +1,5 @@
 #include "platform/fake/fake_desktop.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zarvo::platform {
@@ -26,17 +25,18 @@ Result<void> FakeDesktop::check(std::string_view operation) const {
 }
 
 Result<FakeWindow*> FakeDesktop::find(std::string_view operation, std::string_view label) {
-  if (auto checked = check(operation); !checked) return fail(checked.error());
+  TRY(check(operation));
   const auto window = windows_.find(label);
   if (window == windows_.end()) return fail(AppError::internal("Fenster " + std::string(label) + " nicht gefunden"));
   return &window->second;
 }
 
 template <class Change>
+
 Result<void> FakeDesktop::change(std::string_view operation, std::string_view label, Change change_window) {
   std::lock_guard lock(mutex_);
   auto window = find(operation, label);
-  if (!window) return fail(window.error());
+  TRY(window);
   change_window(**window);
   return {};
 }
@@ -83,7 +83,7 @@ Result<void> FakeDesktop::set_position(std::string_view label, LogicalPosition p
 Result<PhysicalPosition> FakeDesktop::outer_position(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto window = find("outer_position", label);
-  if (!window) return fail(window.error());
+  TRY(window);
   if (const auto set = outer_positions_.find(label); set != outer_positions_.end()) return set->second;
   const double scale = monitor_ ? monitor_->scale_factor : 1.0;
   return PhysicalPosition{static_cast<int>(std::lround((*window)->position.x * scale)),
@@ -93,20 +93,20 @@ Result<PhysicalPosition> FakeDesktop::outer_position(std::string_view label) {
 Result<double> FakeDesktop::scale_factor(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto window = find("scale_factor", label);
-  if (!window) return fail(window.error());
+  TRY(window);
   return monitor_ ? monitor_->scale_factor : 1.0;
 }
 
 Result<std::optional<MonitorInfo>> FakeDesktop::current_monitor(std::string_view label) {
   std::lock_guard lock(mutex_);
   auto window = find("current_monitor", label);
-  if (!window) return fail(window.error());
+  TRY(window);
   return monitor_;
 }
 
 Result<PointerPosition> FakeDesktop::pointer_position() {
   std::lock_guard lock(mutex_);
-  if (auto checked = check("pointer_position"); !checked) return fail(checked.error());
+  TRY(check("pointer_position"));
   return pointer_;
 }
 
@@ -131,121 +131,13 @@ Result<std::filesystem::path> FakeDesktop::resource_dir() {
   return *resource_dir_;
 }
 
-void FakeDesktop::set_window_event_handler(WindowEventHandler handler) {
-  std::lock_guard lock(mutex_);
-  window_events_ = std::move(handler);
-}
-
-void FakeDesktop::set_command_handler(CommandHandler handler) {
-  std::lock_guard lock(mutex_);
-  channel_.set_handler(std::move(handler));
-}
-
-void FakeDesktop::post(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  posted_.push_back(std::move(work));
-}
-
-void FakeDesktop::quit(int exit_code) {
-  std::lock_guard lock(mutex_);
-  exit_code_ = exit_code;
-}
-
-Result<void> FakeDesktop::emit(std::string_view event, std::string payload_json) {
-  std::lock_guard lock(mutex_);
-  if (auto checked = check("emit"); !checked) return fail(checked.error());
-  events_.push_back({std::string(event), std::move(payload_json)});
-  return {};
-}
-
-Result<void> FakeDesktop::emit_to(std::string_view label, std::string_view event, std::string payload_json) {
-  std::lock_guard lock(mutex_);
-  if (auto checked = check("emit"); !checked) return fail(checked.error());
-  events_.push_back({std::string(event), std::move(payload_json), std::string(label)});
-  return {};
-}
-
 // Handlers run without the lock held: they call back into the desktop.
-void FakeDesktop::call(std::string_view window, std::string_view command, std::string args_json, PageOrigin origin) {
-  Reply reply([this](ReplyKind kind, std::string json) {
-    std::lock_guard lock(mutex_);
-    replies_.push_back({kind, std::move(json)});
-  });
-  channel_.dispatch({std::string(window), std::string(command), std::move(args_json), std::move(reply)}, origin);
-}
-
-bool FakeDesktop::framework_command(CommandCall& call) {
-  if (std::ranges::find(kServedFrameworkCommands, call.command) == kServedFrameworkCommands.end()) return false;
-  {
-    std::lock_guard lock(mutex_);
-    framework_calls_.push_back(call.command + " " + call.window);
-  }
-  call.reply.ok("null");
-  return true;
-}
-
-std::vector<FakeReply> FakeDesktop::replies() const {
-  std::lock_guard lock(mutex_);
-  return replies_;
-}
-
-void FakeDesktop::deliver(WindowEvent& event) {
-  WindowEventHandler handler;
-  {
-    std::lock_guard lock(mutex_);
-    handler = window_events_;
-  }
-  if (handler) handler(event);
-}
-
-bool FakeDesktop::request_close(std::string_view label) {
-  WindowEvent event(std::string(label), WindowEventKind::close_requested);
-  deliver(event);
-  if (event.close_prevented()) return true;
-  {
-    std::lock_guard lock(mutex_);
-    if (auto window = windows_.find(label); window != windows_.end()) windows_.erase(window);
-  }
-  WindowEvent destroyed(std::string(label), WindowEventKind::destroyed);
-  deliver(destroyed);
-  return false;
-}
-
-int FakeDesktop::run_posted() {
-  int ran = 0;
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(mutex_);
-      if (posted_.empty()) return ran;
-      work = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    work();
-    ++ran;
-  }
-}
 
 std::optional<FakeWindow> FakeDesktop::window(std::string_view label) const {
   std::lock_guard lock(mutex_);
   const auto window = windows_.find(label);
   if (window == windows_.end()) return std::nullopt;
   return window->second;
-}
-
-std::vector<EmittedEvent> FakeDesktop::events() const {
-  std::lock_guard lock(mutex_);
-  return events_;
-}
-
-std::vector<std::string> FakeDesktop::framework_calls() const {
-  std::lock_guard lock(mutex_);
-  return framework_calls_;
-}
-
-std::optional<int> FakeDesktop::exit_code() const {
-  std::lock_guard lock(mutex_);
-  return exit_code_;
 }
 
 void FakeDesktop::set_monitor(std::optional<MonitorInfo> monitor) {

@@ -41,7 +41,7 @@ Result<InstanceClaim> FakeSingleInstance::claim_or_send(std::string_view request
     }
   }
   auto answer = send_to_running(request);
-  if (!answer) return fail(answer.error());
+  TRY(answer);
   return InstanceClaim{.seat = nullptr, .answer = std::move(*answer)};
 }
 

@@ -122,7 +122,7 @@ struct AtspiWindows::Listener {
 
 Result<std::unique_ptr<AtspiWindows>> AtspiWindows::open() {
   auto address = bus_address();
-  if (!address) return fail(address.error());
+  TRY(address);
   auto listener = std::make_unique<Listener>();
   GlibError error;
   listener->bus.reset(g_dbus_connection_new_for_address_sync(

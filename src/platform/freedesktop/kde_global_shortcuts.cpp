@@ -145,7 +145,7 @@ Result<void> bind_all(GDBusConnection* bus, const std::vector<ShortcutBinding>& 
       continue;
     }
     auto bound = bind_action(bus, binding, keep_users_choice);
-    if (!bound) return fail(bound.error());
+    TRY(bound);
     if (*bound == 0) {
       if (&binding == &bindings.front())
         return fail(AppError::internal(

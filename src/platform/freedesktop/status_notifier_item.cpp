@@ -100,7 +100,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::serve(GDBusConne
   item->object_ = g_dbus_connection_register_object(connection, kStatusNotifierItemPath, item_interface(), &vtable,
                                                     item.get(), nullptr, error.out());
   if (item->object_ == 0) return fail(AppError::internal("Tray-Symbol nicht auf dem Sitzungsbus: " + error.message()));
-  if (auto owned = own_name(connection, item->bus_name_); !owned) return fail(owned.error());
+  TRY(own_name(connection, item->bus_name_));
   item->owns_name_ = true;
   item->host_signals_ = g_dbus_connection_signal_subscribe(connection, nullptr, kStatusNotifierWatcher, nullptr,
                                                            "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,

@@ -54,7 +54,7 @@ Result<void> StatusNotifierTray::create(TraySpec spec) {
                                               .on_click = shown->spec.on_click,
                                               .on_context_menu = [shown] { shown->classic.open_menu(); },
                                               .on_shown = [shown](bool by_host) { shown->classic.show(!by_host); }});
-    if (!item) return fail(item.error());
+    TRY(item);
     icon->item = std::move(*item);
   }
   // Until a watcher has taken the item, the classic tray shows the icon.

@@ -1,10 +1,11 @@
 #include "platform/freedesktop/xdg_autostart.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "base/environment.hpp"
 #include "base/os_error.hpp"
+#include "base/quoting.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -13,14 +14,9 @@ namespace {
 // from elsewhere is not taken for ours.
 constexpr std::string_view kOwnerKey = "X-Zarvo-Voice-Autostart";
 
-std::string failure(std::string_view what, const std::filesystem::path& path, const std::error_code& code) {
-  return std::string(what) + " (" + path.string() + "): " + os_error_text(code.value());
-}
-
-std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
+// The detail is the whole text the log shows: what failed, where, and why.
+AppError failure(std::string_view what, const std::filesystem::path& path, const std::error_code& code) {
+  return AppError::internal(std::string(what) + " (" + path.string() + "): " + os_error_text(code.value()));
 }
 
 std::string trimmed(std::string_view text) {
@@ -55,9 +51,6 @@ EntryKeys read_keys(std::istream& in) {
   return keys;
 }
 
-// Inside a quoted argument these four characters need a backslash.
-bool needs_backslash(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
-
 // The string-value escapes of the file format, applied on top of the
 // quoting (so a literal backslash ends up as four).
 std::string escape_string_value(std::string_view text) {
@@ -82,19 +75,19 @@ std::string entry_text(const std::filesystem::path& program) {
   return text;
 }
 
-std::expected<std::filesystem::path, std::string> own_executable() {
+Result<std::filesystem::path> own_executable() {
   std::error_code code;
   auto program = std::filesystem::read_symlink("/proc/self/exe", code);
-  if (code) return std::unexpected(failure("Der Programmpfad liess sich nicht ermitteln", "/proc/self/exe", code));
+  if (code) return fail(failure("Der Programmpfad liess sich nicht ermitteln", "/proc/self/exe", code));
   return program;
 }
 
 // Written beside the target and moved over it, so the desktop never reads
 // half an entry.
-std::expected<void, std::string> save_file(const std::filesystem::path& path, const std::string& text) {
+Result<void> save_file(const std::filesystem::path& path, const std::string& text) {
   std::error_code code;
   std::filesystem::create_directories(path.parent_path(), code);
-  if (code) return std::unexpected(failure("Der Autostart-Ordner liess sich nicht anlegen", path.parent_path(), code));
+  if (code) return fail(failure("Der Autostart-Ordner liess sich nicht anlegen", path.parent_path(), code));
   auto temporary = path;
   temporary += ".tmp";
   {
@@ -103,14 +96,14 @@ std::expected<void, std::string> save_file(const std::filesystem::path& path, co
     out.flush();
     if (!out) {
       const std::error_code write_error(errno, std::generic_category());
-      return std::unexpected(failure("Der Autostart-Eintrag liess sich nicht schreiben", temporary, write_error));
+      return fail(failure("Der Autostart-Eintrag liess sich nicht schreiben", temporary, write_error));
     }
   }
   std::filesystem::rename(temporary, path, code);
   if (code) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return std::unexpected(failure("Der Autostart-Eintrag liess sich nicht anlegen", path, code));
+    return fail(failure("Der Autostart-Eintrag liess sich nicht anlegen", path, code));
   }
   return {};
 }
@@ -118,61 +111,61 @@ std::expected<void, std::string> save_file(const std::filesystem::path& path, co
 }  // namespace
 
 std::optional<std::filesystem::path> default_autostart_folder() {
-  if (auto config = env_path("XDG_CONFIG_HOME")) return *config / "autostart";
-  if (auto home = env_path("HOME")) return *home / ".config" / "autostart";
+  if (auto config = environment_path("XDG_CONFIG_HOME")) return *config / "autostart";
+  if (auto home = environment_path("HOME")) return *home / ".config" / "autostart";
   return std::nullopt;
 }
 
+// The Exec key's rule, in three layers: a % is doubled (a lone one starts a
+// field code such as %f), the argument is double-quoted as the shell quotes
+// it, and the whole is escaped as any string value of the file.
 std::string exec_argument(std::string_view argument) {
-  std::string quoted = "\"";
+  std::string percent_doubled;
   for (const char c : argument) {
-    if (needs_backslash(c)) quoted += '\\';
-    // A lone % would start a field code.
-    if (c == '%') quoted += '%';
-    quoted += c;
+    if (c == '%') percent_doubled += '%';
+    percent_doubled += c;
   }
-  quoted += '"';
-  return escape_string_value(quoted);
+  return escape_string_value(double_quoted(percent_doubled));
 }
 
 XdgAutostart::XdgAutostart(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
 
-std::expected<std::filesystem::path, std::string> XdgAutostart::entry_path() const {
-  if (!folder_) return std::unexpected("Kein Autostart-Ordner: weder XDG_CONFIG_HOME noch HOME ist gesetzt");
+Result<std::filesystem::path> XdgAutostart::entry_path() const {
+  if (!folder_) return fail(AppError::internal("Kein Autostart-Ordner: weder XDG_CONFIG_HOME noch HOME ist gesetzt"));
   return *folder_ / kAutostartFileName;
 }
 
-std::expected<bool, std::string> XdgAutostart::is_enabled() {
+Result<bool> XdgAutostart::is_enabled() {
   auto path = entry_path();
-  if (!path) return std::unexpected(path.error());
+  TRY(path);
   std::error_code code;
   if (!std::filesystem::exists(*path, code)) {
-    if (code) return std::unexpected(failure("Der Autostart-Eintrag ist nicht erreichbar", *path, code));
+    if (code) return fail(failure("Der Autostart-Eintrag ist nicht erreichbar", *path, code));
     return false;
   }
   std::ifstream in(*path, std::ios::binary);
   if (!in) {
     const std::error_code read_error(errno, std::generic_category());
-    return std::unexpected(failure("Der Autostart-Eintrag liess sich nicht lesen", *path, read_error));
+    return fail(failure("Der Autostart-Eintrag liess sich nicht lesen", *path, read_error));
   }
   const auto keys = read_keys(in);
   return keys.ours && !keys.hidden;
 }
 
-std::expected<void, std::string> XdgAutostart::enable() {
+Result<void> XdgAutostart::enable() {
   auto path = entry_path();
-  if (!path) return std::unexpected(path.error());
+  TRY(path);
   auto program = own_executable();
-  if (!program) return std::unexpected(program.error());
+  TRY(program);
   return save_file(*path, entry_text(*program));
 }
 
-std::expected<void, std::string> XdgAutostart::disable() {
+Result<void> XdgAutostart::disable() {
   auto path = entry_path();
-  if (!path) return std::unexpected(path.error());
+  TRY(path);
   std::error_code code;
   std::filesystem::remove(*path, code);
-  if (code) return std::unexpected(failure("Der Autostart-Eintrag liess sich nicht entfernen", *path, code));
+  if (code) return fail(failure("Der Autostart-Eintrag liess sich nicht entfernen", *path, code));
   return {};
 }
 

@@ -23,17 +23,17 @@ std::string exec_argument(std::string_view argument);
 
 class XdgAutostart final : public Autostart {
  public:
-  // Without a folder every operation fails with a describable text.
+  // Without a folder every operation fails, saying so.
   explicit XdgAutostart(std::optional<std::filesystem::path> folder);
 
   // Enabled: the entry exists, was written by this program and the desktop
   // was not told to hide it.
-  std::expected<bool, std::string> is_enabled() override;
-  std::expected<void, std::string> enable() override;
-  std::expected<void, std::string> disable() override;
+  Result<bool> is_enabled() override;
+  Result<void> enable() override;
+  Result<void> disable() override;
 
  private:
-  std::expected<std::filesystem::path, std::string> entry_path() const;
+  Result<std::filesystem::path> entry_path() const;
 
   std::optional<std::filesystem::path> folder_;
 };

@@ -21,10 +21,9 @@ GdkRGBA colour_from(const std::optional<std::string>& hex, bool transparent) {
   return {1, 1, 1, 1};
 }
 
-}  // namespace
-
-void GtkDesktop::create_window(const WindowConfig& config) {
-  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+// The window's own properties from its configuration: size, frame, where
+// it stands among the others, and whether it takes the focus.
+void apply_window_config(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.size.width), static_cast<int>(config.size.height));
   gtk_window_set_resizable(window, config.resizable);
@@ -52,6 +51,30 @@ void GtkDesktop::create_window(const WindowConfig& config) {
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
+}
+
+// A hint per window: the settings' dark preference would darken all three.
+void hint_dark_theme(GtkWindow* window) {
+  // The window may be realized already (its events need the X window).
+  const auto hint_dark = +[](GtkWidget* widget, gpointer) {
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
+      static char dark[] = "dark";  // the call takes a mutable string
+      gdk_x11_window_set_theme_variant(gdk, dark);
+    }
+  };
+  if (gtk_widget_get_realized(GTK_WIDGET(window))) hint_dark(GTK_WIDGET(window), nullptr);
+  // GTK sets the window's variant from its own settings when it realizes
+  // and maps the window; the hint goes on after it each time.
+  g_signal_connect_after(window, "realize", G_CALLBACK(hint_dark), nullptr);
+  g_signal_connect_after(window, "map", G_CALLBACK(hint_dark), nullptr);
+}
+
+}  // namespace
+
+void GtkDesktop::create_window(const WindowConfig& config) {
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_window_config(window, config);
 
   // Every page after the first shares the first one's web process: each
   // process of its own costs tens of megabytes, and the pages are ours.
@@ -76,22 +99,7 @@ void GtkDesktop::create_window(const WindowConfig& config) {
           .first->second;
   connect_window_events(entry);
   if (!config.page_waits_until_needed) entry.page.load();
-  if (config.dark_theme) {
-    // A hint per window: the settings' dark preference would darken all three.
-    // The window may be realized already (its events need the X window).
-    const auto hint_dark = +[](GtkWidget* widget, gpointer) {
-      GdkWindow* gdk = gtk_widget_get_window(widget);
-      if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) {
-        static char dark[] = "dark";  // the call takes a mutable string
-        gdk_x11_window_set_theme_variant(gdk, dark);
-      }
-    };
-    if (gtk_widget_get_realized(GTK_WIDGET(window))) hint_dark(GTK_WIDGET(window), nullptr);
-    // GTK sets the window's variant from its own settings when it realizes
-    // and maps the window; the hint goes on after it each time.
-    g_signal_connect_after(window, "realize", G_CALLBACK(hint_dark), nullptr);
-    g_signal_connect_after(window, "map", G_CALLBACK(hint_dark), nullptr);
-  }
+  if (config.dark_theme) hint_dark_theme(window);
   if (config.visible) gtk_widget_show(GTK_WIDGET(window));
 }
 

@@ -73,7 +73,7 @@ template <class T>
 Result<T> GtkDesktop::query(std::string_view label, std::function<Result<T>(Window&)> read) {
   std::optional<Result<T>> answer;
   auto ran = with_window(label, [&](Window& window) { answer = read(window); });
-  if (!ran) return fail(ran.error());
+  TRY(ran);
   return std::move(*answer);
 }
 
@@ -190,7 +190,7 @@ Result<PointerPosition> GtkDesktop::pointer_position() {
     pointer = {x * scale, y * scale};
     return {};
   });
-  if (!ran) return fail(ran.error());
+  TRY(ran);
   return pointer;
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "base/json_reader.hpp"
 #include "base/json_writer.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -132,8 +133,9 @@ struct ParsedCall {
 };
 
 std::optional<ParsedCall> parse_call(const std::string& text) {
-  const auto message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object()) return std::nullopt;
+  const auto read = json::read_json_text(text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const auto& message = *read;
   const auto id = message.find("id");
   const auto command = message.find("cmd");
   if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "platform/linux/display_session.hpp"
 
-#include <cstdlib>
-
+#include "base/environment.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 
@@ -24,9 +23,10 @@ WindowSystem windows_of(const DisplaySession& session) {
 
 DisplaySession decide() {
   DisplaySession session;
-  session.wayland = is_wayland_session(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+  session.wayland = is_wayland_session(environment_value("WAYLAND_DISPLAY").value_or(""),
+                                       environment_value("XDG_SESSION_TYPE").value_or(""));
   if (session.wayland) session.compositor = open_compositor();
-  session.x_display = std::getenv("DISPLAY") != nullptr;
+  session.x_display = environment_value("DISPLAY").has_value();
   session.windows = windows_of(session);
   return session;
 }

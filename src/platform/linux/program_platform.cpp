@@ -45,7 +45,7 @@ namespace {
 
 template <class Part>
 Result<std::shared_ptr<Part>> shared(Result<std::unique_ptr<Part>> opened) {
-  if (!opened) return fail(opened.error());
+  TRY(opened);
   return std::shared_ptr<Part>(std::move(*opened));
 }
 
@@ -115,7 +115,7 @@ std::shared_ptr<KeyInputSender> portal_keyboard() {
 
 Result<std::shared_ptr<KeyInputSender>> x11_key_input() {
   auto opened = shared(X11KeyInputSender::open());
-  if (!opened) return fail(opened.error());
+  TRY(opened);
   return std::shared_ptr<KeyInputSender>(std::move(*opened));
 }
 
@@ -161,7 +161,7 @@ std::shared_ptr<WaylandWindows> naming_xwayland_windows(std::shared_ptr<WaylandW
 // target is unknown.
 Result<InsertionParts> open_wayland_input(const std::shared_ptr<WaylandConnection>& connection) {
   auto keys = system_key_input();
-  if (!keys) return fail(keys.error());
+  TRY(keys);
   InsertionParts input;
   input.keys = *keys;
   if (typing_through_portal())
@@ -220,7 +220,7 @@ Result<ProgramDesktop> open_program_desktop(DesktopSetup setup) {
   // would find a compositor the session does not name.
   if (session.windows == WindowSystem::x11 || session.windows_on_xwayland()) gdk_set_allowed_backends("x11");
   auto opened = GtkDesktop::open(std::move(setup), session.windows);
-  if (!opened) return fail(opened.error());
+  TRY(opened);
   std::shared_ptr<GtkDesktop> desktop = std::move(*opened);
   return ProgramDesktop{desktop, [desktop](const std::function<void()>& set_up) { return desktop->run(set_up); }};
 }

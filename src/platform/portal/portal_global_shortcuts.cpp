@@ -53,7 +53,7 @@ Result<void> bind_in_new_session(PortalClient& client, const std::vector<Shortcu
   add_text(options, "session_handle_token", client.new_token());
   auto created = client.request(kGlobalShortcutsInterface, "CreateSession", g_variant_new("(a{sv})", &options), token,
                                 kBindPatience, give_up);
-  if (!created) return fail(created.error());
+  TRY(created);
   if (created->code != 0) return fail(refused("CreateSession", created->code));
   session = dictionary_text(created->results.get(), "session_handle");
   if (session.empty()) return fail(AppError::internal("CreateSession: keine Sitzung in der Antwort"));
@@ -74,7 +74,7 @@ Result<void> bind_in_new_session(PortalClient& client, const std::vector<Shortcu
   auto bound = client.request(kGlobalShortcutsInterface, "BindShortcuts",
                               g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &shortcuts, "", &bind_options),
                               bind_token, kBindPatience, give_up);
-  if (!bound) return fail(bound.error());
+  TRY(bound);
   if (bound->code != 0) return fail(refused("BindShortcuts", bound->code));
   const std::string triggers = bound_triggers(bound->results.get());
   // A desktop that cannot tell which program asks (Plasma 5.27 for one
@@ -91,7 +91,7 @@ Result<void> bind_in_new_session(PortalClient& client, const std::vector<Shortcu
 Result<void> PortalGlobalShortcuts::run(std::vector<ShortcutBinding> bindings, const Handler& on_shortcut,
                                         const std::function<void()>& on_installed) {
   auto client = PortalClient::connect();
-  if (!client) return fail(client.error());
+  TRY(client);
   if (!begin_run([context = (*client)->context()] { g_main_context_wakeup(context); }, bindings)) return {};
   std::string session;
   const auto deliver = [&](bool active) {

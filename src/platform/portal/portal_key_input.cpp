@@ -52,7 +52,7 @@ class PortalKeyInput final : public KeyInputSender {
     add_text(options, "session_handle_token", client_->new_token());
     auto created = client_->request(kRemoteDesktopInterface, "CreateSession", g_variant_new("(a{sv})", &options), token,
                                     kConsentPatience);
-    if (!created) return fail(created.error());
+    TRY(created);
     if (created->code != 0) return fail(refused("CreateSession", created->code));
     session_ = dictionary_text(created->results.get(), "session_handle");
     if (session_.empty()) return fail(AppError::internal("CreateSession: keine Sitzung in der Antwort"));
@@ -66,7 +66,7 @@ class PortalKeyInput final : public KeyInputSender {
     auto selected =
         client_->request(kRemoteDesktopInterface, "SelectDevices", g_variant_new("(oa{sv})", session_.c_str(), &select),
                          select_token, kConsentPatience);
-    if (!selected) return fail(selected.error());
+    TRY(selected);
     if (selected->code != 0) return fail(refused("SelectDevices", selected->code));
 
     const std::string start_token = client_->new_token();
@@ -74,7 +74,7 @@ class PortalKeyInput final : public KeyInputSender {
     auto started =
         client_->request(kRemoteDesktopInterface, "Start", g_variant_new("(osa{sv})", session_.c_str(), "", &start),
                          start_token, kConsentPatience);
-    if (!started) return fail(started.error());
+    TRY(started);
     if (started->code != 0) return fail(refused("Start", started->code));
     guint32 devices = 0;
     (void)g_variant_lookup(started->results.get(), "devices", "u", &devices);
@@ -168,12 +168,12 @@ class PortalKeyInput final : public KeyInputSender {
 
 Result<std::unique_ptr<KeyInputSender>> open_portal_key_input(const fs::path& data_folder) {
   auto client = PortalClient::connect();
-  if (!client) return fail(client.error());
+  TRY(client);
   if (auto created = create_parent_folders(data_folder / kRestoreTokenFile); !created) {
     return fail(AppError::internal(created.error()));
   }
   auto keys = std::make_unique<PortalKeyInput>(std::move(*client), data_folder / kRestoreTokenFile);
-  if (auto started = keys->start_session(); !started) return fail(started.error());
+  TRY(keys->start_session());
   return std::unique_ptr<KeyInputSender>(std::move(keys));
 }
 

@@ -90,7 +90,7 @@ void on_server(pa_context*, const pa_server_info* info, void* raw) {
 // One fresh look at the server: its defaults and its sources or sinks.
 std::expected<Listing, DeviceError> list_devices(bool sources) {
   auto connection = PulseConnection::open();
-  if (!connection) return std::unexpected(DeviceError{connection.error()});
+  if (!connection) return std::unexpected(DeviceError{connection.error().detail()});
   Listing listing{(*connection)->loop(), {}, {}, {}};
   PulseConnection::Lock lock(**connection);
   pa_context* context = (*connection)->context();
@@ -115,7 +115,7 @@ std::shared_ptr<AudioDevice> find_default(bool sources) {
 
 std::expected<std::vector<std::shared_ptr<AudioDevice>>, DeviceError> PulseAudioHost::input_devices() {
   auto listing = list_devices(true);
-  if (!listing) return std::unexpected(listing.error());
+  TRY(listing);
   std::vector<std::shared_ptr<AudioDevice>> devices;
   for (auto& device : listing->devices) devices.push_back(std::make_shared<PulseDevice>(std::move(device)));
   return devices;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* kClientName = "Zarvo Dedev";
 
+AppError server_error(std::string text) { return {ErrorKind::audio, std::move(text)}; }
+
 void on_context_state(pa_context*, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
 
 // A timer on the connection's loop that wakes the waiting thread once the
@@ -42,16 +44,16 @@ class ServerDeadline {
 
 void signal_loop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
 
-std::expected<std::unique_ptr<PulseConnection>, std::string> PulseConnection::open() {
+Result<std::unique_ptr<PulseConnection>> PulseConnection::open() {
   std::unique_ptr<PulseConnection> connection(new PulseConnection());
   connection->loop_ = pa_threaded_mainloop_new();
-  if (connection->loop_ == nullptr) return std::unexpected("Hauptschleife nicht anlegbar");
+  if (connection->loop_ == nullptr) return fail(server_error("Hauptschleife nicht anlegbar"));
   connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->loop_), kClientName);
-  if (connection->context_ == nullptr) return std::unexpected("Kontext nicht anlegbar");
+  if (connection->context_ == nullptr) return fail(server_error("Kontext nicht anlegbar"));
   pa_context_set_state_callback(connection->context_, on_context_state, connection->loop_);
   if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    return std::unexpected(connection->last_error());
-  if (pa_threaded_mainloop_start(connection->loop_) < 0) return std::unexpected("Hauptschleife nicht startbar");
+    return fail(server_error(connection->last_error()));
+  if (pa_threaded_mainloop_start(connection->loop_) < 0) return fail(server_error("Hauptschleife nicht startbar"));
 
   Lock lock(*connection);
   pa_context* context = connection->context_;
@@ -59,7 +61,8 @@ std::expected<std::unique_ptr<PulseConnection>, std::string> PulseConnection::op
     const pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
-  if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY) return std::unexpected(connection->last_error());
+  if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY)
+    return fail(server_error(connection->last_error()));
   return connection;
 }
 

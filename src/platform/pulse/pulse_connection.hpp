@@ -5,10 +5,11 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace zarvo::platform::pulse {
 
@@ -18,9 +19,9 @@ class PulseConnection {
   // hangs must not hold the caller for good.
   static constexpr pa_usec_t kPatienceUsec = 5 * PA_USEC_PER_SEC;
 
-  // Connects and waits until the context is ready; the error is the
-  // server's text.
-  static std::expected<std::unique_ptr<PulseConnection>, std::string> open();
+  // Connects and waits until the context is ready; a failure
+  // (ErrorKind::audio) carries the server's text.
+  static Result<std::unique_ptr<PulseConnection>> open();
   ~PulseConnection();
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;

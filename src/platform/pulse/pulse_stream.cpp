@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/result.hpp"
 #include "platform/pulse/pulse_audio_host.hpp"
 
 namespace zarvo::platform::pulse {
@@ -177,9 +178,9 @@ std::expected<std::unique_ptr<AudioStream>, BuildStreamError> open_stream(
     const PulseDeviceInfo& device, const StreamConfig& config, std::variant<InputCallback, OutputCallback> on_data,
     ErrorCallback on_error) {
   auto connection = PulseConnection::open();
-  if (!connection) return std::unexpected(BuildStreamError{BuildErrorKind::other, connection.error()});
+  if (!connection) return std::unexpected(BuildStreamError{BuildErrorKind::other, connection.error().detail()});
   auto stream = std::make_unique<PulseStream>(std::move(*connection), std::move(on_data), std::move(on_error));
-  if (auto connected = stream->connect(device, config); !connected) return std::unexpected(connected.error());
+  TRY(stream->connect(device, config));
   return stream;
 }
 

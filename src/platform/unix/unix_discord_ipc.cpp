@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -14,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "base/environment.hpp"
 
 namespace zarvo::platform {
 namespace {
@@ -25,36 +26,38 @@ constexpr const char* kSubFolders[] = {"", "app/com.discordapp.Discord", "snap.d
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+AppError ipc_error(std::string reason) { return {ErrorKind::discord, std::move(reason)}; }
+
 std::string foreign_owner(uid_t uid) { return "gehört einem anderen Benutzer (uid " + std::to_string(uid) + ")"; }
 
 // The socket file itself, not what a link points to: a link could lead a
 // check of our own socket to somebody else's.
-std::expected<void, std::string> check_socket_file(const fs::path& path, uid_t owner) {
+Result<void> check_socket_file(const fs::path& path, uid_t owner) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(system_text(errno));
-  if (!S_ISSOCK(info.st_mode)) return std::unexpected(std::string("ist kein Socket"));
-  if (info.st_uid != owner) return std::unexpected(foreign_owner(info.st_uid));
+  if (::lstat(path.c_str(), &info) != 0) return fail(ipc_error(system_text(errno)));
+  if (!S_ISSOCK(info.st_mode)) return fail(ipc_error("ist kein Socket"));
+  if (info.st_uid != owner) return fail(ipc_error(foreign_owner(info.st_uid)));
   return {};
 }
 
 // Never waits: a client whose queue of connections is full, or that has
 // stopped accepting, would otherwise hold the runtime thread that connects.
-std::expected<IpcStream, std::string> connect_without_waiting(const fs::path& path) {
+Result<IpcStream> connect_without_waiting(const fs::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof(address.sun_path)) return std::unexpected(std::string("Pfad zu lang"));
+  if (text.size() >= sizeof(address.sun_path)) return fail(ipc_error("Pfad zu lang"));
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   IpcStream stream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!stream) return std::unexpected(system_text(errno));
+  if (!stream) return fail(ipc_error(system_text(errno)));
   if (::connect(stream.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return std::unexpected(system_text(errno));
+    return fail(ipc_error(system_text(errno)));
   }
   return stream;
 }
 
-std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t owner) {
-  if (auto checked = check_socket_file(path, owner); !checked) return std::unexpected(checked.error());
+Result<IpcStream> connect_socket(const fs::path& path, uid_t owner) {
+  TRY(check_socket_file(path, owner));
   auto connected = connect_without_waiting(path);
   if (!connected) return connected;
   IpcStream stream = std::move(*connected);
@@ -63,9 +66,9 @@ std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t
   ucred peer{};
   socklen_t length = sizeof(peer);
   if (::getsockopt(stream.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
-    return std::unexpected(system_text(errno));
+    return fail(ipc_error(system_text(errno)));
   }
-  if (peer.uid != owner) return std::unexpected(foreign_owner(peer.uid));
+  if (peer.uid != owner) return fail(ipc_error(foreign_owner(peer.uid)));
   return stream;
 }
 
@@ -74,21 +77,21 @@ std::expected<IpcStream, std::string> connect_socket(const fs::path& path, uid_t
 UnixDiscordIpc::UnixDiscordIpc(std::vector<fs::path> folders, uid_t owner)
     : folders_(std::move(folders)), owner_(owner) {}
 
-std::expected<IpcStream, std::string> UnixDiscordIpc::open(int index) {
+Result<IpcStream> UnixDiscordIpc::open(int index) {
   const std::string name = std::string(kEndpointPrefix) + std::to_string(index);
   std::string reason = "kein Ordner";
   for (const auto& folder : folders_) {
     auto opened = connect_socket(folder / name, owner_);
     if (opened) return opened;
-    reason = (folder / name).string() + ": " + opened.error();
+    reason = (folder / name).string() + ": " + opened.error().detail();
   }
-  return std::unexpected(reason);
+  return fail(ipc_error(std::move(reason)));
 }
 
 // A package's folder often holds a link to the socket in the main folder,
 // or the other way round: one socket, however many names lead to it. A
 // socket file a crashed client left behind refuses the connection.
-std::expected<std::vector<std::string>, std::string> UnixDiscordIpc::list_names() {
+Result<std::vector<std::string>> UnixDiscordIpc::list_names() {
   std::vector<std::string> names;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (std::size_t i = 0; i < folders_.size(); ++i) {
@@ -96,7 +99,7 @@ std::expected<std::vector<std::string>, std::string> UnixDiscordIpc::list_names(
     fs::directory_iterator entries(folders_[i], error);
     if (error) {
       // Only the first folder must exist; the package sub-folders often do not.
-      if (i == 0) return std::unexpected(error.message());
+      if (i == 0) return fail(ipc_error(error.message()));
       continue;
     }
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -113,14 +116,8 @@ std::expected<std::vector<std::string>, std::string> UnixDiscordIpc::list_names(
 }
 
 std::vector<fs::path> discord_ipc_folders_from_environment() {
-  fs::path base = "/tmp";
-  for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      base = value;
-      break;
-    }
-  }
+  const fs::path base =
+      environment_path("XDG_RUNTIME_DIR").or_else([] { return environment_path("TMPDIR"); }).value_or("/tmp");
   std::vector<fs::path> folders;
   for (const char* sub : kSubFolders) folders.push_back(*sub == '\0' ? base : base / sub);
   return folders;

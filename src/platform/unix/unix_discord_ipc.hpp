@@ -22,8 +22,8 @@ class UnixDiscordIpc final : public DiscordIpc {
   // user whose sockets are accepted.
   UnixDiscordIpc(std::vector<std::filesystem::path> folders, uid_t owner);
 
-  std::expected<IpcStream, std::string> open(int index) override;
-  std::expected<std::vector<std::string>, std::string> list_names() override;
+  Result<IpcStream> open(int index) override;
+  Result<std::vector<std::string>> list_names() override;
 
  private:
   std::vector<std::filesystem::path> folders_;

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "base/environment.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/os_error.hpp"
@@ -200,7 +200,7 @@ struct Lock {
 };
 
 Result<Lock> open_lock(const InstancePlace& place) {
-  if (auto prepared = prepare_folder(place.folder); !prepared) return fail(prepared.error());
+  TRY(prepare_folder(place.folder));
   const fs::path lock_path = place.folder / (place.name + ".lock");
   UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return fail(system_error(lock_path.string(), errno));
@@ -231,12 +231,12 @@ UnixSingleInstance::UnixSingleInstance(InstancePlace place) : place_(std::move(p
 
 Result<InstanceClaim> UnixSingleInstance::claim_or_send(std::string_view request) {
   auto lock = open_lock(place_);
-  if (!lock) return fail(lock.error());
+  TRY(lock);
   auto reached = reach_lock_holder(*lock, request, Clock::now() + place_.patience);
-  if (!reached) return fail(reached.error());
+  TRY(reached);
   if (*reached) return InstanceClaim{.seat = nullptr, .answer = std::move(**reached)};
   auto seat = take_seat(std::move(lock->fd), lock->socket_path);
-  if (!seat) return fail(seat.error());
+  TRY(seat);
   return InstanceClaim{.seat = std::move(*seat), .answer = std::nullopt};
 }
 
@@ -244,18 +244,18 @@ Result<std::optional<std::string>> UnixSingleInstance::send_to_running(std::stri
   // The lock, when we get it, goes again with the descriptor: a program that
   // starts meanwhile waits for it like for a program that just ended.
   auto lock = open_lock(place_);
-  if (!lock) return fail(lock.error());
+  TRY(lock);
   return reach_lock_holder(*lock, request, Clock::now() + place_.patience);
 }
 
 std::shared_ptr<SingleInstance> system_single_instance(const fs::path& data_folder) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return nullptr;
+  const auto runtime = environment_path("XDG_RUNTIME_DIR");
+  if (!runtime) return nullptr;
   // FNV-1a over the path: stable across builds and runs, unlike std::hash.
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const unsigned char c : data_folder.string()) hash = (hash ^ c) * 0x100000001b3ull;
   return std::make_shared<UnixSingleInstance>(
-      InstancePlace{.folder = fs::path(runtime) / "zarvo-voice", .name = fmt::format("instanz-{:016x}", hash)});
+      InstancePlace{.folder = *runtime / "zarvo-voice", .name = fmt::format("instanz-{:016x}", hash)});
 }
 
 }  // namespace zarvo::platform

@@ -88,8 +88,8 @@ TEST_F(XdgAutostartTest, FailuresAreDescribed) {
   std::filesystem::rename(temp_.path() / "config" / "x", folder());
   const auto enabled = autostart_.enable();
   ASSERT_FALSE(enabled);
-  EXPECT_THAT(enabled.error(), ::testing::HasSubstr(folder().string()));
-  EXPECT_THAT(enabled.error(), ::testing::HasSubstr("(os error "));
+  EXPECT_THAT(enabled.error().detail(), ::testing::HasSubstr(folder().string()));
+  EXPECT_THAT(enabled.error().detail(), ::testing::HasSubstr("(os error "));
 }
 
 TEST(XdgAutostartWithoutFolder, EveryOperationFails) {

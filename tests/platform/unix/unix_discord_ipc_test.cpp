@@ -28,7 +28,7 @@ TEST(UnixDiscordIpc, OpensTheUsersOwnSocketAndNothingElse) {
   std::ofstream(folder.path() / "discord-ipc-4") << "kein Socket";
   const auto plain = ipc.open(4);
   ASSERT_FALSE(plain);
-  EXPECT_NE(plain.error().find("ist kein Socket"), std::string::npos);
+  EXPECT_NE(plain.error().detail().find("ist kein Socket"), std::string::npos);
 }
 
 // A socket in a shared folder may have been planted by another user to
@@ -41,7 +41,8 @@ TEST(UnixDiscordIpc, ASocketFileOfAnotherUserIsRefused) {
   UnixDiscordIpc ipc({folder.path()}, ::getuid());
   const auto opened = ipc.open(0);
   ASSERT_FALSE(opened);
-  EXPECT_NE(opened.error().find("gehört einem anderen Benutzer (uid 65534)"), std::string::npos) << opened.error();
+  EXPECT_NE(opened.error().detail().find("gehört einem anderen Benutzer (uid 65534)"), std::string::npos)
+      << opened.error().detail();
   EXPECT_EQ(client.connections(), 0) << "refused before connecting";
 }
 
@@ -54,9 +55,9 @@ TEST(UnixDiscordIpc, AListenerOfAnotherUserIsRefusedEvenWhenTheFileLooksRight) {
   UnixDiscordIpc ipc({folder.path()}, kOtherUser);  // expects the other user
   const auto opened = ipc.open(0);
   ASSERT_FALSE(opened);
-  EXPECT_NE(opened.error().find("gehört einem anderen Benutzer (uid " + std::to_string(::getuid()) + ")"),
+  EXPECT_NE(opened.error().detail().find("gehört einem anderen Benutzer (uid " + std::to_string(::getuid()) + ")"),
             std::string::npos)
-      << opened.error();
+      << opened.error().detail();
 }
 
 TEST(UnixDiscordIpc, FoldersComeFromTheEnvironmentWithThePackageFolders) {
