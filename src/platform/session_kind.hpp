@@ -15,11 +15,6 @@ inline bool is_wayland_session(std::string_view wayland_display, std::string_vie
   return !wayland_display.empty() || session_type == "wayland";
 }
 
-inline bool is_wayland_session(const char* wayland_display, const char* session_type) {
-  return is_wayland_session(std::string_view(wayland_display != nullptr ? wayland_display : ""),
-                            std::string_view(session_type != nullptr ? session_type : ""));
-}
-
 // Where the program's windows are: on an X session's own X server, on
 // XWayland beside a compositor without an overlay layer, or on the Wayland
 // compositor, whose overlay layer holds the voice bar and the edit window
