@@ -20,6 +20,11 @@ namespace zarvo::platform {
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
+// A question asked just before text goes out: a program that keeps its
+// answer longer is not where the keys would be taken now.
+constexpr int kStateTimeoutMs = 300;
+// AT-SPI's state ACTIVE: bit 1 of the first word of the state set.
+constexpr guint32 kActiveBit = 1U << 1;
 
 // The accessibility bus's address, from the session bus.
 Result<std::string> bus_address() {
@@ -60,6 +65,9 @@ struct AtspiWindows::Listener {
   std::thread thread;
   std::mutex mutex;
   std::optional<ForegroundFacts> active;
+  // Where the active window's object lives on the bus.
+  std::string active_sender;
+  std::string active_path;
 
   ~Listener() {
     stopping = true;
@@ -107,6 +115,22 @@ struct AtspiWindows::Listener {
                {{"titel", facts.title}, {"prozess", facts.process_id}});
     std::lock_guard lock(mutex);
     active = std::move(facts);
+    active_sender = sender;
+    active_path = path;
+  }
+
+  // Asks the window's program whether the window still counts as active.
+  std::optional<bool> still_active(const std::string& sender, const std::string& path) const {
+    const VariantPtr answer(g_dbus_connection_call_sync(
+        bus.get(), sender.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetState", nullptr,
+        G_VARIANT_TYPE("(au)"), G_DBUS_CALL_FLAGS_NONE, kStateTimeoutMs, nullptr, nullptr));
+    if (!answer) return std::nullopt;
+    GVariant* words = nullptr;
+    g_variant_get(answer.get(), "(@au)", &words);
+    const VariantPtr owned_words(words);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    return count > 0 && (bits[0] & kActiveBit) != 0;
   }
 
   // Programs send their window events only while someone listens for them.
@@ -161,6 +185,23 @@ std::optional<ForegroundFacts> AtspiWindows::foreground() {
     if (listener_->active) return listener_->active;
   }
   return unknown_.foreground();
+}
+
+// A window that reported its activation may have lost the keyboard without
+// a word to the bus yet (GNOME hands the focus to nothing when the edit
+// window goes); its program is asked. A window other than the last one
+// reported has lost it.
+std::optional<bool> AtspiWindows::holds_keyboard(WindowId window) {
+  std::string sender;
+  std::string path;
+  {
+    std::lock_guard lock(listener_->mutex);
+    if (!listener_->active) return window == unknown_.foreground()->window ? std::nullopt : std::optional(false);
+    if (listener_->active->window != window) return false;
+    sender = listener_->active_sender;
+    path = listener_->active_path;
+  }
+  return listener_->still_active(sender, path);
 }
 
 Result<void> AtspiWindows::activate(WindowId window) { return unknown_.activate(window); }
