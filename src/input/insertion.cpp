@@ -203,7 +203,10 @@ Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, co
 Result<void> type_into(const platform::InsertionParts& parts, const std::string& text,
                        const core::TargetWindow& current) {
   if (auto typed = type_text(*parts.keys, text); !typed) return typed;
-  if (parts.round_trip->answers(current.hwnd, kAnswerLimit)) return {};
+  // A keyboard that left the target while the keys went out took some of
+  // them elsewhere.
+  if (parts.round_trip->answers(current.hwnd, kAnswerLimit) && parts.windows->holds_keyboard(current.hwnd) != false)
+    return {};
   log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
             {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kAnswerLimit.count()}});
   return fail(AppError::typing_not_confirmed(or_unknown(current.exe)));

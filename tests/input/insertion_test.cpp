@@ -311,6 +311,16 @@ TEST_F(InsertionTest, TypingIntoATargetThatNeverAnswersIsNotReportedAsInserted) 
   EXPECT_NE(events.named("error")[0].payload_json.find("text_injection_failed"), std::string::npos);
 }
 
+TEST_F(InsertionTest, TypingIsNotReportedAsInsertedWhenTheKeyboardLeftTheTargetMeanwhile) {
+  options.method = InputMethod::typing;
+  fake.windows.set_keyboard_answers({true, false});
+  const auto result = insert("Hallo Welt");
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(fake.batches().empty());
+  EXPECT_EQ(result.error().message(),
+            "gedit hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.");
+}
+
 // GNOME types only what its keyboard layout carries and drops the rest
 // without a word: such a text is pasted where the desktop lets the program
 // paste; where it does not, the typing stops at the missing character and
