@@ -9,10 +9,13 @@
 #include "app/desktop_session.hpp"
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "commands/desktop_shortcuts.hpp"
 #include "platform/freedesktop/gnome_shortcut_commands.hpp"
@@ -105,6 +108,26 @@ struct Interloper {
   const char* title;
   // Opens the window; what keeps it open.
   std::function<std::shared_ptr<void>(const DesktopProgram&)> open;
+  // The target's program stands still meanwhile (a loaded machine, a hung
+  // program), so its word on the accessibility bus that it lost the
+  // keyboard cannot come.
+  bool target_frozen = false;
+};
+
+// Stops a program for the scope's life.
+class Frozen {
+ public:
+  explicit Frozen(pid_t pid) : pid_(pid) {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  ~Frozen() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+  }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+
+ private:
+  pid_t pid_;
 };
 
 void PrintTo(const Interloper& row, std::ostream* out) { *out << row.name; }
@@ -133,6 +156,12 @@ TEST_P(GnomeRefusedFrontTable, TheReworkedTextIsHeldBackOnTheClipboardNotReporte
   ASSERT_TRUE(reworked.empty()) << reworked;
   EXPECT_TRUE(program_->program().wait_for_log({"Zielfenster liess sich nicht nach vorn holen"}, refused_front + 1));
 
+  std::optional<Frozen> frozen;
+  if (row.target_frozen) {
+    const auto pid = shell_answer(shell_window(field.title()) + ".get_pid()");
+    ASSERT_TRUE(pid && std::atoi(pid->c_str()) > 0) << pid.value_or("keine Antwort");
+    frozen.emplace(std::atoi(pid->c_str()));
+  }
   const auto interloper = row.open(*program_);
   ASSERT_TRUE(click_on(row.title) && focus_on(row.title)) << "vorn ist: " << focused_title();
   service_->release_held();
@@ -167,6 +196,8 @@ std::shared_ptr<void> own_main_window(const DesktopProgram& program) {
 
 INSTANTIATE_TEST_SUITE_P(WhatTookTheKeyboard, GnomeRefusedFrontTable,
                          ::testing::Values(Interloper{"ASilentWaylandField", "Stilles Fenster", silent_wayland_field},
+                                           Interloper{"ASilentWaylandFieldWhileTheTargetStandsStill", "Stilles Fenster",
+                                                      silent_wayland_field, true},
                                            Interloper{"AnXWaylandTerminal", "Terminal dazwischen", xterm},
                                            Interloper{"TheProgramsOwnMainWindow", "Zarvo Dedev", own_main_window}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -20,9 +20,10 @@ namespace zarvo::platform {
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
-// A question asked just before text goes out: a program that keeps its
-// answer longer is not where the keys would be taken now.
-constexpr int kStateTimeoutMs = 300;
+// Asked just before text goes out: a program that does not answer in this
+// time cannot show that its window still has the keyboard (a stopped or
+// hung program also cannot say that it lost it).
+constexpr int kStateTimeoutMs = 1000;
 // AT-SPI's state ACTIVE: bit 1 of the first word of the state set.
 constexpr guint32 kActiveBit = 1U << 1;
 
@@ -120,11 +121,11 @@ struct AtspiWindows::Listener {
   }
 
   // Asks the window's program whether the window still counts as active.
-  std::optional<bool> still_active(const std::string& sender, const std::string& path) const {
+  bool still_active(const std::string& sender, const std::string& path) const {
     const VariantPtr answer(g_dbus_connection_call_sync(
         bus.get(), sender.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetState", nullptr,
         G_VARIANT_TYPE("(au)"), G_DBUS_CALL_FLAGS_NONE, kStateTimeoutMs, nullptr, nullptr));
-    if (!answer) return std::nullopt;
+    if (!answer) return false;
     GVariant* words = nullptr;
     g_variant_get(answer.get(), "(@au)", &words);
     const VariantPtr owned_words(words);
