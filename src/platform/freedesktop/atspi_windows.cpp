@@ -63,6 +63,7 @@ struct AtspiWindows::Listener {
   GlibPtr<GMainContext> context;
   std::atomic<bool> stopping{false};
   guint subscription = 0;
+  guint departures = 0;
   std::thread thread;
   std::mutex mutex;
   std::optional<ForegroundFacts> active;
@@ -75,6 +76,7 @@ struct AtspiWindows::Listener {
     if (context) g_main_context_wakeup(context.get());
     if (thread.joinable()) thread.join();
     if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+    if (departures != 0) g_dbus_connection_signal_unsubscribe(bus.get(), departures);
     if (bus) g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
   }
 
@@ -92,7 +94,8 @@ struct AtspiWindows::Listener {
   void heard(const char* sender, const char* path, const char* member, GVariant* parameters) {
     const std::string_view event(member);
     const WindowId id = std::hash<std::string>{}(std::string(sender) + path);
-    if (event == "Deactivate") {
+    // A window closed while active says no farewell of its own.
+    if (event == "Deactivate" || event == "Destroy") {
       std::lock_guard lock(mutex);
       if (active && active->window == id) active.reset();
       return;
@@ -120,6 +123,12 @@ struct AtspiWindows::Listener {
     active_path = path;
   }
 
+  // A program that left the bus (it ended) took its windows along.
+  void left(const char* name) {
+    std::lock_guard lock(mutex);
+    if (active && active_sender == name) active.reset();
+  }
+
   // Asks the window's program whether the window still counts as active.
   bool still_active(const std::string& sender, const std::string& path) const {
     const VariantPtr answer(g_dbus_connection_call_sync(
@@ -136,7 +145,7 @@ struct AtspiWindows::Listener {
 
   // Programs send their window events only while someone listens for them.
   void register_listener() const {
-    for (const char* event : {"window:activate", "window:deactivate"}) {
+    for (const char* event : {"window:activate", "window:deactivate", "window:destroy"}) {
       const VariantPtr answer(g_dbus_connection_call_sync(
           bus.get(), "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
           g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -165,6 +174,16 @@ Result<std::unique_ptr<AtspiWindows>> AtspiWindows::open() {
   listener->subscription =
       g_dbus_connection_signal_subscribe(listener->bus.get(), nullptr, "org.a11y.atspi.Event.Window", nullptr, nullptr,
                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, deliver, listener.get(), nullptr);
+  const auto departed = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data) {
+    const char* name = nullptr;
+    const char* new_owner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, nullptr, &new_owner);
+    if (*new_owner == '\0') static_cast<Listener*>(data)->left(name);
+  };
+  listener->departures = g_dbus_connection_signal_subscribe(
+      listener->bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, departed, listener.get(), nullptr);
   g_main_context_pop_thread_default(listener->context.get());
   listener->register_listener();
   Listener* raw = listener.get();
