@@ -35,6 +35,17 @@ constexpr auto kOwnWindowWait = 1500ms;
 constexpr auto kOwnWindowLook = 20ms;
 constexpr std::string_view kUnknownWindow = "ein unbekanntes Fenster";
 
+// Looks every `look` until `done` holds; false when `limit` passed first.
+template <class Done>
+bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono::milliseconds look, Done done) {
+  const auto start = waits.clock.now();
+  while (!done()) {
+    if (waits.since(start) >= limit) return false;
+    waits.sleep(look);
+  }
+  return true;
+}
+
 // A window the desktop names nothing of: where windows are named only as
 // they report their activation (the accessibility bus), also the moment
 // between one window's leaving and the next one's coming.
@@ -62,6 +73,17 @@ std::optional<core::TargetWindow> capture_past_own_windows(const platform::Inser
 }
 
 std::string or_unknown(const std::string& exe) { return exe.empty() ? std::string(kUnknownWindow) : exe; }
+
+// The window named in front may have lost the keyboard since its program
+// last said so: on GNOME the focus goes to nothing, or to one of this
+// program's windows, when the edit window hides, while the accessibility
+// bus still names the target. The keys would go nowhere, or into this
+// program, and a paste's fetch would prove nothing; the focus is given the
+// moment it takes to come back.
+bool keyboard_with(const platform::InsertionParts& parts, const Waits& waits, const core::TargetWindow& current) {
+  return wait_until(waits, kOwnWindowWait, kOwnWindowLook,
+                    [&] { return parts.windows->holds_keyboard(current.hwnd) != false; });
+}
 
 // A start menu or search opened over the target: tap Esc and wait for the
 // window behind it.
@@ -113,17 +135,6 @@ std::vector<platform::KeyInput> paste_keys(PasteKey key) {
   if (key == PasteKey::ctrl_shift_v) keys.push_back(platform::key_up(kVkShift));
   keys.push_back(platform::key_up(platform::kVkControl));
   return keys;
-}
-
-// Looks every `look` until `done` holds; false when `limit` passed first.
-template <class Done>
-bool wait_until(const Waits& waits, std::chrono::milliseconds limit, std::chrono::milliseconds look, Done done) {
-  const auto start = waits.clock.now();
-  while (!done()) {
-    if (waits.since(start) >= limit) return false;
-    waits.sleep(look);
-  }
-  return true;
 }
 
 // The target never asked for the text. The user's own content goes back,
@@ -192,7 +203,10 @@ Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, co
 Result<void> type_into(const platform::InsertionParts& parts, const std::string& text,
                        const core::TargetWindow& current) {
   if (auto typed = type_text(*parts.keys, text); !typed) return typed;
-  if (parts.round_trip->answers(current.hwnd, kAnswerLimit)) return {};
+  // A keyboard that left the target while the keys went out took some of
+  // them elsewhere.
+  if (parts.round_trip->answers(current.hwnd, kAnswerLimit) && parts.windows->holds_keyboard(current.hwnd) != false)
+    return {};
   log::warn(kInputLogTarget, "Das Zielfenster hat die getippten Zeichen nicht abgenommen",
             {{"ziel", log::Identifying{current.exe}}, {"gewartet_ms", kAnswerLimit.count()}});
   return fail(AppError::typing_not_confirmed(or_unknown(current.exe)));
@@ -242,6 +256,10 @@ Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, c
     } else if (options.on_target_changed == OnTargetChanged::keep && start->hwnd != current.hwnd) {
       return fail(refuse_changed_target(*parts.clipboard, waits, text, *start, current));
     }
+  }
+  if (!keyboard_with(parts, waits, current)) {
+    core::TargetWindow keys_elsewhere;
+    return fail(refuse_changed_target(*parts.clipboard, waits, text, start.value_or(current), keys_elsewhere));
   }
   if (current.elevated) {
     log::warn(kInputLogTarget, "Zielfenster läuft mit höheren Rechten", {{"process", log::Identifying{current.exe}}});

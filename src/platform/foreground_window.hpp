@@ -42,6 +42,16 @@ class ForegroundWindow {
   // a look at every file the process has open: a browser's hundreds cost
   // milliseconds, so the answer is asked for apart.
   virtual bool runs_terminal(std::uint32_t process_id) = 0;
+  // Whether `window` has the keyboard right now, asked just before text goes
+  // out: where the window in front is pieced together from what programs
+  // report (the accessibility bus), the last report may name a window whose
+  // focus has since gone to nothing or to one of this program's windows.
+  // Absent where the desktop cannot tell, and where the window in front is
+  // the desktop's own word.
+  virtual std::optional<bool> holds_keyboard(WindowId window) {
+    (void)window;
+    return std::nullopt;
+  }
 };
 
 }  // namespace zarvo::platform

@@ -33,6 +33,8 @@ class LoopbackLlm {
 
   // What the service answers every chat request from now on.
   void answer(FakeResponse response) { service_.on("POST", kChatPath, std::move(response)); }
+  // Sends the answers held back so far (FakeResponse::held).
+  void release_held() { service_.release_held(); }
   // A chat answer whose message is `content`.
   static FakeResponse reply(const std::string& content) {
     return FakeResponse::json(R"({"choices":[{"message":{"content":")" + content + R"("}}]})");

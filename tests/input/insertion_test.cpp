@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -310,6 +311,16 @@ TEST_F(InsertionTest, TypingIntoATargetThatNeverAnswersIsNotReportedAsInserted) 
   EXPECT_NE(events.named("error")[0].payload_json.find("text_injection_failed"), std::string::npos);
 }
 
+TEST_F(InsertionTest, TypingIsNotReportedAsInsertedWhenTheKeyboardLeftTheTargetMeanwhile) {
+  options.method = InputMethod::typing;
+  fake.windows.set_keyboard_answers({true, false});
+  const auto result = insert("Hallo Welt");
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(fake.batches().empty());
+  EXPECT_EQ(result.error().message(),
+            "gedit hat die getippten Zeichen nicht rechtzeitig abgenommen. Ob der Text ganz ankam, ist offen.");
+}
+
 // GNOME types only what its keyboard layout carries and drops the rest
 // without a word: such a text is pasted where the desktop lets the program
 // paste; where it does not, the typing stops at the missing character and
@@ -504,6 +515,53 @@ INSTANTIATE_TEST_SUITE_P(Clipboards, ChangedTargetTable,
                                            ChangedTarget{
                                                "FailedPutRestoresTheText", {"alt", {}}, 1, false, {"alt", {}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window named in front may no longer have the keyboard (GNOME gave the
+// focus to nothing when the edit window went, and the accessibility bus
+// still names the target). Sent anyway, the keys would go nowhere: the text
+// is held back where it stays, and a focus that comes back within a moment
+// is waited for. A desktop that cannot tell leaves it as before.
+struct KeyboardCase {
+  const char* name;
+  std::deque<std::optional<bool>> answers;
+  OnTargetChanged on_change;
+  bool inserted;
+};
+
+void PrintTo(const KeyboardCase& row, std::ostream* out) { *out << row.name; }
+
+class KeyboardTable : public InsertionTest, public ::testing::WithParamInterface<KeyboardCase> {};
+
+TEST_P(KeyboardTable, TextGoesOutOnlyWhileTheTargetHoldsTheKeyboard) {
+  const auto& row = GetParam();
+  options.on_target_changed = row.on_change;
+  fake.clipboard.set_content({"alt", {}});
+  fake.windows.set_keyboard_answers(row.answers);
+  const auto result = insert("Diktat");
+  if (row.inserted) {
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->ziel, "gedit");
+    EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"alt", {}}));
+    return;
+  }
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ErrorKind::target_changed);
+  EXPECT_EQ(result.error().foreground(), "ein unbekanntes Fenster");
+  EXPECT_EQ(result.error().target(), "gedit");
+  EXPECT_TRUE(result.error().text_in_clipboard());
+  EXPECT_EQ(fake.clipboard.content(), (ClipboardContent{"Diktat", {}}));
+  EXPECT_TRUE(fake.batches().empty());
+  EXPECT_GE(fake.clock.now().time_since_epoch(), 1500ms);
+  EXPECT_EQ(logs.with_message("Fenster gewechselt — der Text wurde nicht eingefügt").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KeyboardTable,
+    ::testing::Values(KeyboardCase{"NeverBack", {false}, OnTargetChanged::keep, false},
+                      KeyboardCase{"NeverBackEvenWhereAnyWindowWouldDo", {false}, OnTargetChanged::insert, false},
+                      KeyboardCase{"BackAfterAMoment", {false, false, false, true}, OnTargetChanged::keep, true},
+                      KeyboardCase{"DesktopCannotTell", {std::nullopt}, OnTargetChanged::keep, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InsertionTest, ChangedTargetWithInsertGoesToTheNewWindow) {
   options.on_target_changed = OnTargetChanged::insert;

@@ -40,6 +40,19 @@ bool FakeWindows::answers(WindowId window, std::chrono::milliseconds limit) {
   return false;
 }
 
+std::optional<bool> FakeWindows::holds_keyboard(WindowId) {
+  std::lock_guard lock(mutex_);
+  auto answer = keyboard_answers_.front();
+  if (keyboard_answers_.size() > 1) keyboard_answers_.pop_front();
+  return answer;
+}
+
+void FakeWindows::set_keyboard_answers(std::deque<std::optional<bool>> answers) {
+  std::lock_guard lock(mutex_);
+  if (answers.empty()) answers.emplace_back(std::nullopt);
+  keyboard_answers_ = std::move(answers);
+}
+
 void FakeWindows::set_foreground(std::optional<ForegroundFacts> facts) {
   std::lock_guard lock(mutex_);
   answers_ = {std::move(facts)};

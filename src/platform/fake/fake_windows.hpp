@@ -26,6 +26,7 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
   bool runs_terminal(std::uint32_t process_id) override;
   Result<void> activate(WindowId window) override;
   bool answers(WindowId window, std::chrono::milliseconds limit) override;
+  std::optional<bool> holds_keyboard(WindowId window) override;
 
   // The window in front from now on (absent: none).
   void set_foreground(std::optional<ForegroundFacts> facts);
@@ -33,6 +34,9 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
   void set_foreground_sequence(std::deque<std::optional<ForegroundFacts>> answers);
   // Activation brings a window known by these facts to the front.
   void add_window(ForegroundFacts facts);
+  // Whether the window asked about has the keyboard: one answer per ask, in
+  // order, the last one stays; none (the desktop cannot tell) until set.
+  void set_keyboard_answers(std::deque<std::optional<bool>> answers);
   void set_hung(WindowId window) { hung_.insert(window); }
   void set_self_elevated(bool elevated) { self_elevated_ = elevated; }
   // The process holds a terminal's master side open.
@@ -46,6 +50,7 @@ class FakeWindows final : public ForegroundWindow, public WindowActivation, publ
   ManualClock* clock_;
   std::mutex mutex_;
   std::deque<std::optional<ForegroundFacts>> answers_{std::nullopt};
+  std::deque<std::optional<bool>> keyboard_answers_{std::nullopt};
   std::vector<ForegroundFacts> windows_;
   std::set<WindowId> hung_;
   std::vector<std::pair<WindowId, std::chrono::milliseconds>> round_trips_;

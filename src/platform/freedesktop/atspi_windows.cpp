@@ -20,6 +20,12 @@ namespace zarvo::platform {
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
+// Asked just before text goes out: a program that does not answer in this
+// time cannot show that its window still has the keyboard (a stopped or
+// hung program also cannot say that it lost it).
+constexpr int kStateTimeoutMs = 1000;
+// AT-SPI's state ACTIVE: bit 1 of the first word of the state set.
+constexpr guint32 kActiveBit = 1U << 1;
 
 // The accessibility bus's address, from the session bus.
 Result<std::string> bus_address() {
@@ -57,15 +63,20 @@ struct AtspiWindows::Listener {
   GlibPtr<GMainContext> context;
   std::atomic<bool> stopping{false};
   guint subscription = 0;
+  guint departures = 0;
   std::thread thread;
   std::mutex mutex;
   std::optional<ForegroundFacts> active;
+  // Where the active window's object lives on the bus.
+  std::string active_sender;
+  std::string active_path;
 
   ~Listener() {
     stopping = true;
     if (context) g_main_context_wakeup(context.get());
     if (thread.joinable()) thread.join();
     if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+    if (departures != 0) g_dbus_connection_signal_unsubscribe(bus.get(), departures);
     if (bus) g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
   }
 
@@ -83,7 +94,8 @@ struct AtspiWindows::Listener {
   void heard(const char* sender, const char* path, const char* member, GVariant* parameters) {
     const std::string_view event(member);
     const WindowId id = std::hash<std::string>{}(std::string(sender) + path);
-    if (event == "Deactivate") {
+    // A window closed while active says no farewell of its own.
+    if (event == "Deactivate" || event == "Destroy") {
       std::lock_guard lock(mutex);
       if (active && active->window == id) active.reset();
       return;
@@ -107,11 +119,33 @@ struct AtspiWindows::Listener {
                {{"titel", facts.title}, {"prozess", facts.process_id}});
     std::lock_guard lock(mutex);
     active = std::move(facts);
+    active_sender = sender;
+    active_path = path;
+  }
+
+  // A program that left the bus (it ended) took its windows along.
+  void left(const char* name) {
+    std::lock_guard lock(mutex);
+    if (active && active_sender == name) active.reset();
+  }
+
+  // Asks the window's program whether the window still counts as active.
+  bool still_active(const std::string& sender, const std::string& path) const {
+    const VariantPtr answer(g_dbus_connection_call_sync(
+        bus.get(), sender.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetState", nullptr,
+        G_VARIANT_TYPE("(au)"), G_DBUS_CALL_FLAGS_NONE, kStateTimeoutMs, nullptr, nullptr));
+    if (!answer) return false;
+    GVariant* words = nullptr;
+    g_variant_get(answer.get(), "(@au)", &words);
+    const VariantPtr owned_words(words);
+    gsize count = 0;
+    const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+    return count > 0 && (bits[0] & kActiveBit) != 0;
   }
 
   // Programs send their window events only while someone listens for them.
   void register_listener() const {
-    for (const char* event : {"window:activate", "window:deactivate"}) {
+    for (const char* event : {"window:activate", "window:deactivate", "window:destroy"}) {
       const VariantPtr answer(g_dbus_connection_call_sync(
           bus.get(), "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent",
           g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -140,6 +174,16 @@ Result<std::unique_ptr<AtspiWindows>> AtspiWindows::open() {
   listener->subscription =
       g_dbus_connection_signal_subscribe(listener->bus.get(), nullptr, "org.a11y.atspi.Event.Window", nullptr, nullptr,
                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, deliver, listener.get(), nullptr);
+  const auto departed = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                           GVariant* parameters, gpointer data) {
+    const char* name = nullptr;
+    const char* new_owner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, nullptr, &new_owner);
+    if (*new_owner == '\0') static_cast<Listener*>(data)->left(name);
+  };
+  listener->departures = g_dbus_connection_signal_subscribe(
+      listener->bus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, departed, listener.get(), nullptr);
   g_main_context_pop_thread_default(listener->context.get());
   listener->register_listener();
   Listener* raw = listener.get();
@@ -161,6 +205,23 @@ std::optional<ForegroundFacts> AtspiWindows::foreground() {
     if (listener_->active) return listener_->active;
   }
   return unknown_.foreground();
+}
+
+// A window that reported its activation may have lost the keyboard without
+// a word to the bus yet (GNOME hands the focus to nothing when the edit
+// window goes); its program is asked. A window other than the last one
+// reported has lost it.
+std::optional<bool> AtspiWindows::holds_keyboard(WindowId window) {
+  std::string sender;
+  std::string path;
+  {
+    std::lock_guard lock(listener_->mutex);
+    if (!listener_->active) return window == unknown_.foreground()->window ? std::nullopt : std::optional(false);
+    if (listener_->active->window != window) return false;
+    sender = listener_->active_sender;
+    path = listener_->active_path;
+  }
+  return listener_->still_active(sender, path);
 }
 
 Result<void> AtspiWindows::activate(WindowId window) { return unknown_.activate(window); }

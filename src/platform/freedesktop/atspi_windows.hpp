@@ -23,6 +23,7 @@ class AtspiWindows final : public WaylandWindows {
   AtspiWindows& operator=(const AtspiWindows&) = delete;
 
   std::optional<ForegroundFacts> foreground() override;
+  std::optional<bool> holds_keyboard(WindowId window) override;
   Result<void> activate(WindowId window) override;
   bool answers(WindowId window, std::chrono::milliseconds limit) override;
 

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_display.hpp"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XRes.h>
 #include <poll.h>
 
 #include <atomic>
@@ -92,6 +93,20 @@ std::optional<Window> X11Display::window_property(Window window, const char* nam
   unsigned long value = 0;
   std::memcpy(&value, prop->data.data(), sizeof(value));
   return static_cast<Window>(value);
+}
+
+std::uint32_t X11Display::client_process(Window window) const {
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(display_, 1, &spec, &count, &ids) != Success) return 0;
+  std::uint32_t pid = 0;
+  for (long i = 0; i < count && pid == 0; ++i) {
+    const pid_t found = XResGetClientPid(&ids[i]);
+    if (found > 0) pid = static_cast<std::uint32_t>(found);
+  }
+  XResClientIdsDestroy(count, ids);
+  return pid;
 }
 
 std::optional<std::string> X11Display::text_property(Window window, const char* name) const {

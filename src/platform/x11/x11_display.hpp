@@ -42,6 +42,9 @@ class X11Display {
   std::optional<unsigned long> cardinal(Window window, const char* name) const;
   std::optional<Window> window_property(Window window, const char* name) const;
   std::optional<std::string> text_property(Window window, const char* name) const;
+  // The process of the client that made the window, as the server knows it
+  // from the client's socket (X-Resource); 0 when it cannot tell.
+  std::uint32_t client_process(Window window) const;
 
   // Waits until an event is queued or the time is up; false on time-out.
   bool wait_for_event(std::chrono::milliseconds limit) const;

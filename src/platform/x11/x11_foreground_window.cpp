@@ -42,25 +42,6 @@ std::string class_name(Display* display, Window window) {
   return name;
 }
 
-// The process of the client that made the window, as the server knows it
-// from the client's socket. The window's own _NET_WM_PID is the number the
-// program sees for itself, which inside a sandbox's process namespace
-// (Flatpak, bwrap) names some other process of this machine. 0: the server
-// cannot tell (a client over the network).
-std::uint32_t server_known_pid(Display* display, Window window) {
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-  long count = 0;
-  XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success) return 0;
-  std::uint32_t pid = 0;
-  for (long i = 0; i < count && pid == 0; ++i) {
-    const pid_t found = XResGetClientPid(&ids[i]);
-    if (found > 0) pid = static_cast<std::uint32_t>(found);
-  }
-  XResClientIdsDestroy(count, ids);
-  return pid;
-}
-
 // A window shown from another machine (ssh -X) names a process number of
 // that machine; here the number is some unrelated process. Clients that do
 // not say where they run are taken as local.
@@ -108,7 +89,10 @@ Result<std::unique_ptr<X11ForegroundWindow>> X11ForegroundWindow::open() {
 }
 
 std::uint32_t X11ForegroundWindow::process_of(Window window) const {
-  if (server_knows_pids_) return server_known_pid(display_.get(), window);
+  // The window's own _NET_WM_PID is the number the program sees for itself,
+  // which inside a sandbox's process namespace (Flatpak, bwrap) names some
+  // other process of this machine.
+  if (server_knows_pids_) return display_.client_process(window);
   if (!shown_from_here(display_, window)) return 0;
   return static_cast<std::uint32_t>(display_.cardinal(window, "_NET_WM_PID").value_or(0));
 }
@@ -135,6 +119,21 @@ std::optional<ForegroundFacts> X11ForegroundWindow::foreground() {
   facts.class_name = class_name(display_.get(), *active);
   facts.shell = is_shell_part(display_, *active);
   return facts;
+}
+
+std::optional<std::uint32_t> X11ForegroundWindow::keyboard_process() {
+  std::lock_guard lock(mutex_);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_.get(), &focus, &revert);
+  if (focus == None || focus == PointerRoot) return std::nullopt;
+  if (!exists(display_, focus)) return std::nullopt;
+  return process_of(focus);
+}
+
+std::uint32_t X11ForegroundWindow::process_of_window(WindowId window) {
+  std::lock_guard lock(mutex_);
+  return process_of(window);
 }
 
 bool X11ForegroundWindow::own_process_elevated() { return geteuid() == 0; }

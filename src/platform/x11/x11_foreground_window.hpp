@@ -24,6 +24,12 @@ class X11ForegroundWindow final : public ForegroundWindow, public WindowActivati
   bool runs_terminal(std::uint32_t process_id) override;
   Result<void> activate(WindowId window) override;
 
+  // The process of the window with the X server's input focus: absent when
+  // no window has it, 0 when the window names no process.
+  std::optional<std::uint32_t> keyboard_process();
+  // The process of `window`; 0 when none is known.
+  std::uint32_t process_of_window(WindowId window);
+
  private:
   Result<void> ask_to_activate(WindowId window);
   static bool holds_terminal_master(std::uint32_t process_id);

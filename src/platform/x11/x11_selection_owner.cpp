@@ -152,7 +152,11 @@ void X11SelectionOwner::answer(const XSelectionRequestEvent& request) {
   const bool served_ok = request.selection == selection_ && send_target(request, property, content);
   if (request.selection == selection_) {
     requests_any_.fetch_add(1);
-    if (served_ok && is_text_target(display_.atom_name(request.target))) requests_text_.fetch_add(1);
+    // This program's own windows fetching the text (a paste that went into
+    // the edit window) are not the target taking it.
+    if (served_ok && is_text_target(display_.atom_name(request.target)) &&
+        display_.client_process(request.requestor) != static_cast<std::uint32_t>(getpid()))
+      requests_text_.fetch_add(1);
   }
   reply.property = served_ok ? property : None;
   XSendEvent(display_.get(), request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));

@@ -1,5 +1,7 @@
 #include "platform/x11/xwayland_windows.hpp"
 
+#include <unistd.h>
+
 namespace zarvo::platform {
 
 XWaylandWindows::XWaylandWindows(std::shared_ptr<X11ForegroundWindow> x_windows,
@@ -26,6 +28,21 @@ std::optional<ForegroundFacts> XWaylandWindows::foreground() {
 
 // The process is looked at in /proc, wherever its windows are shown.
 bool XWaylandWindows::runs_terminal(std::uint32_t process_id) { return x_windows_->runs_terminal(process_id); }
+
+// The X server knows which X program has the keys, and while one of this
+// program's own windows has them (the edit window, the main window) no
+// Wayland window has them either.
+std::optional<bool> XWaylandWindows::holds_keyboard(WindowId window) {
+  const auto keys_with = x_windows_->keyboard_process();
+  if (is_x_window(window)) {
+    if (!keys_with) return false;
+    const std::uint32_t owner = x_windows_->process_of_window(window);
+    if (*keys_with == 0 || owner == 0) return std::nullopt;
+    return *keys_with == owner;
+  }
+  if (keys_with == static_cast<std::uint32_t>(::getpid())) return false;
+  return wayland_->holds_keyboard(window);
+}
 
 bool XWaylandWindows::is_x_window(WindowId window) {
   std::lock_guard lock(mutex_);

@@ -26,6 +26,7 @@ class XWaylandWindows final : public WaylandWindows {
 
   std::optional<ForegroundFacts> foreground() override;
   bool runs_terminal(std::uint32_t process_id) override;
+  std::optional<bool> holds_keyboard(WindowId window) override;
   Result<void> activate(WindowId window) override;
   bool answers(WindowId window, std::chrono::milliseconds limit) override;
 

@@ -66,6 +66,12 @@ TEST(X11Clipboard, APassingTextIsServedWithItsHintAsLatin1UnderStringAndItsFetch
             "e ? ?\xF3"
             "d? ?");
   EXPECT_EQ((*clipboard)->requests().text, before.text + 1);
+  // A fetch by this program itself (a paste that went into its own edit
+  // window) is not a target taking the text.
+  ASSERT_TRUE((*clipboard)->open());
+  EXPECT_EQ((*clipboard)->text(), "Grüße € Łódź ж");
+  (*clipboard)->close();
+  EXPECT_EQ((*clipboard)->requests().text, before.text + 1);
 
   // The user's own content, put back, carries no hint.
   ASSERT_TRUE(input::put_clipboard_text(**clipboard, waits, "eigener Text"));
