@@ -154,6 +154,11 @@ const X11KeyLayout* X11SyntheticKeys::layout() {
   return layout_ ? &*layout_ : nullptr;
 }
 
+void X11SyntheticKeys::prepare() {
+  std::lock_guard lock(mutex_);
+  (void)layout();
+}
+
 bool X11SyntheticKeys::is_spare(KeyCode code) const {
   return std::ranges::find(spares_, code, &Spare::code) != spares_.end();
 }
