@@ -4,7 +4,8 @@
 // the typing method. Goal: the text is there within recognition + 20 ms (the
 // pause after a paste comes after the text and does not count). Counters:
 // release_to_text_ms, recognition_ms, ratio (release to text / recognition),
-// beyond_recognition_ms (goal <= 20). A second line tells where the time goes,
+// beyond_recognition_ms (goal <= 20), beyond_recognition_median_ms (the same,
+// the median of the rounds). A second line tells where the time goes,
 // step by step, by the program's log. A third puts beside the last step what
 // the desktop alone takes for it: the same text into the same kind of window
 // by bare XTest keys, with nothing of the program in between (desktop_ms;
@@ -17,6 +18,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -159,6 +161,7 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   double release_to_text = 0, recognition = 0;
   int round = 0, measured = 0;
   std::vector<double> step_ms(kSteps.size() + 1, 0.0);
+  std::vector<double> beyond;  // per round
   for (auto _ : state) {
     const testing::TargetWindow window("gtk", "Messziel " + std::to_string(round++));
     const auto recordings = program.recording_count();
@@ -190,6 +193,7 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     state.SetIterationTime(elapsed);
     release_to_text += elapsed * 1000.0;
     recognition += *recognised;
+    beyond.push_back(elapsed * 1000.0 - *recognised);
     ++measured;
     auto step_start = released;
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
@@ -210,11 +214,17 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   state.counters["recognition_ms"] = recognition_avg;
   state.counters["ratio"] = text_ms / recognition_avg;
   state.counters["beyond_recognition_ms"] = text_ms - recognition_avg;
+  // On a loaded machine one slow round moves the mean far; the median beside
+  // it tells such a round from a slow program.
+  std::ranges::sort(beyond);
+  const double median = beyond.size() % 2 == 1 ? beyond[beyond.size() / 2]
+                                               : (beyond[beyond.size() / 2 - 1] + beyond[beyond.size() / 2]) / 2;
+  state.counters["beyond_recognition_median_ms"] = median;
   fmt::print(
       "{}: Loslassen bis Text {:.0f} ms, Erkennung {:.0f} ms, Verhältnis {:.2f}, "
-      "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}\n",
+      "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}; Median der Runden {:.0f} ms\n",
       method, text_ms, recognition_avg, text_ms / recognition_avg, text_ms - recognition_avg, kGoalBeyondRecognitionMs,
-      text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt");
+      text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt", median);
   std::string steps;
   for (std::size_t i = 0; i <= kSteps.size(); ++i) {
     steps += fmt::format("{}{} {:.1f} ms", i == 0 ? "" : ", ", i < kSteps.size() ? kSteps[i].name : "Einfügen bis Text",
