@@ -4,8 +4,13 @@
 // the typing method. Goal: the text is there within recognition + 20 ms (the
 // pause after a paste comes after the text and does not count). Counters:
 // release_to_text_ms, recognition_ms, ratio (release to text / recognition),
-// beyond_recognition_ms (goal <= 20). A second line tells where the time goes,
-// step by step, by the program's log. Runs in the private desktop only:
+// beyond_recognition_ms (goal <= 20), beyond_recognition_median_ms (the same,
+// the median of the rounds). A second line tells where the time goes,
+// step by step, by the program's log. A third puts beside the last step what
+// the desktop alone takes for it: the same text into the same kind of window
+// by bare XTest keys, with nothing of the program in between (desktop_ms;
+// for the paste, xclip serves the clipboard).
+// Runs in the private desktop only:
 //   scripts/services/with-acceptance scripts/services/as-acceptance-user
 //     build/normal/zarvo_bench --benchmark_filter=Dictation
 
@@ -13,6 +18,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -71,6 +77,76 @@ Clock::time_point log_stamp(const std::string& line) {
   return Clock::time_point(std::chrono::duration_cast<Clock::duration>(wall.time_since_epoch() - distance));
 }
 
+// Keys straight into the X server's test device, queued and sent in one go
+// as the program sends them.
+class BareKeys {
+ public:
+  BareKeys() : display_(XOpenDisplay(nullptr)) {}
+  BareKeys(const BareKeys&) = delete;
+  BareKeys& operator=(const BareKeys&) = delete;
+  ~BareKeys() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ready() const { return display_ != nullptr; }
+
+  // Ctrl+V; whatever the clipboard holds is the target's to fetch.
+  Clock::time_point paste() {
+    press(XK_Control_L, true);
+    tap(XK_v);
+    press(XK_Control_L, false);
+    return flush();
+  }
+  // Characters of the first level or, with Shift held, the second.
+  Clock::time_point type(std::string_view text) {
+    for (const char c : text) {
+      const auto keysym = static_cast<KeySym>(static_cast<unsigned char>(c));
+      const bool shifted = XkbKeycodeToKeysym(display_, XKeysymToKeycode(display_, keysym), 0, 0) != keysym;
+      if (shifted) press(XK_Shift_L, true);
+      tap(keysym);
+      if (shifted) press(XK_Shift_L, false);
+    }
+    return flush();
+  }
+
+ private:
+  void press(KeySym keysym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
+  }
+  void tap(KeySym keysym) {
+    press(keysym, true);
+    press(keysym, false);
+  }
+  Clock::time_point flush() {
+    const auto sent = Clock::now();
+    XFlush(display_);
+    return sent;
+  }
+
+  Display* display_;
+};
+
+// The desktop's share of the last step: from the bare keys to the text in
+// a fresh window of the kind the dictation wrote into, after a key of the
+// hardware keyboard as the dictation key comes before the program's keys.
+// The mean over the rounds in milliseconds, or none when a round failed.
+std::optional<double> desktop_ms(const std::string& method, testing::HardwareKeyboard& keyboard, int rounds) {
+  BareKeys keys;
+  if (!keys.ready() || (method != "typing" && !testing::set_clipboard_text(testing::kDictatedSentence)))
+    return std::nullopt;
+  double total = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const testing::TargetWindow window("gtk", "Vergleichsziel " + std::to_string(round));
+    if (!window.active()) return std::nullopt;
+    keyboard.tap(XK_Shift_L);
+    const auto sent = method == "typing" ? keys.type(testing::kDictatedSentence) : keys.paste();
+    (void)window.wait_for_text(testing::kDictatedSentence);
+    const auto arrived = window.arrival_of(testing::kDictatedSentence);
+    if (!arrived) return std::nullopt;
+    total += std::chrono::duration<double, std::milli>(*arrived - sent).count();
+  }
+  return total / rounds;
+}
+
 void BM_DictationReleaseToText(benchmark::State& state, const std::string& method) {
   if (testing::environment_value("ZARVO_ACCEPTANCE_SPEECH_SINK").empty()) {
     state.SkipWithError("läuft nur unter scripts/services/with-acceptance");
@@ -85,6 +161,7 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   double release_to_text = 0, recognition = 0;
   int round = 0, measured = 0;
   std::vector<double> step_ms(kSteps.size() + 1, 0.0);
+  std::vector<double> beyond;  // per round
   for (auto _ : state) {
     const testing::TargetWindow window("gtk", "Messziel " + std::to_string(round++));
     const auto recordings = program.recording_count();
@@ -116,6 +193,7 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
     state.SetIterationTime(elapsed);
     release_to_text += elapsed * 1000.0;
     recognition += *recognised;
+    beyond.push_back(elapsed * 1000.0 - *recognised);
     ++measured;
     auto step_start = released;
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
@@ -136,17 +214,31 @@ void BM_DictationReleaseToText(benchmark::State& state, const std::string& metho
   state.counters["recognition_ms"] = recognition_avg;
   state.counters["ratio"] = text_ms / recognition_avg;
   state.counters["beyond_recognition_ms"] = text_ms - recognition_avg;
+  // On a loaded machine one slow round moves the mean far; the median beside
+  // it tells such a round from a slow program.
+  std::ranges::sort(beyond);
+  const double median = beyond.size() % 2 == 1 ? beyond[beyond.size() / 2]
+                                               : (beyond[beyond.size() / 2 - 1] + beyond[beyond.size() / 2]) / 2;
+  state.counters["beyond_recognition_median_ms"] = median;
   fmt::print(
       "{}: Loslassen bis Text {:.0f} ms, Erkennung {:.0f} ms, Verhältnis {:.2f}, "
-      "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}\n",
+      "darüber hinaus {:.0f} ms (Ziel <= {:.0f} ms): {}; Median der Runden {:.0f} ms\n",
       method, text_ms, recognition_avg, text_ms / recognition_avg, text_ms - recognition_avg, kGoalBeyondRecognitionMs,
-      text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt");
+      text_ms - recognition_avg <= kGoalBeyondRecognitionMs ? "erreicht" : "verfehlt", median);
   std::string steps;
   for (std::size_t i = 0; i <= kSteps.size(); ++i) {
     steps += fmt::format("{}{} {:.1f} ms", i == 0 ? "" : ", ", i < kSteps.size() ? kSteps[i].name : "Einfügen bis Text",
                          step_ms[i] / n);
   }
   fmt::print("{}: Schritte im Mittel: {}\n", method, steps);
+  if (const auto desktop = desktop_ms(method, keyboard, measured)) {
+    state.counters["desktop_ms"] = *desktop;
+    fmt::print(
+        "{}: Einfügen bis Text {:.1f} ms, davon der Desktop allein (bloße XTest-Tasten ins selbe Ziel) {:.1f} ms\n",
+        method, step_ms.back() / n, *desktop);
+  } else {
+    fmt::print("{}: den Desktop allein zu messen misslang\n", method);
+  }
 }
 
 BENCHMARK_CAPTURE(BM_DictationReleaseToText, paste, std::string("clipboard"))

@@ -11,6 +11,7 @@
 
 #include "base/event_sink.hpp"
 #include "core/app_state.hpp"
+#include "input/insertion.hpp"
 #include "input/target.hpp"
 #include "input/waits.hpp"
 #include "platform/insertion_parts.hpp"
@@ -18,10 +19,12 @@
 namespace zarvo::input {
 
 // Where the text went, absent on every failure (already reported).
+// `groundwork` (may be null): what was done ahead for this insertion.
 asio::awaitable<std::optional<std::string>> insert_text(std::shared_ptr<EventSink> events,
                                                         std::shared_ptr<core::AppState> state,
                                                         platform::InsertionParts parts, Waits waits,
                                                         core::Settings settings, std::string text,
-                                                        std::optional<core::TargetWindow> start);
+                                                        std::optional<core::TargetWindow> start,
+                                                        std::shared_ptr<InsertionGroundwork> groundwork = nullptr);
 
 }  // namespace zarvo::input

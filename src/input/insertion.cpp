@@ -1,6 +1,7 @@
 #include "input/insertion.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -162,8 +163,10 @@ AppError give_back_unfetched(platform::SystemClipboard& clipboard, const Waits& 
 }
 
 Result<bool> paste(const platform::InsertionParts& parts, const Waits& waits, const std::string& text,
-                   const core::TargetWindow& current, const core::InputSettings& options) {
-  const auto snapshot = save_clipboard(*parts.clipboard, waits);
+                   const core::TargetWindow& current, const core::InputSettings& options,
+                   InsertionGroundwork* groundwork) {
+  auto saved = groundwork ? groundwork->take_snapshot(*parts.clipboard) : std::nullopt;
+  const auto snapshot = saved ? std::move(*saved) : save_clipboard(*parts.clipboard, waits);
   if (snapshot.content_lost)
     log::warn(kInputLogTarget, "Die Zwischenablage enthielt etwas, das sich nicht sichern lässt");
   if (auto put = put_clipboard_text(*parts.clipboard, waits, text, Passing::yes); !put) {
@@ -231,13 +234,29 @@ InputMethod method_for(const platform::InsertionParts& parts, const core::Target
 
 }  // namespace
 
+void InsertionGroundwork::lay(const platform::InsertionParts& parts, const Waits& waits, bool pasting) {
+  parts.keys->prepare();
+  if (!pasting) return;
+  std::lock_guard lock(mutex_);
+  changes_ = parts.clipboard->change_count();
+  snapshot_ = save_clipboard(*parts.clipboard, waits);
+}
+
+std::optional<ClipboardSnapshot> InsertionGroundwork::take_snapshot(platform::SystemClipboard& clipboard) {
+  std::lock_guard lock(mutex_);
+  auto snapshot = std::exchange(snapshot_, std::nullopt);
+  if (snapshot && clipboard.change_count() != changes_) return std::nullopt;
+  return snapshot;
+}
+
 std::string_view input_method_name(InputMethod method) {
   return method == InputMethod::typing ? "Typing" : "Clipboard";
 }
 
 Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, const Waits& waits,
                                         const std::string& text, const core::InputSettings& options,
-                                        const std::optional<core::TargetWindow>& start) {
+                                        const std::optional<core::TargetWindow>& start,
+                                        InsertionGroundwork* groundwork) {
   if (text::is_blank(text)) return fail(AppError::internal("Es gibt nichts einzufügen."));
   auto captured = capture_past_own_windows(parts, waits, start);
   if (!captured) {
@@ -275,7 +294,7 @@ Result<InsertionOutcome> insertion_task(const platform::InsertionParts& parts, c
     TRY(type_into(parts, text, current));
     return outcome;
   }
-  auto lost = paste(parts, waits, text, current, options);
+  auto lost = paste(parts, waits, text, current, options, groundwork);
   TRY(lost);
   outcome.content_lost = *lost;
   return outcome;

@@ -22,11 +22,18 @@ asio::awaitable<Result<void>> PlatformTextTarget::bring_to_front(core::TargetWin
   co_return co_await runtime::run_blocking(std::move(activate));
 }
 
+void PlatformTextTarget::prepare_insertion(const core::Settings& settings) {
+  const bool pasting = parts_.abilities.paste && settings.input.method == core::InputMethod::clipboard;
+  runtime::post_blocking(executor_, [parts = parts_, waits = waits_, groundwork = groundwork_, pasting] {
+    groundwork->lay(parts, waits, pasting);
+  });
+}
+
 asio::awaitable<std::optional<std::string>> PlatformTextTarget::insert_text(core::Settings settings, std::string text,
                                                                             std::optional<core::TargetWindow> target) {
   if (!parts_.abilities.paste) settings.input.method = core::InputMethod::typing;
   co_return co_await input::insert_text(report_.events, report_.app_state, parts_, waits_, std::move(settings),
-                                        std::move(text), std::move(target));
+                                        std::move(text), std::move(target), groundwork_);
 }
 
 void PlatformTextTarget::spawn_bearbeiten_window(core::TargetWindow target) {

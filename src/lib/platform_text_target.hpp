@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/notify.hpp"
+#include "input/insertion.hpp"
 #include "input/waits.hpp"
 #include "platform/desktop.hpp"
 #include "platform/insertion_parts.hpp"
@@ -34,6 +35,7 @@ class PlatformTextTarget final : public session::TextTarget {
 
   std::optional<core::TargetWindow> capture_target() override;
   asio::awaitable<Result<void>> bring_to_front(core::TargetWindow target) override;
+  void prepare_insertion(const core::Settings& settings) override;
   asio::awaitable<std::optional<std::string>> insert_text(core::Settings settings, std::string text,
                                                           std::optional<core::TargetWindow> target) override;
   void spawn_bearbeiten_window(core::TargetWindow target) override;
@@ -45,6 +47,7 @@ class PlatformTextTarget final : public session::TextTarget {
   platform::InsertionParts parts_;
   core::ErrorReport report_;
   input::Waits waits_;
+  std::shared_ptr<input::InsertionGroundwork> groundwork_ = std::make_shared<input::InsertionGroundwork>();
 };
 
 }  // namespace zarvo::lib

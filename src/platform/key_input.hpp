@@ -35,6 +35,9 @@ class KeyInputSender {
   // fewer where the desktop types only what its layout carries. Nothing is
   // sent.
   virtual std::size_t typable(std::span<const KeyInput> inputs) { return inputs.size(); }
+  // Reads ahead what the next send needs (the keyboard's layout), so that
+  // the keys go out sooner once the text is there.
+  virtual void prepare() {}
 };
 
 }  // namespace zarvo::platform

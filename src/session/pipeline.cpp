@@ -241,6 +241,7 @@ asio::awaitable<void> processing_pipeline(PipelineJob job) {
           .inserted_into = {}};
   const auto& services = run.services();
   run.settings = services.settings();
+  services.text_target->prepare_insertion(run.settings);
   auto recognised = co_await recognise(run);
   if (run.job.cancel_token.is_cancelled()) {
     log::debug(kSessionLogTarget, "Erkennung abgebrochen");

@@ -21,6 +21,9 @@ class TextTarget {
   virtual std::optional<core::TargetWindow> capture_target() = 0;
   // Waits on the blocking pool until the window manager has done it.
   virtual asio::awaitable<Result<void>> bring_to_front(core::TargetWindow target) = 0;
+  // The text of a dictation is on its way: what its insertion can do
+  // without the text is done now, on the blocking pool. Returns at once.
+  virtual void prepare_insertion(const core::Settings& settings) { (void)settings; }
   // Moves the session to inserting, then types or pastes the text; the work
   // runs on the blocking pool, and the insertion reports its own failures. Gives the program that received
   // the text, none after a failure.

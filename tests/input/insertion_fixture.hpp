@@ -24,7 +24,9 @@ class ReactingKeySender final : public platform::KeyInputSender {
     return accepted;
   }
   std::size_t typable(std::span<const platform::KeyInput> inputs) override { return recorder.typable(inputs); }
+  void prepare() override { ++prepared; }
   platform::FakeKeyInputSender recorder;
+  int prepared = 0;
   std::function<void(std::span<const platform::KeyInput>)> on_send;
 };
 

@@ -202,6 +202,39 @@ TEST_F(InsertionTest, ANamelessMomentAfterTheProgramsOwnWindowIsWaitedOutButANam
   EXPECT_GE(fake.clock.now().time_since_epoch(), 1500ms);
 }
 
+// Saved while the speech was recognised: the paste puts back what was saved
+// then, unless something new came onto the clipboard since, which is saved
+// and put back instead.
+TEST_F(InsertionTest, ThePasteTakesTheClipboardSavedAheadOnlyWhileNothingNewCameSince) {
+  const ClipboardContent kCopiedLater{"später kopiert", {}};
+  for (const bool copied_meanwhile : {true, false}) {
+    SCOPED_TRACE(copied_meanwhile ? "kopiert inzwischen" : "unverändert");
+    fake.clipboard.set_content(kImage);
+    InsertionGroundwork groundwork;
+    groundwork.lay(fake.parts(), fake.waits(), true);
+    if (copied_meanwhile) {
+      fake.clipboard.set_content(kCopiedLater);
+    } else {
+      // A second read would now lose the image: the paste must not read.
+      fake.clipboard.make_unreadable("image/png");
+    }
+    const auto result = insertion_task(fake.parts(), fake.waits(), "Hallo", options, start, &groundwork);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->content_lost);
+    EXPECT_EQ(fake.clipboard.content(), copied_meanwhile ? kCopiedLater : kImage);
+    // Taken once: a later insertion saves for itself.
+    EXPECT_FALSE(groundwork.take_snapshot(fake.clipboard));
+  }
+}
+
+TEST_F(InsertionTest, GroundworkForTypingReadsTheKeyboardAheadButNotTheClipboard) {
+  fake.clipboard.set_content(kImage);
+  InsertionGroundwork groundwork;
+  groundwork.lay(fake.parts(), fake.waits(), false);
+  EXPECT_EQ(fake.keys.prepared, 1);
+  EXPECT_FALSE(groundwork.take_snapshot(fake.clipboard));
+}
+
 TEST_F(InsertionTest, HungWindowIsGivenUpAfterTwoSecondsAndTheClipboardStillRestored) {
   fake.windows.set_hung(1);
   fake.clipboard.set_content({"vorher", {}});

@@ -144,6 +144,15 @@ TEST_F(PipelineTest, ASuccessfulDictationIsInsertedRememberedAndCounted) {
   EXPECT_EQ(world.state(), core::SessionState::idle);
 }
 
+// The insertion's groundwork overlaps the recognition instead of following it.
+TEST_F(PipelineTest, TheInsertionIsPreparedOnceBeforeTheRecognitionStarts) {
+  std::vector<std::size_t> recognitions_at_prepare;
+  world.text_target->on_prepare = [&] { recognitions_at_prepare.push_back(world.speech->recognizer->calls.size()); };
+  run();
+  EXPECT_EQ(recognitions_at_prepare, std::vector<std::size_t>{0});
+  EXPECT_EQ(world.text_target->inserted, std::vector<std::string>{"Hallo Welt."});
+}
+
 TEST_F(PipelineTest, AFailedInsertionNamesTheCapturedWindowAndTheUnnamedProgram) {
   configure([](core::Settings& s) { s.privacy.count_target_apps = true; });
   world.text_target->insertion_works = false;

@@ -274,10 +274,14 @@ class FakeTextTarget final : public zarvo::session::TextTarget {
     if (!insertion_works) co_return std::nullopt;
     co_return into ? into->exe : std::string();
   }
+  void prepare_insertion(const core::Settings&) override {
+    if (on_prepare) on_prepare();
+  }
   void spawn_bearbeiten_window(core::TargetWindow) override { ++windows_opened; }
   void hide_bearbeiten_window() override { ++windows_hidden; }
 
   std::shared_ptr<core::AppState> app_state;
+  std::function<void()> on_prepare;
   std::optional<core::TargetWindow> target = core::TargetWindow{"notepad.exe", "Ohne Titel", "Edit", 7, false};
   bool insertion_works = true;
   // Set: every insertion goes on only once it fires.

@@ -19,6 +19,7 @@ class LayoutCheckedKeyInput final : public KeyInputSender {
   LayoutCheckedKeyInput(X11Display display, std::shared_ptr<KeyInputSender> keys)
       : display_(std::move(display)), keys_(std::move(keys)) {}
   std::size_t send(std::span<const KeyInput> inputs) override;
+  void prepare() override { keys_->prepare(); }
   // How many of `inputs` from the start the layout carries.
   std::size_t typable(std::span<const KeyInput> inputs) override;
 

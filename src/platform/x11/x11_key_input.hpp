@@ -15,6 +15,7 @@ class X11KeyInputSender final : public KeyInputSender {
   explicit X11KeyInputSender(X11SyntheticKeys keys) : keys_(std::move(keys)) {}
   static Result<std::unique_ptr<X11KeyInputSender>> open();
   std::size_t send(std::span<const KeyInput> inputs) override;
+  void prepare() override { keys_.prepare(); }
 
  private:
   X11SyntheticKeys keys_;

@@ -95,6 +95,11 @@ const X11KeyLayout* X11SyntheticKeys::layout() {
   return layout_ ? &*layout_ : nullptr;
 }
 
+void X11SyntheticKeys::prepare() {
+  std::lock_guard lock(mutex_);
+  (void)layout();
+}
+
 std::optional<KeyStroke> X11SyntheticKeys::stroke_for(const X11KeyLayout& layout, KeySym keysym, int group) const {
   // A press the program's own hook grabs would never reach the target.
   return layout.find(keysym, group, [this](const KeyStroke& stroke) {

@@ -50,6 +50,10 @@ class X11SyntheticKeys {
   bool keys(std::span<const VirtualKeyEvent> presses);
   // Presses and releases each character; false when one could not be sent.
   bool type(std::u32string_view text);
+  // Takes in a change of the key map that came meanwhile (every switch
+  // between keyboards, the hardware one and ours, announces one), so the
+  // next keys do not wait for the new map.
+  void prepare();
 
  private:
   // Null when the server has no XKB map to give.
