@@ -49,6 +49,16 @@ TEST(KdeGlobalShortcuts, HeldKeysComeAsPressAndReleaseAndARebindMovesThem) {
   }));
   EXPECT_EQ(running.seen()[2], (std::pair<std::string, bool>{"diktat", true}));
   EXPECT_FALSE(running.ended());
+
+  // KDE keeps the last keys of each action for the next start of the
+  // program, as the user's own: the desktop's later scenarios expect
+  // Ctrl+Alt+D and Ctrl+Alt+E, so both go back before the test ends.
+  running.shortcuts().rebind({{"diktat", "Diktat", "CTRL+ALT+d"}, {"bearbeiten", "Bearbeiten", "CTRL+ALT+e"}});
+  const auto seen = running.seen().size();
+  EXPECT_TRUE(testing::eventually([&] {
+    (void)keys.tap({testing::kKeyCtrl, testing::kKeyAlt, testing::kKeyD});
+    return running.seen().size() > seen;
+  }));
 }
 
 TEST(KdeGlobalShortcuts, ADictationKeyOfModifiersOnlyFailsTheRunWithWhatToDo) {
