@@ -5,6 +5,8 @@
 # teardown that goes wrong is told on stderr; it never changes the exit code
 # of the command the wrapper ran.
 
+source "$(dirname "${BASH_SOURCE[0]}")/login-environment.sh"
+
 session_groups=()
 session_folder=""
 session_name="$(basename "$0")"
