@@ -55,8 +55,6 @@ asio::awaitable<void> warm_up_task(std::shared_ptr<EventSink> sink, SettingsSnap
     co_return;
   }
   send_status(*sink, *speech);
-  auto warmed = co_await (*recognizer)->warm_up();
-  if (!warmed) log::warn(kLibLogTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
 }
 
 asio::awaitable<void> idle_unload_task(std::shared_ptr<EventSink> sink, SettingsSnapshot settings,

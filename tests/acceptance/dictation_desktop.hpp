@@ -133,6 +133,8 @@ struct ProgramStart {
   std::function<void(const std::filesystem::path& home)> prepare_home = {};
   std::function<void(const std::filesystem::path& data_dir)> prepare_data = {};
   bool hidden = true;
+  // The log line that says the program is ready to dictate.
+  std::string ready = "Erkennung aufgewärmt";
 };
 
 // The program with a data folder of its own, the model in place and the
@@ -148,12 +150,12 @@ class DictationProgram {
     const auto arguments = how.hidden ? std::vector<std::string>{"--hidden"} : std::vector<std::string>{};
     if (!program_.start(arguments, {}, how.environment)) {
       problem_ = "Programm startet nicht";
-    } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({"Erkennung aufgewärmt"}, 1)) {
+    } else if (!wait_for_count({"Tastaturhook aktiv"}, 1) || !wait_for_count({how.ready}, 1)) {
       problem_ = "Programm wurde nicht bereit; sein Protokoll:\n" + program_.log_text();
     }
   }
 
-  // Empty when the program runs with its model warmed up and its keys ready.
+  // Empty when the program is ready (`ProgramStart::ready`) and its keys are.
   const std::string& problem() const { return problem_; }
   const RunningProgram& program() const { return program_; }
 

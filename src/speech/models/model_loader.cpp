@@ -145,6 +145,11 @@ asio::awaitable<Result<std::shared_ptr<Recognizer>>> load_recognizer(std::shared
   if (!outcome)
     co_return fail(AppError(ErrorKind::transcription, "Das Laden des Modells brach ab: " + outcome.error()));
   CO_TRY(*outcome);
+  // A fresh state's first run reads buffers no run has filled yet, and can
+  // take a whole dictation for silence; one run on silence fills them before
+  // any caller sees the model. The lock is still held, so nobody overtakes.
+  if (auto warmed = co_await (**outcome)->warm_up(); !warmed)
+    log::warn(kSpeechLogTarget, "Aufwärmen fehlgeschlagen", {{"error", warmed.error()}});
   speech->recognizer.replace(**outcome);
   speech->loaded_key.replace(key);
   co_return std::move(*outcome);
