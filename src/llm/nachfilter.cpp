@@ -212,7 +212,9 @@ Nachbearbeitung nachfilter(Result<std::string> antwort, FilterEingang eingang, c
   if (!antwort) {
     log::warn(kLlmLogTarget, "nicht verwendbar, Rohtext gilt", {{"wer", eingang.wer}, {"error", antwort.error()}});
     felder.grund = antwort.error().message();
-    felder.zeitlimit_gerissen = elapsed >= zeitnahme.zeitlimit;
+    // The transfer keeps its time limit in whole milliseconds and ends up to
+    // one millisecond early by this clock.
+    felder.zeitlimit_gerissen = std::chrono::ceil<std::chrono::milliseconds>(elapsed) >= zeitnahme.zeitlimit;
     return finished(Ausgang::verworfen, "Fehler", std::move(eingang.rohtext), std::move(felder));
   }
   auto accepted = antwort_filtern(std::move(*antwort), eingang.auftrag, eingang.eingabe);

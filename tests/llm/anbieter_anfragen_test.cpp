@@ -260,7 +260,7 @@ TEST_F(LlmRuns, ASlowProviderRunsIntoTheTimeLimit) {
   EXPECT_EQ(result.ausgang, Ausgang::verworfen);
   const auto entry = entry_of(result);
   EXPECT_EQ(entry["grund"], "Die Nachbearbeitung meldete einen Fehler: Gemini hat nicht rechtzeitig geantwortet.");
-  EXPECT_EQ(entry["zeitlimitGerissen"], true);
+  EXPECT_EQ(entry["zeitlimitGerissen"], true) << entry;
 }
 
 TEST_F(LlmRuns, AServiceOnThisComputerGetsTheLongTimeLimit) {
