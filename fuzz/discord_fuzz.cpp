@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <expected>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,11 +29,11 @@ using Socket = asio::local::stream_protocol::socket;
 class OneEndpoint final : public zarvo::platform::DiscordIpc {
  public:
   explicit OneEndpoint(int descriptor) : descriptor_(descriptor) {}
-  std::expected<zarvo::platform::IpcStream, std::string> open(int index) override {
-    if (index != 0 || descriptor_ < 0) return std::unexpected(std::string("nicht da"));
+  zarvo::Result<zarvo::platform::IpcStream> open(int index) override {
+    if (index != 0 || descriptor_ < 0) return zarvo::fail(zarvo::AppError(zarvo::ErrorKind::discord, "nicht da"));
     return zarvo::platform::IpcStream(std::exchange(descriptor_, -1));
   }
-  std::expected<std::vector<std::string>, std::string> list_names() override { return std::vector<std::string>{}; }
+  zarvo::Result<std::vector<std::string>> list_names() override { return std::vector<std::string>{}; }
 
  private:
   int descriptor_;
