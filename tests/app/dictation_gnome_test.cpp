@@ -5,15 +5,9 @@
 // the desktop's remote-desktop dialog accepted once, and the exact text
 // typed into a Wayland-native GTK field and an XWayland xterm while the
 // target keeps the focus.
-#include "app/desktop_session.hpp"
-
-#include <pwd.h>
-#include <sys/wait.h>
+#include "app/gnome_session.hpp"
 
 #include <iostream>
-
-#include "commands/desktop_shortcuts.hpp"
-#include "platform/freedesktop/gnome_shortcut_commands.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -57,51 +51,17 @@ class GnomeDictation : public ::testing::Test {
     service_.reset();
   }
 
-  // The remote-desktop dialog as a user answers it: the switch "Allow
-  // remote interaction" on, then Share.
-  static std::string accept_the_dialog() {
-    if (!click_on("Remote desktop") || !focus_on("Remote desktop"))
-      return "Kein Dialog des Desktops erschienen; das Protokoll:\n" + program_->program().log_text();
-    const DesktopKeyboard keys;
-    // At a user's pace: the dialog's widgets follow the keys one by one.
-    for (const int key : {15, 57, 15, 15, 57}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!keys.tap({key})) return "Tasten für den Dialog nicht angenommen";
-    }
-    if (!program_->program().wait_for_log({"Tastatur des Portals bereit"}))
-      return "Die Tastatur des Portals wurde nicht frei; das Protokoll:\n" + program_->program().log_text();
-    return {};
-  }
+  static std::string accept_the_dialog() { return accept_the_remote_desktop_dialog(*program_); }
 
-  // What the key tab's button does: the toggle and edit commands entered as
-  // GNOME custom shortcuts, with the keys proposed for the default toggle
-  // key (modifiers only, which GNOME cannot bind), Ctrl+Alt+D, and the
-  // edit key Ctrl+Alt+E. Done as the desktop's user, whose settings
-  // database it is.
+  // The keys proposed for the default toggle key (modifiers only, which
+  // GNOME cannot bind), Ctrl+Alt+D, and the edit key Ctrl+Alt+E.
   static bool bind_the_toggle_command() {
-    const pid_t child = fork();
-    if (child == 0) {
-      const std::string user = environment_value("ZARVO_DESKTOP_USER");
-      if (!user.empty()) {
-        const passwd* entry = getpwnam(user.c_str());
-        if (entry == nullptr || setgid(entry->pw_gid) != 0 || setuid(entry->pw_uid) != 0) _exit(2);
-      }
-      const std::string home = environment_value("ZARVO_DESKTOP_HOME");
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", environment_value("ZARVO_DESKTOP_RUNTIME").c_str(), 1);
-      platform::GnomeShortcutCommands gnome;
-      core::HotkeySettings keys;
-      keys.toggle = "Ctrl+Shift+Win";
-      keys.prompt = "Ctrl+Alt+E";
-      const auto entered = gnome.enter(commands::remote_shortcut_commands(keys, program_->remote("")));
-      const auto now = gnome.entered();
-      _exit(entered && now.size() == 2 && now[0].binding == "<Control><Alt>d" && now[1].binding == "<Control><Alt>e"
-                ? 0
-                : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    core::HotkeySettings keys;
+    keys.toggle = "Ctrl+Shift+Win";
+    keys.prompt = "Ctrl+Alt+E";
+    return enter_gnome_commands(keys, *program_, [](const auto& now) {
+      return now.size() == 2 && now[0].binding == "<Control><Alt>d" && now[1].binding == "<Control><Alt>e";
+    });
   }
 
   void SetUp() override {

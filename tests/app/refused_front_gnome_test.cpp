@@ -6,19 +6,15 @@
 // gnome-shell headless with XWayland (scripts/services/with-gnome), the
 // program as the desktop's user, its edit command entered as a GNOME custom
 // shortcut, the desktop's remote-desktop dialog accepted once.
-#include "app/desktop_session.hpp"
+#include "app/gnome_session.hpp"
 
-#include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
-
-#include "commands/desktop_shortcuts.hpp"
-#include "platform/freedesktop/gnome_shortcut_commands.hpp"
 
 namespace zarvo::testing {
 namespace {
@@ -45,45 +41,15 @@ class GnomeRefusedFront : public ::testing::Test {
     service_.reset();
   }
 
-  // The switch "Allow remote interaction" on, then Share.
-  static std::string accept_the_dialog() {
-    if (!click_on("Remote desktop") || !focus_on("Remote desktop"))
-      return "Kein Dialog des Desktops erschienen; das Protokoll:\n" + program_->program().log_text();
-    const DesktopKeyboard keys;
-    for (const int key : {15, 57, 15, 15, 57}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!keys.tap({key})) return "Tasten für den Dialog nicht angenommen";
-    }
-    if (!program_->program().wait_for_log({"Tastatur des Portals bereit"}))
-      return "Die Tastatur des Portals wurde nicht frei; das Protokoll:\n" + program_->program().log_text();
-    return {};
-  }
+  static std::string accept_the_dialog() { return accept_the_remote_desktop_dialog(*program_); }
 
-  // The key tab's button: the commands as GNOME custom shortcuts, the edit
-  // key Ctrl+Alt+E, entered as the desktop's user, whose settings they are.
+  // The edit key Ctrl+Alt+E.
   static bool enter_the_edit_command() {
-    const pid_t child = fork();
-    if (child == 0) {
-      const std::string user = environment_value("ZARVO_DESKTOP_USER");
-      if (!user.empty()) {
-        const passwd* entry = getpwnam(user.c_str());
-        if (entry == nullptr || setgid(entry->pw_gid) != 0 || setuid(entry->pw_uid) != 0) _exit(2);
-      }
-      const std::string home = environment_value("ZARVO_DESKTOP_HOME");
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", environment_value("ZARVO_DESKTOP_RUNTIME").c_str(), 1);
-      platform::GnomeShortcutCommands gnome;
-      core::HotkeySettings keys;
-      keys.prompt = "Ctrl+Alt+E";
-      const auto entered = gnome.enter(commands::remote_shortcut_commands(keys, program_->remote("")));
-      const auto now = gnome.entered();
-      const bool edit_key =
-          std::ranges::any_of(now, [](const auto& shortcut) { return shortcut.binding == "<Control><Alt>e"; });
-      _exit(entered && edit_key ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    core::HotkeySettings keys;
+    keys.prompt = "Ctrl+Alt+E";
+    return enter_gnome_commands(keys, *program_, [](const auto& now) {
+      return std::ranges::any_of(now, [](const auto& shortcut) { return shortcut.binding == "<Control><Alt>e"; });
+    });
   }
 
   void SetUp() override {
