@@ -12,12 +12,6 @@
 namespace zarvo::testing {
 namespace {
 
-constexpr const char* kMediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
-
-bool gsettings(const std::string& arguments) {
-  return std::system(as_desktop_user("gsettings " + arguments + " >/dev/null").c_str()) == 0;
-}
-
 // One program per insertion method, each asking the desktop anew, as
 // GNOME 43 asks at every start: GNOME names no window in front, so the
 // method cannot follow the target.
@@ -42,16 +36,14 @@ class GnomeDictation : public ::testing::Test {
     // Ready before anyone answered the desktop's dialog.
     if (problem_.empty() && program_->count({"Tastatur des Portals bereit"}) != 0)
       problem_ = "Das Portal fragte nicht, oder der Start wartete auf den Dialog";
-    if (problem_.empty()) problem_ = accept_the_dialog();
+    if (problem_.empty()) problem_ = accept_the_remote_desktop_dialog(*program_);
     if (problem_.empty() && !bind_the_toggle_command()) problem_ = "GNOME nahm das Tastenkürzel nicht an";
   }
   static void TearDownTestSuite() {
-    (void)gsettings(std::string("reset ") + kMediaKeys + " custom-keybindings");
+    forget_gnome_commands();
     program_.reset();
     service_.reset();
   }
-
-  static std::string accept_the_dialog() { return accept_the_remote_desktop_dialog(*program_); }
 
   // The keys proposed for the default toggle key (modifiers only, which
   // GNOME cannot bind), Ctrl+Alt+D, and the edit key Ctrl+Alt+E.

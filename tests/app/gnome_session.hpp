@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,13 @@ bool enter_gnome_commands(const core::HotkeySettings& keys, const DesktopProgram
   }
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Takes every GNOME custom shortcut out again, as the desktop's user.
+inline void forget_gnome_commands() {
+  (void)std::system(
+      as_desktop_user("gsettings reset org.gnome.settings-daemon.plugins.media-keys custom-keybindings >/dev/null")
+          .c_str());
 }
 
 }  // namespace zarvo::testing

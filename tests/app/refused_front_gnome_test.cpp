@@ -30,18 +30,14 @@ class GnomeRefusedFront : public ::testing::Test {
     program_ = std::make_unique<DesktopProgram>();
     problem_ = program_->start(settings_with_input(
         R"({"method":"clipboard","onTargetChanged":"keep","restoreClipboard":true})", service_->settings()));
-    if (problem_.empty()) problem_ = accept_the_dialog();
+    if (problem_.empty()) problem_ = accept_the_remote_desktop_dialog(*program_);
     if (problem_.empty() && !enter_the_edit_command()) problem_ = "GNOME nahm das Tastenkürzel nicht an";
   }
   static void TearDownTestSuite() {
-    (void)std::system(as_desktop_user("gsettings reset org.gnome.settings-daemon.plugins.media-keys "
-                                      "custom-keybindings >/dev/null")
-                          .c_str());
+    forget_gnome_commands();
     program_.reset();
     service_.reset();
   }
-
-  static std::string accept_the_dialog() { return accept_the_remote_desktop_dialog(*program_); }
 
   // The edit key Ctrl+Alt+E.
   static bool enter_the_edit_command() {
